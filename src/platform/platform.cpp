@@ -1,0 +1,42 @@
+#include "platform/platform.h"
+
+#include <QWidget>
+
+namespace dorzan {
+
+namespace {
+// Neutral answers until the system's own layer is chosen.
+class NullPlatform : public Platform {
+public:
+    std::optional<QVector<WindowRecord>> list_windows() override { return std::nullopt; }
+    std::optional<Capture> grab(int, int, int, int) override { return std::nullopt; }
+    std::uintptr_t native_handle(QWidget* w) override { return w ? static_cast<std::uintptr_t>(w->winId()) : 0; }
+    std::uintptr_t foreground_window() override { return 0; }
+    std::int64_t window_process(std::uintptr_t) override { return 0; }
+    void flash(QWidget*) override {}
+    bool set_owner(QWidget*, QWidget*) override { return false; }
+    std::optional<WorkArea> work_area() override { return std::nullopt; }
+    void dark_title(QWidget*, bool, std::uint32_t, std::uint32_t, std::uint32_t) override {}
+    bool has_compositor() override { return false; }
+    void enable_dpi_awareness() override {}
+    void set_hidden_attribute(const QString&) override {}
+    void play_wav_async(const QString&) override {}
+    bool open_link(const QString&) override { return false; }
+    bool no_activate_window(QWidget*) override { return false; }
+};
+
+std::unique_ptr<Platform>& slot() {
+    static std::unique_ptr<Platform> p;
+    return p;
+}
+}  // namespace
+
+Platform& platform() {
+    auto& p = slot();
+    if (!p) p = std::make_unique<NullPlatform>();
+    return *p;
+}
+
+void set_platform(std::unique_ptr<Platform> p) { slot() = std::move(p); }
+
+}  // namespace dorzan

@@ -1,0 +1,65 @@
+#pragma once
+// What the client asks of the operating system. One implementation per system (x11/ for Linux,
+// win32/ for the real thing, fake/ for unit tests); features call platform() and never the system.
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace dorzan {
+
+// One top-level window as the system lists it, frontmost first.
+struct WindowRecord {
+    std::uintptr_t handle = 0;
+    QString title;
+    bool visible = true;
+    bool iconic = false;
+    int client_left = 0, client_top = 0;  // screen position of the client area's top-left corner
+    int client_width = 0, client_height = 0;
+    bool failed = false;  // looking at this window raised an error
+};
+
+struct WorkArea {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A BGRA screen capture (4 bytes a pixel, rows of width*4 bytes).
+struct Capture {
+    int width = 0, height = 0;
+    QByteArray bgra;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+    virtual bool is_windows() const { return false; }
+    // Top-level windows, frontmost first; nothing when the enumeration itself failed.
+    virtual std::optional<QVector<WindowRecord>> list_windows() = 0;
+    virtual std::optional<Capture> grab(int left, int top, int width, int height) = 0;
+    // Native top-level handle of a widget's window, 0 on failure.
+    virtual std::uintptr_t native_handle(QWidget* w) = 0;
+    virtual std::uintptr_t foreground_window() = 0;
+    virtual std::int64_t window_process(std::uintptr_t handle) = 0;  // 0 when unknown
+    virtual void flash(QWidget* w) = 0;
+    virtual bool set_owner(QWidget* win, QWidget* owner) = 0;  // true when the owner reads back
+    virtual std::optional<WorkArea> work_area() = 0;            // nothing: use the screen fallback
+    virtual void dark_title(QWidget* w, bool dark, std::uint32_t caption, std::uint32_t text,
+                            std::uint32_t border) = 0;
+    virtual bool has_compositor() = 0;  // window opacity and transparent colours work
+    virtual void enable_dpi_awareness() = 0;
+    virtual void set_hidden_attribute(const QString& path) = 0;
+    virtual void play_wav_async(const QString& path) = 0;
+    // Hands a link to the system opener as text (QUrl refuses some schemes); false on failure.
+    virtual bool open_link(const QString& link) = 0;
+    virtual bool no_activate_window(QWidget* w) = 0;  // shows without taking the focus
+};
+
+Platform& platform();
+// Installs another implementation (tests); nullptr restores the system's own.
+void set_platform(std::unique_ptr<Platform> p);
+
+}  // namespace dorzan
