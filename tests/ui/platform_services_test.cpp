@@ -11,6 +11,7 @@
 #include "platform/fake/fake_platform.h"
 #include "support/qt_test_util.h"
 #include "ui/platform_services.h"
+#include "ui/theme.h"
 
 using namespace dorzan;
 
@@ -292,4 +293,27 @@ TEST(OpenDiscord, RoutesChannelLinksAppOthersBrowserRestNowhere) {
         EXPECT_EQ(fake->links, c.want) << c.link.toStdString();
         EXPECT_EQ(!diag_text().isEmpty(), c.diag_line) << c.link.toStdString();
     }
+}
+
+TEST(ProcessSetup, ChoosesFolderReadsThemeCleansUpAndComputesPalette) {
+    QTemporaryDir tmp;
+    EnvScope env;
+    env.set("LOCALAPPDATA", QFile::encodeName(tmp.filePath("local")));
+    ExeDirScope exe(tmp.filePath("exe"));
+    BaseDirScope keep(base_dir());
+    const QString home = tmp.filePath("local/") + QString::fromUtf8(DATA_FOLDER_NAME);
+    touch(home + "/" + QString::fromUtf8("테마.json"), R"({"theme": "sakura"})");
+    touch(tmp.filePath("exe/") + QString::fromUtf8(OLD_FAVOURITES_NAME));
+    touch(tmp.filePath("exe/icons/a.png"));
+
+    set_base_dir(QString());  // as at the start of a process
+    process_setup();
+    EXPECT_EQ(base_dir(), home);
+    EXPECT_EQ(theme_now(), "sakura");
+    EXPECT_EQ(MAIN_BG, "#f8ecf0");
+    EXPECT_TRUE(QFileInfo::exists(home + "/" + QString::fromUtf8(OLD_FAVOURITES_NAME)));
+    EXPECT_TRUE(test::wait_until([&] { return !QFileInfo::exists(tmp.filePath("exe/icons")); }));
+
+    theme_set_current("night");
+    palette_init();
 }
