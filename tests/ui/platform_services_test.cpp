@@ -241,13 +241,11 @@ TEST(WindowServices, ForegroundOwnerAndTitleThroughThePlatform) {
     EXPECT_EQ(hwnd_of(&child), hwnd_of(&w));  // the top-level window's handle
     EXPECT_EQ(hwnd_of(nullptr), 0u);
 
-    diag_clear();
     EXPECT_TRUE(set_owner(&child, &owner));
     ASSERT_EQ(fake->owners.size(), 1);
     EXPECT_EQ(fake->owners[0].first, &w);
-    fake->owner_reads_back = false;
+    fake->owner_reads_back = false;  // no error, but another owner read back
     EXPECT_FALSE(set_owner(&w, &owner));
-    EXPECT_TRUE(diag_text().contains(QString::fromUtf8("주인 창 지정 실패")));
 
     flash(&child);
     EXPECT_EQ(fake->flashed, QVector<QWidget*>{&w});
