@@ -7,8 +7,10 @@
 #include "app/call_server.h"
 #include "support/qt_test_util.h"
 #include "ui/platform_services.h"
+#include "ui/ui_test_scopes.h"
 
 using namespace dorzan;
+using dorzan::test::diag_text;
 
 namespace {
 
@@ -64,11 +66,6 @@ struct SupaScope {
     explicit SupaScope(const QString& url) { set_supa_settings(url, KEY); }
     ~SupaScope() { reset_supa_settings(); }
 };
-
-QString diag_text() {
-    QFile f(base_dir() + "/" + QString::fromUtf8(DIAG_FILE_NAME));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 }  // namespace
 

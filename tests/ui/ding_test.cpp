@@ -10,8 +10,10 @@
 #include "platform/fake/fake_platform.h"
 #include "support/qt_test_util.h"
 #include "ui/platform_services.h"
+#include "ui/ui_test_scopes.h"
 
 using namespace dorzan;
+using dorzan::test::BaseDirScope;
 
 namespace {
 quint32 u32(const QByteArray& b, int at) { return qFromLittleEndian<quint32>(b.constData() + at); }
@@ -34,12 +36,6 @@ double rms(const std::vector<double>& s, size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) sum += s[i] * s[i];
     return std::sqrt(sum / (to - from));
 }
-
-struct BaseDirScope {
-    QString old = base_dir();
-    explicit BaseDirScope(const QString& d) { set_base_dir(d); }
-    ~BaseDirScope() { set_base_dir(old); }
-};
 }  // namespace
 
 TEST(Ding, ATwoNoteChimeOfTheStatedForm) {
