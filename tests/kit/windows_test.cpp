@@ -202,7 +202,7 @@ TEST_F(Windows, InputCardDrags) {
 }
 
 TEST_F(Windows, ChildWindowCascade) {
-    plat->area = {0, 0, 1920, 1040};
+    plat->area = WorkArea{0, 0, 1920, 1040};
     test::FakeHost host;
     host.root_window = &top;
     struct Case {
@@ -222,7 +222,7 @@ TEST_F(Windows, ChildWindowCascade) {
         EXPECT_FALSE(win.isVisible()) << "withdrawn until show";
         EXPECT_EQ(win.minimumSize(), QSize(300, 300));
     }
-    plat->area = {100, 30, 1500, 900};
+    plat->area = WorkArea{100, 30, 1500, 900};
     ChildWindow moved(&host, "t", 300, 300);
     EXPECT_EQ(moved.pos(), QPoint(1500 - 300 - 40 - 24 * 3, 30 + 80 + 24 * 3));
 }
