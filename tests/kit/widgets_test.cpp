@@ -85,27 +85,35 @@ TEST_F(Widgets, HintIsNeverReadAsValue) {
     EXPECT_EQ(e->value(), "");
 }
 
+// A 300 x 200 view over content of the given height.
+std::unique_ptr<Scroller> view_over(QWidget* host, int content) {
+    auto s = std::make_unique<Scroller>(host, MAIN_BG);
+    s->resize(300, 200);
+    auto* block = new QWidget(s->inner());
+    block->setFixedHeight(content);
+    s->box()->addWidget(block);
+    QApplication::processEvents();
+    return s;
+}
+
 class ScrollerWheel : public KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
-        s = new Scroller(&host, MAIN_BG);
-        s->resize(300, 200);
+        host.resize(300, 200);
+        host.show();
+        s = view_over(&host, 1000);
+        s->to_bottom();
+        s->clear();  // back to the top, and empty
         auto* tall = new QWidget(s->inner());
         tall->setFixedHeight(1000);
         s->box()->addWidget(tall);
-        host.resize(300, 200);
-        host.show();
-        s->to_bottom();
-        s->clear();  // back to the top, and empty
-        tall = new QWidget(s->inner());
-        tall->setFixedHeight(1000);
-        s->box()->addWidget(tall);
         QApplication::processEvents();
+        ASSERT_EQ(s->offset(), 0);
         ASSERT_EQ(s->content_height(), 1000);
     }
     QWidget host;
-    Scroller* s = nullptr;
+    std::unique_ptr<Scroller> s;
 };
 
 TEST_F(ScrollerWheel, NotchesMoveThreeTenthsAndClamp) {
@@ -127,21 +135,16 @@ TEST_F(ScrollerWheel, NotchesMoveThreeTenthsAndClamp) {
         {{{-40, 1000}, {-40, 1010}, {-40, 1020}, {-40, 1030}}, 60},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
-        Scroller fresh(&host, MAIN_BG);
-        fresh.resize(300, 200);
-        auto* tall = new QWidget(fresh.inner());
-        tall->setFixedHeight(1000);
-        fresh.box()->addWidget(tall);
-        QApplication::processEvents();
-        for (auto [d, ms] : cases[i].deltas) fresh.wheel(d, ms);
-        EXPECT_EQ(fresh.offset(), cases[i].offset) << "case " << i;
+        auto fresh = view_over(&host, 1000);
+        for (auto [d, ms] : cases[i].deltas) fresh->wheel(d, ms);
+        EXPECT_EQ(fresh->offset(), cases[i].offset) << "case " << i;
     }
 }
 
 TEST_F(ScrollerWheel, WheelEventsReachingItScroll) {
     QWheelEvent ev(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                    Qt::NoScrollPhase, false);
-    QApplication::sendEvent(s, &ev);
+    QApplication::sendEvent(s.get(), &ev);
     EXPECT_EQ(s->offset(), 60);
     EXPECT_TRUE(ev.isAccepted());
     s->to_bottom();
@@ -150,14 +153,9 @@ TEST_F(ScrollerWheel, WheelEventsReachingItScroll) {
 }
 
 TEST_F(ScrollerWheel, ShortContentIgnoresWheel) {
-    Scroller small(&host, MAIN_BG);
-    small.resize(300, 200);
-    auto* low = new QWidget(small.inner());
-    low->setFixedHeight(150);
-    small.box()->addWidget(low);
-    QApplication::processEvents();
-    small.wheel(-1200, 10);
-    EXPECT_EQ(small.offset(), 0);
+    auto small = view_over(&host, 150);
+    small->wheel(-1200, 10);
+    EXPECT_EQ(small->offset(), 0);
 }
 
 TEST_F(Widgets, PillGeometry) {
