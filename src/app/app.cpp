@@ -7,6 +7,7 @@
 #include "app/app_const.h"
 #include "app/features.h"
 #include "app/show_error.h"
+#include "app/single_instance.h"
 #include "app/startup_check.h"
 #include "ui/json_util.h"
 #include "app/hub_nick.h"
@@ -45,6 +46,7 @@ App::App(AppOptions opt, ShellMaker make) : link(&q, opt.link), opt_(std::move(o
 
 App::~App() {
     quitting_ = true;
+    listener_.reset();
     link.close();
     link.join();
     join_check();
@@ -277,11 +279,16 @@ void App::quit() {
     quitting_ = true;
     for (auto& step : hooks.on_quit)
         if (step) step(*this);
+    listener_.reset();
     link.close();
     link.join();
     join_check();
     root.reset();
     QCoreApplication::exit(0);
+}
+
+void App::one_listen(std::unique_ptr<QTcpServer> server) {
+    if (server) listener_ = std::make_unique<OneListener>(std::move(server), &q);
 }
 
 void App::on_event(const QJsonObject& ev) { events.route(*this, ev); }
