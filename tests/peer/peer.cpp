@@ -97,9 +97,12 @@ bool Peer::listen(quint16 port, std::optional<Tls> tls) {
     QObject::connect(ws_server_, &QWebSocketServer::newConnection, this, [this] {
         while (QWebSocket* ws = ws_server_->nextPendingConnection()) on_ws(ws);
     });
-    QObject::connect(tcp_, &QTcpServer::newConnection, this, [this] {
+    // A TLS connection is pending only once its handshake is done.
+    auto take = [this] {
         while (QTcpSocket* s = tcp_->nextPendingConnection()) on_tcp(s);
-    });
+    };
+    QObject::connect(tcp_, &QTcpServer::newConnection, this, take);
+    QObject::connect(tcp_, &QTcpServer::pendingConnectionAvailable, this, take);
     return tcp_->listen(QHostAddress::LocalHost, port);
 }
 
