@@ -10,7 +10,7 @@
 #include "app/single_instance.h"
 #include "app/startup_check.h"
 #include "ui/json_util.h"
-#include "app/hub_nick.h"
+#include "ui/texts.h"
 #include "ui/platform_services.h"
 #include "ui/theme.h"
 
@@ -222,7 +222,7 @@ void App::greeting(const QJsonObject& reply) {
     alts = list(reply, "alts");
     const QStringList channels = hooks.chat_channels ? hooks.chat_channels(*this) : [this] {
         QStringList c{QStringLiteral("전체")};
-        const QString w = hub_nick::world_of(me.nick);
+        const QString w = world_of(me.nick);
         if (!w.isEmpty()) c << w;
         return c;
     }();
@@ -254,7 +254,7 @@ void App::greeting(const QJsonObject& reply) {
         horn_asked.clear();
         if (page == QLatin1String("horn") && hooks.ask_horns) hooks.ask_horns(*this, horn_srv);
         shell_->show_state(QStringLiteral("on"));
-        shell_->show_me(me.nick, hub_nick::world_of(me.nick));
+        shell_->show_me(me.nick, world_of(me.nick));
         shell_->show_online(online);
         if (char_switch) {
             char_switch = false;
@@ -263,7 +263,7 @@ void App::greeting(const QJsonObject& reply) {
             home_edit = false;
             horn_srv.clear();
             if (hooks.char_switched) hooks.char_switched(*this);
-            notice(hub_nick::bare(me.nick) + QStringLiteral(" 캐릭터로 바꿨습니다."));
+            notice(bare(me.nick) + QStringLiteral(" 캐릭터로 바꿨습니다."));
             shell_->show_page(page == QLatin1String("horn") ? QStringLiteral("home") : page, true);
         }
         if (page == QLatin1String("inbox")) send({{"do", "notes"}, {"box", inbox_box}});
