@@ -27,9 +27,12 @@ AppOptions default_app_options() {
 }
 
 App::App(AppOptions opt, ShellMaker make) : link(&q, opt.link), opt_(std::move(opt)) {
-    root = std::make_unique<QWidget>();
+    root = new QWidget();
     root->setWindowTitle(app_title());
     root->hide();
+    QObject::connect(root, &QObject::destroyed, this, [this] {
+        if (!quitting_) QCoreApplication::exit(0);
+    });
     fp = device_id();
     relay_opt = relay_load();
     horn_alert = horn_alert_load();
@@ -50,6 +53,7 @@ App::~App() {
     link.close();
     link.join();
     join_check();
+    delete root.data();
 }
 
 int App::run() { return QApplication::exec(); }
@@ -98,7 +102,11 @@ void App::reconnect() {
 
 void App::poll() {
     try {
-        while (auto n = q.take()) handle(*n);
+        while (!quitting_) {
+            auto n = q.take();
+            if (!n) break;
+            handle(*n);
+        }
     } catch (const std::exception& e) {
         show_error(e);
     } catch (...) {
@@ -283,7 +291,7 @@ void App::quit() {
     link.close();
     link.join();
     join_check();
-    root.reset();
+    delete root.data();
     QCoreApplication::exit(0);
 }
 

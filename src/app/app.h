@@ -56,7 +56,7 @@ public:
     ~App() override;  // stops and joins every thread the hub started
 
     // Attributes of the hub itself.
-    std::unique_ptr<QWidget> root;  // hidden root window
+    QPointer<QWidget> root;  // hidden root window; the run ends when it is destroyed
     NoteQueue q;
     Link link;
     QIcon icon;
