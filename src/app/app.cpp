@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QTimer>
 
 #include "app/account_key.h"
@@ -52,7 +53,7 @@ App::~App() {
     listener_.reset();
     link.close();
     link.join();
-    join_check();
+    join_check(true);
     delete root.data();
 }
 
@@ -60,14 +61,19 @@ int App::run() { return QApplication::exec(); }
 
 bool App::send(const QJsonObject& obj) { return link.send(obj); }
 
-void App::join_check() {
-    if (check_thread_.joinable()) check_thread_.join();
+void App::join_check(bool abort) {
+    if (!check_thread_) return;
+    // Quitting the thread also ends the configuration request's local wait.
+    if (abort) check_thread_->quit();
+    check_thread_->wait();
+    check_thread_.reset();
 }
 
 void App::begin() {
     splash_say(QStringLiteral("코드 확인 중…"), DIM);
-    join_check();  // a retry waits for the last check to end
-    check_thread_ = std::thread([this] { check(); });
+    join_check(false);  // a retry waits for the last check to end
+    check_thread_.reset(QThread::create([this] { check(); }));
+    check_thread_->start();
 }
 
 void App::check() {
@@ -290,7 +296,7 @@ void App::quit() {
     listener_.reset();
     link.close();
     link.join();
-    join_check();
+    join_check(true);
     delete root.data();
     QCoreApplication::exit(0);
 }
