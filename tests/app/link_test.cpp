@@ -272,3 +272,16 @@ TEST_F(LinkTest, AMessageOverTheLimitEndsTheConnectionAndTheLinkComesBack) {
     ASSERT_TRUE(wait_notes(3));
     EXPECT_EQ(kinds().at(2), "hello:");
 }
+
+// Qt 6.4 refuses valid UTF-8 split across the frames of one message (close 1007): the link
+// recovers with one new connection.
+TEST_F(LinkTest, KoreanSplitAcrossFramesCostsOneReconnect) {
+    peer.hello_reply = OK_HELLO;
+    start();
+    ASSERT_TRUE(wait_notes(1));
+    peer.last()->socket()->setOutgoingFrameSize(4);
+    peer.last()->send({{"ev", "chat"}, {"text", "가나다라마"}});
+    ASSERT_TRUE(peer.wait_connections(2, 3000));
+    ASSERT_TRUE(wait_notes(3));
+    EXPECT_EQ(kinds(), (QStringList{"hello:", "down:끊겼습니다", "hello:"}));
+}
