@@ -189,6 +189,13 @@ Tinted tint_old(const cv::Mat& frame, const Reader* r, std::optional<int> chat_x
     return res;
 }
 
+bool core_taken(RowSpan span, const std::vector<RowSpan>& cores) {
+    const int cs = span.first + 2, ce = span.second - 3;
+    for (auto [d0, d1] : cores)
+        if (std::min(ce, d1) - std::max(cs, d0) > floor_half(ce - cs)) return true;
+    return false;
+}
+
 Tinted tint(const cv::Mat& frame, const Reader* r, std::optional<int> chat_x, const Rgb& rgb) {
     Tinted res{frame, {}};
     const auto col = column_of(frame, r, chat_x);
@@ -261,10 +268,7 @@ Tinted tint(const cv::Mat& frame, const Reader* r, std::optional<int> chat_x, co
     for (auto [ca, cb] : res.spans) cores.emplace_back(ca + 2, cb - 3);
     const Tinted old = tint_old(res.frame, r, chat_x, rgb);
     for (auto [ca, cb] : old.spans) {
-        const int cs = ca + 2, ce = cb - 3;
-        bool taken = false;
-        for (auto [d0, d1] : cores) taken |= std::min(ce, d1) - std::max(cs, d0) > floor_half(ce - cs);
-        if (taken) continue;
+        if (core_taken({ca, cb}, cores)) continue;
         if (!copied) {
             res.frame = frame.clone();
             copied = true;

@@ -23,6 +23,10 @@ struct Tinted {
 // Runs of 6 to 45 rows in ascending row numbers; a step over 2 ends a run. Runs are (first, last).
 std::vector<std::pair<int, int>> tint_segs(const std::vector<int>& rows);
 
+// Whether a bright-row span's core (ca + 2, cb - 3) overlaps one of the outline cores by more
+// than half its own length.
+bool core_taken(RowSpan span, const std::vector<RowSpan>& cores);
+
 Tinted tint(const cv::Mat& frame, const Reader* r, std::optional<int> chat_x, const Rgb& rgb);
 Tinted tint_old(const cv::Mat& frame, const Reader* r, std::optional<int> chat_x, const Rgb& rgb);
 

@@ -117,6 +117,11 @@ KitFrame make_frame(const Look& look, const std::vector<KitLine>& lines, int wid
             cv::Mat ring_cov = cv::min(ring * 1.5, 1.0);
             blend(out.frame, ring_cov, {12, 10, 14}, 1.0);
         }
+        if (l.style == Style::Bright) {
+            // The tab's lighter panel behind the line.
+            cv::Mat cell = out.frame.rowRange(std::max(0, top - 2), std::min(height, top + out.pitch));
+            cell = cell * 0.5 + cv::Scalar(62, 60, 66);
+        }
         blend(out.frame, cov, l.colour, l.fade);
         out.lines.push_back({top, l});
     }
