@@ -226,15 +226,18 @@ char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& 
                 if (x.w == w2) grp = &x;
             if (!grp || w2 <= 0) continue;
             std::vector<double> price(grp->chars.size(), INF);
-            for (int j = 1; j <= 3 && j + w2 <= Wn; ++j) {
-                std::vector<float> pe;
-                cv::Mat part = patches_of(win, j, 1, w2, pe);
-                cv::Mat d;
-                group_product(part, grp->mat, d);
-                const double outside = WE - pe[0];
-                const float* dp = d.ptr<float>(0);
+            // The offsets' parts are the rows of one product, so the rare templates stream once.
+            const int parts = std::min(3, Wn - w2);
+            if (parts < 1) continue;
+            std::vector<float> pe;
+            const cv::Mat part = patches_of(win, 1, parts, w2, pe);
+            cv::Mat d;
+            group_product(part, grp->mat, d);
+            for (int j = 0; j < parts; ++j) {
+                const double outside = WE - pe[j];
+                const float* dp = d.ptr<float>(j);
                 for (size_t t = 0; t < price.size(); ++t)
-                    price[t] = std::min(price[t], double(gain_cost(pe[0], dp[t], grp->energy[t])) + outside);
+                    price[t] = std::min(price[t], double(gain_cost(pe[j], dp[t], grp->energy[t])) + outside);
             }
             size_t bi = 0;
             for (size_t t = 1; t < price.size(); ++t)

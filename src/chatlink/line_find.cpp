@@ -102,36 +102,49 @@ std::optional<MatchAt> match(const cv::Mat& region, const cv::Mat& tmpl, bool no
     CV_Assert(region.type() == CV_32F && tmpl.type() == CV_32F);
     const int th = tmpl.rows, tw = tmpl.cols;
     if (region.rows < th || region.cols < tw || th == 0 || tw == 0) return std::nullopt;
+    const int oh = region.rows - th + 1, ow = region.cols - tw + 1;
     double tt = 0;
     for (int y = 0; y < th; ++y)
         for (int x = 0; x < tw; ++x) tt += double(tmpl.at<float>(y, x)) * tmpl.at<float>(y, x);
+    // Σ w·t for every placement, accumulated along the placements' rows so the loop vectorises.
+    std::vector<double> wt(size_t(oh) * ow, 0.0);
+    std::vector<float> acc(ow);
+    for (int oy = 0; oy < oh; ++oy) {
+        std::fill(acc.begin(), acc.end(), 0.f);
+        for (int y = 0; y < th; ++y) {
+            const float* w = region.ptr<float>(oy + y);
+            const float* t = tmpl.ptr<float>(y);
+            for (int x = 0; x < tw; ++x) {
+                const float tv = t[x];
+                if (tv == 0.f) continue;
+                const float* wx = w + x;
+                for (int ox = 0; ox < ow; ++ox) acc[ox] += tv * wx[ox];
+            }
+        }
+        for (int ox = 0; ox < ow; ++ox) wt[size_t(oy) * ow + ox] = acc[ox];
+    }
+    // Σ w² for every placement: row sums of squares over the template's width, then over its height.
+    cv::Mat rs(region.rows, ow, CV_64F);
+    for (int y = 0; y < region.rows; ++y) {
+        const float* w = region.ptr<float>(y);
+        double* o = rs.ptr<double>(y);
+        for (int ox = 0; ox < ow; ++ox) {
+            double v = 0;
+            for (int x = 0; x < tw; ++x) v += double(w[ox + x]) * w[ox + x];
+            o[ox] = v;
+        }
+    }
     std::optional<MatchAt> best;
-    for (int oy = 0; oy + th <= region.rows; ++oy) {
-        for (int ox = 0; ox + tw <= region.cols; ++ox) {
-            double score;
+    for (int oy = 0; oy < oh; ++oy) {
+        for (int ox = 0; ox < ow; ++ox) {
+            double ww = 0;
+            for (int y = 0; y < th; ++y) ww += rs.at<double>(oy + y, ox);
+            const double d = wt[size_t(oy) * ow + ox];
             if (normed) {
-                double wt = 0, ww = 0;
-                for (int y = 0; y < th; ++y) {
-                    const float* w = region.ptr<float>(oy + y) + ox;
-                    const float* t = tmpl.ptr<float>(y);
-                    for (int x = 0; x < tw; ++x) {
-                        wt += double(w[x]) * t[x];
-                        ww += double(w[x]) * w[x];
-                    }
-                }
-                score = wt / (std::sqrt(ww * tt) + 1e-6);
+                const double score = d / (std::sqrt(ww * tt) + 1e-6);
                 if (!best || score > best->score) best = MatchAt{ox, oy, score};
             } else {
-                double ss = 0;
-                for (int y = 0; y < th; ++y) {
-                    const float* w = region.ptr<float>(oy + y) + ox;
-                    const float* t = tmpl.ptr<float>(y);
-                    for (int x = 0; x < tw; ++x) {
-                        const double d = double(w[x]) - t[x];
-                        ss += d * d;
-                    }
-                }
-                score = ss;
+                const double score = std::max(0.0, ww - 2 * d + tt);
                 if (!best || score < best->score) best = MatchAt{ox, oy, score};
             }
         }

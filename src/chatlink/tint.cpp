@@ -149,7 +149,8 @@ Tinted tint_old(const cv::Mat& frame, const Reader* r, std::optional<int> chat_x
         const int lo = h / 10, hi = std::max(lo + 1, (4 * h) / 10);
         cv::Mat alpha(band.rows, band.cols, CV_32F);
         std::vector<int> order(h);
-        for (int x = 0; x < band.cols; ++x) {
+        auto fill = [&](int xa, int xb) {
+        for (int x = xa; x < xb; ++x) {
             for (int y = 0; y < h; ++y) order[y] = y;
             std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
                 return light(band.ptr<float>(a) + 3 * x) < light(band.ptr<float>(b) + 3 * x);
@@ -174,8 +175,13 @@ Tinted tint_old(const cv::Mat& frame, const Reader* r, std::optional<int> chat_x
                 alpha.at<float>(y, x) = float(a);
             }
         }
+        };
+        // The prefix area decides; the rest of the band is worked out only for a confirmed run.
+        const int head = std::min(band.cols, pw + 40);
+        fill(0, head);
+        if (!prefix_ok(paint(alpha.colRange(0, head), rgb), *col, *r, rgb)) continue;
+        fill(head, band.cols);
         const cv::Mat painted = paint(alpha, rgb);
-        if (!prefix_ok(painted, *col, *r, rgb)) continue;
         const int ca = std::max(rb.ya, s0 - 2), cb = std::min(rb.yb, s1 + 3);
         if (cb <= ca) continue;
         if (!copied) {
@@ -236,22 +242,35 @@ Tinted tint(const cv::Mat& frame, const Reader* r, std::optional<int> chat_x, co
         cv::Mat alpha(band.rows, band.cols, CV_32F);
         for (int y = 0; y < band.rows; ++y) {
             const float* p = band.ptr<float>(y);
-            float* a = alpha.ptr<float>(y);
             unsigned char* dk = dark.ptr<unsigned char>(y);
-            for (int x = 0; x < band.cols; ++x, p += 3) {
-                dk[x] = light(p) < float(TINT_DARK) ? 255 : 0;
-                const double proj = (p[0] * cr + p[1] * cg + p[2] * cbl) / (c2 + 1e-6);
-                const double o0 = p[0] - proj * cr, o1 = p[1] - proj * cg, o2 = p[2] - proj * cbl;
-                const double off = std::sqrt(o0 * o0 + o1 * o1 + o2 * o2);
-                a[x] = float(std::clamp(proj, 0.0, 1.0) * std::clamp(1.0 - off / TINT_LINE, 0.0, 1.0) *
-                             std::clamp(1.0 - (proj - 1.03) / 0.05, 0.0, 1.0));
-            }
+            for (int x = 0; x < band.cols; ++x, p += 3) dk[x] = light(p) < float(TINT_DARK) ? 255 : 0;
         }
         const cv::Mat cross = cv::getStructuringElement(cv::MORPH_CROSS, {3, 3});
         cv::dilate(dark, dark, cross, {-1, -1}, 2);
-        alpha.setTo(0, dark == 0);
+        auto fill = [&](int xa, int xb) {
+            for (int y = 0; y < band.rows; ++y) {
+                const float* p = band.ptr<float>(y) + 3 * xa;
+                float* a = alpha.ptr<float>(y);
+                const unsigned char* dk = dark.ptr<unsigned char>(y);
+                for (int x = xa; x < xb; ++x, p += 3) {
+                    if (!dk[x]) {
+                        a[x] = 0.f;
+                        continue;
+                    }
+                    const double proj = (p[0] * cr + p[1] * cg + p[2] * cbl) / (c2 + 1e-6);
+                    const double o0 = p[0] - proj * cr, o1 = p[1] - proj * cg, o2 = p[2] - proj * cbl;
+                    const double off = std::sqrt(o0 * o0 + o1 * o1 + o2 * o2);
+                    a[x] = float(std::clamp(proj, 0.0, 1.0) * std::clamp(1.0 - off / TINT_LINE, 0.0, 1.0) *
+                                 std::clamp(1.0 - (proj - 1.03) / 0.05, 0.0, 1.0));
+                }
+            }
+        };
+        // The prefix area decides; the rest of the band is worked out only for a confirmed run.
+        const int head = std::min(band.cols, pw + 40);
+        fill(0, head);
+        if (!prefix_ok(paint(alpha.colRange(0, head), rgb), *col, *r, rgb)) continue;
+        fill(head, band.cols);
         const cv::Mat painted = paint(alpha, rgb);
-        if (!prefix_ok(painted, *col, *r, rgb)) continue;
         int ca = std::max(rb.ya, s0 - 2), cb = std::min(rb.yb, s1 + 3);
         if (i + 1 < runs.size()) cb = std::min(cb, runs[i + 1].first);
         if (i > 0) ca = std::max(ca, runs[i - 1].second + 1);
