@@ -92,6 +92,18 @@ cv::Mat paint(const cv::Mat& alpha, const Rgb& rgb) {
     return out;
 }
 
+// Writes rows [ca, cb) of a repainted band (whose first row is frame row ya) from column x0 on,
+// copying the frame at the first write.
+void write_rows(Tinted& res, const cv::Mat& frame, bool& copied, const cv::Mat& painted, int ya, int ca, int cb,
+                int x0) {
+    if (!copied) {
+        res.frame = frame.clone();
+        copied = true;
+    }
+    painted.rowRange(ca - ya, cb - ya).copyTo(res.frame(cv::Range(ca, cb), cv::Range(x0, frame.cols)));
+    res.spans.emplace_back(ca, cb);
+}
+
 std::optional<Column> column_of(const cv::Mat& f, const Reader* r, std::optional<int> chat_x) {
     if (!r || !chat_x) return std::nullopt;
     return Column{std::max(0, *chat_x - 4), std::min(f.cols, *chat_x + r->tag.cols + 2)};
@@ -184,13 +196,7 @@ Tinted tint_old(const cv::Mat& frame, const Reader* r, std::optional<int> chat_x
         const cv::Mat painted = paint(alpha, rgb);
         const int ca = std::max(rb.ya, s0 - 2), cb = std::min(rb.yb, s1 + 3);
         if (cb <= ca) continue;
-        if (!copied) {
-            res.frame = frame.clone();
-            copied = true;
-        }
-        painted.rowRange(ca - rb.ya, cb - rb.ya)
-            .copyTo(res.frame(cv::Range(ca, cb), cv::Range(col->x0, frame.cols)));
-        res.spans.emplace_back(ca, cb);
+        write_rows(res, frame, copied, painted, rb.ya, ca, cb, col->x0);
     }
     return res;
 }
@@ -275,13 +281,7 @@ Tinted tint(const cv::Mat& frame, const Reader* r, std::optional<int> chat_x, co
         if (i + 1 < runs.size()) cb = std::min(cb, runs[i + 1].first);
         if (i > 0) ca = std::max(ca, runs[i - 1].second + 1);
         if (cb <= ca) continue;
-        if (!copied) {
-            res.frame = frame.clone();
-            copied = true;
-        }
-        painted.rowRange(ca - rb.ya, cb - rb.ya)
-            .copyTo(res.frame(cv::Range(ca, cb), cv::Range(col->x0, frame.cols)));
-        res.spans.emplace_back(ca, cb);
+        write_rows(res, frame, copied, painted, rb.ya, ca, cb, col->x0);
     }
     std::vector<RowSpan> cores;
     for (auto [ca, cb] : res.spans) cores.emplace_back(ca + 2, cb - 3);
