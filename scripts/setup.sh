@@ -7,7 +7,7 @@ PKGS=(
   qt6-qpa-plugins libxcb-cursor0
   libopencv-imgproc-dev libfreetype-dev libjpeg-dev zlib1g-dev
   libx11-dev libxext-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
   fonts-nanum fonts-unfonts-core
   xvfb xauth x11-utils openbox trayer xdotool imagemagick
   g++-mingw-w64-x86-64-posix

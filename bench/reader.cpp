@@ -1,0 +1,259 @@
+// Reader benchmark: steady frames, frames with one new line, a cold reading of a 40-glyph line,
+// and the character error rate on the synthetic kit at 13, 14, 16 and 18 px.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <random>
+
+#include "../tests/chatlink/chat_kit.cpp"
+#include "chatlink/group_product.h"
+#include "chatlink/guild_chat_eye.h"
+
+using namespace dorzan;
+
+namespace {
+
+QString g_dir;
+std::vector<double> g_steady, g_newline, g_newline_cpu;
+
+QString gothic() { return QDir(g_dir).filePath("NanumGothicBold.ttf"); }
+QString classic() { return QDir(g_dir).filePath("Kernoa_Classic_TTF.ttf"); }
+
+double cpu_now() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+double wall_now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+std::unique_ptr<GuildChatEye> calibrated(const QString& key, int size, double sy, int chat_x, const QString& hint) {
+    auto eye = std::make_unique<GuildChatEye>(std::map<QString, QString>{{FONT_GOTHIC, gothic()}, {FONT_CLASSIC, classic()}});
+    eye->font_name = key;
+    eye->size = size;
+    eye->sy = sy;
+    eye->hint = hint;
+    eye->chat_x = chat_x;
+    eye->set_reader(make_reader(eye->fonts.at(key), size, sy, hint, &eye->bank));
+    eye->sy_readers();
+    return eye;
+}
+
+// The lower part of a 1920 × 1080 game window with a chat of guild and other lines.
+std::vector<kit::KitLine> stream(int n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<kit::KitLine> out;
+    for (int i = 0; i < n; ++i) {
+        kit::KitLine l = kit::random_line(rng, 20 + int(rng() % 20));
+        if (i % 3 == 2) {
+            l.prefix = "[일반]";
+            l.colour = {225, 225, 225};
+        }
+        out.push_back(l);
+    }
+    return out;
+}
+
+int chat_x_of(const kit::KitFrame& f) {
+    const auto boxes = find_lines(f.frame, TEXT_RGB, 90);
+    return boxes.empty() ? f.chat_x : boxes.front().x0;
+}
+
+constexpr int W = 1920, LOWER = 432, SIZE = 14, SHOWN = 10;
+
+void BM_SteadyFrame(benchmark::State& st) {
+    const auto lines = stream(SHOWN, 7);
+    const kit::KitFrame f = kit::make_frame({gothic(), SIZE}, lines, W, LOWER, 24);
+    auto eye = calibrated(FONT_GOTHIC, SIZE, 0.0, chat_x_of(f), "none");
+    eye->read(f.frame);
+    for (auto _ : st) {
+        const double t0 = wall_now();
+        benchmark::DoNotOptimize(eye->read(f.frame));
+        g_steady.push_back((wall_now() - t0) * 1e3);
+    }
+}
+BENCHMARK(BM_SteadyFrame)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void BM_NewLineFrame(benchmark::State& st) {
+    const int frames = 16;
+    const auto all = stream(SHOWN + frames * 3, 11);
+    std::vector<kit::KitFrame> fs;
+    // Each frame scrolls by one guild line (and the other lines between).
+    std::vector<size_t> guild_at;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].guild()) guild_at.push_back(i);
+    for (int k = 0; k < frames; ++k) {
+        const size_t end = guild_at[size_t(SHOWN) + k] + 1;
+        std::vector<kit::KitLine> shown(all.begin() + std::ptrdiff_t(end - SHOWN), all.begin() + std::ptrdiff_t(end));
+        fs.push_back(kit::make_frame({gothic(), SIZE}, shown, W, LOWER, 24));
+    }
+    auto eye = calibrated(FONT_GOTHIC, SIZE, 0.0, chat_x_of(fs[0]), "none");
+    eye->read(fs[0].frame);
+    int k = 1;
+    for (auto _ : st) {
+        const double c0 = cpu_now(), t0 = wall_now();
+        benchmark::DoNotOptimize(eye->read(fs[size_t(k)].frame));
+        g_newline.push_back((wall_now() - t0) * 1e3);
+        g_newline_cpu.push_back((cpu_now() - c0) * 1e3);
+        k = k % (frames - 1) + 1;
+        if (k == 1) eye->cache.clear();
+    }
+}
+BENCHMARK(BM_NewLineFrame)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
+
+void BM_ColdLine40(benchmark::State& st) {
+    std::mt19937 rng(5);
+    kit::KitLine l = kit::random_line(rng, 40);
+    const kit::KitFrame f = kit::make_frame({gothic(), SIZE}, {l}, 900, 60, 24);
+    double cpu = 0;
+    int n = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        auto eye = calibrated(FONT_GOTHIC, SIZE, 0.0, chat_x_of(f), "none");
+        const cv::Mat m = eye->color_map(f.frame);
+        const auto boxes = eye->find_lines(f.frame);
+        st.ResumeTiming();
+        const double c0 = cpu_now();
+        benchmark::DoNotOptimize(eye->best_read(m, boxes.at(0)));
+        cpu += cpu_now() - c0;
+        ++n;
+    }
+    st.counters["cpu_ms"] = cpu / std::max(n, 1) * 1e3;
+}
+BENCHMARK(BM_ColdLine40)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+int edit_distance(const std::u32string& a, const std::u32string& b) {
+    std::vector<int> prev(b.size() + 1), cur(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) prev[j] = int(j);
+    for (size_t i = 1; i <= a.size(); ++i) {
+        cur[0] = int(i);
+        for (size_t j = 1; j <= b.size(); ++j)
+            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1])});
+        std::swap(prev, cur);
+    }
+    return prev[b.size()];
+}
+
+struct Tally {
+    long chars = 0, errors = 0, lines = 0, heads = 0;
+    void add(const Tally& o) {
+        chars += o.chars;
+        errors += o.errors;
+        lines += o.lines;
+        heads += o.heads;
+    }
+};
+
+struct Variant {
+    const char* name;
+    bool classic_font = false;
+    double sx = 0, sy = 0;
+    bool light = false;
+    double gamma = 1, noise = 0;
+    kit::Style style = kit::Style::Plain;
+    kit::Colour colour = kit::GUILD;
+    double fade = 1;
+};
+
+Tally run_variant(const Variant& v, int size, unsigned seed) {
+    Tally t;
+    std::mt19937 rng(seed);
+    for (int frame = 0; frame < 2; ++frame) {
+        std::vector<kit::KitLine> lines;
+        for (int i = 0; i < 5; ++i) {
+            kit::KitLine l = kit::random_line(rng, 16 + int(rng() % 24));
+            l.style = v.style;
+            l.colour = v.colour;
+            l.fade = v.fade;
+            lines.push_back(l);
+        }
+        kit::Look look{v.classic_font ? classic() : gothic(), size, v.sx, v.sy, v.light, v.gamma, v.noise, seed + frame};
+        const kit::KitFrame f = kit::make_frame(look, lines, 900, 5 * kit::pitch_of(size) + 30, 24);
+        const auto boxes = find_lines(v.style == kit::Style::Plain ? f.frame : f.frame, TEXT_RGB, 90);
+        int cx = f.chat_x + 1;
+        if (v.style == kit::Style::Plain && !boxes.empty()) cx = boxes.front().x0;
+        auto eye = calibrated(v.classic_font ? FONT_CLASSIC : FONT_GOTHIC, size, v.sy, cx, v.light ? "light" : "none");
+        const auto got = eye->read(f.frame);
+        for (size_t i = 0; i < f.lines.size(); ++i) {
+            const std::u32string truth = q_to_u32(f.lines[i].line.text());
+            // Match the read line by its row.
+            const ReadLine* r = nullptr;
+            for (const auto& g : got)
+                if (std::abs(g.y0 - f.lines[i].top) < kit::pitch_of(size) / 2 + 2) r = &g;
+            const std::u32string read = r ? q_to_u32(r->text) : std::u32string();
+            t.chars += long(truth.size());
+            t.errors += edit_distance(read, truth);
+            t.lines += 1;
+            const QString head = f.lines[i].line.name + " :";
+            t.heads += r && r->text.startsWith(head);
+        }
+    }
+    return t;
+}
+
+void report_accuracy(double& overall_cer) {
+    const std::vector<Variant> variants = {
+        {"clean"},
+        {"classic font", true},
+        {"sub-pixel", false, 0.5, 0.25},
+        {"light hinting", false, 0, 0, true},
+        {"gamma 0.8", false, 0, 0, false, 0.8},
+        {"gamma 1.25", false, 0, 0, false, 1.25},
+        {"noise 6", false, 0, 0, false, 1, 6},
+        {"tab outline", false, 0, 0, false, 1, 0, kit::Style::Outline, kit::NAME_YELLOW},
+        {"tab bright", false, 0, 0, false, 1, 0, kit::Style::Bright, {235, 235, 235}},
+        {"faded 0.85", false, 0, 0, false, 1, 0, kit::Style::Plain, kit::GUILD, 0.85},
+    };
+    Tally all;
+    std::printf("\n%-14s %6s %8s %8s %8s %8s\n", "variant", "size", "lines", "chars", "cer %", "heads %");
+    for (int size : {13, 14, 16, 18}) {
+        Tally per_size;
+        for (size_t vi = 0; vi < variants.size(); ++vi) {
+            const Tally t = run_variant(variants[vi], size, unsigned(100 * size + vi));
+            std::printf("%-14s %6d %8ld %8ld %8.2f %8.1f\n", variants[vi].name, size, t.lines, t.chars,
+                        100.0 * t.errors / std::max(t.chars, 1L), 100.0 * t.heads / std::max(t.lines, 1L));
+            per_size.add(t);
+        }
+        std::printf("%-14s %6d %8ld %8ld %8.2f %8.1f\n", "all variants", size, per_size.lines, per_size.chars,
+                    100.0 * per_size.errors / std::max(per_size.chars, 1L),
+                    100.0 * per_size.heads / std::max(per_size.lines, 1L));
+        all.add(per_size);
+    }
+    overall_cer = 100.0 * all.errors / std::max(all.chars, 1L);
+    std::printf("overall: %ld lines, cer %.2f%%, heads exact %.1f%%\n", all.lines, overall_cer,
+                100.0 * all.heads / std::max(all.lines, 1L));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    g_dir = QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath();
+    if (!QFileInfo::exists(gothic())) {
+        std::fprintf(stderr, "reader fonts not found beside %s\n", argv[0]);
+        return 1;
+    }
+    std::printf("matrix product: %s\n", group_product_kind());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("steady frame: median %.2f ms over %zu\n", median(g_steady), g_steady.size());
+    std::printf("frame with one new line: median %.1f ms wall, %.1f ms process CPU over %zu\n", median(g_newline),
+                median(g_newline_cpu), g_newline.size());
+    double cer = 0;
+    if (!std::getenv("DORZAN_BENCH_SKIP_CER")) report_accuracy(cer);
+    std::printf("reader: cer %.2f%% steady %.1f ms newline %.1f ms\n", cer, median(g_steady), median(g_newline));
+    return 0;
+}

@@ -1,0 +1,412 @@
+#include "chatlink/dp_read.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "chatlink/group_product.h"
+
+namespace dorzan {
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+inline float gain_cost(float xx, float d, float e) {
+    float k = 0.f;
+    if (e >= 1e-6f) k = std::clamp(d / std::max(e, 1e-6f), 0.6f, 1.6f);
+    return xx - 2.f * k * d + k * k * e;
+}
+
+double sum_sq(const cv::Mat& m) {
+    double s = 0;
+    for (int y = 0; y < m.rows; ++y) {
+        const float* p = m.ptr<float>(y);
+        for (int x = 0; x < m.cols; ++x) s += double(p[x]) * p[x];
+    }
+    return s;
+}
+
+// Energy of band columns [c0, c1), columns outside the band adding nothing.
+double col_energy(const cv::Mat& band, int c0, int c1) {
+    c0 = std::max(c0, 0);
+    c1 = std::min(c1, band.cols);
+    if (c1 <= c0) return 0;
+    return sum_sq(band.colRange(c0, c1));
+}
+
+// Columns [c0, c0 + w) of m, zero outside.
+cv::Mat cols_zero(const cv::Mat& m, int c0, int w) {
+    cv::Mat out = cv::Mat::zeros(m.rows, w, CV_32F);
+    const int a = std::max(c0, 0), b = std::min(c0 + w, m.cols);
+    if (b > a) m.colRange(a, b).copyTo(out.colRange(a - c0, b - c0));
+    return out;
+}
+
+// A patch matrix: one row per start column, each the H × w block flattened row by row.
+cv::Mat patches_of(const cv::Mat& ext, int first_col, int count, int w, std::vector<float>& energy) {
+    const int H = ext.rows;
+    cv::Mat P(count, H * w, CV_32F);
+    energy.assign(count, 0.f);
+    for (int i = 0; i < count; ++i) {
+        float* row = P.ptr<float>(i);
+        double e = 0;
+        for (int y = 0; y < H; ++y) {
+            const float* src = ext.ptr<float>(y) + first_col + i;
+            for (int x = 0; x < w; ++x) {
+                row[y * w + x] = src[x];
+                e += double(src[x]) * src[x];
+            }
+        }
+        energy[i] = float(e);
+    }
+    return P;
+}
+
+struct Top {
+    std::array<float, TOPK> c;
+    std::array<int, TOPK> i;
+    int n = 0;
+    void add(float v, int idx) {
+        if (n == TOPK && !(v < c[TOPK - 1])) return;
+        int at = std::min(n, TOPK - 1);
+        if (n < TOPK) ++n;
+        while (at > 0 && v < c[at - 1]) {
+            c[at] = c[at - 1];
+            i[at] = i[at - 1];
+            --at;
+        }
+        c[at] = v;
+        i[at] = idx;
+    }
+};
+
+struct GroupCosts {
+    std::vector<double> best;    // per position p in 0..N
+    std::vector<char32_t> ch;    // its character
+    std::vector<Top> top;        // per start offset o = p + j, o in -1..N+1 (index o + 1)
+};
+
+}  // namespace
+
+cv::Mat cost(const cv::Mat& patches, const cv::Mat& templates, const std::vector<float>& energies) {
+    cv::Mat d;
+    group_product(patches, templates, d);
+    cv::Mat out(d.rows, d.cols, CV_32F);
+    for (int i = 0; i < d.rows; ++i) {
+        const cv::Mat row = patches.row(i);
+        const float xx = float(sum_sq(row));
+        const float* dp = d.ptr<float>(i);
+        float* o = out.ptr<float>(i);
+        for (int t = 0; t < d.cols; ++t) o[t] = gain_cost(xx, dp[t], energies[t]);
+    }
+    return out;
+}
+
+std::u32string fix_context(const std::u32string& in) {
+    auto latin = [](char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto digit = [](char32_t c) { return c >= '0' && c <= '9'; };
+    std::u32string s = in;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != 0x3163) continue;
+        if ((i > 0 && latin(in[i - 1])) || (i + 1 < in.size() && latin(in[i + 1]))) s[i] = 'l';
+    }
+    size_t i = 0;
+    while (i < s.size()) {
+        if (!latin(s[i]) && !digit(s[i])) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < s.size() && (latin(s[j]) || digit(s[j]))) ++j;
+        const int n = int(j - i);
+        char32_t* w = s.data() + i;
+        for (int k = 0; k < n; ++k) {
+            if (w[k] == 'I' || w[k] == 'l') {
+                bool any = false, all_upper = true;
+                for (int d : {-2, -1, 1, 2}) {
+                    const int q = k + d;
+                    if (q < 0 || q >= n) continue;
+                    const char32_t c = w[q];
+                    if (!latin(c) || c == 'I' || c == 'l') continue;
+                    any = true;
+                    if (!(c >= 'A' && c <= 'Z')) all_upper = false;
+                }
+                w[k] = (!any || all_upper) ? U'I' : U'l';
+            } else if (w[k] == 'D' || w[k] == 'O') {
+                bool any = false, all_digit = true;
+                for (int d : {-1, 1}) {
+                    const int q = k + d;
+                    if (q < 0 || q >= n) continue;
+                    any = true;
+                    if (!digit(w[q])) all_digit = false;
+                }
+                if (any && all_digit) w[k] = '0';
+            }
+        }
+        if (n > 0 && w[0] == 'l') {
+            std::u32string t(w, n);
+            t[0] = 'I';
+            static const std::u32string words[] = {U"Id", U"If", U"Im", U"In", U"Is", U"It", U"Ill", U"Its", U"Ive"};
+            if (std::find(std::begin(words), std::end(words), t) != std::end(words)) w[0] = 'I';
+        }
+        i = j;
+    }
+    return s;
+}
+
+char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& cands) {
+    static const double SUBS_X[] = {0, 0.25, 0.5, 0.75};
+    static const double SUBS_Y[] = {-0.25, 0, 0.25, 0.5};
+    G& g = *r.g;
+    const int H = r.H;
+    struct Entry {
+        char32_t ch;
+        std::vector<cv::Mat> tm;
+        double extra = 0;
+    };
+    std::vector<Entry> entries;
+    for (char32_t c : cands) {
+        Entry e{c, {}, 0};
+        for (double sx : SUBS_X)
+            for (double sy : SUBS_Y) e.tm.push_back(g.img(c, sx, g.sy + sy));
+        entries.push_back(std::move(e));
+    }
+    for (char32_t c : cands) {
+        auto it = r.bank.find(c);
+        if (it == r.bank.end()) continue;
+        const cv::Mat& im = it->second;
+        Entry e{c, {}, BANK_PEN * sum_sq(im)};
+        for (int shift : {-1, 0, 1}) {
+            cv::Mat m(im.rows, im.cols, CV_32F);
+            for (int y = 0; y < im.rows; ++y) im.row(((y - shift) % im.rows + im.rows) % im.rows).copyTo(m.row(y));
+            e.tm.push_back(m);
+        }
+        entries.push_back(std::move(e));
+    }
+    int maxw = 0;
+    for (const auto& e : entries)
+        for (const auto& t : e.tm) maxw = std::max(maxw, t.cols);
+    const int Wn = maxw + 4;
+    const cv::Mat win = cols_zero(ext, s_ext - 1, Wn);
+    const double WE = sum_sq(win);
+
+    char32_t winner = 0;
+    double v = INF;
+    for (const auto& e : entries) {
+        double best = INF;
+        for (const auto& t : e.tm) {
+            const int w = t.cols;
+            const double te = sum_sq(t);
+            for (int j = 1; j <= 3; ++j) {
+                double d = 0;
+                for (int y = 0; y < H; ++y) {
+                    const float* a = win.ptr<float>(y) + j;
+                    const float* b = t.ptr<float>(y);
+                    for (int x = 0; x < w; ++x) d += double(a[x]) * b[x];
+                }
+                double k = 0;
+                if (te >= 1e-6) k = std::clamp(d / std::max(te, 1e-6), 0.6, 1.6);
+                best = std::min(best, WE - 2 * k * d + k * k * te);
+            }
+        }
+        best += e.extra;
+        if (best < v) {
+            v = best;
+            winner = e.ch;
+        }
+    }
+    if (!entries.empty() && is_syllable(winner) && v > FULL_CHECK * (WE + 1)) {
+        const auto& full = r.full();
+        const int fw = g.adv(winner);
+        for (int w2 : {fw - 1, fw, fw + 1}) {
+            const WidthGroup* grp = nullptr;
+            for (const auto& x : full)
+                if (x.w == w2) grp = &x;
+            if (!grp || w2 <= 0) continue;
+            std::vector<double> price(grp->chars.size(), INF);
+            // The offsets' parts are the rows of one product, so the rare templates stream once.
+            const int parts = std::min(3, Wn - w2);
+            if (parts < 1) continue;
+            std::vector<float> pe;
+            const cv::Mat part = patches_of(win, 1, parts, w2, pe);
+            cv::Mat d;
+            group_product(part, grp->mat, d);
+            for (int j = 0; j < parts; ++j) {
+                const double outside = WE - pe[j];
+                const float* dp = d.ptr<float>(j);
+                for (size_t t = 0; t < price.size(); ++t)
+                    price[t] = std::min(price[t], double(gain_cost(pe[j], dp[t], grp->energy[t])) + outside);
+            }
+            size_t bi = 0;
+            for (size_t t = 1; t < price.size(); ++t)
+                if (price[t] < price[bi]) bi = t;
+            if (!price.empty() && price[bi] < FULL_WIN * v) {
+                winner = grp->chars[bi];
+                v = price[bi];
+            }
+        }
+    }
+    return winner;
+}
+
+DpResult dp_read(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_read) {
+    DpResult res;
+    cv::Mat band = band_in;
+    if (level < 0.95) {
+        band = band_in / std::max(level, 0.2);
+        cv::min(band, 1.0, band);
+        cv::max(band, 0.0, band);
+    }
+    G& g = *r.g;
+    const int H = r.H, width = band.cols;
+    const int x = xs + r.skip;
+    const int spw = g.adv(U' ');
+
+    int last = -1, blank = 0;
+    for (int c = x; c < width; ++c) {
+        float mx = 0;
+        for (int y = 0; y < H; ++y) mx = std::max(mx, band.at<float>(y, c));
+        if (mx > 0.5f) {
+            last = c - x;
+            blank = 0;
+        } else if (++blank > 3 * spw) {
+            break;
+        }
+    }
+    if (last < 0 || x < 0) return res;
+    const int N = last + 2;
+
+    const int widest = r.widest();
+    cv::Mat ext = cv::Mat::zeros(H, width + 1 + widest + 4 + 4, CV_32F);
+    band.copyTo(ext.colRange(1, width + 1));
+
+    // Per group: costs at start offsets o = -1..N+1 (full) or 0..N (score only).
+    const int o_first = full_read ? -1 : 0;
+    const int o_count = full_read ? N + 3 : N + 1;
+    std::vector<GroupCosts> gc(r.GC.size());
+    std::vector<float> pe, row;
+    cv::Mat d;
+    for (size_t gi = 0; gi < r.GC.size(); ++gi) {
+        const WidthGroup& grp = r.GC[gi];
+        const int w = grp.w, n = int(grp.chars.size());
+        GroupCosts& out = gc[gi];
+        out.best.assign(N + 1, INF);
+        out.ch.assign(N + 1, 0);
+        if (full_read) out.top.assign(o_count, Top{});
+        std::vector<float> rmin(o_count, std::numeric_limits<float>::infinity());
+        std::vector<int> rarg(o_count, 0);
+        const cv::Mat P = patches_of(ext, x + o_first + 1, o_count, w, pe);
+        group_product(P, grp.mat, d);
+        auto jit = r.jamo.find(w);
+        const std::vector<int>* jpos = jit == r.jamo.end() ? nullptr : &jit->second;
+        row.resize(n);
+        for (int i = 0; i < o_count; ++i) {
+            const float* dp = d.ptr<float>(i);
+            const float xx = pe[i];
+            for (int t = 0; t < n; ++t) row[t] = gain_cost(xx, dp[t], grp.energy[t]);
+            if (jpos)
+                for (int t : *jpos) row[t] += float(JAMO_PEN);
+            float m = row[0];
+            int am = 0;
+            for (int t = 1; t < n; ++t)
+                if (row[t] < m) {
+                    m = row[t];
+                    am = t;
+                }
+            rmin[i] = m;
+            rarg[i] = am;
+            if (full_read) {
+                Top& tp = out.top[i];
+                for (int t = 0; t < n; ++t) tp.add(row[t], t);
+            }
+        }
+        for (int p = 0; p <= N; ++p) {
+            double bestv = INF;
+            char32_t bc = 0;
+            for (int j = full_read ? -1 : 0; j <= (full_read ? 1 : 0); ++j) {
+                const int i = p + j - o_first;
+                if (n && rmin[i] < bestv) {
+                    bestv = rmin[i];
+                    bc = grp.chars[rarg[i]];
+                }
+            }
+            out.best[p] = bestv;
+            out.ch[p] = bc;
+        }
+    }
+
+    struct Back {
+        int p = -1;
+        char32_t label = 0;
+    };
+    std::vector<double> total(N + 1, INF);
+    std::vector<Back> back(N + 1);
+    total[0] = 0;
+    static const std::pair<int, double> MORE[] = {{0, 0.0}, {1, 0.5}};
+    for (int p = 0; p < N; ++p) {
+        if (!std::isfinite(total[p])) continue;
+        for (size_t gi = 0; gi < r.GC.size(); ++gi) {
+            const int w = r.GC[gi].w;
+            for (auto [extra, pen] : MORE) {
+                const int q = std::min(p + w + extra, N);
+                if (q <= p) continue;
+                const double v = total[p] + gc[gi].best[p] + GLYPH_PEN + pen;
+                if (v < total[q]) {
+                    total[q] = v;
+                    back[q] = {p, gc[gi].ch[p]};
+                }
+            }
+        }
+        const int q = std::min(p + spw, N);
+        if (q > p) {
+            const double v = total[p] + col_energy(band, x + p, x + p + spw) + SPACE_PEN;
+            if (v < total[q]) {
+                total[q] = v;
+                back[q] = {p, U' '};
+            }
+        }
+    }
+    res.score = total[N] / std::max(1.0, col_energy(band, x, x + N));
+    if (!full_read) return res;
+
+    std::vector<std::pair<int, int>> cuts;  // (p, q) from the right
+    for (int q = N; q > 0 && back[q].p >= 0; q = back[q].p) cuts.emplace_back(back[q].p, q);
+    std::reverse(cuts.begin(), cuts.end());
+    std::u32string labels;
+    for (auto [p, q] : cuts) {
+        const char32_t c = back[q].label;
+        if (c == U' ') {
+            labels.push_back(U' ');
+            continue;
+        }
+        std::u32string cands(1, c);
+        const int a = g.adv(c);
+        for (size_t gi = 0; gi < r.GC.size(); ++gi) {
+            const WidthGroup& grp = r.GC[gi];
+            if (grp.w < a - 1 || grp.w > a + 1) continue;
+            for (int j = -1; j <= 1; ++j) {
+                const Top& tp = gc[gi].top[p + j + 1];
+                for (int k = 0; k < tp.n; ++k) {
+                    const char32_t cc = grp.chars[tp.i[k]];
+                    if (cands.find(cc) == std::u32string::npos) cands.push_back(cc);
+                }
+            }
+        }
+        const char32_t fin = refine(r, ext, x + p + 1, cands);
+        res.segs.push_back({fin, x + p, x + q});
+        labels.push_back(fin);
+    }
+    res.has_segs = true;
+    std::u32string text;
+    for (char32_t c : labels) {
+        if (c == U' ' && (text.empty() || text.back() == U' ')) continue;
+        text.push_back(c);
+    }
+    while (!text.empty() && text.back() == U' ') text.pop_back();
+    res.text = fix_context(text);
+    return res;
+}
+
+}  // namespace dorzan

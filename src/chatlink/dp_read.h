@@ -1,0 +1,38 @@
+#pragma once
+// Dynamic-programming reading of one chat line out of its band of colour-map rows.
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+#include "chatlink/reader.h"
+
+namespace dorzan {
+
+inline constexpr double GLYPH_PEN = 2.0, SPACE_PEN = 0.5, JAMO_PEN = 3.0;
+inline constexpr int TOPK = 6;
+inline constexpr double FULL_WIN = 0.7, FULL_CHECK = 0.12;
+inline constexpr double NO_INK_SCORE = 1e9;
+
+// One read glyph: character and band columns [x0, x1).
+struct GlyphSpan {
+    char32_t ch = 0;
+    int x0 = 0, x1 = 0;
+    bool operator==(const GlyphSpan&) const = default;
+};
+
+struct DpResult {
+    std::u32string text;
+    double score = NO_INK_SCORE;
+    std::vector<GlyphSpan> segs;  // full readings of a non-empty stretch only
+    bool has_segs = false;
+};
+
+// Gain-clamped squared error of every patch (row) against every template (row).
+cv::Mat cost(const cv::Mat& patches, const cv::Mat& templates, const std::vector<float>& energies);
+
+DpResult dp_read(Reader& r, const cv::Mat& band, int xs, double level, bool full_read = true);
+// ext: the band with one zero column on the left and zeros on the right; s_ext in its columns.
+char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& cands);
+std::u32string fix_context(const std::u32string& text);
+
+}  // namespace dorzan

@@ -1,0 +1,137 @@
+#include "chatlink/glyph_render.h"
+
+#include <QFile>
+#include <cmath>
+#include <stdexcept>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+namespace dorzan {
+
+int WidthGroup::index_of(char32_t c) const {
+    auto p = chars.find(c);
+    return p == std::u32string::npos ? -1 : int(p);
+}
+
+int round_even(double v) { return int(std::nearbyint(v)); }
+
+G::G(const QString& font_path, int size_, double sy_, const QString& hint_)
+    : size(size_), sy(sy_), H(round_even(1.3 * size_)), base(round_even(0.95 * size_)), hint(hint_), path(font_path) {
+    QFile f(font_path);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("font file cannot be read: " + font_path.toStdString());
+    data_ = f.readAll();
+    if (FT_Init_FreeType(&lib_)) throw std::runtime_error("FreeType cannot start");
+    if (FT_New_Memory_Face(lib_, reinterpret_cast<const FT_Byte*>(data_.constData()), FT_Long(data_.size()), 0, &face_)) {
+        FT_Done_FreeType(lib_);
+        throw std::runtime_error("FreeType cannot open " + font_path.toStdString());
+    }
+    if (FT_Set_Pixel_Sizes(face_, 0, FT_UInt(size))) {
+        FT_Done_Face(face_);
+        FT_Done_FreeType(lib_);
+        throw std::runtime_error("FreeType cannot size " + font_path.toStdString());
+    }
+    flags_ = hint == "light" ? FT_LOAD_TARGET_LIGHT : FT_LOAD_NO_HINTING;
+}
+
+G::~G() {
+    FT_Done_Face(face_);
+    FT_Done_FreeType(lib_);
+}
+
+int G::adv(char32_t c) {
+    auto it = adv_.find(c);
+    if (it != adv_.end()) return it->second;
+    FT_Set_Transform(face_, nullptr, nullptr);
+    int w = 0;
+    if (!FT_Load_Char(face_, c, flags_)) w = int((face_->glyph->advance.x + 63) >> 6);
+    adv_.emplace(c, w);
+    return w;
+}
+
+const cv::Mat& G::img(char32_t c, double sx) { return img(c, sx, sy); }
+
+const cv::Mat& G::img(char32_t c, double sx, double sy_) {
+    // FreeType takes the shift in 26.6 units, truncated toward zero.
+    const int dx = int(sx * 64), dy = int(sy_ * 64);
+    const auto key = std::make_tuple(c, dx, dy);
+    auto it = img_.find(key);
+    if (it != img_.end()) return it->second;
+    const int W = adv(c);
+    cv::Mat t = cv::Mat::zeros(H, W, CV_32F);
+    FT_Vector delta{dx, dy};
+    FT_Set_Transform(face_, nullptr, &delta);
+    if (!FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER)) {
+        const FT_GlyphSlot g = face_->glyph;
+        const FT_Bitmap& bm = g->bitmap;
+        const int top = base - g->bitmap_top, left = g->bitmap_left;
+        for (int r = 0; r < int(bm.rows); ++r) {
+            const int y = top + r;
+            if (y < 0 || y >= H) continue;
+            const unsigned char* src = bm.buffer + std::ptrdiff_t(r) * bm.pitch;
+            float* dst = t.ptr<float>(y);
+            for (int col = 0; col < int(bm.width); ++col) {
+                const int x = left + col;
+                if (x >= 0 && x < W) dst[x] = src[col] / 255.0f;
+            }
+        }
+    }
+    FT_Set_Transform(face_, nullptr, nullptr);
+    return img_.emplace(key, t).first->second;
+}
+
+cv::Mat G::draw(const std::u32string& text) {
+    int total = 0;
+    for (char32_t c : text) total += adv(c);
+    cv::Mat out = cv::Mat::zeros(H, total + 2, CV_32F);
+    int x = 0;
+    for (char32_t c : text) {
+        const cv::Mat& t = img(c);
+        if (t.cols > 0) {
+            cv::Mat dst = out(cv::Rect(x, 0, t.cols, H));
+            cv::max(dst, t, dst);
+        }
+        x += t.cols;
+    }
+    return out;
+}
+
+std::vector<WidthGroup> G::groups(const std::u32string& chars) {
+    std::vector<WidthGroup> out;
+    std::unordered_map<int, size_t> at;
+    for (char32_t c : chars) {
+        const int w = adv(c);
+        auto it = at.find(w);
+        if (it == at.end()) {
+            it = at.emplace(w, out.size()).first;
+            out.push_back({});
+            out.back().w = w;
+        }
+        out[it->second].chars.push_back(c);
+    }
+    for (auto& g : out) {
+        const int n = int(g.chars.size()), d = H * g.w;
+        g.mat = cv::Mat::zeros(n, d, CV_32F);
+        g.energy.assign(n, 0.f);
+        for (int i = 0; i < n; ++i) {
+            const cv::Mat& t = img(g.chars[i]);
+            float* row = g.mat.ptr<float>(i);
+            double e = 0;
+            for (int y = 0; y < H; ++y) {
+                const float* s = t.ptr<float>(y);
+                for (int x = 0; x < g.w; ++x) {
+                    row[y * g.w + x] = s[x];
+                    e += double(s[x]) * s[x];
+                }
+            }
+            g.energy[i] = float(e);
+        }
+    }
+    return out;
+}
+
+std::shared_ptr<G> glyphs(const QString& font_path, int size, double sy, const QString& hint) {
+    return std::make_shared<G>(font_path, size, sy, hint);
+}
+
+}  // namespace dorzan

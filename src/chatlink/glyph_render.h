@@ -1,0 +1,63 @@
+#pragma once
+// The glyph renderer of the chat reader: FreeType templates of one font at one pixel size.
+#include <QByteArray>
+#include <QString>
+#include <map>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+
+namespace dorzan {
+
+// One advance width's characters with their templates stacked row by row.
+struct WidthGroup {
+    int w = 0;
+    std::u32string chars;
+    cv::Mat mat;                // chars × (H · w), CV_32F, each template flattened row by row
+    std::vector<float> energy;  // sum of squares of each row (× 1.08 for a learned image)
+    int index_of(char32_t c) const;
+};
+
+// Round to the nearest integer, halves to the even neighbour.
+int round_even(double v);
+
+class G {
+public:
+    // Throws std::runtime_error when the font cannot be read or opened.
+    G(const QString& font_path, int size, double sy, const QString& hint);
+    ~G();
+    G(const G&) = delete;
+    G& operator=(const G&) = delete;
+
+    const int size;
+    const double sy;
+    const int H;
+    const int base;
+    const QString hint;
+    const QString path;
+
+    int adv(char32_t c);
+    // The template of c at a sub-pixel shift; sy defaults to the renderer's own.
+    const cv::Mat& img(char32_t c, double sx = 0.0);
+    const cv::Mat& img(char32_t c, double sx, double sy_);
+    cv::Mat draw(const std::u32string& text);
+    std::vector<WidthGroup> groups(const std::u32string& chars);
+
+private:
+    FT_LibraryRec_* lib_ = nullptr;
+    FT_FaceRec_* face_ = nullptr;
+    QByteArray data_;  // the face reads from this buffer for its whole life
+    int flags_ = 0;
+    std::unordered_map<char32_t, int> adv_;
+    std::map<std::tuple<char32_t, int, int>, cv::Mat> img_;  // shifts in 26.6 units
+};
+
+std::shared_ptr<G> glyphs(const QString& font_path, int size, double sy = 0.0, const QString& hint = "none");
+
+}  // namespace dorzan

@@ -1,0 +1,168 @@
+#include "chatlink/line_find.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dorzan {
+
+double percentile(std::vector<float> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const double pos = q / 100.0 * double(v.size() - 1);
+    const size_t lo = size_t(std::floor(pos));
+    const size_t hi = std::min(lo + 1, v.size() - 1);
+    const double f = pos - double(lo);
+    return double(v[lo]) + (double(v[hi]) - double(v[lo])) * f;
+}
+
+cv::Mat color_map(const cv::Mat& frame, const Rgb& rgb) {
+    CV_Assert(frame.type() == CV_32FC3);
+    cv::Mat out(frame.rows, frame.cols, CV_32F);
+    const float cr = float(rgb[0]), cg = float(rgb[1]), cb = float(rgb[2]);
+    const float c2 = cr * cr + cg * cg + cb * cb;
+    const float cn = std::sqrt(c2);
+    for (int y = 0; y < frame.rows; ++y) {
+        const float* p = frame.ptr<float>(y);
+        float* o = out.ptr<float>(y);
+        for (int x = 0; x < frame.cols; ++x, p += 3) {
+            const float dot = p[0] * cr + p[1] * cg + p[2] * cb;
+            const float b = dot / c2;
+            const float pn = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            const float cosv = dot / (cn * (pn + 1e-6f));
+            const float w = std::clamp((cosv - 0.97f) / 0.02f, 0.f, 1.f);
+            o[x] = std::clamp(b * w, 0.f, 1.f);
+        }
+    }
+    return out;
+}
+
+std::vector<LineBox> find_lines(const cv::Mat& frame, const Rgb& rgb, double rad, int min_h, int max_h) {
+    CV_Assert(frame.type() == CV_32FC3);
+    const int rows = frame.rows, cols = frame.cols;
+    const float cr = float(rgb[0]), cg = float(rgb[1]), cb = float(rgb[2]);
+    const float frad = float(rad);
+    // close(y, x): the closeness to the guild colour is above one half.
+    cv::Mat close(rows, cols, CV_8U);
+    std::vector<int> cand;
+    for (int y = 0; y < rows; ++y) {
+        const float* p = frame.ptr<float>(y);
+        unsigned char* m = close.ptr<unsigned char>(y);
+        int n = 0;
+        for (int x = 0; x < cols; ++x, p += 3) {
+            const float dr = p[0] - cr, dg = p[1] - cg, db = p[2] - cb;
+            const float g = std::clamp(1.f - std::sqrt(dr * dr + dg * dg + db * db) / frad, 0.f, 1.f);
+            m[x] = g > 0.5f;
+            n += m[x];
+        }
+        if (n >= 4) cand.push_back(y);
+    }
+    std::vector<LineBox> out;
+    if (cand.empty()) return out;
+    std::vector<std::pair<int, int>> runs;
+    int s = cand[0], prev = cand[0];
+    for (size_t i = 1; i <= cand.size(); ++i) {
+        if (i == cand.size() || cand[i] - prev > 2) {
+            runs.emplace_back(s, prev);
+            if (i < cand.size()) s = cand[i];
+        }
+        if (i < cand.size()) prev = cand[i];
+    }
+    const float c2 = cr * cr + cg * cg + cb * cb;
+    for (auto [y0, y1] : runs) {
+        const int h = y1 - y0 + 1;
+        if (h < min_h || h > max_h) continue;
+        std::vector<int> xs;
+        for (int x = 0; x < cols; ++x) {
+            for (int y = y0; y <= y1; ++y)
+                if (close.at<unsigned char>(y, x)) {
+                    xs.push_back(x);
+                    break;
+                }
+        }
+        size_t a = 0;
+        for (size_t i = 1; i <= xs.size(); ++i) {
+            if (i < xs.size() && xs[i] - xs[i - 1] <= 25) continue;
+            const int x0 = xs[a], x1 = xs[i - 1];
+            a = i;
+            if (x1 - x0 <= 30) continue;
+            std::vector<float> chroma;
+            chroma.reserve(size_t(h) * (x1 - x0 + 1));
+            for (int y = y0; y <= y1; ++y) {
+                const float* p = frame.ptr<float>(y) + 3 * x0;
+                for (int x = x0; x <= x1; ++x, p += 3)
+                    chroma.push_back(std::clamp((p[0] * cr + p[1] * cg + p[2] * cb) / c2, 0.f, 1.f));
+            }
+            out.push_back({y0, y1, x0, x1, percentile(std::move(chroma), 99.5)});
+        }
+    }
+    return out;
+}
+
+std::optional<MatchAt> match(const cv::Mat& region, const cv::Mat& tmpl, bool normed) {
+    CV_Assert(region.type() == CV_32F && tmpl.type() == CV_32F);
+    const int th = tmpl.rows, tw = tmpl.cols;
+    if (region.rows < th || region.cols < tw || th == 0 || tw == 0) return std::nullopt;
+    const int oh = region.rows - th + 1, ow = region.cols - tw + 1;
+    double tt = 0;
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) tt += double(tmpl.at<float>(y, x)) * tmpl.at<float>(y, x);
+    // Σ w·t for every placement, accumulated along the placements' rows so the loop vectorises.
+    std::vector<double> wt(size_t(oh) * ow, 0.0);
+    std::vector<float> acc(ow);
+    for (int oy = 0; oy < oh; ++oy) {
+        std::fill(acc.begin(), acc.end(), 0.f);
+        for (int y = 0; y < th; ++y) {
+            const float* w = region.ptr<float>(oy + y);
+            const float* t = tmpl.ptr<float>(y);
+            for (int x = 0; x < tw; ++x) {
+                const float tv = t[x];
+                if (tv == 0.f) continue;
+                const float* wx = w + x;
+                for (int ox = 0; ox < ow; ++ox) acc[ox] += tv * wx[ox];
+            }
+        }
+        for (int ox = 0; ox < ow; ++ox) wt[size_t(oy) * ow + ox] = acc[ox];
+    }
+    // Σ w² for every placement: row sums of squares over the template's width, then over its height.
+    cv::Mat rs(region.rows, ow, CV_64F);
+    for (int y = 0; y < region.rows; ++y) {
+        const float* w = region.ptr<float>(y);
+        double* o = rs.ptr<double>(y);
+        for (int ox = 0; ox < ow; ++ox) {
+            double v = 0;
+            for (int x = 0; x < tw; ++x) v += double(w[ox + x]) * w[ox + x];
+            o[ox] = v;
+        }
+    }
+    std::optional<MatchAt> best;
+    for (int oy = 0; oy < oh; ++oy) {
+        for (int ox = 0; ox < ow; ++ox) {
+            double ww = 0;
+            for (int y = 0; y < th; ++y) ww += rs.at<double>(oy + y, ox);
+            const double d = wt[size_t(oy) * ow + ox];
+            if (normed) {
+                const double score = d / (std::sqrt(ww * tt) + 1e-6);
+                if (!best || score > best->score) best = MatchAt{ox, oy, score};
+            } else {
+                const double score = std::max(0.0, ww - 2 * d + tt);
+                if (!best || score < best->score) best = MatchAt{ox, oy, score};
+            }
+        }
+    }
+    return best;
+}
+
+std::optional<Located> locate(const Reader& r, const cv::Mat& cmap, const LineBox& l, int dx0, int dx1) {
+    const int H = r.H;
+    const int ya = std::max(0, l.y1 + 1 - H - 3);
+    const int yb = std::min(cmap.rows, std::max(l.y0 + 3 + H, ya + r.tag.rows));
+    const int xa = std::max(0, l.x0 + dx0);
+    const int xb = std::min(cmap.cols, l.x0 + dx1 + r.tag.cols);
+    if (yb <= ya || xb <= xa) return std::nullopt;
+    auto m = match(cmap(cv::Range(ya, yb), cv::Range(xa, xb)), r.tag, false);
+    if (!m) return std::nullopt;
+    const int top = ya + m->y;
+    return Located{cmap.rowRange(top, top + H).clone(), xa + m->x};
+}
+
+}  // namespace dorzan

@@ -1,0 +1,111 @@
+#include "chatlink/reader.h"
+
+#include "chatlink/ks_syllables.h"
+
+namespace dorzan {
+
+const std::u32string READER_PREFIX = U"[길드]";
+const std::vector<std::u32string> OTHER_PREFIXES = {U"[일반]", U"[파티]", U"[외침]", U"[거래]", U"[전체]", U"[귓속말]"};
+
+const std::u32string& ascii_alphabet() {
+    static const std::u32string s = [] {
+        std::u32string r;
+        for (char32_t c = 33; c <= 126; ++c) r.push_back(c);
+        return r;
+    }();
+    return s;
+}
+
+const std::u32string& hcom_alphabet() {
+    static const std::u32string s = [] {
+        std::u32string r = ks_syllables();
+        for (char32_t c = JAMO_FIRST; c <= JAMO_LAST; ++c) r.push_back(c);
+        return r;
+    }();
+    return s;
+}
+
+const std::u32string& rare_syllables() {
+    static const std::u32string s = [] {
+        const std::u32string& ks = ks_syllables();
+        std::u32string r;
+        size_t k = 0;
+        for (char32_t c = SYL_FIRST; c <= SYL_LAST; ++c) {
+            if (k < ks.size() && ks[k] == c) ++k;
+            else r.push_back(c);
+        }
+        return r;
+    }();
+    return s;
+}
+
+const WidthGroup* Reader::group(int w) const {
+    for (const auto& grp : GC)
+        if (grp.w == w) return &grp;
+    return nullptr;
+}
+
+int Reader::widest() const {
+    int w = 0;
+    for (const auto& grp : GC) w = std::max(w, grp.w);
+    return w;
+}
+
+const std::vector<WidthGroup>& Reader::full() {
+    std::lock_guard lk(full_lock_);
+    if (!full_) full_ = std::make_unique<std::vector<WidthGroup>>(g->groups(rare_syllables()));
+    return *full_;
+}
+
+cv::Mat cut_after_ink(const cv::Mat& t) {
+    int last = -1;
+    for (int x = 0; x < t.cols; ++x) {
+        for (int y = 0; y < t.rows; ++y)
+            if (t.at<float>(y, x) > 0) {
+                last = x;
+                break;
+            }
+    }
+    return t.colRange(0, last + 1).clone();
+}
+
+ReaderPtr make_reader(const QString& font_path, int size, double sy, const QString& hint, const BankImages* bank) {
+    auto r = std::make_shared<Reader>();
+    r->g = glyphs(font_path, size, sy, hint);
+    G& g = *r->g;
+    r->H = g.H;
+    r->tag = cut_after_ink(g.draw(READER_PREFIX));
+    for (const auto& p : OTHER_PREFIXES) r->others.push_back(cut_after_ink(g.draw(p)));
+    for (char32_t c : READER_PREFIX + U" ") r->skip += g.adv(c);
+    r->GC = g.groups(ascii_alphabet() + hcom_alphabet());
+    if (bank) {
+        for (const auto& [c, im] : *bank) {
+            const int w = g.adv(c);
+            WidthGroup* grp = nullptr;
+            for (auto& x : r->GC)
+                if (x.w == w) grp = &x;
+            if (!grp || im.rows != r->H || im.cols != w || im.type() != CV_32F) continue;
+            const int i = grp->index_of(c);
+            if (i < 0) continue;
+            float* row = grp->mat.ptr<float>(i);
+            double e = 0;
+            for (int y = 0; y < r->H; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const float v = im.at<float>(y, x);
+                    row[y * w + x] = v;
+                    e += double(v) * v;
+                }
+            grp->energy[i] = float(e * (1.0 + BANK_PEN));
+            r->bank[c] = im.clone();
+        }
+    }
+    for (const auto& grp : r->GC) {
+        std::vector<int> pos;
+        for (int i = 0; i < int(grp.chars.size()); ++i)
+            if (is_jamo(grp.chars[i])) pos.push_back(i);
+        if (!pos.empty()) r->jamo[grp.w] = pos;
+    }
+    return r;
+}
+
+}  // namespace dorzan

@@ -1,0 +1,139 @@
+// The dynamic-programming line reader: costs, cuts, refinement, rare syllables and context fixes.
+#include <gtest/gtest.h>
+
+#include "kit_util.h"
+
+using namespace dorzan;
+
+namespace {
+
+const ReaderPtr& reader13() {
+    static const ReaderPtr r = make_reader(kit::gothic(), 13, 0.0);
+    return r;
+}
+
+// A band holding the prefix at xs and the text after it, drawn with the reader's own templates.
+cv::Mat band_of(Reader& r, const std::u32string& text, int xs = 10, int width = 420) {
+    cv::Mat band = cv::Mat::zeros(r.H, width, CV_32F);
+    r.tag.copyTo(band(cv::Rect(xs, 0, r.tag.cols, r.H)));
+    const cv::Mat t = r.g->draw(text);
+    const int x = xs + r.skip;
+    const int w = std::min(t.cols, width - x);
+    cv::Mat dst = band(cv::Rect(x, 0, w, r.H));
+    cv::max(dst, t.colRange(0, w), dst);
+    return band;
+}
+
+}  // namespace
+
+TEST(Cost, GainIsClampedBetweenPointSixAndOnePointSix) {
+    const cv::Mat t = (cv::Mat_<float>(1, 2) << 1, 0);
+    const std::vector<float> e{1.f};
+    struct Case {
+        float a, b, want;
+    };
+    // x = (a, b): d = a; k = clamp(a, 0.6, 1.6); cost = |x|² - 2kd + k².
+    for (Case c : {Case{1, 0, 0}, Case{2, 0, 4 - 6.4f + 2.56f}, Case{0.3f, 0, 0.09f - 0.36f + 0.36f},
+                   Case{1.2f, 0.5f, 0.25f}}) {
+        const cv::Mat x = (cv::Mat_<float>(1, 2) << c.a, c.b);
+        EXPECT_NEAR(cost(x, t, e).at<float>(0, 0), c.want, 1e-5) << c.a << "," << c.b;
+    }
+    // A template without energy has no gain: the cost is the patch's own energy.
+    const cv::Mat x = (cv::Mat_<float>(1, 2) << 0.5f, 0.5f);
+    EXPECT_NEAR(cost(x, cv::Mat::zeros(1, 2, CV_32F), {0.f}).at<float>(0, 0), 0.5, 1e-6);
+}
+
+TEST(DpRead, RoundTripsHangulAsciiAndSpaces) {
+    Reader& r = *reader13();
+    for (const std::u32string text : {U"달빛기사 : 10시에 보스 잡으러 가요", U"Ranger : OK 감사합니다 ㅋㅋ",
+                                      U"하늘 : lv85 힐러 있나요?"}) {
+        const cv::Mat band = band_of(r, text);
+        const DpResult got = dp_read(r, band, 10, 1.0);
+        EXPECT_EQ(u32_to_q(got.text), u32_to_q(text));
+        EXPECT_LT(got.score, 0.3);
+        ASSERT_TRUE(got.has_segs);
+        size_t glyphs = 0;
+        for (char32_t c : text) glyphs += c != U' ';
+        EXPECT_EQ(got.segs.size(), glyphs);
+        EXPECT_EQ(got.segs.front().x0, 10 + r.skip);
+        for (size_t i = 1; i < got.segs.size(); ++i) EXPECT_LE(got.segs[i - 1].x1, got.segs[i].x0);
+    }
+}
+
+TEST(DpRead, NoInkAndFarInkReadAsNothing) {
+    Reader& r = *reader13();
+    const cv::Mat empty = band_of(r, U"");
+    DpResult got = dp_read(r, empty, 10, 1.0);
+    EXPECT_EQ(got.text, U"");
+    EXPECT_EQ(got.score, 1e9);
+    EXPECT_FALSE(got.has_segs);
+    // Ink past three space widths of blank columns is not part of the line.
+    const int spw = r.g->adv(U' ');
+    std::u32string far = U"가";
+    const int gap_glyphs = (3 * spw + 2) / spw + 1;
+    far += std::u32string(size_t(gap_glyphs), U' ') + U"나";
+    got = dp_read(r, band_of(r, far), 10, 1.0);
+    EXPECT_EQ(got.text, U"가");
+    // Beyond the band's right edge there is nothing to read.
+    got = dp_read(r, empty, empty.cols, 1.0);
+    EXPECT_EQ(got.score, 1e9);
+}
+
+TEST(DpRead, FadedLinesAreReadAtFullStrength) {
+    Reader& r = *reader13();
+    const cv::Mat band = band_of(r, U"토끼 : 안녕하세요");
+    const DpResult full = dp_read(r, band, 10, 1.0);
+    const DpResult half = dp_read(r, band * 0.5, 10, 0.5);
+    EXPECT_EQ(half.text, full.text);
+    EXPECT_NEAR(half.score, full.score, 1e-5);
+    // Levels under 0.2 count as 0.2: a tenth-strength band is multiplied by 5.
+    const DpResult tenth = dp_read(r, band * 0.1, 10, 0.1);
+    const DpResult same = dp_read(r, band * 0.5, 10, 1.0);
+    EXPECT_EQ(tenth.text, same.text);
+    EXPECT_NEAR(tenth.score, same.score, 1e-5);
+}
+
+TEST(DpRead, ScoreOnlyTouchesNothing) {
+    GuildChatEye eye(std::map<QString, QString>{{FONT_GOTHIC, kit::gothic()}});
+    Reader& r = *reader13();
+    eye.last_segs = {{U'x', 1, 2}};
+    const auto [text, score] = eye.dp_read(r, band_of(r, U"소금빵 : 먼저 갈게요"), 10, 1.0, false);
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_LT(score, 0.2);
+    EXPECT_EQ(eye.last_segs, (std::vector<GlyphSpan>{{U'x', 1, 2}}));
+    const auto full = eye.dp_read(r, band_of(r, U"소금빵 : 먼저 갈게요"), 10, 1.0);
+    EXPECT_EQ(full.first, QStringLiteral("소금빵 : 먼저 갈게요"));
+    EXPECT_EQ(eye.last_segs.size(), 9u);
+}
+
+TEST(DpRead, RareSyllablesComeFromTheFullGroups) {
+    const ReaderPtr r = make_reader(kit::gothic(), 13, 0.0);
+    EXPECT_FALSE(r->has_full());
+    const DpResult got = dp_read(*r, band_of(*r, U"햏 뷁 가"), 10, 1.0);
+    EXPECT_EQ(u32_to_q(got.text), QStringLiteral("햏 뷁 가"));
+    EXPECT_TRUE(r->has_full());
+}
+
+TEST(DpRead, ALearnedImageWinsOnlyWhenItFitsBetterByMoreThanItsPenalty) {
+    // The band holds 가 with a blot of extra ink; 다 has learned exactly that picture.
+    const ReaderPtr plain = reader13();
+    for (auto [blot, want] : {std::pair{1.0f, U'다'}, std::pair{0.3f, U'가'}}) {
+        cv::Mat im = plain->g->img(U'가').clone();
+        im(cv::Rect(0, 0, 3, 2)).setTo(blot);
+        BankImages bank{{U'다', im}};
+        const ReaderPtr r = make_reader(kit::gothic(), 13, 0.0, "none", &bank);
+        cv::Mat band = band_of(*r, U"");
+        im.copyTo(band(cv::Rect(10 + r->skip, 0, im.cols, r->H)));
+        EXPECT_EQ(u32_to_q(dp_read(*r, band, 10, 1.0).text), u32_to_q(std::u32string(1, want))) << blot;
+    }
+}
+
+TEST(FixContext, MendsLatinConfusionsFromTheirContext) {
+    const std::vector<std::pair<std::u32string, std::u32string>> cases = {
+        {U"ls", U"Is"},     {U"lt", U"It"},     {U"lll", U"III"},   {U"1O5", U"105"},   {U"O5", U"05"},
+        {U"1OO", U"1OO"},   {U"DOG", U"DOG"},   {U"O", U"O"},       {U"hello", U"hello"}, {U"AlL", U"AIL"},
+        {U"ㅣove", U"love"}, {U"Aㅣ가", U"AI가"}, {U"가ㅣ나", U"가ㅣ나"}, {U"lts 1D2", U"Its 102"},
+        {U"lv85 ls", U"lv85 Is"},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(u32_to_q(fix_context(in)), u32_to_q(want)) << u32_to_q(in).toStdString();
+}

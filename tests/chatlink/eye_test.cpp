@@ -1,0 +1,211 @@
+// Frame reading and line memory of the guild-chat eye.
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "kit_util.h"
+#include "ui/platform_services.h"
+
+using namespace dorzan;
+
+namespace {
+
+std::map<QString, QString> eye_fonts() { return {{FONT_GOTHIC, kit::gothic()}, {FONT_CLASSIC, kit::gothic()}}; }
+
+kit::KitLine guild_line(const QString& name, const QString& msg, double fade = 1.0) {
+    kit::KitLine l;
+    l.name = name;
+    l.msg = msg;
+    l.fade = fade;
+    return l;
+}
+
+kit::KitFrame one_line(const kit::KitLine& l, int chat_x = 16) {
+    return kit::make_frame(kit::Look{kit::gothic(), 13}, {l}, 300, 50, chat_x);
+}
+
+struct Clock {
+    double t = 1000;
+};
+
+}  // namespace
+
+TEST(EyeRead, ChatColumnWithinEightAndNewLevelFromPointEight) {
+    const kit::KitFrame f = one_line(guild_line("하늘", "안녕하세요"));
+    const auto boxes = find_lines(f.frame, TEXT_RGB, 90);
+    ASSERT_EQ(boxes.size(), 1u);
+    for (auto [dx, read] : {std::pair{8, true}, std::pair{-8, true}, std::pair{9, false}, std::pair{-9, false}}) {
+        GuildChatEye eye(eye_fonts());
+        kit::calibrate(eye, FONT_CLASSIC, 13, 0.0, boxes[0].x0 + dx);
+        EXPECT_EQ(eye.read(f.frame).size(), read ? 1u : 0u) << dx;
+    }
+    for (auto [fade, is_new] : {std::pair{0.79, false}, std::pair{0.81, true}}) {
+        const kit::KitFrame g = one_line(guild_line("하늘", "안녕하세요", fade));
+        GuildChatEye eye(eye_fonts());
+        kit::calibrate(eye, FONT_CLASSIC, 13, 0.0, g.chat_x);
+        EXPECT_EQ(eye.read(g.frame).size(), is_new ? 1u : 0u) << fade;
+        const auto all = eye.read(g.frame, false);
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0].is_new, is_new);
+        EXPECT_EQ(all[0].text, QStringLiteral("하늘 : 안녕하세요"));
+    }
+}
+
+TEST(EyeRead, GuildColouredRivalPrefixIsDroppedAndLoggedOnce) {
+    kit::KitLine l = guild_line("하늘", "파티 구해요");
+    l.prefix = "[일반]";
+    const kit::KitFrame f = one_line(l);
+    GuildChatEye eye(eye_fonts());
+    kit::calibrate(eye, FONT_CLASSIC, 13, 0.0, f.chat_x);
+    const QString log = base_dir() + "/" + QString::fromUtf8(DIAG_FILE_NAME);
+    QFile::remove(log);
+    EXPECT_TRUE(eye.read(f.frame).empty());
+    EXPECT_TRUE(eye.read(f.frame).empty());
+    ASSERT_EQ(eye.cache.size(), 1u);
+    EXPECT_EQ(eye.cache.begin()->second, QString());
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).count(QStringLiteral("머리말이 [길드] 가 아닌 줄을 뺌")), 1);
+}
+
+TEST(EyeRead, CacheBoundHoldsForPicturesAndRejectionKeys) {
+    kit::KitLine rival = guild_line("하늘", "파티 구해요");
+    rival.prefix = "[일반]";
+    for (const kit::KitLine& l : {guild_line("토끼", "좋아요"), rival}) {
+        const kit::KitFrame f = one_line(l);
+        GuildChatEye eye(eye_fonts());
+        kit::calibrate(eye, FONT_CLASSIC, 13, 0.0, f.chat_x);
+        for (int i = 0; i < 300; ++i) eye.cache["old" + std::to_string(i)] = "x";
+        eye.read(f.frame);
+        EXPECT_EQ(eye.cache.size(), 301u);  // 300 held: no emptying yet
+        // Forget what the read stored and hold 301 entries: its next insertion empties the cache.
+        for (auto it = eye.cache.begin(); it != eye.cache.end();)
+            it = it->first.rfind("old", 0) == 0 ? std::next(it) : eye.cache.erase(it);
+        eye.cache["old300"] = "x";
+        ASSERT_EQ(eye.cache.size(), 301u);
+        eye.read(f.frame);
+        EXPECT_EQ(eye.cache.size(), 1u);  // more than 300: emptied before the insertion
+    }
+}
+
+TEST(EyeRead, CalibratedReaderAloneForTheClassicFontBestOfFourOtherwise) {
+    const kit::KitFrame f = one_line(guild_line("Mint", "내일 봐요"));
+    GuildChatEye classic(eye_fonts());
+    kit::calibrate(classic, FONT_CLASSIC, 13, 0.0, f.chat_x);
+    ASSERT_EQ(classic.read(f.frame).size(), 1u);
+    EXPECT_TRUE(classic.readers.empty());
+    GuildChatEye gothic(eye_fonts());
+    kit::calibrate(gothic, FONT_GOTHIC, 13, 0.0, f.chat_x);
+    const auto got = gothic.read(f.frame);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].text, QStringLiteral("Mint : 내일 봐요"));
+    ASSERT_EQ(gothic.readers.size(), 4u);
+    EXPECT_EQ(gothic.readers.at(0.0), gothic.reader);
+    const LineMemo* m = gothic.recent.find(got[0].text);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->segs.size(), 9u);
+    EXPECT_FALSE(m->img.empty());
+    // A new bank rebuilds the Reader, empties the cache, and the offsets follow on next use.
+    const ReaderPtr before = gothic.reader;
+    gothic.set_bank(nullptr);
+    EXPECT_NE(gothic.reader, before);
+    EXPECT_TRUE(gothic.cache.empty());
+    EXPECT_EQ(gothic.sy_readers().at(0.0), gothic.reader);
+}
+
+TEST(EyeMemory, RememberTrimsOldestAndKeepsExistingEntries) {
+    GuildChatEye eye(eye_fonts());
+    auto clock = std::make_shared<Clock>();
+    eye.clock = [clock] { return clock->t; };
+    const cv::Mat band = cv::Mat::zeros(2, 2, CV_32F);
+    eye.remember("a", nullptr, band, 1, 1.0);
+    clock->t += 5;
+    eye.remember("a", nullptr, band, 9, 0.5);
+    EXPECT_EQ(eye.recent.find("a")->at, 1000);
+    EXPECT_EQ(eye.recent.find("a")->xs, 1);
+    clock->t += FIX_LIFE;  // "a" is now older than the fix life
+    for (int i = 0; i < 200; ++i) eye.remember(QString::number(i), nullptr, band, 0, 1.0);
+    EXPECT_EQ(eye.recent.size(), 201);
+    eye.remember("new", nullptr, band, 0, 1.0);  // the stale entry leaves first
+    EXPECT_EQ(eye.recent.size(), 201);
+    EXPECT_FALSE(eye.recent.contains("a"));
+    EXPECT_TRUE(eye.recent.contains("0"));
+    eye.remember("newer", nullptr, band, 0, 1.0);  // nothing stale: the oldest inserted leaves
+    EXPECT_EQ(eye.recent.size(), 201);
+    EXPECT_FALSE(eye.recent.contains("0"));
+    EXPECT_TRUE(eye.recent.contains("1"));
+}
+
+TEST(EyeMemory, LineSureReasons) {
+    GuildChatEye eye(eye_fonts());
+    eye.bank = {{U'안', cv::Mat()}, {U'녕', cv::Mat()}, {U'가', cv::Mat()}};
+    eye.tab_texts.set("n : 안녕", 1);
+    struct Case {
+        QString text;
+        QStringList why;
+    };
+    const std::vector<Case> cases = {
+        {"하늘 : 안녕", {}},
+        {"하늘 : 안녕 나", {"unlearned"}},
+        {"하늘 : 가a1", {"mixed"}},
+        {"하늘 : 가abcd", {}},
+        {"하늘 : 가abcd1", {}},
+        {"하늘 : 가::a", {"mixed"}},
+        {"하늘 : a가", {"mixed"}},
+        {"하늘 : 가a", {"mixed"}},
+        {"n : 안녕", {"tab"}},
+        {"하늘 안녕 나", {}},
+    };
+    for (const auto& c : cases) {
+        const auto [sure, why] = eye.line_sure(c.text);
+        EXPECT_EQ(why, c.why) << c.text.toStdString();
+        EXPECT_EQ(sure, c.why.isEmpty());
+    }
+}
+
+TEST(EyeMemory, PictureExpiresAfterFixLife) {
+    GuildChatEye eye(eye_fonts());
+    auto clock = std::make_shared<Clock>();
+    eye.clock = [clock] { return clock->t; };
+    const cv::Mat crop(4, 6, CV_8UC3, cv::Scalar(10, 200, 30));
+    eye.remember("a : b", nullptr, cv::Mat(), 0, 1.0, nullptr, &crop);
+    eye.remember("no crop", nullptr, cv::Mat(), 0, 1.0);
+    clock->t += FIX_LIFE;
+    const QByteArray png = QByteArray::fromBase64(eye.png_of("a : b").toLatin1());
+    EXPECT_TRUE(png.startsWith("\x89PNG"));
+    EXPECT_EQ(eye.png_of("no crop"), QString());
+    EXPECT_EQ(eye.png_of("unknown"), QString());
+    clock->t += 1;
+    EXPECT_EQ(eye.png_of("a : b"), QString());
+}
+
+TEST(EyeMemory, FixSepMendsTabLinesAndMovesTheirMemory) {
+    GuildChatEye eye(eye_fonts());
+    const std::vector<GlyphSpan> spans = {{U'하', 0, 13}, {U'늘', 13, 26}, {U's', 26, 31}, {U'안', 34, 47}};
+    eye.remember("하늘s 안", nullptr, cv::Mat(), 0, 1.0, &spans);
+    eye.tab_texts.set("하늘s 안", 1);
+    const auto fixed = eye.fix_sep("하늘s 안");
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ(*fixed, QStringLiteral("하늘 : 안"));
+    const LineMemo* m = eye.recent.find(*fixed);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->segs[2], (GlyphSpan{U':', 26, 31}));
+    EXPECT_TRUE(eye.tab_texts.contains(*fixed));
+    // A two-character separator merges its spans.
+    const std::vector<GlyphSpan> two = {{U'토', 0, 13}, {U';', 13, 16}, {U'\'', 16, 19}, {U'네', 22, 35}};
+    eye.remember("토;' 네", nullptr, cv::Mat(), 0, 1.0, &two);
+    eye.tab_texts.set("토;' 네", 1);
+    ASSERT_EQ(eye.fix_sep("토;' 네"), QStringLiteral("토 : 네"));
+    EXPECT_EQ(eye.recent.find("토 : 네")->segs, (std::vector<GlyphSpan>{{U'토', 0, 13}, {U':', 13, 19}, {U'네', 22, 35}}));
+    EXPECT_FALSE(eye.fix_sep("하늘 : 안"));
+    EXPECT_FALSE(eye.fix_sep("하늘s 모름"));  // not a tab line
+    eye.tab_texts.set("하늘s", 1);
+    EXPECT_FALSE(eye.fix_sep("하늘s"));
+}
+
+TEST(EyeMemory, JamoSameCountsEqualParts) {
+    EXPECT_EQ(GuildChatEye::jamo_same(U'강', U'감'), 2);
+    EXPECT_EQ(GuildChatEye::jamo_same(U'강', U'강'), 3);
+    EXPECT_EQ(GuildChatEye::jamo_same(U'가', U'a'), 0);
+    EXPECT_EQ(GuildChatEye::jamo_same(U'가', U'ㄱ'), 0);
+    EXPECT_EQ(GuildChatEye::jamo_same(U'각', U'낙'), 2);
+}

@@ -1,0 +1,209 @@
+// Glyph renderer, reading set, colour map, line finder, matcher and prefix location.
+#include <gtest/gtest.h>
+
+#include "chatlink/ks_syllables.h"
+#include "kit_util.h"
+
+using namespace dorzan;
+
+namespace {
+
+const ReaderPtr& reader13() {
+    static const ReaderPtr r = make_reader(kit::gothic(), 13, 0.0);
+    return r;
+}
+
+cv::Mat frame_of(int rows, int cols, cv::Scalar fill = {20, 20, 30}) { return cv::Mat(rows, cols, CV_32FC3, fill); }
+
+void paint(cv::Mat& f, int y0, int y1, int x0, int x1, cv::Scalar c = {66, 184, 66}) {
+    f(cv::Range(y0, y1 + 1), cv::Range(x0, x1 + 1)).setTo(c);
+}
+
+}  // namespace
+
+TEST(Alphabet, HoldsAsciiKsSyllablesJamoAndTheRareRest) {
+    EXPECT_EQ(ascii_alphabet().size(), 94u);
+    EXPECT_EQ(ascii_alphabet().front(), U'!');
+    EXPECT_EQ(ascii_alphabet().back(), U'~');
+    const auto& ks = ks_syllables();
+    ASSERT_EQ(ks.size(), 2350u);
+    EXPECT_EQ(ks.front(), U'가');
+    EXPECT_EQ(ks.back(), U'힝');
+    EXPECT_TRUE(std::is_sorted(ks.begin(), ks.end()));
+    EXPECT_NE(ks.find(U'똥'), std::u32string::npos);
+    EXPECT_EQ(hcom_alphabet().size(), 2401u);
+    EXPECT_EQ(hcom_alphabet()[2350], U'ㄱ');
+    EXPECT_EQ(hcom_alphabet().back(), U'ㅣ');
+    const auto& rare = rare_syllables();
+    EXPECT_EQ(rare.size(), 8822u);
+    for (char32_t c : {U'똠', U'햏'}) {
+        EXPECT_EQ(ks.find(c), std::u32string::npos);
+        EXPECT_NE(rare.find(c), std::u32string::npos);
+    }
+}
+
+TEST(GlyphRenderer, HeightAndBaselineRoundHalvesToEven) {
+    struct Case {
+        int size, H, base;
+    };
+    for (Case c : {Case{13, 17, 12}, Case{16, 21, 15}, Case{20, 26, 19}, Case{25, 32, 24}, Case{30, 39, 28}}) {
+        G g(kit::gothic(), c.size, 0.0, "none");
+        EXPECT_EQ(g.H, c.H) << c.size;
+        EXPECT_EQ(g.base, c.base) << c.size;
+    }
+    EXPECT_THROW(G("/nonexistent/font.ttf", 13, 0.0, "none"), std::runtime_error);
+}
+
+TEST(GlyphRenderer, ShiftsAreTruncated26Dot6AndPositiveSyRaises) {
+    G& g = *reader13()->g;
+    const cv::Mat a = g.img(U'가').clone();
+    EXPECT_EQ(a.rows, g.H);
+    EXPECT_EQ(a.cols, g.adv(U'가'));
+    // 0.01 px is 0.64 units of 1/64 and truncates to no shift at all.
+    EXPECT_EQ(cv::norm(g.img(U'가', 0.01, 0.01), a, cv::NORM_INF), 0.0);
+    // A whole-pixel shift upward moves the template up one row.
+    const cv::Mat up = g.img(U'가', 0.0, 1.0);
+    EXPECT_LT(cv::norm(up.rowRange(0, g.H - 1), a.rowRange(1, g.H), cv::NORM_INF), 1e-6);
+    // draw: the advances plus two columns, overlaps keep the larger value.
+    const cv::Mat d = g.draw(U"가나");
+    EXPECT_EQ(d.cols, g.adv(U'가') + g.adv(U'나') + 2);
+    EXPECT_EQ(cv::norm(d.colRange(0, a.cols), a, cv::NORM_INF), 0.0);
+}
+
+TEST(ReaderBank, TakesOnlyImagesOfTheRightSizeAndCharacter) {
+    const QString font = kit::gothic();
+    const ReaderPtr plain = reader13();
+    const int H = plain->H, w = plain->g->adv(U'가');
+    cv::Mat good(H, w, CV_32F, cv::Scalar(0.5));
+    BankImages bank{{U'가', good},
+                    {U'나', cv::Mat(H - 1, w, CV_32F, cv::Scalar(0.5))},
+                    {U'똠', cv::Mat(H, plain->g->adv(U'똠'), CV_32F, cv::Scalar(0.5))},
+                    {U' ', cv::Mat(H, plain->g->adv(U' '), CV_32F, cv::Scalar(0.5))}};
+    const ReaderPtr r = make_reader(font, 13, 0.0, "none", &bank);
+    ASSERT_EQ(r->bank.size(), 1u);
+    EXPECT_TRUE(r->bank.count(U'가'));
+    const WidthGroup* g = r->group(w);
+    const WidthGroup* g0 = plain->group(w);
+    ASSERT_TRUE(g && g0);
+    const int i = g->index_of(U'가'), j = g->index_of(U'나');
+    EXPECT_EQ(cv::norm(g->mat.row(i), cv::NORM_INF), 0.5);
+    EXPECT_NEAR(g->energy[i], 0.25 * H * w * 1.08, 1e-3);
+    EXPECT_EQ(cv::norm(g->mat.row(j), g0->mat.row(j), cv::NORM_INF), 0.0);
+    EXPECT_EQ(g->energy[j], g0->energy[j]);
+    // The jamo positions of each width point at jamo.
+    for (const auto& [width, pos] : r->jamo)
+        for (int p : pos) EXPECT_TRUE(is_jamo(r->group(width)->chars[p]));
+    // Prefix templates are cut after their last inked column.
+    EXPECT_GT(cv::norm(r->tag.col(r->tag.cols - 1), cv::NORM_INF), 0.0);
+    EXPECT_EQ(r->others.size(), 6u);
+}
+
+TEST(ColorMap, BrightnessAlongTheGuildColourOnly) {
+    cv::Mat f(1, 5, CV_32FC3);
+    f.at<cv::Vec3f>(0, 0) = {66, 184, 66};
+    f.at<cv::Vec3f>(0, 1) = {33, 92, 33};
+    const float grey = (66 * 66 + 184 * 184 + 66 * 66) / float(66 + 184 + 66) / 1.f;  // arbitrary bright grey
+    f.at<cv::Vec3f>(0, 2) = {grey, grey, grey};
+    f.at<cv::Vec3f>(0, 3) = {255, 255, 255};
+    f.at<cv::Vec3f>(0, 4) = {0, 0, 0};
+    const cv::Mat m = color_map(f, {66, 184, 66});
+    EXPECT_NEAR(m.at<float>(0, 0), 1.0, 1e-5);
+    EXPECT_NEAR(m.at<float>(0, 1), 0.5, 1e-5);
+    EXPECT_EQ(m.at<float>(0, 2), 0.f);
+    EXPECT_EQ(m.at<float>(0, 3), 0.f);
+    EXPECT_EQ(m.at<float>(0, 4), 0.f);
+}
+
+TEST(Percentile, InterpolatesLinearlyBetweenOrderStatistics) {
+    EXPECT_DOUBLE_EQ(percentile({4, 1, 3, 2}, 50), 2.5);
+    EXPECT_DOUBLE_EQ(percentile({0, 10}, 99.5), 9.95);
+    EXPECT_DOUBLE_EQ(percentile({7}, 99.5), 7);
+}
+
+TEST(FindLines, RunHeightsGapsAndStretches) {
+    const Rgb c = {66, 184, 66};
+    struct Case {
+        const char* what;
+        std::vector<std::array<int, 4>> blocks;  // y0 y1 x0 x1
+        std::vector<std::array<int, 4>> boxes;
+    };
+    const std::vector<Case> cases = {
+        {"nothing near the colour", {}, {}},
+        {"4 rows", {{{10, 13, 10, 60}}}, {}},
+        {"5 rows", {{{10, 14, 10, 60}}}, {{{10, 14, 10, 60}}}},
+        {"45 rows", {{{10, 54, 10, 60}}}, {{{10, 54, 10, 60}}}},
+        {"46 rows", {{{10, 55, 10, 60}}}, {}},
+        {"one missing row keeps the run", {{{10, 14, 10, 60}}, {{16, 20, 10, 60}}}, {{{10, 20, 10, 60}}}},
+        {"two missing rows split it", {{{10, 14, 10, 60}}, {{17, 21, 10, 60}}},
+         {{{10, 14, 10, 60}}, {{17, 21, 10, 60}}}},
+        {"column gap 25 keeps one box", {{{10, 15, 10, 50}}, {{10, 15, 75, 120}}}, {{{10, 15, 10, 120}}}},
+        {"column gap 26 starts another", {{{10, 15, 10, 50}}, {{10, 15, 76, 120}}},
+         {{{10, 15, 10, 50}}, {{10, 15, 76, 120}}}},
+        {"stretch of 30 is dropped", {{{10, 15, 10, 40}}}, {}},
+        {"stretch of 31 is kept", {{{10, 15, 10, 41}}}, {{{10, 15, 10, 41}}}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        cv::Mat f = frame_of(80, 200);
+        for (auto b : k.blocks) paint(f, b[0], b[1], b[2], b[3]);
+        const auto got = find_lines(f, c, 90);
+        ASSERT_EQ(got.size(), k.boxes.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ((std::array<int, 4>{got[i].y0, got[i].y1, got[i].x0, got[i].x1}), k.boxes[i]);
+            EXPECT_NEAR(got[i].level, 1.0, 1e-5);
+        }
+    }
+}
+
+TEST(FindLines, RowsNeedFourClosePixelsAndLevelIsThe995thPercentile) {
+    cv::Mat f = frame_of(40, 200);
+    paint(f, 10, 16, 10, 60, {33, 92, 33});  // half brightness: too far at radius 90, chroma 0.5
+    EXPECT_TRUE(find_lines(f, {66, 184, 66}, 90).empty());
+    const auto wide = find_lines(f, {66, 184, 66}, 250);
+    ASSERT_EQ(wide.size(), 1u);
+    EXPECT_NEAR(wide[0].level, 0.5, 1e-5);
+    cv::Mat g = frame_of(40, 200);
+    for (int y = 10; y <= 16; ++y) paint(g, y, y, 10, 12);  // three pixels a row
+    paint(g, 10, 16, 100, 140);
+    const auto boxes = find_lines(g, {66, 184, 66}, 90);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].x0, 100);
+}
+
+TEST(Match, TiesGoTopLeftAndRegionsMustHoldTheTemplate) {
+    const cv::Mat t(3, 4, CV_32F, cv::Scalar(1));
+    const cv::Mat zero = cv::Mat::zeros(8, 9, CV_32F);
+    for (bool normed : {false, true}) {
+        auto m = match(zero, t, normed);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->x, 0);
+        EXPECT_EQ(m->y, 0);
+    }
+    cv::Mat r = cv::Mat::zeros(8, 9, CV_32F);
+    r(cv::Rect(5, 4, 4, 3)).setTo(1);
+    r(cv::Rect(1, 2, 4, 3)).setTo(1);
+    auto m = match(r, t);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(std::make_pair(m->x, m->y), std::make_pair(1, 2));
+    EXPECT_EQ(m->score, 0.0);
+    auto exact = match(cv::Mat(3, 4, CV_32F, cv::Scalar(0.5)), t, true);
+    ASSERT_TRUE(exact);
+    EXPECT_EQ(std::make_pair(exact->x, exact->y), std::make_pair(0, 0));
+    EXPECT_NEAR(exact->score, 1.0, 1e-6);
+    EXPECT_FALSE(match(cv::Mat::zeros(3, 3, CV_32F), t));
+    EXPECT_FALSE(match(cv::Mat::zeros(2, 9, CV_32F), t));
+}
+
+TEST(Locate, FindsThePrefixAndCutsItsBand) {
+    const Reader& r = *reader13();
+    cv::Mat map = cv::Mat::zeros(60, 300, CV_32F);
+    const int top = 20, left = 37;
+    r.tag.copyTo(map(cv::Rect(left, top, r.tag.cols, r.tag.rows)));
+    LineBox box{top + 1, top + r.H - 4, left + 1, left + 200, 1.0};
+    const auto loc = locate(r, map, box, -8, 12);
+    ASSERT_TRUE(loc);
+    EXPECT_EQ(loc->xs, left);
+    EXPECT_EQ(loc->band.rows, r.H);
+    EXPECT_EQ(loc->band.cols, 300);
+    EXPECT_EQ(cv::norm(loc->band.colRange(left, left + r.tag.cols), r.tag, cv::NORM_INF), 0.0);
+}

@@ -1,0 +1,49 @@
+// End to end: synthetic chat frames read by a calibrated eye.
+#include <gtest/gtest.h>
+
+#include "kit_util.h"
+
+using namespace dorzan;
+
+namespace {
+
+std::map<QString, QString> eye_fonts() { return {{FONT_GOTHIC, kit::gothic()}, {FONT_CLASSIC, kit::classic()}}; }
+
+QStringList texts(const std::vector<ReadLine>& got) {
+    QStringList out;
+    for (const auto& l : got) out << l.text;
+    return out;
+}
+
+}  // namespace
+
+TEST(KitRead, CleanLinesReadExactlyAndOtherChannelsAreLeftOut) {
+    for (int size : {13, 16}) {
+        SCOPED_TRACE(size);
+        kit::Look look{kit::gothic(), size};
+        std::vector<kit::KitLine> lines(4);
+        lines[0].name = "달빛기사";
+        lines[0].msg = "10시에 보스 잡으러 가요";
+        lines[1].prefix = "[일반]";
+        lines[1].colour = {225, 225, 225};
+        lines[1].name = "토끼";
+        lines[1].msg = "안녕하세요";
+        lines[2].name = "Ranger";
+        lines[2].msg = "OK 감사합니다 ㅋㅋ";
+        lines[3].prefix = "[일반]";  // a general line drawn in the guild colour
+        lines[3].name = "하늘";
+        lines[3].msg = "파티 구해요";
+        const kit::KitFrame f = kit::make_frame(look, lines, 560, 140, 20);
+        if (const char* dump = std::getenv("DORZAN_KIT_DUMP")) kit::save_png(f.frame, QString("%1/kit_%2.png").arg(dump).arg(size));
+        GuildChatEye eye(eye_fonts());
+        kit::calibrate(eye, FONT_GOTHIC, size, 0.0, f.chat_x);
+        const auto got = eye.read(f.frame);
+        EXPECT_EQ(texts(got), QStringList({lines[0].text(), lines[2].text()}));
+        // The same frame again is answered from the cache with the same identities.
+        const auto ids = eye.last_ids;
+        const int remembered = eye.recent.size();
+        EXPECT_EQ(texts(eye.read(f.frame)), texts(got));
+        EXPECT_EQ(eye.last_ids, ids);
+        EXPECT_EQ(eye.recent.size(), remembered);
+    }
+}
