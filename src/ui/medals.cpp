@@ -18,6 +18,7 @@
 #include "ui/image_ops.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
+#include "ui/widgets.h"
 
 // The flag pictures live in a static library's resources, which must be registered by hand.
 static void init_medal_resources() {
@@ -312,7 +313,7 @@ QLabel* crown_label(MedalState& hub, QWidget* parent, const QString& nick, const
     if (!pm) return nullptr;
     auto* l = new QLabel(parent);
     l->setPixmap(*pm);
-    l->setStyleSheet(QString("background:%1; border:none;").arg(background));
+    set_bg(l, background);
     l->setToolTip(QString::fromUtf8("대표 훈장 · ") + crown_text(*crown));
     return l;
 }
