@@ -39,3 +39,8 @@ add_custom_command(
   VERBATIM)
 set_source_files_properties(${_flag_dir}/qrc_medals.cpp PROPERTIES GENERATED ON SKIP_AUTOGEN ON)
 target_sources(dorzan_core PRIVATE ${_flag_dir}/qrc_medals.cpp)
+
+# The toasts' own Win32 calls.
+if(WIN32)
+  target_sources(dorzan_core PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/toast_win32.cpp)
+endif()

@@ -18,6 +18,8 @@
 #include "ui/image_ops.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
+#include "ui/texts.h"
+#include "ui/tips.h"
 #include "ui/widgets.h"
 
 // The flag pictures live in a static library's resources, which must be registered by hand.
@@ -314,7 +316,7 @@ QLabel* crown_label(MedalState& hub, QWidget* parent, const QString& nick, const
     auto* l = new QLabel(parent);
     l->setPixmap(*pm);
     set_bg(l, background);
-    l->setToolTip(QString::fromUtf8("대표 훈장 · ") + crown_text(*crown));
+    hover_tip(l, QString::fromUtf8("대표 훈장 · ") + crown_text(*crown));
     return l;
 }
 
@@ -322,7 +324,7 @@ QString kst_month_at(qint64 epoch_secs) {
     return QDateTime::fromSecsSinceEpoch(epoch_secs + 32400, QTimeZone::utc()).toString("yyyy-MM");
 }
 
-QString kst_month_now() { return kst_month_at(QDateTime::currentSecsSinceEpoch()); }
+QString kst_month_now() { return kst_month_at(text_now().toSecsSinceEpoch()); }
 
 QString prev_month_of(const QString& month) {
     static const QRegularExpression re("^(\\d{4})-(\\d{2})$");

@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QEnterEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,6 +10,7 @@
 #include "support/qt_test_util.h"
 #include "ui/medals.h"
 #include "ui/platform_services.h"
+#include "ui/texts.h"
 
 using namespace dorzan;
 
@@ -27,6 +30,19 @@ bool fully_transparent(const QImage& img) {
 QString diag_text() {
     QFile f(base_dir() + "/" + QString::fromUtf8(DIAG_FILE_NAME));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Hovers the widget and reads the tooltip window that appears.
+QString tip_of(QWidget* w) {
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(w, &enter);
+    QString text;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && (top->windowFlags() & Qt::ToolTip) == Qt::ToolTip)
+            for (QLabel* l : top->findChildren<QLabel*>()) text = l->text();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(w, &leave);
+    return text;
 }
 
 }  // namespace
@@ -157,7 +173,7 @@ TEST(CrownLabel, MedalWithTooltipOrNothing) {
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->parentWidget(), &parent);
     EXPECT_EQ(l->pixmap().size(), QSize(14, 14));
-    EXPECT_EQ(l->toolTip(), QString::fromUtf8("대표 훈장 · 9월 시즌 1위 · 탈라 가흐 · 2인"));
+    EXPECT_EQ(tip_of(l), QString::fromUtf8("대표 훈장 · 9월 시즌 1위 · 탈라 가흐 · 2인"));
     // The season before the flag style draws the old medal.
     EXPECT_TRUE(hub.rank_icons.contains(RankIconKey{2, QString::fromUtf8("탈라 가흐"), 1, 14, "old"}));
     EXPECT_EQ(crown_label(hub, &parent, "KRb", "#121521"), nullptr);
@@ -167,6 +183,9 @@ TEST(Months, KoreanMonthAndTheMonthBefore) {
     // 2026-09-30 15:00:00 UTC is midnight of October 1st in Korea.
     EXPECT_EQ(kst_month_at(1790780400), "2026-10");
     EXPECT_EQ(kst_month_at(1790780399), "2026-09");
+    set_text_clock([] { return QDateTime::fromSecsSinceEpoch(1790780400); });
+    EXPECT_EQ(kst_month_now(), "2026-10");
+    set_text_clock(nullptr);
     const struct {
         const char *in, *want;
     } cases[] = {{"2026-01", "2025-12"}, {"2026-10", "2026-09"}, {"2026-12", "2026-11"},
