@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/win32/win32_api.h"
+#include "ui/platform_services.h"
 
 namespace dorzan {
 
@@ -50,7 +51,13 @@ std::uintptr_t Win32Platform::native_handle(QWidget* w) { return hwnd(w); }
 std::uintptr_t Win32Platform::foreground_window() { return win32::foreground_window(); }
 std::int64_t Win32Platform::window_process(std::uintptr_t h) { return win32::window_process(h); }
 void Win32Platform::flash(QWidget* w) { win32::flash(hwnd(w)); }
-bool Win32Platform::set_owner(QWidget* win, QWidget* owner) { return win32::set_owner(hwnd(win), hwnd(owner), nullptr); }
+bool Win32Platform::set_owner(QWidget* win, QWidget* owner) {
+    std::wstring err;
+    const bool ok = win32::set_owner(hwnd(win), hwnd(owner), &err);
+    if (!err.empty())
+        diag(QString::fromUtf8("주인 창 지정 실패 ") + QString::fromWCharArray(err.data(), static_cast<qsizetype>(err.size())));
+    return ok;
+}
 
 std::optional<WorkArea> Win32Platform::work_area() {
     win32::Rect r;

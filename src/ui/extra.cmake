@@ -12,6 +12,9 @@ file(READ ${_isrg_dir}/ISRG_Root_X2.crt ISRG_X2_PEM)
 file(CONFIGURE OUTPUT ${_isrg_out} CONTENT
   "// Generated from Debian's ca-certificates; do not edit.\nR\"PEM(@ISRG_X1_PEM@)PEM\"\nR\"PEM(@ISRG_X2_PEM@)PEM\"\n" @ONLY)
 
+# OpenCV's headers warn under C++20; they are not ours to fix.
+target_include_directories(dorzan_core SYSTEM PUBLIC ${OpenCV_INCLUDE_DIRS})
+
 # Flag-style medal pictures: drawn by our own generator at build time and embedded as Qt resources.
 add_executable(gen_flags ${PROJECT_SOURCE_DIR}/tools/gen_flags.cpp)
 target_include_directories(gen_flags PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

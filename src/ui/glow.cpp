@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <cmath>
 
+#include "ui/image_fx.h"
 #include "ui/image_ops.h"
 #include "ui/json_util.h"
 #include "ui/widgets.h"
@@ -120,7 +121,7 @@ std::optional<QPixmap> glow_text(MedalState& hub, const QString& text, int size,
         p.drawImage(0, 0, layer);
     }
     draw_outlined(base, path, origin, Qt::white, *glow, k);
-    const QImage small = resize_aa(base, width / k, height / k);
+    const QImage small = resize_aa(base, QSize(width / k, height / k));
     if (small.isNull()) return std::nullopt;
     const QPixmap pm = QPixmap::fromImage(small);
     if (pm.isNull()) return std::nullopt;

@@ -1,23 +1,23 @@
 #pragma once
-// Raster operations on pictures with alpha. Everything works on premultiplied RGBA internally, so
-// that transparent pixels never bleed dark fringes into resized or blurred edges.
+// Picture helpers shared by every feature: one antialiased resize and one JPEG encoder.
+#include <QByteArray>
 #include <QImage>
-#include <QPointF>
+#include <QSize>
+#include <opencv2/core.hpp>
 
 namespace dorzan {
 
-// Lanczos-3 resize whose kernel widens with the reduction factor, so 320 px down to 16 px does not
-// alias. Returns a premultiplied ARGB picture; a null picture for an empty source or target size.
-QImage resize_aa(const QImage& src, int width, int height);
+// Lanczos-3 resize whose kernel widens with the reduction factor, so large reductions do not alias
+// (OpenCV's INTER_LANCZOS4 does not widen). 8-bit images with 1 to 4 channels.
+cv::Mat resize_aa(const cv::Mat& src, cv::Size size);
+// The same for a QImage: alpha pictures are filtered premultiplied; the result is RGB888 or
+// RGBA8888_Premultiplied.
+QImage resize_aa(const QImage& src, QSize size);
+// The largest size within box that keeps the proportions; never larger than `size` itself.
+QSize fit_within(QSize size, QSize box);
 
-// Gaussian blur; radius is the sigma in pixels. Outside the picture counts as transparent.
-QImage gaussian_blur(const QImage& src, double radius);
-
-// Unsharp mask: adds percent of (picture - blurred picture) to every channel whose difference is
-// at least threshold (out of 255).
-QImage unsharp_mask(const QImage& src, double radius, int percent, int threshold);
-
-// Turns the picture by degrees (counter-clockwise on screen) about centre, bicubic, same size.
-QImage rotate_bicubic(const QImage& src, double degrees, QPointF centre);
+enum class JpegChroma { Half /* 4:2:0, the encoder's default */, Full /* 4:4:4 */ };
+// Encodes with libjpeg (turbo). Alpha is dropped. Empty on failure.
+QByteArray encode_jpeg(const QImage& img, int quality, JpegChroma chroma, bool optimise_tables);
 
 }  // namespace dorzan

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ui/image_ops.h"
+#include "ui/image_fx.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
@@ -229,7 +229,7 @@ QImage draw_rank_icon_old(int size, const QString& boss, int rank, int px) {
         default: draw_medal(canvas.p, c, g); break;
     }
     if (canvas.p.isActive()) canvas.p.end();
-    QImage out = resize_aa(canvas.img, px, px);
+    QImage out = resize_alpha(canvas.img, QSize(px, px));
     if (out.isNull()) throw std::runtime_error("resize failed");
     return out;
 }
@@ -243,7 +243,7 @@ QImage draw_rank_icon(int size, const QString& boss, int rank, int px, const QSt
     if (!QFile::exists(path)) return transparent(px);
     const QImage stored(path);
     if (stored.isNull()) throw std::runtime_error("cannot decode medal " + key.toStdString());
-    QImage out = resize_aa(stored.convertToFormat(QImage::Format_RGBA8888), px, px);
+    QImage out = resize_alpha(stored, QSize(px, px));
     if (out.isNull()) throw std::runtime_error("resize failed");
     if (px <= 24) out = unsharp_mask(out, 0.6, 60, 1);
     return out;

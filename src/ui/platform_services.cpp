@@ -104,9 +104,13 @@ QString data_home() {
     QString parent = qEnvironmentVariable("LOCALAPPDATA");
     if (parent.isEmpty()) parent = qEnvironmentVariable("APPDATA");
     if (parent.isEmpty()) {
+#if defined(_WIN32)
+        parent = QDir::homePath();
+#else
         // Off Windows the per-user application data lives under the XDG data folder.
         parent = qEnvironmentVariable("XDG_DATA_HOME");
         if (parent.isEmpty() || QDir::isRelativePath(parent)) parent = QDir::homePath() + "/.local/share";
+#endif
     }
     const QString dir = in_dir(parent, DATA_FOLDER_NAME);
     if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir()) return exe_dir();
@@ -200,10 +204,9 @@ QString front_info() {
 }
 
 bool set_owner(QWidget* win, QWidget* owner) {
+    // A different owner read back is a plain false; the layer writes the line for a failed call.
     if (!win || !owner || !platform().window_services()) return false;
-    if (platform().set_owner(win->window(), owner->window())) return true;
-    diag(QString::fromUtf8("주인 창 지정 실패 %1").arg(QString::fromUtf8("주인 창을 다시 읽지 못했습니다")));
-    return false;
+    return platform().set_owner(win->window(), owner->window());
 }
 
 bool app_is_front() {

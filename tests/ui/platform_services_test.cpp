@@ -11,56 +11,11 @@
 #include "platform/fake/fake_platform.h"
 #include "support/qt_test_util.h"
 #include "ui/platform_services.h"
+#include "ui/theme.h"
+#include "ui/ui_test_scopes.h"
 
 using namespace dorzan;
-
-namespace {
-
-QString diag_text() {
-    QFile f(base_dir() + "/" + QString::fromUtf8(DIAG_FILE_NAME));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-void diag_clear() { QFile::remove(base_dir() + "/" + QString::fromUtf8(DIAG_FILE_NAME)); }
-
-void touch(const QString& path, const QByteArray& bytes = "x") {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-// Sets environment variables for one scope and puts the old values back.
-class EnvScope {
-public:
-    void set(const char* name, const QByteArray& value) {
-        if (!saved_.contains(name)) saved_.insert(name, {qEnvironmentVariableIsSet(name), qgetenv(name)});
-        qputenv(name, value);
-    }
-    ~EnvScope() {
-        for (auto it = saved_.begin(); it != saved_.end(); ++it) {
-            if (it->first) qputenv(it.key().constData(), it->second);
-            else qunsetenv(it.key().constData());
-        }
-    }
-
-private:
-    QMap<QByteArray, std::pair<bool, QByteArray>> saved_;
-};
-
-// Points the program folder at a temporary folder for one scope.
-struct ExeDirScope {
-    QString old = exe_dir();
-    explicit ExeDirScope(const QString& d) { set_exe_dir(d); }
-    ~ExeDirScope() { set_exe_dir(old); }
-};
-
-struct BaseDirScope {
-    QString old = base_dir();
-    explicit BaseDirScope(const QString& d) { set_base_dir(d); }
-    ~BaseDirScope() { set_base_dir(old); }
-};
-
-}  // namespace
+using namespace dorzan::test;
 
 TEST(WebUrl, ServerAddressBecomesWebAddress) {
     const struct {
@@ -240,13 +195,11 @@ TEST(WindowServices, ForegroundOwnerAndTitleThroughThePlatform) {
     EXPECT_EQ(hwnd_of(&child), hwnd_of(&w));  // the top-level window's handle
     EXPECT_EQ(hwnd_of(nullptr), 0u);
 
-    diag_clear();
     EXPECT_TRUE(set_owner(&child, &owner));
     ASSERT_EQ(fake->owners.size(), 1);
     EXPECT_EQ(fake->owners[0].first, &w);
-    fake->owner_reads_back = false;
+    fake->owner_reads_back = false;  // no error, but another owner read back
     EXPECT_FALSE(set_owner(&w, &owner));
-    EXPECT_TRUE(diag_text().contains(QString::fromUtf8("주인 창 지정 실패")));
 
     flash(&child);
     EXPECT_EQ(fake->flashed, QVector<QWidget*>{&w});
@@ -292,4 +245,27 @@ TEST(OpenDiscord, RoutesChannelLinksAppOthersBrowserRestNowhere) {
         EXPECT_EQ(fake->links, c.want) << c.link.toStdString();
         EXPECT_EQ(!diag_text().isEmpty(), c.diag_line) << c.link.toStdString();
     }
+}
+
+TEST(ProcessSetup, ChoosesFolderReadsThemeCleansUpAndComputesPalette) {
+    QTemporaryDir tmp;
+    EnvScope env;
+    env.set("LOCALAPPDATA", QFile::encodeName(tmp.filePath("local")));
+    ExeDirScope exe(tmp.filePath("exe"));
+    BaseDirScope keep(base_dir());
+    const QString home = tmp.filePath("local/") + QString::fromUtf8(DATA_FOLDER_NAME);
+    touch(home + "/" + QString::fromUtf8("테마.json"), R"({"theme": "sakura"})");
+    touch(tmp.filePath("exe/") + QString::fromUtf8(OLD_FAVOURITES_NAME));
+    touch(tmp.filePath("exe/icons/a.png"));
+
+    set_base_dir(QString());  // as at the start of a process
+    process_setup();
+    EXPECT_EQ(base_dir(), home);
+    EXPECT_EQ(theme_now(), "sakura");
+    EXPECT_EQ(MAIN_BG, "#f8ecf0");
+    EXPECT_TRUE(QFileInfo::exists(home + "/" + QString::fromUtf8(OLD_FAVOURITES_NAME)));
+    EXPECT_TRUE(test::wait_until([&] { return !QFileInfo::exists(tmp.filePath("exe/icons")); }));
+
+    theme_set_current("night");
+    palette_init();
 }
