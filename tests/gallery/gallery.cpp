@@ -198,6 +198,8 @@ std::unique_ptr<Gallery> build_gallery() {
     rcol->setSpacing(4);
     rcol->setAlignment(Qt::AlignTop);
     button_column(right, rcol);
+    medal_section(right, rcol, *g);
+    g->host.shown_toasts = g->toasts.get();
     rcol->addStretch(1);
     grid->addWidget(left, 3);
     grid->addWidget(right, 2);
