@@ -15,7 +15,7 @@
 namespace dorzan::gallery {
 
 class GalleryHost : public KitHost {
-public:
+  public:
     QWidget* root_window = nullptr;
     Toasts* shown_toasts = nullptr;
     QWidget* root() override { return root_window; }

@@ -1,5 +1,7 @@
 // Basic widgets: the rounded shape, fields with a hint, the scroll area, pills, cards, the switch,
 // row hover and the font.
+#include "ui/widgets.h"
+
 #include <QApplication>
 #include <QFontInfo>
 #include <QMouseEvent>
@@ -11,7 +13,6 @@
 
 #include "kit_fixture.h"
 #include "support/qt_test_util.h"
-#include "ui/widgets.h"
 
 namespace dorzan {
 namespace {
@@ -34,7 +35,7 @@ TEST_F(Widgets, RoundRectHasStraightEdgesAndQuadraticCorners) {
     // 100 x 50 with r = 10: the top edge is straight from x = 5 to 95, the corner bulges to (98.75, 1.25).
     const QPainterPath p = round_rect_path(0, 0, 100, 50, 10);
     EXPECT_EQ(p.boundingRect(), QRectF(0, 0, 100, 50));
-    EXPECT_TRUE(p.contains(QPointF(6, 0.2)));   // a circular corner of radius 10 would leave this out
+    EXPECT_TRUE(p.contains(QPointF(6, 0.2)));  // a circular corner of radius 10 would leave this out
     EXPECT_TRUE(p.contains(QPointF(98, 2)));
     EXPECT_FALSE(p.contains(QPointF(99.6, 0.4)));
     EXPECT_FALSE(p.contains(QPointF(0.4, 49.6)));
@@ -85,27 +86,35 @@ TEST_F(Widgets, HintIsNeverReadAsValue) {
     EXPECT_EQ(e->value(), "");
 }
 
+// A 300 x 200 view over content of the given height.
+std::unique_ptr<Scroller> view_over(QWidget* host, int content) {
+    auto s = std::make_unique<Scroller>(host, MAIN_BG);
+    s->resize(300, 200);
+    auto* block = new QWidget(s->inner());
+    block->setFixedHeight(content);
+    s->box()->addWidget(block);
+    QApplication::processEvents();
+    return s;
+}
+
 class ScrollerWheel : public KitTest {
-protected:
+  protected:
     void SetUp() override {
         KitTest::SetUp();
-        s = new Scroller(&host, MAIN_BG);
-        s->resize(300, 200);
+        host.resize(300, 200);
+        host.show();
+        s = view_over(&host, 1000);
+        s->to_bottom();
+        s->clear();  // back to the top, and empty
         auto* tall = new QWidget(s->inner());
         tall->setFixedHeight(1000);
         s->box()->addWidget(tall);
-        host.resize(300, 200);
-        host.show();
-        s->to_bottom();
-        s->clear();  // back to the top, and empty
-        tall = new QWidget(s->inner());
-        tall->setFixedHeight(1000);
-        s->box()->addWidget(tall);
         QApplication::processEvents();
+        ASSERT_EQ(s->offset(), 0);
         ASSERT_EQ(s->content_height(), 1000);
     }
     QWidget host;
-    Scroller* s = nullptr;
+    std::unique_ptr<Scroller> s;
 };
 
 TEST_F(ScrollerWheel, NotchesMoveThreeTenthsAndClamp) {
@@ -116,32 +125,27 @@ TEST_F(ScrollerWheel, NotchesMoveThreeTenthsAndClamp) {
     };
     const Case cases[] = {
         {{{-120, 1000}}, 60},
-        {{{-240, 1000}}, 120},           // six units down
-        {{{60, 1000}}, 0},               // a lone half notch moves nothing
+        {{{-240, 1000}}, 120},  // six units down
+        {{{60, 1000}}, 0},      // a lone half notch moves nothing
         {{{-60, 1000}}, 0},
-        {{{120, 1000}}, 0},              // never past the top
-        {{{-60, 1000}, {-60, 1100}}, 60},  // a touchpad's halves add up
-        {{{-60, 1000}, {-60, 1400}}, 0},   // ... but not across a pause
+        {{{120, 1000}}, 0},                              // never past the top
+        {{{-60, 1000}, {-60, 1100}}, 60},                // a touchpad's halves add up
+        {{{-60, 1000}, {-60, 1400}}, 0},                 // ... but not across a pause
         {{{-100, 1000}, {100, 1010}, {-100, 1020}}, 0},  // a turn of direction drops the rest
-        {{{-12000, 1000}}, 800},          // never past the end
+        {{{-12000, 1000}}, 800},                         // never past the end
         {{{-40, 1000}, {-40, 1010}, {-40, 1020}, {-40, 1030}}, 60},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
-        Scroller fresh(&host, MAIN_BG);
-        fresh.resize(300, 200);
-        auto* tall = new QWidget(fresh.inner());
-        tall->setFixedHeight(1000);
-        fresh.box()->addWidget(tall);
-        QApplication::processEvents();
-        for (auto [d, ms] : cases[i].deltas) fresh.wheel(d, ms);
-        EXPECT_EQ(fresh.offset(), cases[i].offset) << "case " << i;
+        auto fresh = view_over(&host, 1000);
+        for (auto [d, ms] : cases[i].deltas) fresh->wheel(d, ms);
+        EXPECT_EQ(fresh->offset(), cases[i].offset) << "case " << i;
     }
 }
 
 TEST_F(ScrollerWheel, WheelEventsReachingItScroll) {
     QWheelEvent ev(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                    Qt::NoScrollPhase, false);
-    QApplication::sendEvent(s, &ev);
+    QApplication::sendEvent(s.get(), &ev);
     EXPECT_EQ(s->offset(), 60);
     EXPECT_TRUE(ev.isAccepted());
     s->to_bottom();
@@ -150,14 +154,9 @@ TEST_F(ScrollerWheel, WheelEventsReachingItScroll) {
 }
 
 TEST_F(ScrollerWheel, ShortContentIgnoresWheel) {
-    Scroller small(&host, MAIN_BG);
-    small.resize(300, 200);
-    auto* low = new QWidget(small.inner());
-    low->setFixedHeight(150);
-    small.box()->addWidget(low);
-    QApplication::processEvents();
-    small.wheel(-1200, 10);
-    EXPECT_EQ(small.offset(), 0);
+    auto small = view_over(&host, 150);
+    small->wheel(-1200, 10);
+    EXPECT_EQ(small->offset(), 0);
 }
 
 TEST_F(Widgets, PillGeometry) {
@@ -186,8 +185,8 @@ TEST_F(Widgets, ServerTags) {
         const char* arg;
         const char* shown;  // empty: the 1 x 1 placeholder
     };
-    const Case cases[] = {{"해외", "해외"}, {"TW하늘", "해외"}, {"lt달빛", "류트"}, {"LT", "류트"},
-                          {"XX하늘", ""},  {"", ""}};
+    const Case cases[] = {{"해외", "해외"}, {"TW하늘", "해외"}, {"lt달빛", "류트"},
+                          {"LT", "류트"},   {"XX하늘", ""},     {"", ""}};
     for (const Case& c : cases) {
         QWidget* tag = srv_tag(&host, QString::fromUtf8(c.arg));
         auto* pill = qobject_cast<Pill*>(tag);
