@@ -40,11 +40,15 @@ Folders& folders() {
     return f;
 }
 
-QString in_dir(const QString& dir, const char* name) { return dir + "/" + QString::fromUtf8(name); }
+QString in_dir(const QString& dir, const char* name) {
+    return dir + "/" + QString::fromUtf8(name);
+}
 
 }  // namespace
 
-bool is_windows() { return platform().is_windows(); }
+bool is_windows() {
+    return platform().is_windows();
+}
 
 const QString& exe_dir() {
     Folders& f = folders();
@@ -87,8 +91,10 @@ QString web_url(const QString& server, const QString& path) {
     const QUrl u(server.trimmed(), QUrl::StrictMode);
     if (!u.isValid() || u.host().isEmpty()) return {};
     QString scheme = u.scheme().toLower();
-    if (scheme == "wss") scheme = "https";
-    else if (scheme == "ws") scheme = "http";
+    if (scheme == "wss")
+        scheme = "https";
+    else if (scheme == "ws")
+        scheme = "http";
     if (scheme != "https" && scheme != "http") return {};
     QString host = u.host(QUrl::FullyEncoded);
     if (host.contains(':')) host = "[" + host + "]";  // IPv6 literal
@@ -98,7 +104,9 @@ QString web_url(const QString& server, const QString& path) {
     return out + path;
 }
 
-QString web_url(const QString& path) { return web_url(QString::fromUtf8(config::SERVER), path); }
+QString web_url(const QString& path) {
+    return web_url(QString::fromUtf8(config::SERVER), path);
+}
 
 QString data_home() {
     QString parent = qEnvironmentVariable("LOCALAPPDATA");
@@ -137,7 +145,9 @@ void drop_old_icons() {
     }
 }
 
-void enable_dpi_awareness() { platform().enable_dpi_awareness(); }
+void enable_dpi_awareness() {
+    platform().enable_dpi_awareness();
+}
 
 unsigned color_ref(const QString& colour) {
     const QString c = colour.startsWith('#') ? colour.mid(1) : colour;
@@ -155,7 +165,8 @@ std::uintptr_t hwnd_of(QWidget* w) {
 void dark_title(QWidget* w, const QString& caption, const QString& text, const QString& border) {
     if (!w || !platform().window_services()) return;
     if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(w->window(), QEvent::LayoutRequest);
-    platform().dark_title(w->window(), !theme_light(), color_ref(caption), color_ref(text), color_ref(border));
+    platform().dark_title(w->window(), !theme_light(), color_ref(caption), color_ref(text),
+                          color_ref(border));
 }
 
 void flash(QWidget* w) {
@@ -184,7 +195,8 @@ void diag(const QString& text) {
         win32::append_bytes(reinterpret_cast<const wchar_t*>(path.utf16()), line.constData(),
                             static_cast<unsigned long>(line.size()));
 #else
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0) return;
         [[maybe_unused]] const ssize_t n = ::write(fd, line.constData(), static_cast<size_t>(line.size()));
         ::close(fd);

@@ -1,8 +1,9 @@
 // call_server and read_app_config against a small HTTP server on 127.0.0.1.
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <gtest/gtest.h>
 
 #include "app/call_server.h"
 #include "support/qt_test_util.h"
@@ -18,7 +19,7 @@ const QString KEY = "sb_publishable_TESTKEYtestkey123456_abcd1234";
 
 // Answers each request with the scripted status and body, or never answers when hang is set.
 class TinyHttp {
-public:
+  public:
     int status = 200;
     QByteArray body = "{}";
     bool hang = false;
@@ -41,7 +42,7 @@ public:
     }
     QByteArray request_body() const { return request.mid(request.indexOf("\r\n\r\n") + 4); }
 
-private:
+  private:
     void on_data(QTcpSocket* s) {
         QByteArray& buf = pending_[s];
         buf += s->readAll();
@@ -54,7 +55,8 @@ private:
         request = buf;
         pending_.remove(s);
         if (hang) return;
-        s->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
+        s->write("HTTP/1.1 " + QByteArray::number(status) +
+                 " X\r\nContent-Type: application/json\r\nContent-Length: " +
                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
         s->disconnectFromHost();
     }
@@ -76,7 +78,8 @@ TEST(CallServer, PostsJsonWithTheKeyHeaders) {
     const auto reply = call_server("get_app_config", QJsonObject{{"p_app", "dorzan"}});
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->toObject().value("ok"), true);
-    EXPECT_TRUE(http.request.startsWith("POST /rest/v1/rpc/get_app_config HTTP/1.1\r\n")) << http.request.toStdString();
+    EXPECT_TRUE(http.request.startsWith("POST /rest/v1/rpc/get_app_config HTTP/1.1\r\n"))
+        << http.request.toStdString();
     EXPECT_EQ(http.header("apikey"), KEY.toUtf8());
     EXPECT_EQ(http.header("Authorization"), "Bearer " + KEY.toUtf8());
     EXPECT_EQ(http.header("Content-Type"), "application/json");

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSslConfiguration>
@@ -5,7 +7,6 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
-#include <gtest/gtest.h>
 
 #include "platform/fake/fake_platform.h"
 #include "support/qt_test_util.h"
@@ -16,12 +17,17 @@ using namespace dorzan;
 using dorzan::test::BaseDirScope;
 
 namespace {
-quint32 u32(const QByteArray& b, int at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-quint16 u16(const QByteArray& b, int at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+quint32 u32(const QByteArray& b, int at) {
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+quint16 u16(const QByteArray& b, int at) {
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
 
 std::vector<double> samples(const QByteArray& wav) {
     std::vector<double> s;
-    for (int i = 44; i + 1 < wav.size(); i += 2) s.push_back(qFromLittleEndian<qint16>(wav.constData() + i) / 32768.0);
+    for (int i = 44; i + 1 < wav.size(); i += 2)
+        s.push_back(qFromLittleEndian<qint16>(wav.constData() + i) / 32768.0);
     return s;
 }
 
@@ -44,8 +50,8 @@ TEST(Ding, ATwoNoteChimeOfTheStatedForm) {
     EXPECT_EQ(wav.left(4), "RIFF");
     EXPECT_EQ(u32(wav, 4), 14148u);
     EXPECT_EQ(wav.mid(8, 8), "WAVEfmt ");
-    EXPECT_EQ(u16(wav, 20), 1);      // PCM
-    EXPECT_EQ(u16(wav, 22), 1);      // mono
+    EXPECT_EQ(u16(wav, 20), 1);  // PCM
+    EXPECT_EQ(u16(wav, 22), 1);  // mono
     EXPECT_EQ(u32(wav, 24), 22050u);
     EXPECT_EQ(u16(wav, 34), 16);
     EXPECT_EQ(wav.mid(36, 4), "data");
@@ -71,7 +77,8 @@ TEST(Ding, FileWrittenOnceThenPlayedAsItIs) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), ding_wav());
     f.close();
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QString::fromUtf8(DING_FILE_NAME)});  // no leftovers
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              QStringList{QString::fromUtf8(DING_FILE_NAME)});  // no leftovers
 
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));  // the user's own chime stays
     f.write("mine");

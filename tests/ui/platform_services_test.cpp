@@ -1,3 +1,7 @@
+#include "ui/platform_services.h"
+
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -6,11 +10,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "platform/fake/fake_platform.h"
 #include "support/qt_test_util.h"
-#include "ui/platform_services.h"
 #include "ui/theme.h"
 #include "ui/ui_test_scopes.h"
 
@@ -24,7 +26,8 @@ TEST(WebUrl, ServerAddressBecomesWebAddress) {
         const char* want;
     } cases[] = {
         {"wss://play.example.org/ws", "/guild_shots/a.png", "https://play.example.org/guild_shots/a.png"},
-        {"ws://127.0.0.1:8765/socket?x=1", "/update/manifest.json", "http://127.0.0.1:8765/update/manifest.json"},
+        {"ws://127.0.0.1:8765/socket?x=1", "/update/manifest.json",
+         "http://127.0.0.1:8765/update/manifest.json"},
         {"WSS://Host.Example:443", "/p", "https://host.example:443/p"},
         {"wss://[::1]:9000/x", "/p", "https://[::1]:9000/p"},
         {"wss://h.example", "p", "https://h.example/p"},
@@ -33,7 +36,8 @@ TEST(WebUrl, ServerAddressBecomesWebAddress) {
         {"not an address", "/p", ""},
         {"ftp://h.example", "/p", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(web_url(c.server, c.path), QString(c.want)) << c.server << " " << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(web_url(c.server, c.path), QString(c.want)) << c.server << " " << c.path;
 }
 
 TEST(ResPath, BesideTheProgramThenInResources) {
@@ -126,8 +130,8 @@ TEST(OldFiles, IconFoldersLoseOnlyTheirPictures) {
 
 TEST(VersionNumber, Table) {
     const std::pair<const char*, std::array<int, 3>> cases[] = {
-        {"v1.6.5", {1, 6, 5}}, {"1.7", {1, 7, 0}},        {"1.2.3.4", {1, 2, 3}}, {"2.0.1-beta3", {2, 0, 13}},
-        {"", {0, 0, 0}},       {"VV2.x.3", {2, 0, 3}},    {"v", {0, 0, 0}},       {"1..2", {1, 0, 2}},
+        {"v1.6.5", {1, 6, 5}}, {"1.7", {1, 7, 0}},     {"1.2.3.4", {1, 2, 3}}, {"2.0.1-beta3", {2, 0, 13}},
+        {"", {0, 0, 0}},       {"VV2.x.3", {2, 0, 3}}, {"v", {0, 0, 0}},       {"1..2", {1, 0, 2}},
     };
     for (const auto& [text, want] : cases) EXPECT_EQ(version_number(text), want) << text;
     EXPECT_GT(version_number("1.10"), version_number("1.9"));
@@ -150,7 +154,8 @@ TEST(Diag, LineFormatAndWholeLinesFromManyThreads) {
     std::vector<std::unique_ptr<QThread>> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back(QThread::create([t] {
-            for (int i = 0; i < 200; ++i) diag(QStringLiteral("thread %1 line %2 ").arg(t).arg(i) + QString(60, 'x'));
+            for (int i = 0; i < 200; ++i)
+                diag(QStringLiteral("thread %1 line %2 ").arg(t).arg(i) + QString(60, 'x'));
         }));
         threads.back()->start();
     }
@@ -211,7 +216,8 @@ TEST(WindowServices, WorkAreaFallsBackToScreenLessTaskbar) {
     FakePlatformScope fake;
     const QSize sz = QGuiApplication::primaryScreen()->size();
     const WorkArea a = work_area(nullptr);
-    EXPECT_EQ((std::array{a.left, a.top, a.right, a.bottom}), (std::array{0, 0, sz.width(), sz.height() - 40}));
+    EXPECT_EQ((std::array{a.left, a.top, a.right, a.bottom}),
+              (std::array{0, 0, sz.width(), sz.height() - 40}));
     fake->area = WorkArea{0, 30, 1920, 1080};
     EXPECT_EQ(work_area(nullptr).top, 30);
 }

@@ -1,10 +1,11 @@
 #pragma once
 // Scopes and file helpers shared by the foundation tests: each puts back what it changed.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <gtest/gtest.h>
 
 #include "ui/platform_services.h"
 
@@ -14,7 +15,9 @@ inline QString diag_text() {
     QFile f(base_dir() + "/" + QString::fromUtf8(DIAG_FILE_NAME));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
-inline void diag_clear() { QFile::remove(base_dir() + "/" + QString::fromUtf8(DIAG_FILE_NAME)); }
+inline void diag_clear() {
+    QFile::remove(base_dir() + "/" + QString::fromUtf8(DIAG_FILE_NAME));
+}
 
 inline void touch(const QString& path, const QByteArray& bytes = "x") {
     QDir().mkpath(QFileInfo(path).path());
@@ -25,19 +28,21 @@ inline void touch(const QString& path, const QByteArray& bytes = "x") {
 
 // Sets environment variables for one scope and puts the old values back.
 class EnvScope {
-public:
+  public:
     void set(const char* name, const QByteArray& value) {
         if (!saved_.contains(name)) saved_.insert(name, {qEnvironmentVariableIsSet(name), qgetenv(name)});
         qputenv(name, value);
     }
     ~EnvScope() {
         for (auto it = saved_.begin(); it != saved_.end(); ++it) {
-            if (it->first) qputenv(it.key().constData(), it->second);
-            else qunsetenv(it.key().constData());
+            if (it->first)
+                qputenv(it.key().constData(), it->second);
+            else
+                qunsetenv(it.key().constData());
         }
     }
 
-private:
+  private:
     QMap<QByteArray, std::pair<bool, QByteArray>> saved_;
 };
 
