@@ -20,10 +20,14 @@ namespace {
 
 constexpr int SIDE = 72;
 
-QColor rgb(const MedalRgb& c, int alpha = 255) { return QColor(c.r, c.g, c.b, alpha); }
+QColor rgb(const MedalRgb& c, int alpha = 255) {
+    return QColor(c.r, c.g, c.b, alpha);
+}
 
 QColor shade(const MedalRgb& c, double f) {
-    auto ch = [f](int v) { return std::clamp(int(std::lround(f >= 1.0 ? v + (255 - v) * (f - 1.0) : v * f)), 0, 255); };
+    auto ch = [f](int v) {
+        return std::clamp(int(std::lround(f >= 1.0 ? v + (255 - v) * (f - 1.0) : v * f)), 0, 255);
+    };
     return QColor(ch(c.r), ch(c.g), ch(c.b));
 }
 
@@ -47,7 +51,8 @@ void cloth(QPainter& p, const QPainterPath& path, const Look& k, QPointF from, Q
 }
 
 // A metal rod or part: fill with a highlight gradient and a dark outline.
-void metal(QPainter& p, const QPainterPath& path, const Look& k, QPointF from, QPointF to, double edge = 1.4) {
+void metal(QPainter& p, const QPainterPath& path, const Look& k, QPointF from, QPointF to,
+           double edge = 1.4) {
     QLinearGradient grad(from, to);
     grad.setColorAt(0.0, rgb(k.metal.highlight));
     grad.setColorAt(0.5, rgb(k.metal.fill));
@@ -223,10 +228,18 @@ QImage draw_flag(int size, int boss, int rank) {
     p.setRenderHint(QPainter::Antialiasing, true);
     const Look k{RANK_GEM[boss].rgb, rank_metal(rank)};
     switch (size) {
-        case 1: draw_pole_flag(p, k); break;
-        case 2: draw_crossed_spears(p, k); break;
-        case 3: draw_winged_standard(p, k); break;
-        default: draw_hanging_banner(p, k); break;
+        case 1:
+            draw_pole_flag(p, k);
+            break;
+        case 2:
+            draw_crossed_spears(p, k);
+            break;
+        case 3:
+            draw_winged_standard(p, k);
+            break;
+        default:
+            draw_hanging_banner(p, k);
+            break;
     }
     p.end();
     return img.convertToFormat(QImage::Format_RGBA8888);

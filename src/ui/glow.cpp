@@ -68,8 +68,8 @@ QPainterPath text_path(const QRawFont& font, const QString& text) {
     return path;
 }
 
-void draw_outlined(QImage& img, const QPainterPath& path, QPointF origin, const QColor& fill, const QColor& edge,
-                   double outline) {
+void draw_outlined(QImage& img, const QPainterPath& path, QPointF origin, const QColor& fill,
+                   const QColor& edge, double outline) {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.translate(origin);
@@ -83,8 +83,8 @@ void draw_outlined(QImage& img, const QPainterPath& path, QPointF origin, const 
 
 }  // namespace
 
-std::optional<QPixmap> glow_text(MedalState& hub, const QString& text, int size, bool bold, const QString& colour,
-                                 const QString& background) {
+std::optional<QPixmap> glow_text(MedalState& hub, const QString& text, int size, bool bold,
+                                 const QString& colour, const QString& background) {
     const GlowKey key{text, size, bold, colour, background};
     const auto hit = hub.glow_imgs.constFind(key);
     if (hit != hub.glow_imgs.constEnd()) return *hit;
@@ -129,8 +129,8 @@ std::optional<QPixmap> glow_text(MedalState& hub, const QString& text, int size,
     return pm;
 }
 
-QLabel* name_label(MedalState& hub, QWidget* parent, const QString& nick, const QString& text, int size, bool bold,
-                   const QString& bg, const QString& fg) {
+QLabel* name_label(MedalState& hub, QWidget* parent, const QString& nick, const QString& text, int size,
+                   bool bold, const QString& bg, const QString& fg) {
     const QString back = bg.isEmpty() ? bg_of(parent) : bg;
     if (const std::optional<QString> colour = glow_color(hub, nick))
         if (const std::optional<QPixmap> pm = glow_text(hub, text, size, bold, *colour, back)) {

@@ -19,8 +19,8 @@ QStringList glow_font_dirs();
 std::optional<QString> glow_color(const MedalState& hub, const QString& nick);
 std::optional<QString> glow_font_file(bool bold);
 // The text drawn glowing at a point size, or nothing when no font is found or drawing fails.
-std::optional<QPixmap> glow_text(MedalState& hub, const QString& text, int size, bool bold, const QString& colour,
-                                 const QString& background);
+std::optional<QPixmap> glow_text(MedalState& hub, const QString& text, int size, bool bold,
+                                 const QString& colour, const QString& background);
 
 // A label showing text: the glowing picture when the nickname glows, else a plain label.
 // bg defaults to the parent's background, fg to SILVER.

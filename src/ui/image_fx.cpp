@@ -64,7 +64,8 @@ QImage unsharp_mask(const QImage& src, double radius, int percent, int threshold
 QImage rotate_bicubic(const QImage& src, double degrees, QPointF centre) {
     if (src.isNull()) return {};
     cv::Mat m = to_mat(src), out;
-    const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(float(centre.x()), float(centre.y())), degrees, 1.0);
+    const cv::Mat turn =
+        cv::getRotationMatrix2D(cv::Point2f(float(centre.x()), float(centre.y())), degrees, 1.0);
     cv::warpAffine(m, out, turn, m.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 0));
     return to_image(out);
 }

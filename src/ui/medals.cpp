@@ -75,13 +75,21 @@ QImage transparent(int px) {
 constexpr double UNIT = 8.0;
 constexpr int OLD_SIDE = 40 * 8;
 
-QColor qc(const MedalRgb& c, int alpha = 255) { return QColor(c.r, c.g, c.b, alpha); }
+QColor qc(const MedalRgb& c, int alpha = 255) {
+    return QColor(c.r, c.g, c.b, alpha);
+}
 
-MedalRgb times(const MedalRgb& c, double f) { return {int(c.r * f), int(c.g * f), int(c.b * f)}; }
+MedalRgb times(const MedalRgb& c, double f) {
+    return {int(c.r * f), int(c.g * f), int(c.b * f)};
+}
 
-double line_px(double w) { return std::max(1.0, std::floor(UNIT * w)); }
+double line_px(double w) {
+    return std::max(1.0, std::floor(UNIT * w));
+}
 
-QPointF at(double x, double y) { return {x * UNIT, y * UNIT}; }
+QPointF at(double x, double y) {
+    return {x * UNIT, y * UNIT};
+}
 
 QPolygonF poly(std::initializer_list<std::pair<double, double>> pts) {
     QPolygonF out;
@@ -143,13 +151,14 @@ void draw_crown(QPainter& p, const OldColours& c) {
         const double a = (-160.0 + 17.5 * i) * M_PI / 180.0;
         QColor ray = c.f;
         ray.setAlpha(i % 2 == 0 ? 255 : 165);
-        line(p, at(20 + 11 * std::cos(a), 22 + 11 * std::sin(a)), at(20 + 19 * std::cos(a), 22 + 19 * std::sin(a)),
-             ray, i % 2 == 0 ? 2.0 : 1.2);
+        line(p, at(20 + 11 * std::cos(a), 22 + 11 * std::sin(a)),
+             at(20 + 19 * std::cos(a), 22 + 19 * std::sin(a)), ray, i % 2 == 0 ? 2.0 : 1.2);
     }
     shape(p, poly({{8, 32}, {7, 17}, {13.5, 23}, {20, 11}, {26.5, 23}, {33, 17}, {32, 32}}), c.f, c.e, 1.5);
     line(p, at(20, 11), at(20, 5), c.e, 1);
     line(p, at(17.5, 7), at(22.5, 7), c.e, 1);
-    for (auto [x, y] : std::initializer_list<std::pair<double, double>>{{7, 17}, {20, 11}, {33, 17}}) disc(p, x, y, 2, c.f, c.e, 0.9);
+    for (auto [x, y] : std::initializer_list<std::pair<double, double>>{{7, 17}, {20, 11}, {33, 17}})
+        disc(p, x, y, 2, c.f, c.e, 0.9);
     const double lw = line_px(1.5);
     p.setBrush(c.f);
     p.setPen(QPen(c.e, lw));
@@ -223,10 +232,19 @@ QImage draw_rank_icon_old(int size, const QString& boss, int rank, int px) {
     const OldColours c{qc(m.fill), qc(m.edge), qc(m.highlight), qc(g), qc(times(g, 0.32))};
     Canvas canvas;
     switch (size) {
-        case 1: draw_crown(canvas.p, c); break;
-        case 2: canvas.p.end(); draw_swords(canvas.img, c); break;
-        case 3: draw_shield(canvas.p, c); break;
-        default: draw_medal(canvas.p, c, g); break;
+        case 1:
+            draw_crown(canvas.p, c);
+            break;
+        case 2:
+            canvas.p.end();
+            draw_swords(canvas.img, c);
+            break;
+        case 3:
+            draw_shield(canvas.p, c);
+            break;
+        default:
+            draw_medal(canvas.p, c, g);
+            break;
     }
     if (canvas.p.isActive()) canvas.p.end();
     QImage out = resize_alpha(canvas.img, QSize(px, px));
@@ -238,7 +256,8 @@ QImage draw_rank_icon(int size, const QString& boss, int rank, int px, const QSt
     if (style == "old") return draw_rank_icon_old(size, boss, rank, px);
     check_px(px);
     init_medal_resources();
-    const QString key = QString::number(size) + QString::number(medal_boss_index(boss)) + QString::number(rank);
+    const QString key =
+        QString::number(size) + QString::number(medal_boss_index(boss)) + QString::number(rank);
     const QString path = ":/medals/" + key + ".png";
     if (!QFile::exists(path)) return transparent(px);
     const QImage stored(path);
@@ -307,11 +326,12 @@ QString crown_text(const Crown& crown) {
     return m.isEmpty() ? rest : m + QString::fromUtf8("월 시즌 ") + rest;
 }
 
-QLabel* crown_label(MedalState& hub, QWidget* parent, const QString& nick, const QString& background, int px) {
+QLabel* crown_label(MedalState& hub, QWidget* parent, const QString& nick, const QString& background,
+                    int px) {
     const std::optional<Crown> crown = crown_of(hub, nick);
     if (!crown) return nullptr;
-    const std::optional<QPixmap> pm =
-        rank_icon(hub, int(inum(*crown, "size")), str(*crown, "boss"), int(inum(*crown, "rank")), px, medal_style(*crown));
+    const std::optional<QPixmap> pm = rank_icon(hub, int(inum(*crown, "size")), str(*crown, "boss"),
+                                                int(inum(*crown, "rank")), px, medal_style(*crown));
     if (!pm) return nullptr;
     auto* l = new QLabel(parent);
     l->setPixmap(*pm);
@@ -324,7 +344,9 @@ QString kst_month_at(qint64 epoch_secs) {
     return QDateTime::fromSecsSinceEpoch(epoch_secs + 32400, QTimeZone::utc()).toString("yyyy-MM");
 }
 
-QString kst_month_now() { return kst_month_at(text_now().toSecsSinceEpoch()); }
+QString kst_month_now() {
+    return kst_month_at(text_now().toSecsSinceEpoch());
+}
 
 QString prev_month_of(const QString& month) {
     static const QRegularExpression re("^(\\d{4})-(\\d{2})$");

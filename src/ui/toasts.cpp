@@ -6,12 +6,12 @@
 #include <QTimer>
 #include <cmath>
 
-#include "ui/window_fx.h"  // dialogs.h needs Shade complete
 #include "ui/dialogs.h"
 #include "ui/kit_host.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
+#include "ui/window_fx.h"  // dialogs.h needs Shade complete
 
 #if defined(_WIN32)
 #include "platform/win32/toast_win32.h"
@@ -45,7 +45,7 @@ QPixmap make_badge() {
 }
 
 class ToastWindow : public QWidget {
-public:
+  public:
     ToastWindow()
         : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                Qt::WindowDoesNotAcceptFocus) {
@@ -57,7 +57,7 @@ public:
     std::function<void()> on_open, on_close;
     QLabel* close_mark = nullptr;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setPen(QColor(T("#464e6c")));
@@ -157,7 +157,11 @@ void Toasts::check(QWidget* win, const QString& key, int delay) {
         diag(QString::fromUtf8("알림 %1ms 뒤 · ").arg(delay) + key + QString::fromUtf8(" · 위치=") +
              geometry_text(win) + QString::fromUtf8(" 화면좌표=(%1,%2)").arg(at.x()).arg(at.y()) +
              QString::fromUtf8(" 보임=%1").arg(win->isVisible() ? 1 : 0) +
-             QString::fromUtf8(" 작업영역=(%1, %2, %3, %4)").arg(a.left).arg(a.top).arg(a.right).arg(a.bottom) +
+             QString::fromUtf8(" 작업영역=(%1, %2, %3, %4)")
+                 .arg(a.left)
+                 .arg(a.top)
+                 .arg(a.right)
+                 .arg(a.bottom) +
              " · " + front_info());
     } catch (const std::exception& e) {
         diag(QString::fromUtf8("알림 %1ms 뒤 확인 실패 ").arg(delay) + QString::fromUtf8(e.what()));

@@ -16,7 +16,7 @@ class KitHost;
 
 class Toasts : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int W = 260, H = 52;  // toast size
     static constexpr int GAP = 8;          // between toasts
     static constexpr int KEEP = 6000;      // ms a toast lives
@@ -50,7 +50,7 @@ public:
     // Tests shorten every toast timer by this factor.
     double time_scale = 1.0;
 
-private:
+  private:
     bool alive(QWidget* win) const;
     void after(QWidget* win, int ms, std::function<void()> fn);
     void check(QWidget* win, const QString& key, int delay);

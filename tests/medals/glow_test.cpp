@@ -1,12 +1,14 @@
+#include "ui/glow.h"
+
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "support/qt_test_util.h"
-#include "ui/glow.h"
 
 using namespace dorzan;
 
@@ -17,7 +19,7 @@ const char* NANUM_BOLD = "/usr/share/fonts/truetype/nanum/NanumGothicBold.ttf";
 
 // A Windows folder holding free fonts under the file names the glow looks for.
 class FakeWindir {
-public:
+  public:
     explicit FakeWindir(std::initializer_list<std::pair<const char*, const char*>> fonts) {
         QDir(dir_.path()).mkpath("Fonts");
         for (auto [from, name] : fonts) QFile::copy(from, dir_.filePath(QString("Fonts/") + name));
@@ -26,12 +28,14 @@ public:
         qputenv("WINDIR", dir_.path().toLocal8Bit());
     }
     ~FakeWindir() {
-        if (had_) qputenv("WINDIR", old_);
-        else qunsetenv("WINDIR");
+        if (had_)
+            qputenv("WINDIR", old_);
+        else
+            qunsetenv("WINDIR");
     }
     QString font(const char* name) const { return dir_.filePath(QString("Fonts/") + name); }
 
-private:
+  private:
     QTemporaryDir dir_;
     QByteArray old_;
     bool had_ = false;
@@ -59,8 +63,9 @@ TEST(GlowColor, OnlyAFreshSoloFirstPlaceOfAKnownBossGlows) {
         const char* nick;
         std::optional<QString> want;
     } cases[] = {
-        {"KRsolo", "#ffa81c"}, {"KRstale", std::nullopt},   {"KRfresh", "#a85cf0"}, {"KRduo", std::nullopt},
-        {"KRsecond", std::nullopt}, {"KRunknown", std::nullopt}, {"KRbest", "#3fd6be"}, {"KRnone", std::nullopt},
+        {"KRsolo", "#ffa81c"},   {"KRstale", std::nullopt},  {"KRfresh", "#a85cf0"},
+        {"KRduo", std::nullopt}, {"KRsecond", std::nullopt}, {"KRunknown", std::nullopt},
+        {"KRbest", "#3fd6be"},   {"KRnone", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(glow_color(hub, c.nick), c.want) << c.nick;
 }
@@ -97,12 +102,14 @@ TEST(GlowText, WhiteTextInAHaloOnTheBackgroundAndCached) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
             const QColor c = img.pixelColor(x, y);
-            if (c.red() > 220 && c.green() > 200 && c.blue() > 150) ++white;  // the orange glow has little blue
+            if (c.red() > 220 && c.green() > 200 && c.blue() > 150)
+                ++white;  // the orange glow has little blue
             if (c.red() > c.blue() + 60 && c.green() > c.blue() + 20) ++warm;
         }
     EXPECT_GT(white, 5);
     EXPECT_GT(warm, 20);
-    EXPECT_EQ(glow_text(hub, QString::fromUtf8("하늘"), 10, false, "#ffa81c", "#121521")->cacheKey(), pm->cacheKey());
+    EXPECT_EQ(glow_text(hub, QString::fromUtf8("하늘"), 10, false, "#ffa81c", "#121521")->cacheKey(),
+              pm->cacheKey());
 }
 
 TEST(GlowText, ColourNamesFallBackToTheDarkBaseAndBadColoursGiveNothing) {
@@ -133,7 +140,8 @@ TEST(NameLabel, GlowsOnlyWithAFontAndAGlowColour) {
     EXPECT_TRUE(glowing->text().isEmpty());
     EXPECT_FALSE(glowing->pixmap().isNull());
     EXPECT_EQ(glowing->parentWidget(), &parent);
-    QLabel* plain = name_label(hub, &parent, "KRother", QString::fromUtf8("바다"), 9, false, "#121521", "#ff0000");
+    QLabel* plain =
+        name_label(hub, &parent, "KRother", QString::fromUtf8("바다"), 9, false, "#121521", "#ff0000");
     EXPECT_EQ(plain->text(), QString::fromUtf8("바다"));
     EXPECT_EQ(plain->palette().color(QPalette::WindowText), QColor("#ff0000"));
 }

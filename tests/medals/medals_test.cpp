@@ -1,3 +1,7 @@
+#include "ui/medals.h"
+
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFile>
@@ -5,10 +9,8 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "support/qt_test_util.h"
-#include "ui/medals.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
 
@@ -16,9 +18,13 @@ using namespace dorzan;
 
 namespace {
 
-QJsonObject rec(const char* json) { return QJsonDocument::fromJson(json).object(); }
+QJsonObject rec(const char* json) {
+    return QJsonDocument::fromJson(json).object();
+}
 
-QString boss(int i) { return QString::fromUtf8(FIGHT_BOSSES[size_t(i)]); }
+QString boss(int i) {
+    return QString::fromUtf8(FIGHT_BOSSES[size_t(i)]);
+}
 
 bool fully_transparent(const QImage& img) {
     for (int y = 0; y < img.height(); ++y)
@@ -94,7 +100,8 @@ TEST(Medals, DrawnPicturesHaveSizeClearCornersAndSolidInside) {
                     EXPECT_LE(qAlpha(img.pixel(c)), 8);
                 int most = 0;
                 for (int y = px / 2 - 2; y < px / 2 + 2; ++y)
-                    for (int x = px / 2 - 2; x < px / 2 + 2; ++x) most = std::max(most, qAlpha(img.pixel(x, y)));
+                    for (int x = px / 2 - 2; x < px / 2 + 2; ++x)
+                        most = std::max(most, qAlpha(img.pixel(x, y)));
                 EXPECT_GE(most, 250);
             }
 }
@@ -162,7 +169,8 @@ TEST(CrownText, MonthWithoutLeadingZeroThenRankBossSize) {
               QString::fromUtf8("10월 시즌 1위 · 탈라 가흐 · 2인"));
     EXPECT_EQ(crown_text(rec(R"({"rank":3,"size":4,"boss":"탈라 가흐","month":"2027-03"})")),
               QString::fromUtf8("3월 시즌 3위 · 탈라 가흐 · 4인"));
-    EXPECT_EQ(crown_text(rec(R"({"rank":2,"size":1,"boss":"탈라 가흐"})")), QString::fromUtf8("2위 · 탈라 가흐 · 1인"));
+    EXPECT_EQ(crown_text(rec(R"({"rank":2,"size":1,"boss":"탈라 가흐"})")),
+              QString::fromUtf8("2위 · 탈라 가흐 · 1인"));
 }
 
 TEST(CrownLabel, MedalWithTooltipOrNothing) {

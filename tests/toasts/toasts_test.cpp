@@ -1,15 +1,17 @@
+#include "ui/toasts.h"
+
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
-#include <gtest/gtest.h>
 
 #include "platform/fake/fake_platform.h"
 #include "support/qt_test_util.h"
 #include "toast_host.h"
 #include "ui/pill.h"
 #include "ui/platform_services.h"
-#include "ui/toasts.h"
 
 using namespace dorzan;
 using dorzan::test::ToastHost;
@@ -17,7 +19,7 @@ using dorzan::test::ToastHost;
 namespace {
 
 class ToastsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { fake->area = WorkArea{0, 0, 1920, 1040}; }
     QStringList keys() const {
         QStringList out;

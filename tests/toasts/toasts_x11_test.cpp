@@ -1,7 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
 
 #include "support/qt_test_util.h"
 #include "toast_host.h"
@@ -20,7 +21,8 @@ TEST(ToastsX11, AToastLeavesTheActiveWindowAndItsFocus) {
     game.show();
     game.activateWindow();
     field->setFocus();
-    ASSERT_TRUE(dorzan::test::wait_until([&] { return QApplication::activeWindow() == &game && field->hasFocus(); }));
+    ASSERT_TRUE(
+        dorzan::test::wait_until([&] { return QApplication::activeWindow() == &game && field->hasFocus(); }));
 
     test::ToastHost host;
     Toasts toasts(host);

@@ -5,13 +5,15 @@
 namespace dorzan::win32 {
 
 namespace {
-HWND as_hwnd(std::uintptr_t h) { return reinterpret_cast<HWND>(h); }
+HWND as_hwnd(std::uintptr_t h) {
+    return reinterpret_cast<HWND>(h);
+}
 
 std::wstring error_text(DWORD code) {
     wchar_t* buf = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
     std::wstring out = n && buf ? std::wstring(buf, n) : L"error " + std::to_wstring(code);
     if (buf) LocalFree(buf);
     while (!out.empty() && (out.back() == L'\n' || out.back() == L'\r')) out.pop_back();
@@ -41,7 +43,8 @@ bool toast_allow_click(std::uintptr_t hwnd, std::uint64_t& style_before, std::ui
         if (error) *error = error_text(GetLastError());
         return false;
     }
-    if (!SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_FRAMECHANGED)) {
+    if (!SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0,
+                      SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_FRAMECHANGED)) {
         if (error) *error = error_text(GetLastError());
         return false;
     }
@@ -51,7 +54,8 @@ bool toast_allow_click(std::uintptr_t hwnd, std::uint64_t& style_before, std::ui
 }
 
 void toast_topmost_at(std::uintptr_t hwnd, int x, int y) {
-    if (hwnd) SetWindowPos(as_hwnd(hwnd), HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (hwnd)
+        SetWindowPos(as_hwnd(hwnd), HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 }  // namespace dorzan::win32
