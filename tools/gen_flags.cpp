@@ -62,6 +62,14 @@ void metal(QPainter& p, const QPainterPath& path, const Look& k, QPointF from, Q
     p.drawPath(path);
 }
 
+// A closed polygon as a path.
+QPainterPath closed(std::initializer_list<QPointF> pts) {
+    QPainterPath path;
+    path.addPolygon(QPolygonF(pts));
+    path.closeSubpath();
+    return path;
+}
+
 QPainterPath star(QPointF c, double outer, double inner) {
     QPolygonF pts;
     for (int i = 0; i < 10; ++i) {
@@ -104,32 +112,17 @@ void draw_pole_flag(QPainter& p, const Look& k) {
     badge_star(p, {37, 27.5}, 9.5, k);
     metal(p, rect_path(12.5, 9, 18, 64), k, {12.5, 0}, {18, 0});
     metal(p, ball({15.25, 7}, 4.6), k, {11, 3}, {19, 11});
-    QPainterPath foot;
-    foot.moveTo(7, 68);
-    foot.lineTo(9.5, 62.5);
-    foot.lineTo(21, 62.5);
-    foot.lineTo(23.5, 68);
-    foot.closeSubpath();
+    const QPainterPath foot = closed({{7, 68}, {9.5, 62.5}, {21, 62.5}, {23.5, 68}});
     metal(p, foot, k, {7, 62}, {23, 68});
 }
 
 // One spear standing upright about (36, 40) with its pennant to the given side (+1 right, -1 left).
 void spear(QPainter& p, const Look& k, int side) {
-    QPainterPath pennant;
-    pennant.moveTo(36, 15);
-    pennant.lineTo(36 + side * 24, 18);
-    pennant.lineTo(36 + side * 16, 24.5);
-    pennant.lineTo(36 + side * 24, 31);
-    pennant.lineTo(36, 34);
-    pennant.closeSubpath();
+    const QPainterPath pennant =
+        closed({{36, 15}, {36 + side * 24, 18}, {36 + side * 16, 24.5}, {36 + side * 24, 31}, {36, 34}});
     cloth(p, pennant, k, {36, 14}, {36.0 + side * 24, 34});
     metal(p, rect_path(34.2, 14, 37.8, 70), k, {34.2, 0}, {37.8, 0}, 1.2);
-    QPainterPath head;
-    head.moveTo(36, -1);
-    head.lineTo(41, 9);
-    head.lineTo(36, 16);
-    head.lineTo(31, 9);
-    head.closeSubpath();
+    const QPainterPath head = closed({{36, -1}, {41, 9}, {36, 16}, {31, 9}});
     metal(p, head, k, {31, 0}, {41, 16}, 1.3);
 }
 
@@ -169,21 +162,10 @@ void draw_winged_standard(QPainter& p, const Look& k) {
         p.drawLine(m.map(QLineF(47, 35, 54, 35)));
     }
     metal(p, rect_path(33.8, 40, 38.2, 68), k, {33.8, 0}, {38.2, 0}, 1.2);
-    QPainterPath field;
-    field.moveTo(25, 13);
-    field.lineTo(47, 13);
-    field.lineTo(47, 38);
-    field.lineTo(36, 48);
-    field.lineTo(25, 38);
-    field.closeSubpath();
+    const QPainterPath field = closed({{25, 13}, {47, 13}, {47, 38}, {36, 48}, {25, 38}});
     cloth(p, field, k, {25, 12}, {47, 48});
     badge_star(p, {36, 28}, 7.2, k);
-    QPainterPath tip;
-    tip.moveTo(36, 1);
-    tip.lineTo(40, 8);
-    tip.lineTo(36, 12);
-    tip.lineTo(32, 8);
-    tip.closeSubpath();
+    const QPainterPath tip = closed({{36, 1}, {40, 8}, {36, 12}, {32, 8}});
     metal(p, tip, k, {32, 1}, {40, 12}, 1.2);
     metal(p, ball({36, 69}, 2.6), k, {33, 66}, {39, 72}, 1.0);
 }
@@ -195,21 +177,9 @@ void draw_hanging_banner(QPainter& p, const Look& k) {
     p.drawPolyline(QPolygonF({{13, 10}, {36, 2}, {59, 10}}));
     p.setPen(QPen(rgb(k.metal.fill), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPolyline(QPolygonF({{13, 10}, {36, 2}, {59, 10}}));
-    QPainterPath banner;
-    banner.moveTo(15, 11);
-    banner.lineTo(57, 11);
-    banner.lineTo(57, 68);
-    banner.lineTo(36, 56);
-    banner.lineTo(15, 68);
-    banner.closeSubpath();
+    const QPainterPath banner = closed({{15, 11}, {57, 11}, {57, 68}, {36, 56}, {15, 68}});
     cloth(p, banner, k, {15, 10}, {57, 66});
-    QPainterPath inner;
-    inner.moveTo(20.5, 16);
-    inner.lineTo(51.5, 16);
-    inner.lineTo(51.5, 59);
-    inner.lineTo(36, 50);
-    inner.lineTo(20.5, 59);
-    inner.closeSubpath();
+    const QPainterPath inner = closed({{20.5, 16}, {51.5, 16}, {51.5, 59}, {36, 50}, {20.5, 59}});
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(rgb(k.metal.fill, 200), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(inner);
