@@ -22,6 +22,8 @@ class KitHost {
     virtual void open_msg(const QString& nick) { (void)nick; }
     // The hub's desktop notifications, or nothing before they are built.
     virtual Toasts* toasts() { return nullptr; }
+    // The main window, or nothing before it opens (toasts flash its taskbar button).
+    virtual QWidget* main_window() { return nullptr; }
 };
 
 // The hub of the run, or nothing (tests, start-up).

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "ui/anim.h"
 #include "ui/btn.h"
@@ -196,7 +197,7 @@ std::unique_ptr<Gallery> build_gallery() {
     auto* grid = new QHBoxLayout(main);
     grid->setContentsMargins(16, 8, 16, 16);
     grid->setSpacing(24);
-    auto column = [&](void (*fill)(QWidget*, QVBoxLayout*), int stretch) {
+    auto column = [&](const std::function<void(QWidget*, QVBoxLayout*)>& fill, int stretch) {
         auto* w = new QWidget(main);
         auto* col = new QVBoxLayout(w);
         col->setContentsMargins(0, 0, 0, 0);
@@ -206,7 +207,13 @@ std::unique_ptr<Gallery> build_gallery() {
         grid->addWidget(w, stretch);
     };
     column(basic_column, 3);
-    column(button_column, 2);
+    column(
+        [&](QWidget* w, QVBoxLayout* col) {
+            button_column(w, col);
+            medal_section(w, col, *g);
+        },
+        2);
+    g->host.shown_toasts = g->toasts.get();
     main->setGeometry(0, 0, 1000, 1010);
     main->show();
     g->host.root_window = main;
