@@ -87,13 +87,16 @@ Emblem::Emblem() {
 Emblem::Emblem(const QImage& picture) { build(picture.isNull() ? blank_picture() : picture); }
 
 Emblem::~Emblem() {
-    stopping_ = true;
-    {
-        std::lock_guard lk(threads_mu_);
-        for (auto& t : threads_)
-            if (t.joinable()) t.join();
-    }
+    stop_rendering();
     for (auto& s : frames_) delete s.load();
+}
+
+void Emblem::stop_rendering() {
+    stopping_ = true;
+    std::lock_guard lk(threads_mu_);
+    for (auto& t : threads_)
+        if (t.joinable()) t.join();
+    threads_.clear();
 }
 
 void Emblem::build(const QImage& picture) {

@@ -44,6 +44,8 @@ public:
     void make_all();
     // Runs make_all on a thread of its own; the emblem stops and joins it when destroyed.
     void render_async();
+    // Stops the renderers after their current frame and starts no new ones.
+    void stop_rendering();
     // Renders slot k now unless it is already filled.
     void fill(int k);
     // The finished frame of slot k, or nullptr while it is not ready. Any thread.
