@@ -11,18 +11,14 @@
 
 #include "app/emblem.h"
 #include "app/splash_texts.h"
+#include "ui/anim.h"
+#include "ui/fonts.h"
 #include "ui/platform_services.h"
 #include "ui/theme.h"
 
 namespace dorzan {
 
 namespace {
-
-QFont splash_font(int pt, bool bold = false) {
-    QFont f = SPLASH_FONT(pt);
-    f.setBold(bold);
-    return f;
-}
 
 // Draws text centred on (x, y).
 void text_centred(QPainter& p, const QString& text, int x, int y) {
@@ -42,7 +38,8 @@ Splash::Splash(Emblem& em, QWidget* root, std::function<void()> quit)
     : QWidget(root, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       em_(em),
       quit_(std::move(quit)),
-      status_colour_(DIM) {
+      status_colour_(DIM),
+      fade_(new Stepper(this)) {
     setFixedSize(Emblem::W, Emblem::H);
     setWindowTitle(SPLASH_APP_NAME);
     setAutoFillBackground(false);
@@ -94,15 +91,15 @@ void Splash::paintEvent(QPaintEvent*) {
     if (!pic.isNull()) p.drawPixmap(0, 0, pic);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(QColor(SILVER));
-    p.setFont(splash_font(17, true));
+    p.setFont(FONT(17, true));
     text_centred(p, SPLASH_APP_NAME, 230, 510);
     if (!status_.isEmpty()) {
         p.setPen(QColor(status_colour_));
-        p.setFont(splash_font(10));
+        p.setFont(FONT(10));
         text_centred(p, status_, 230, 548);
     }
     p.setPen(QColor(FAINT));
-    p.setFont(splash_font(8));
+    p.setFont(FONT(8));
     const QString ver = QString(SPLASH_APP_VERSION) + " · " + SPLASH_APP_MAKER;
     const QFontMetrics fm(p.font());
     p.drawText(QRect(0, 608 - fm.height() / 2, 450, fm.height()), Qt::AlignRight | Qt::AlignVCenter, ver);
@@ -161,7 +158,7 @@ std::vector<QWidget*> Splash::controls() const {
 QPushButton* Splash::button(const QString& text, std::function<void()> command, bool strong) {
     auto* b = new QPushButton(text, this);
     b->hide();
-    b->setFont(splash_font(9));
+    b->setFont(FONT(9));
     b->setCursor(Qt::PointingHandCursor);
     b->setFlat(true);
     b->setFocusPolicy(Qt::NoFocus);
@@ -208,22 +205,19 @@ void Splash::fail(const QString& text, std::function<void()> retry, const QStrin
 void Splash::fade_out(std::function<void()> then) {
     if (fading_ || !alive_) return;
     fading_ = true;
-    fade_step(0, std::move(then));
-}
-
-void Splash::fade_step(size_t i, std::function<void()> then) {
-    if (i < FADE_STEPS.size()) {
-        setWindowOpacity(FADE_STEPS[i]);  // refused by some window systems; harmless
-        QTimer::singleShot(FADE_MS, this, [this, i, then = std::move(then)]() mutable {
-            fade_step(i + 1, std::move(then));
-        });
-        return;
-    }
-    alive_ = false;
-    tick_timer_.stop();
-    hide();
-    deleteLater();
-    if (then) then();
+    // Six opacity steps, the first at once, then one more gap before the window goes.
+    const int steps = int(FADE_STEPS.size()) + 1;
+    fade_->start(steps, FADE_MS, 0, [this, then = std::move(then)](int i, int n) {
+        if (i < n) {
+            setWindowOpacity(FADE_STEPS[i - 1]);  // refused by some window systems; harmless
+            return;
+        }
+        alive_ = false;
+        tick_timer_.stop();
+        hide();
+        deleteLater();
+        if (then) then();
+    });
 }
 
 }  // namespace dorzan

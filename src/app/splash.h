@@ -17,6 +17,7 @@ class QPushButton;
 namespace dorzan {
 
 class Emblem;
+class Stepper;
 
 class Splash : public QWidget {
     Q_OBJECT
@@ -56,7 +57,6 @@ protected:
 private:
     void drag_start(QMouseEvent* e);
     void drag_move(QMouseEvent* e);
-    void fade_step(size_t i, std::function<void()> then);
     const QPixmap& photo(int k);
 
     Emblem& em_;
@@ -70,6 +70,7 @@ private:
     bool fading_ = false;
     std::optional<QPoint> drag_;
     QTimer tick_timer_;
+    Stepper* fade_;
 };
 
 }  // namespace dorzan
