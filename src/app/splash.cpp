@@ -10,7 +10,7 @@
 #include <QUrl>
 
 #include "app/emblem.h"
-#include "app/splash_texts.h"
+#include "app/app_const.h"
 #include "ui/anim.h"
 #include "ui/fonts.h"
 #include "ui/platform_services.h"
@@ -41,7 +41,7 @@ Splash::Splash(Emblem& em, QWidget* root, std::function<void()> quit)
       status_colour_(DIM),
       fade_(new Stepper(this)) {
     setFixedSize(Emblem::W, Emblem::H);
-    setWindowTitle(SPLASH_APP_NAME);
+    setWindowTitle(APP_NAME);
     setAutoFillBackground(false);
     if (const QScreen* s = QGuiApplication::primaryScreen()) {
         const QRect g = s->geometry();
@@ -92,7 +92,7 @@ void Splash::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(QColor(SILVER));
     p.setFont(FONT(17, true));
-    text_centred(p, SPLASH_APP_NAME, 230, 510);
+    text_centred(p, APP_NAME, 230, 510);
     if (!status_.isEmpty()) {
         p.setPen(QColor(status_colour_));
         p.setFont(FONT(10));
@@ -100,7 +100,7 @@ void Splash::paintEvent(QPaintEvent*) {
     }
     p.setPen(QColor(FAINT));
     p.setFont(FONT(8));
-    const QString ver = QString(SPLASH_APP_VERSION) + " · " + SPLASH_APP_MAKER;
+    const QString ver = APP_VERSION + " · " + APP_MAKER;
     const QFontMetrics fm(p.font());
     p.drawText(QRect(0, 608 - fm.height() / 2, 450, fm.height()), Qt::AlignRight | Qt::AlignVCenter, ver);
 }
