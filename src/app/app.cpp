@@ -7,9 +7,10 @@
 #include "app/app_const.h"
 #include "app/features.h"
 #include "app/show_error.h"
+#include "app/single_instance.h"
 #include "app/startup_check.h"
 #include "ui/json_util.h"
-#include "app/hub_nick.h"
+#include "ui/texts.h"
 #include "ui/platform_services.h"
 #include "ui/theme.h"
 
@@ -45,6 +46,7 @@ App::App(AppOptions opt, ShellMaker make) : link(&q, opt.link), opt_(std::move(o
 
 App::~App() {
     quitting_ = true;
+    listener_.reset();
     link.close();
     link.join();
     join_check();
@@ -220,7 +222,7 @@ void App::greeting(const QJsonObject& reply) {
     alts = list(reply, "alts");
     const QStringList channels = hooks.chat_channels ? hooks.chat_channels(*this) : [this] {
         QStringList c{QStringLiteral("전체")};
-        const QString w = hub_nick::world_of(me.nick);
+        const QString w = world_of(me.nick);
         if (!w.isEmpty()) c << w;
         return c;
     }();
@@ -252,7 +254,7 @@ void App::greeting(const QJsonObject& reply) {
         horn_asked.clear();
         if (page == QLatin1String("horn") && hooks.ask_horns) hooks.ask_horns(*this, horn_srv);
         shell_->show_state(QStringLiteral("on"));
-        shell_->show_me(me.nick, hub_nick::world_of(me.nick));
+        shell_->show_me(me.nick, world_of(me.nick));
         shell_->show_online(online);
         if (char_switch) {
             char_switch = false;
@@ -261,7 +263,7 @@ void App::greeting(const QJsonObject& reply) {
             home_edit = false;
             horn_srv.clear();
             if (hooks.char_switched) hooks.char_switched(*this);
-            notice(hub_nick::bare(me.nick) + QStringLiteral(" 캐릭터로 바꿨습니다."));
+            notice(bare(me.nick) + QStringLiteral(" 캐릭터로 바꿨습니다."));
             shell_->show_page(page == QLatin1String("horn") ? QStringLiteral("home") : page, true);
         }
         if (page == QLatin1String("inbox")) send({{"do", "notes"}, {"box", inbox_box}});
@@ -277,11 +279,16 @@ void App::quit() {
     quitting_ = true;
     for (auto& step : hooks.on_quit)
         if (step) step(*this);
+    listener_.reset();
     link.close();
     link.join();
     join_check();
     root.reset();
     QCoreApplication::exit(0);
+}
+
+void App::one_listen(std::unique_ptr<QTcpServer> server) {
+    if (server) listener_ = std::make_unique<OneListener>(std::move(server), &q);
 }
 
 void App::on_event(const QJsonObject& ev) { events.route(*this, ev); }

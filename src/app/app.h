@@ -23,7 +23,11 @@
 #include "fights/fight_state.h"
 #include "market/market_state.h"
 
+class QTcpServer;
+
 namespace dorzan {
+
+class OneListener;
 
 struct AppOptions {
     LinkOptions link;                          // address, trust store, version, waits
@@ -80,6 +84,8 @@ public:
     bool is_me(const QString& nick) const;
     QString main_nick() const;
     void quit();
+    // Starts the single-instance listener on the socket this process owns.
+    void one_listen(std::unique_ptr<QTcpServer> server);
 
     // Routing.
     void on_event(const QJsonObject& ev);
@@ -98,6 +104,7 @@ private:
     AppOptions opt_;
     std::unique_ptr<Shell> shell_;
     std::thread check_thread_;
+    std::unique_ptr<OneListener> listener_;
     bool splash_failed_ = false;
     bool quitting_ = false;
 };
