@@ -6,6 +6,7 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "ui/image_ops.h"
 #include "ui/platform_services.h"
 #include "ui/theme.h"
 
@@ -15,13 +16,9 @@ namespace {
 
 constexpr const char* EMBLEM_RESOURCE = ":/emblem/emblem.png";
 
-// Reductions must be antialiased; OpenCV's Lanczos is not, so reduce by area.
 cv::Mat resize_to(const cv::Mat& src, int side) {
-    cv::Mat out;
     if (src.cols == side && src.rows == side) return src.clone();
-    const bool shrinking = side < src.cols || side < src.rows;
-    cv::resize(src, out, cv::Size(side, side), 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LANCZOS4);
-    return out;
+    return resize_aa(src, cv::Size(side, side));
 }
 
 cv::Mat clip01(const cv::Mat& m) {

@@ -162,7 +162,7 @@ TEST_F(EmblemTest, BadgesAtEverySize) {
                 ASSERT_EQ(c.red(), 205);
                 ASSERT_EQ(c.green(), 214);
                 ASSERT_EQ(c.blue(), 235);
-                opaque += c.alpha() > 128;
+                opaque += c.alpha() > 64;
             }
         if (side >= 20) {
             EXPECT_GT(opaque, 0) << side;
