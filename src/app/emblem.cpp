@@ -231,6 +231,11 @@ int Emblem::ready_count() const {
     return n;
 }
 
+Emblem& the_emblem() {
+    static Emblem em;
+    return em;
+}
+
 QIcon emblem_icon(const Emblem& em) { return QIcon(QPixmap::fromImage(em.badge(64))); }
 
 }  // namespace dorzan

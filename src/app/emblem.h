@@ -74,6 +74,8 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// The run's one emblem, made on first use and kept until the process ends.
+Emblem& the_emblem();
 // The icon of every window: the badge at 64 px.
 QIcon emblem_icon(const Emblem& em);
 

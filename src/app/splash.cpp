@@ -183,7 +183,7 @@ void Splash::ask_start(std::function<void()> signup) {
     put(button("신규 가입", std::move(signup), true), 230, 584);
 }
 
-void Splash::fail(const QString& text, std::function<void()> retry, const QString& link) {
+void Splash::fail(const QString& text, std::function<void()> retry, const QString& link, const QString& retry_text) {
     say(text, RED);
     auto quit = [this] {
         if (quit_) quit_();
@@ -197,7 +197,7 @@ void Splash::fail(const QString& text, std::function<void()> retry, const QStrin
             140, 586);
         put(button("닫기", quit), 320, 586);
     } else {
-        put(button("다시 시도", std::move(retry)), 180, 586);
+        put(button(retry_text, std::move(retry)), 180, 586);
         put(button("닫기", quit), 280, 586);
     }
 }

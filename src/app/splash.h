@@ -36,7 +36,8 @@ public:
     QPushButton* button(const QString& text, std::function<void()> command, bool strong = false);
     void say(const QString& text, const QString& colour = {});
     void ask_start(std::function<void()> signup);
-    void fail(const QString& text, std::function<void()> retry, const QString& link = {});
+    void fail(const QString& text, std::function<void()> retry, const QString& link = {},
+              const QString& retry_text = QStringLiteral("다시 시도"));
     void fade_out(std::function<void()> then);
 
     bool alive() const { return alive_; }
