@@ -5,10 +5,38 @@
 
 #include "app/emblem.h"
 #include "app/splash.h"
+#include "app/signup_view.h"
+#include "app/verify_view.h"
+#include "app/signup_host.h"
+#include "app/signup_word.h"
 #include "support/qt_test_util.h"
 #include "ui/theme.h"
 
 using namespace dorzan;
+
+namespace {
+struct ShotHost : SignupHost {
+    QWidget* r;
+    Emblem& em;
+    ShotHost(QWidget* r, Emblem& em) : r(r), em(em) {}
+    QWidget* root() override { return r; }
+    QImage badge(int size) override { return em.badge(size); }
+    QString device_id() override { return "fp"; }
+    QString main_nick() override { return "LT하늘바람"; }
+    bool send(const QJsonObject&) override { return true; }
+    void signup_back() override {}
+    void signup_done(const QJsonObject&) override {}
+    void close_program() override {}
+    void error(const QString&) override {}
+    qint64 now() override { return 1000; }
+    SignupLink::Out signup_out() override { return [](const QJsonObject&, quint64) {}; }
+    SignupLinkOptions signup_options() override {
+        SignupLinkOptions o;
+        o.url = QUrl("ws://127.0.0.1:9");
+        return o;
+    }
+};
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
@@ -35,6 +63,33 @@ int main(int argc, char** argv) {
     s->ask_start([] {});
     test::spin(50);
     s->grab().save(out + "/splash_first_run.png");
+    ShotHost host(&root, em);
+    {
+        auto* v = new SignupView(host, &root);
+        show_screen_root(&root);
+        v->pick("만돌린");
+        v->name_field()->setText("하늘바람");
+        test::spin(100);
+        root.grab().save(out + "/signup_one.png");
+        v->name_field()->setText("하늘-바람");
+        v->go();
+        test::spin(50);
+        root.grab().save(out + "/signup_one_bad.png");
+        v->name_field()->setText("하늘바람");
+        v->go();
+        v->got({{"ev", "verify"}, {"word", "도르잔-4821"}, {"left", 245}});
+        test::spin(100);
+        root.grab().save(out + "/signup_two.png");
+        v->close();
+    }
+    {
+        auto* v = new VerifyView(host, &root);
+        v->show_word("도르잔-1937", 65);
+        v->fail("other_name", "LT다른캐");
+        test::spin(100);
+        root.grab().save(out + "/verify.png");
+        v->close();
+    }
     em.badge(110).save(out + "/badge_110.png");
     em.badge(64).save(out + "/badge_64.png");
     em.badge(20).save(out + "/badge_20.png");
