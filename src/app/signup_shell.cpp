@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QTimer>
 
 #include "app/account_key.h"
 #include "app/app.h"
@@ -29,7 +30,7 @@ StartShell::~StartShell() = default;
 // ---- Splash ----
 
 void StartShell::show_splash() {
-    splash_ = new Splash(emblem_, app_.root.get(), [this] { app_.quit(); });
+    splash_ = new Splash(emblem_, app_.root.get(), [this] { quit_soon(); });
 }
 
 Splash* StartShell::splash_window() const { return splash_ && splash_->alive() ? splash_.data() : nullptr; }
@@ -63,7 +64,7 @@ void StartShell::start_menu() {
         // Back from sign-up: a new splash, animating at once with the frames already made.
         destroy_root_children();
         app_.root->hide();
-        splash_ = new Splash(emblem_, app_.root.get(), [this] { app_.quit(); });
+        splash_ = new Splash(emblem_, app_.root.get(), [this] { quit_soon(); });
     }
     splash_->ask_start([this] { signup_open(); });
 }
@@ -186,7 +187,12 @@ QString StartShell::main_nick() { return app_.main_nick(); }
 
 bool StartShell::send(const QJsonObject& req) { return app_.send(req); }
 
-void StartShell::close_program() { app_.quit(); }
+void StartShell::close_program() { quit_soon(); }
+
+void StartShell::quit_soon() {
+    // From the loop, not from inside the button or key handler whose window quitting destroys.
+    QTimer::singleShot(0, &app_, [this] { app_.quit(); });
+}
 
 void StartShell::error(const QString& text) { show_error(text); }
 

@@ -73,6 +73,7 @@ protected:
 
 private:
     void route_events();
+    void quit_soon();
 
     Emblem& emblem_;
     QPointer<Splash> splash_;

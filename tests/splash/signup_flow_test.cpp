@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QPushButton>
+#include <QTest>
 
 #include "app/account_key.h"
 #include "app/app.h"
@@ -184,6 +185,7 @@ TEST_F(SignupFlow, StaleEventsAfterBackAndStart) {
 
 TEST_F(SignupFlow, StepTwoEventsAndSignupDone) {
     script.shout_ms = 60000;
+    peer.hello_reply.reset();  // no greeting: the screen stays to be read
     make();
     SignupView* v = to_signup();
     v->pick("만돌린");
@@ -290,4 +292,20 @@ TEST(VerifyNick, ShownWithoutServerCode) {
     EXPECT_EQ(verify_nick_shown("LT"), "LT");
     EXPECT_EQ(verify_nick_shown("가"), "가");
     EXPECT_EQ(verify_nick_shown(""), "");
+}
+
+TEST_F(SignupFlow, VerifyCloseQuitsThroughTheHub) {
+    peer.hello_reply = QJsonObject{{"ok", true}, {"char", "LT하늘"}, {"nick", "LT하늘"}, {"verified", false}};
+    ASSERT_TRUE(write_account_key("k1", "fp"));
+    make();
+    ASSERT_TRUE(test::wait_until([&] { return shell->verify_view() != nullptr; }));
+    ASSERT_TRUE(peer.expect("hello"));
+    ASSERT_TRUE(test::wait_until([&] { return !peer.of_kind("verify_new").isEmpty(); })) << "asks for a word at once";
+    Btn* close = nullptr;
+    for (Btn* b : app->root->findChildren<Btn*>())
+        if (b->text() == "닫기" && b->isVisible()) close = b;
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    ASSERT_TRUE(test::wait_until([&] { return app->root == nullptr; }));
+    EXPECT_EQ(app->link.state(), LinkState::idle);
 }
