@@ -84,8 +84,7 @@ void StartShell::signup_show() {
 }
 
 void StartShell::signup_back() {
-    if (signup_view_) signup_view_->close();
-    signup_view_ = nullptr;
+    signup_close();
     start_menu();
 }
 
@@ -128,8 +127,7 @@ bool StartShell::verify_open() const { return verify_view_ != nullptr; }
 void StartShell::open_verify() {
     splash_ = nullptr;
     if (main_exists() || verify_view_) return;
-    if (signup_view_) signup_view_->close();
-    signup_view_ = nullptr;
+    signup_close();
     destroy_root_children();
     verify_view_ = new VerifyView(*this, app_.root.get());
     show_screen_root(app_.root.get());
