@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QTimer>
 
 #include "app/account_key.h"
@@ -10,8 +11,8 @@
 #include "app/single_instance.h"
 #include "app/startup_check.h"
 #include "ui/json_util.h"
-#include "ui/texts.h"
 #include "ui/platform_services.h"
+#include "ui/texts.h"
 #include "ui/theme.h"
 
 namespace dorzan {
@@ -27,9 +28,12 @@ AppOptions default_app_options() {
 }
 
 App::App(AppOptions opt, ShellMaker make) : link(&q, opt.link), opt_(std::move(opt)) {
-    root = std::make_unique<QWidget>();
+    root = new QWidget();
     root->setWindowTitle(app_title());
     root->hide();
+    QObject::connect(root, &QObject::destroyed, this, [this] {
+        if (!quitting_) QCoreApplication::exit(0);
+    });
     fp = device_id();
     relay_opt = relay_load();
     horn_alert = horn_alert_load();
@@ -49,21 +53,31 @@ App::~App() {
     listener_.reset();
     link.close();
     link.join();
-    join_check();
+    join_check(true);
+    delete root.data();
 }
 
-int App::run() { return QApplication::exec(); }
+int App::run() {
+    return QApplication::exec();
+}
 
-bool App::send(const QJsonObject& obj) { return link.send(obj); }
+bool App::send(const QJsonObject& obj) {
+    return link.send(obj);
+}
 
-void App::join_check() {
-    if (check_thread_.joinable()) check_thread_.join();
+void App::join_check(bool abort) {
+    if (!check_thread_) return;
+    // Quitting the thread also ends the configuration request's local wait.
+    if (abort) check_thread_->quit();
+    check_thread_->wait();
+    check_thread_.reset();
 }
 
 void App::begin() {
     splash_say(QStringLiteral("코드 확인 중…"), DIM);
-    join_check();  // a retry waits for the last check to end
-    check_thread_ = std::thread([this] { check(); });
+    join_check(false);  // a retry waits for the last check to end
+    check_thread_.reset(QThread::create([this] { check(); }));
+    check_thread_->start();
 }
 
 void App::check() {
@@ -98,7 +112,11 @@ void App::reconnect() {
 
 void App::poll() {
     try {
-        while (auto n = q.take()) handle(*n);
+        while (!quitting_) {
+            auto n = q.take();
+            if (!n) break;
+            handle(*n);
+        }
     } catch (const std::exception& e) {
         show_error(e);
     } catch (...) {
@@ -116,10 +134,16 @@ void App::splash_fail(const QString& text, const QString& reason) {
     splash_failed_ = true;
     // After these two the stored key can never connect again: offer sign-up instead of a retry.
     if (reason == QLatin1String("gone") || reason == QLatin1String("moved"))
-        shell_->splash_fail(text, [this] { splash_failed_ = false; shell_->start_menu(); }, QString(),
-                            QStringLiteral("신규 가입"));
+        shell_->splash_fail(
+            text,
+            [this] {
+                splash_failed_ = false;
+                shell_->start_menu();
+            },
+            QString(), QStringLiteral("신규 가입"));
     else
-        shell_->splash_fail(text, [this] { begin(); }, QString(), QStringLiteral("다시 시도"));
+        shell_->splash_fail(
+            text, [this] { begin(); }, QString(), QStringLiteral("다시 시도"));
 }
 
 void App::handle(const Note& n) {
@@ -127,8 +151,10 @@ void App::handle(const Note& n) {
     if (k == QLatin1String("wake")) {
         try {
             // The splash is the window to raise while it is up, not the hidden root.
-            if (shell_->splash_up()) shell_->splash_raise();
-            else shell_->from_tray();
+            if (shell_->splash_up())
+                shell_->splash_raise();
+            else
+                shell_->from_tray();
         } catch (const std::exception& e) {
             diag(QStringLiteral("창 불러내기 실패 : ") + QString::fromUtf8(e.what()));
         }
@@ -136,7 +162,8 @@ void App::handle(const Note& n) {
         const QString v = n.text();
         if (v != new_ver) {
             new_ver = v;
-            notice(QStringLiteral("새 버전 v") + v + QStringLiteral(" 이 나왔습니다 · 위 [업데이트] 를 눌러 주세요"));
+            notice(QStringLiteral("새 버전 v") + v +
+                   QStringLiteral(" 이 나왔습니다 · 위 [업데이트] 를 눌러 주세요"));
             if (shell_->main_exists()) shell_->show_update();
         }
     } else if (k == QLatin1String("signup_ev")) {
@@ -149,7 +176,8 @@ void App::handle(const Note& n) {
     } else if (k == QLatin1String("fail")) {
         if (shell_->splash_up()) {
             splash_failed_ = true;
-            shell_->splash_fail(n.text(0), [this] { begin(); }, n.text(1), QStringLiteral("다시 시도"));
+            shell_->splash_fail(
+                n.text(0), [this] { begin(); }, n.text(1), QStringLiteral("다시 시도"));
         }
     } else if (k == QLatin1String("key_ready")) {
         code = n.text();
@@ -212,7 +240,8 @@ void App::greeting(const QJsonObject& reply) {
             splash_say(QStringLiteral("캐릭터 확인이 필요합니다"), SILVER);
             greeted = true;
             QTimer::singleShot(opt_.greet_verify_delay, this, [this, sp] {
-                if (sp && sp == shell_->splash() && greeted) shell_->splash_fade_out([this] { shell_->open_verify(); });
+                if (sp && sp == shell_->splash() && greeted)
+                    shell_->splash_fade_out([this] { shell_->open_verify(); });
             });
         } else if (!shell_->verify_open()) {
             shell_->open_verify();
@@ -241,7 +270,8 @@ void App::greeting(const QJsonObject& reply) {
         greeted = true;
         pending_online = online;
         QTimer::singleShot(opt_.greet_main_delay, this, [this, sp] {
-            if (sp && sp == shell_->splash() && greeted) shell_->splash_fade_out([this] { shell_->open_main(); });
+            if (sp && sp == shell_->splash() && greeted)
+                shell_->splash_fade_out([this] { shell_->open_main(); });
         });
     } else if (!shell_->main_exists()) {
         pending_online = online;
@@ -270,9 +300,13 @@ void App::greeting(const QJsonObject& reply) {
     }
 }
 
-bool App::is_me(const QString& nick) const { return !nick.isEmpty() && (nick == me.nick || nick == me.main); }
+bool App::is_me(const QString& nick) const {
+    return !nick.isEmpty() && (nick == me.nick || nick == me.main);
+}
 
-QString App::main_nick() const { return !me.main.isEmpty() ? me.main : me.nick; }
+QString App::main_nick() const {
+    return !me.main.isEmpty() ? me.main : me.nick;
+}
 
 void App::quit() {
     if (quitting_) return;
@@ -282,8 +316,8 @@ void App::quit() {
     listener_.reset();
     link.close();
     link.join();
-    join_check();
-    root.reset();
+    join_check(true);
+    delete root.data();
     QCoreApplication::exit(0);
 }
 
@@ -291,9 +325,13 @@ void App::one_listen(std::unique_ptr<QTcpServer> server) {
     if (server) listener_ = std::make_unique<OneListener>(std::move(server), &q);
 }
 
-void App::on_event(const QJsonObject& ev) { events.route(*this, ev); }
+void App::on_event(const QJsonObject& ev) {
+    events.route(*this, ev);
+}
 
-void App::done(const QJsonObject& reply) { results.route(*this, reply); }
+void App::done(const QJsonObject& reply) {
+    results.route(*this, reply);
+}
 
 void App::notice(const QString& text, bool ok) {
     if (!shell_->main_exists()) return;  // splash, sign-up and verification: dropped

@@ -14,7 +14,7 @@ class App;
 struct MyAccount;
 
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
 
     // Splash.
@@ -28,14 +28,22 @@ public:
                              const QString& action_text) {
         (void)text, (void)action, (void)link, (void)action_text;
     }
-    virtual void splash_fade_out(std::function<void()> then) { if (then) then(); }
+    virtual void splash_fade_out(std::function<void()> then) {
+        if (then) then();
+    }
     virtual void splash_raise() {}
     virtual void start_menu() {}  // the first-run choice leading to sign-up
 
     // Sign-up and verification.
-    virtual bool signup_got(const QJsonObject& ev) { (void)ev; return false; }  // false: none open
+    virtual bool signup_got(const QJsonObject& ev) {
+        (void)ev;
+        return false;
+    }  // false: none open
     // With the note's stamp: the sign-up connection the event came from.
-    virtual bool signup_got(const QJsonObject& ev, const QJsonValue& stamp) { (void)stamp; return signup_got(ev); }
+    virtual bool signup_got(const QJsonObject& ev, const QJsonValue& stamp) {
+        (void)stamp;
+        return signup_got(ev);
+    }
     virtual void signup_close() {}
     virtual bool verify_open() const { return false; }
     virtual void open_verify() {}

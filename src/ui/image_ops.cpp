@@ -1,13 +1,13 @@
 #include "ui/image_ops.h"
 
+#include <jpeglib.h>
+
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace dorzan {
 
@@ -52,7 +52,8 @@ Taps taps_for(int in, int out) {
         const int n = std::min(static_cast<int>(w.size()), t.width);
         t.first[o] = lo;
         t.count[o] = n;
-        for (int k = 0; k < n; ++k) t.weights[static_cast<size_t>(o) * t.width + k] = static_cast<float>(sum ? w[k] / sum : 0);
+        for (int k = 0; k < n; ++k)
+            t.weights[static_cast<size_t>(o) * t.width + k] = static_cast<float>(sum ? w[k] / sum : 0);
     }
     return t;
 }
@@ -100,7 +101,8 @@ cv::Mat resize_aa(const cv::Mat& src, cv::Size size) {
 QImage resize_aa(const QImage& src, QSize size) {
     if (src.isNull() || size.isEmpty()) return {};
     const bool alpha = src.hasAlphaChannel();
-    const QImage in = src.convertToFormat(alpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888);
+    const QImage in =
+        src.convertToFormat(alpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888);
     const cv::Mat m(in.height(), in.width(), alpha ? CV_8UC4 : CV_8UC3, const_cast<uchar*>(in.constBits()),
                     static_cast<size_t>(in.bytesPerLine()));
     const cv::Mat r = resize_aa(m, cv::Size(size.width(), size.height()));
@@ -112,7 +114,8 @@ QImage resize_aa(const QImage& src, QSize size) {
 
 QSize fit_within(QSize size, QSize box) {
     if (size.width() <= box.width() && size.height() <= box.height()) return size;
-    const double f = std::min(static_cast<double>(box.width()) / size.width(), static_cast<double>(box.height()) / size.height());
+    const double f = std::min(static_cast<double>(box.width()) / size.width(),
+                              static_cast<double>(box.height()) / size.height());
     return {std::max(1, static_cast<int>(std::lround(size.width() * f))),
             std::max(1, static_cast<int>(std::lround(size.height() * f)))};
 }
@@ -122,7 +125,9 @@ struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
 };
-[[noreturn]] void on_jpeg_error(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
+[[noreturn]] void on_jpeg_error(j_common_ptr c) {
+    std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
+}
 
 struct JpegOut {
     unsigned char* buf = nullptr;
@@ -168,10 +173,12 @@ QByteArray encode_jpeg(const QImage& img, int quality, JpegChroma chroma, bool o
     if (img.isNull()) return {};
     const QImage rgb = img.convertToFormat(QImage::Format_RGB888);
     JpegOut out;
-    const bool ok = encode_rgb(rgb.constBits(), rgb.width(), rgb.height(), static_cast<int>(rgb.bytesPerLine()), quality,
-                               chroma == JpegChroma::Full, optimise_tables, &out);
+    const bool ok =
+        encode_rgb(rgb.constBits(), rgb.width(), rgb.height(), static_cast<int>(rgb.bytesPerLine()), quality,
+                   chroma == JpegChroma::Full, optimise_tables, &out);
     QByteArray bytes;
-    if (ok && out.buf) bytes = QByteArray(reinterpret_cast<const char*>(out.buf), static_cast<qsizetype>(out.size));
+    if (ok && out.buf)
+        bytes = QByteArray(reinterpret_cast<const char*>(out.buf), static_cast<qsizetype>(out.size));
     std::free(out.buf);
     return bytes;
 }

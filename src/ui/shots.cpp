@@ -14,8 +14,8 @@ constexpr int RANK_SHOT_QUALITIES[] = {92, 88, 84, 80, 75, 70};
 
 QByteArray read_bytes(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString() + ": " +
-                                                               f.errorString().toStdString());
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString() + ": " + f.errorString().toStdString());
     return f.readAll();
 }
 

@@ -1,9 +1,12 @@
 // The account key file, the machine id, and the three settings readers of the hub's constructor.
-#include <QFile>
-#include <QSysInfo>
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QSysInfo>
+
 #include "app/account_key.h"
+#include "app/app_const.h"
+#include "app/show_error.h"
 #include "chatlink/relay_state.h"
 #include "market/market_state.h"
 #include "ui/platform_services.h"
@@ -16,7 +19,9 @@ void put_file(const char* name, const QByteArray& bytes) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
 }
-void drop_file(const char* name) { QFile::remove(base_dir() + "/" + QString::fromUtf8(name)); }
+void drop_file(const char* name) {
+    QFile::remove(base_dir() + "/" + QString::fromUtf8(name));
+}
 }  // namespace
 
 TEST(AccountKey, WrittenAtomicallyForTheUserAloneAndReadBack) {
@@ -58,13 +63,15 @@ TEST(HornAlertLoad, Table) {
         {"no file", std::nullopt, {{}, {}, true, false}},
         {"bad JSON", QByteArray("{oops"), {{}, {}, true, false}},
         {"a list", QByteArray("[1,2]"), {{}, {}, true, false}},
-        {"all there", QByteArray(R"({"words":["보스","파티"],"srv":["하프","해외","류트"],"sound":false})"),
+        {"all there",
+         QByteArray(R"({"words":["보스","파티"],"srv":["하프","해외","류트"],"sound":false})"),
          {{"보스", "파티"}, {"하프", "류트"}, false, true}},
         {"sound missing", QByteArray(R"({"words":[],"srv":[]})"), {{}, {}, true, true}},
         {"eleven words, long and numbers",
          QByteArray(R"({"words":[")") + long_word.toUtf8() + R"(",1,"c","d","e","f","g","h","i","j","k"]})",
          {{long_word.left(20), "1", "c", "d", "e", "f", "g", "h", "i", "j"}, {}, true, true}},
-        {"srv of the wrong kind keeps the words", QByteArray(R"({"words":["a"],"srv":"류트"})"),
+        {"srv of the wrong kind keeps the words",
+         QByteArray(R"({"words":["a"],"srv":"류트"})"),
          {{"a"}, {}, true, false}},
     };
     for (const Case& c : cases) {
@@ -103,7 +110,8 @@ TEST(RelayLoad, Table) {
         {"no file", std::nullopt, {}},
         {"bad JSON", QByteArray("{"), {}},
         {"not an object", QByteArray("[]"), {}},
-        {"all four", QByteArray(R"({"share":false,"cal":{"font":"나눔고딕 굵게","size":15},"set":{},"phrase":"달빛"})"),
+        {"all four",
+         QByteArray(R"({"share":false,"cal":{"font":"나눔고딕 굵게","size":15},"set":{},"phrase":"달빛"})"),
          {false, cal, QJsonObject{}, QString("달빛")}},
         {"some missing", QByteArray(R"({"share":true})"), {true, std::nullopt, std::nullopt, std::nullopt}},
         {"null reads as nothing", QByteArray(R"({"share":null,"phrase":null})"), {}},
@@ -116,4 +124,20 @@ TEST(RelayLoad, Table) {
         EXPECT_TRUE(relay_load() == c.want);
     }
     drop_file(RELAY_FILE);
+}
+
+TEST(ShowError, WritesTheFileAndShowsTheTail) {
+    QString title, text;
+    set_error_box([&](const QString& t, const QString& x) { title = t, text = x; });
+    const QString trace = QString(900, 'a') + "끝";
+    show_error(trace);
+    QFile f(base_dir() + "/" + QString::fromUtf8(ERROR_FILE_NAME));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), trace);
+    EXPECT_EQ(title, APP_NAME + " - 오류");
+    EXPECT_TRUE(text.startsWith("문제가 생겼습니다."));
+    EXPECT_TRUE(text.contains("오류기록.txt"));
+    EXPECT_TRUE(text.endsWith(trace.right(800)));
+    EXPECT_FALSE(text.contains(trace.right(801)));
+    set_error_box(nullptr);
 }

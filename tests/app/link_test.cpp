@@ -1,8 +1,10 @@
 // The server link against the loopback stand-in: note sequences, generations, frames, trust store.
-#include <QTemporaryDir>
+#include "app/link.h"
+
 #include <gtest/gtest.h>
 
-#include "app/link.h"
+#include <QTemporaryDir>
+
 #include "app/note_queue.h"
 #include "peer.h"
 #include "support/qt_test_util.h"
@@ -26,7 +28,7 @@ LinkTiming fast() {
 }
 
 class LinkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(peer.listen()); }
 
     void start(const QString& lic = "KEY", std::optional<QSslConfiguration> ssl = std::nullopt) {
@@ -49,7 +51,7 @@ protected:
         for (const Note& n : notes) {
             if (n.kind == "event" && n.arg(0).toObject().value("ev") == "pong") continue;  // beat answers
             k << (n.kind == "event" ? "event:" + n.arg(0).toObject().value("ev").toString()
-                                                            : n.kind + ":" + n.text());
+                                    : n.kind + ":" + n.text());
         }
         return k;
     }

@@ -1,10 +1,11 @@
+#include <gtest/gtest.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "support/qt_test_util.h"
 #include "ui/image_ops.h"
@@ -47,8 +48,8 @@ QImage scene(int w, int h) {
 
 struct JpegFacts {
     bool jpeg = false;
-    int luma_sum = -1;       // sum of the 64 entries of the first quantisation table
-    bool full_chroma = false; // every component sampled 1x1
+    int luma_sum = -1;         // sum of the 64 entries of the first quantisation table
+    bool full_chroma = false;  // every component sampled 1x1
     QSize size;
 };
 
@@ -138,7 +139,9 @@ TEST(Shots, ShrinkShotKeepsSmallFilesAndShrinksLargeOnes) {
     EXPECT_EQ(quality_of(j.luma_sum), 85);
 
     // A picture with transparency: the alpha is dropped, never a failure.
-    EXPECT_TRUE(facts(shrink_shot(save(dir, "clear.png", noise(2000, 100, 1).convertToFormat(QImage::Format_ARGB32), "PNG"))).jpeg);
+    EXPECT_TRUE(facts(shrink_shot(save(dir, "clear.png",
+                                       noise(2000, 100, 1).convertToFormat(QImage::Format_ARGB32), "PNG")))
+                    .jpeg);
 }
 
 TEST(Shots, RankShotFullChromaFromTheBestQualityThatFits) {
