@@ -4,12 +4,14 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "ui/texts.h"
 #include "ui/widgets.h"
 
 namespace dorzan {
 
-Pill::Pill(QWidget* parent, const QString& text, const QString& fg, const QString& fill, const QString& outline,
-           int size, bool bold, int padx, int pady, const QPixmap& image, std::optional<Qt::CursorShape> cursor)
+Pill::Pill(QWidget* parent, const QString& text, const QString& fg, const QString& fill,
+           const QString& outline, int size, bool bold, int padx, int pady, const QPixmap& image,
+           std::optional<Qt::CursorShape> cursor)
     : QWidget(parent),
       text_(text),
       fg_(fg.isEmpty() ? SILVER : fg),
@@ -20,7 +22,8 @@ Pill::Pill(QWidget* parent, const QString& text, const QString& fg, const QStrin
     setFont(FONT(size, bold));
     const QFontMetrics fm(font());
     const int tw = text_.isEmpty() ? 0 : fm.horizontalAdvance(text_);
-    const int iw = image_.isNull() ? 0 : qRound(image_.deviceIndependentSize().width()) + (text_.isEmpty() ? 0 : 4);
+    const int iw =
+        image_.isNull() ? 0 : qRound(image_.deviceIndependentSize().width()) + (text_.isEmpty() ? 0 : 4);
     const int ih = image_.isNull() ? 0 : qRound(image_.deviceIndependentSize().height());
     h_ = std::max(fm.height(), ih) + 2 * pady;
     const int w = tw + iw + 2 * padx;
@@ -47,7 +50,8 @@ void Pill::paintEvent(QPaintEvent*) {
     }
 }
 
-Pill* chip(QWidget* parent, const QString& text, const QString& bg, const QString& fg, const QString& line, int size) {
+Pill* chip(QWidget* parent, const QString& text, const QString& bg, const QString& fg, const QString& line,
+           int size) {
     return new Pill(parent, text, fg, bg, line.isEmpty() ? T("#2e344a") : line, size, false, 8, 2);
 }
 
@@ -60,18 +64,6 @@ const std::vector<ServerTagColours> SERVER_TAG = {
     {"하프", "#2a2238", "#c8aaff"}, {"해외", "#262b36", "#b4bccf"},
 };
 
-namespace {
-// The server codes in front of a nickname; the tag needs only the code-to-name step.
-QString server_of_nick(const QString& nick) {
-    static const std::pair<const char*, const char*> codes[] = {
-        {"LT", "류트"}, {"WF", "울프"}, {"MD", "만돌린"}, {"HP", "하프"}, {"TW", "해외"}};
-    const QString code = nick.left(2).toUpper();
-    for (const auto& [c, name] : codes)
-        if (code == QLatin1String(c)) return QString::fromUtf8(name);
-    return {};
-}
-}  // namespace
-
 QWidget* srv_tag(QWidget* parent, const QString& nick_or_server, int size) {
     const ServerTagColours* hit = nullptr;
     auto find = [&](const QString& server) {
@@ -80,7 +72,7 @@ QWidget* srv_tag(QWidget* parent, const QString& nick_or_server, int size) {
         return static_cast<const ServerTagColours*>(nullptr);
     };
     hit = find(nick_or_server);
-    if (!hit) hit = find(server_of_nick(nick_or_server));
+    if (!hit) hit = find(world_of(nick_or_server));
     if (!hit) {
         auto* blank = new QWidget(parent);
         blank->setFixedSize(1, 1);
