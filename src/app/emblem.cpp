@@ -81,7 +81,9 @@ Emblem::Emblem() {
     build(picture);
 }
 
-Emblem::Emblem(const QImage& picture) { build(picture.isNull() ? blank_picture() : picture); }
+Emblem::Emblem(const QImage& picture) {
+    build(picture.isNull() ? blank_picture() : picture);
+}
 
 Emblem::~Emblem() {
     stop_rendering();
@@ -109,7 +111,8 @@ void Emblem::build(const QImage& picture) {
     bg.create(H, W, CV_32FC3);
     for (int y = 0; y < H; ++y) {
         const float f = float(y) / H;
-        const cv::Vec3f c((top[0] * (1 - f) + bottom[0] * f) / 255.0f, (top[1] * (1 - f) + bottom[1] * f) / 255.0f,
+        const cv::Vec3f c((top[0] * (1 - f) + bottom[0] * f) / 255.0f,
+                          (top[1] * (1 - f) + bottom[1] * f) / 255.0f,
                           (top[2] * (1 - f) + bottom[2] * f) / 255.0f);
         bg.row(y).setTo(c);
     }
@@ -128,7 +131,7 @@ cv::Mat Emblem::frame(double t) const {
     knot += tinted(e);
 
     // The reflection: upside down from the knot's bottom edge, squashed, rippled, faded.
-    const int src_rows = S - PAD;                     // 300 rows from the knot's bottom edge up
+    const int src_rows = S - PAD;                        // 300 rows from the knot's bottom edge up
     const int rows = static_cast<int>(src_rows * 0.62);  // 186
     cv::Mat refl(rows, S, CV_32F);
     std::vector<float> line(S);
@@ -236,6 +239,8 @@ Emblem& the_emblem() {
     return em;
 }
 
-QIcon emblem_icon(const Emblem& em) { return QIcon(QPixmap::fromImage(em.badge(64))); }
+QIcon emblem_icon(const Emblem& em) {
+    return QIcon(QPixmap::fromImage(em.badge(64)));
+}
 
 }  // namespace dorzan

@@ -19,7 +19,7 @@ inline constexpr std::array<int, 3> BG_BOTTOM_DARK{3, 3, 6};
 inline constexpr std::array<int, 3> BADGE_COLOR{205, 214, 235};
 
 class Emblem {
-public:
+  public:
     static constexpr int W = 460, H = 620;
     static constexpr int SIZE = 260;
     static constexpr int PAD = 40;
@@ -63,7 +63,7 @@ public:
     int water = TOP + S - PAD + 6;
     cv::Mat bg;  // H x W, 3 float channels (RGB)
 
-private:
+  private:
     void build(const QImage& picture);
     void publish(int k, cv::Mat img);
 

@@ -12,7 +12,7 @@ class QWidget;
 namespace dorzan {
 
 class SignupHost {
-public:
+  public:
     virtual ~SignupHost() = default;
     virtual QWidget* root() = 0;
     virtual QImage badge(int size) = 0;

@@ -12,7 +12,7 @@ namespace dorzan {
 
 // One sign-up connection on its own thread and event loop.
 class SignupConn : public QObject {
-public:
+  public:
     SignupConn(SignupLink* link, quint64 token, QEventLoop* loop, QJsonObject first)
         : link_(link), token_(token), loop_(loop), first_(std::move(first)) {
         open_timer_.setSingleShot(true);
@@ -55,7 +55,7 @@ public:
     // Asked by close(): the socket goes and the loop ends; nothing more is reported.
     void shut() { finish(); }
 
-private:
+  private:
     void on_open() {
         open_timer_.stop();
         opened_ = true;
@@ -155,7 +155,8 @@ bool SignupLink::send(const QJsonObject& obj) {
     SignupConn* c = conns_.value(token_, nullptr);
     if (!alive_ || !open_ || !c) return false;
     const QByteArray text = json_text(obj);
-    return QMetaObject::invokeMethod(c, [c, text] { c->send_text(text); }, Qt::QueuedConnection);
+    return QMetaObject::invokeMethod(
+        c, [c, text] { c->send_text(text); }, Qt::QueuedConnection);
 }
 
 void SignupLink::close() {
@@ -164,7 +165,8 @@ void SignupLink::close() {
     alive_ = false;
     open_ = false;
     for (SignupConn* c : std::as_const(conns_))
-        QMetaObject::invokeMethod(c, [c] { c->shut(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            c, [c] { c->shut(); }, Qt::QueuedConnection);
 }
 
 bool SignupLink::alive() const {
@@ -192,7 +194,9 @@ void SignupLink::enrol(quint64 token, SignupConn* c) {
     std::lock_guard l(lock_);
     conns_.insert(token, c);
     // Closed before the thread got going: end at once.
-    if (token != token_) QMetaObject::invokeMethod(c, [c] { c->shut(); }, Qt::QueuedConnection);
+    if (token != token_)
+        QMetaObject::invokeMethod(
+            c, [c] { c->shut(); }, Qt::QueuedConnection);
 }
 
 void SignupLink::leave(quint64 token) {

@@ -29,7 +29,7 @@ struct SignupLinkOptions {
 };
 
 class SignupLink {
-public:
+  public:
     // Called on the connection's thread for every event of the current connection.
     using Out = std::function<void(const QJsonObject& ev, quint64 token)>;
 
@@ -48,7 +48,7 @@ public:
     bool current(quint64 token) const;
     quint64 token() const;
 
-private:
+  private:
     friend class SignupConn;
     void tell(quint64 token, const QJsonObject& ev);
     void enrol(quint64 token, SignupConn* c);
@@ -61,8 +61,8 @@ private:
     mutable std::mutex lock_;
     quint64 token_ = 0;
     bool alive_ = false;
-    bool open_ = false;                    // the current connection's socket is open
-    QMap<quint64, SignupConn*> conns_;     // every running connection, by token
+    bool open_ = false;                 // the current connection's socket is open
+    QMap<quint64, SignupConn*> conns_;  // every running connection, by token
     std::vector<std::unique_ptr<QThread>> threads_;
 };
 

@@ -33,9 +33,13 @@ void StartShell::show_splash() {
     splash_ = new Splash(emblem_, app_.root.get(), [this] { quit_soon(); });
 }
 
-Splash* StartShell::splash_window() const { return splash_ && splash_->alive() ? splash_.data() : nullptr; }
+Splash* StartShell::splash_window() const {
+    return splash_ && splash_->alive() ? splash_.data() : nullptr;
+}
 
-QObject* StartShell::splash() const { return splash_window(); }
+QObject* StartShell::splash() const {
+    return splash_window();
+}
 
 void StartShell::splash_say(const QString& text, const QString& colour) {
     if (Splash* s = splash_window()) s->say(text, colour);
@@ -47,8 +51,10 @@ void StartShell::splash_fail(const QString& text, std::function<void()> action, 
 }
 
 void StartShell::splash_fade_out(std::function<void()> then) {
-    if (Splash* s = splash_window()) s->fade_out(std::move(then));
-    else if (then) then();
+    if (Splash* s = splash_window())
+        s->fade_out(std::move(then));
+    else if (then)
+        then();
 }
 
 void StartShell::splash_raise() {
@@ -70,8 +76,10 @@ void StartShell::start_menu() {
 }
 
 void StartShell::signup_open() {
-    if (Splash* s = splash_window()) s->fade_out([this] { signup_show(); });
-    else signup_show();
+    if (Splash* s = splash_window())
+        s->fade_out([this] { signup_show(); });
+    else
+        signup_show();
 }
 
 // ---- Sign-up ----
@@ -119,10 +127,16 @@ void StartShell::signup_done(const QJsonObject& ev) {
 
 // ---- Verification ----
 
-SignupView* StartShell::signup_view() const { return signup_view_; }
-VerifyView* StartShell::verify_view() const { return verify_view_; }
+SignupView* StartShell::signup_view() const {
+    return signup_view_;
+}
+VerifyView* StartShell::verify_view() const {
+    return verify_view_;
+}
 
-bool StartShell::verify_open() const { return verify_view_ != nullptr; }
+bool StartShell::verify_open() const {
+    return verify_view_ != nullptr;
+}
 
 void StartShell::open_verify() {
     splash_ = nullptr;
@@ -175,30 +189,48 @@ void StartShell::destroy_root_children() {
 
 // ---- SignupHost ----
 
-QWidget* StartShell::root() { return app_.root.get(); }
+QWidget* StartShell::root() {
+    return app_.root.get();
+}
 
-QImage StartShell::badge(int size) { return emblem_.badge(size); }
+QImage StartShell::badge(int size) {
+    return emblem_.badge(size);
+}
 
-QString StartShell::device_id() { return app_.fp; }
+QString StartShell::device_id() {
+    return app_.fp;
+}
 
-QString StartShell::main_nick() { return app_.main_nick(); }
+QString StartShell::main_nick() {
+    return app_.main_nick();
+}
 
-bool StartShell::send(const QJsonObject& req) { return app_.send(req); }
+bool StartShell::send(const QJsonObject& req) {
+    return app_.send(req);
+}
 
-void StartShell::close_program() { quit_soon(); }
+void StartShell::close_program() {
+    quit_soon();
+}
 
 void StartShell::quit_soon() {
     // From the loop, not from inside the button or key handler whose window quitting destroys.
     QTimer::singleShot(0, &app_, [this] { app_.quit(); });
 }
 
-void StartShell::error(const QString& text) { show_error(text); }
+void StartShell::error(const QString& text) {
+    show_error(text);
+}
 
-qint64 StartShell::now() { return clock ? clock() : QDateTime::currentSecsSinceEpoch(); }
+qint64 StartShell::now() {
+    return clock ? clock() : QDateTime::currentSecsSinceEpoch();
+}
 
 SignupLink::Out StartShell::signup_out() {
     NoteQueue* q = &app_.q;
-    return [q](const QJsonObject& ev, quint64 token) { q->put(QStringLiteral("signup_ev"), {ev, qint64(token)}); };
+    return [q](const QJsonObject& ev, quint64 token) {
+        q->put(QStringLiteral("signup_ev"), {ev, qint64(token)});
+    };
 }
 
 SignupLinkOptions StartShell::signup_options() {

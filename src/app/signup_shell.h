@@ -18,7 +18,7 @@ class SignupView;
 class VerifyView;
 
 class StartShell : public Shell, public SignupHost {
-public:
+  public:
     static constexpr int SIGNUP_CONNECT_DELAY = 900;  // the made account is told, then the link connects
     static constexpr int VERIFIED_DELAY = 900;
 
@@ -68,10 +68,10 @@ public:
     std::function<qint64()> clock;
     std::function<void(SignupLinkOptions&)> tune_signup;
 
-protected:
+  protected:
     App& app_;
 
-private:
+  private:
     void route_events();
     void quit_soon();
 

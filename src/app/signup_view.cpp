@@ -20,7 +20,9 @@ SignupView::SignupView(SignupHost& host, QWidget* root)
     step_one();
 }
 
-SignupView::~SignupView() { stop_tick(); }
+SignupView::~SignupView() {
+    stop_tick();
+}
 
 void SignupView::step_one(const QString& note) {
     stop_tick();
@@ -30,7 +32,8 @@ void SignupView::step_one(const QString& note) {
     QWidget* box = box_;
     auto centred = [&](QWidget* w) { col->addWidget(w, 0, Qt::AlignHCenter); };
     centred(label(box, "신규 가입", SILVER, 15, true));
-    centred(label(box, "게임 캐릭터의 서버와 닉네임을 넣어 주세요 · 다음 단계에서 거뿔로 확인합니다", DIM, 9));
+    centred(
+        label(box, "게임 캐릭터의 서버와 닉네임을 넣어 주세요 · 다음 단계에서 거뿔로 확인합니다", DIM, 9));
     col->addSpacing(20);
 
     // The block: captions left-aligned over the server row and the field.
@@ -43,7 +46,8 @@ void SignupView::step_one(const QString& note) {
     auto* row = new QHBoxLayout;
     row->setSpacing(0);  // each button's canvas carries 4 px around its body
     for (const QString& s : HORN_SERVERS) {
-        auto* b = new Btn(block, s, [this, s] { pick(s); }, s == srv_, 9, 108, 40);
+        auto* b = new Btn(
+            block, s, [this, s] { pick(s); }, s == srv_, 9, 108, 40);
         srv_btns_.emplace_back(s, b);
         row->addWidget(b);
     }
@@ -66,8 +70,11 @@ void SignupView::step_one(const QString& note) {
     note_->setWordWrap(true);
     col->addWidget(note_);
 
-    bottom_row(col, new Btn(box, "‹ 처음으로", [this] { host_.signup_back(); }, false, 9),
-               new Btn(box, "다음 : 거뿔 확인 ›", [this] { go(); }, true, 9));
+    bottom_row(col,
+               new Btn(
+                   box, "‹ 처음으로", [this] { host_.signup_back(); }, false, 9),
+               new Btn(
+                   box, "다음 : 거뿔 확인 ›", [this] { go(); }, true, 9));
     name_var_->setFocus();
 }
 
@@ -100,8 +107,15 @@ void SignupView::step_two() {
                 "3.  외치면 자동으로 확인되고, 계정이 만들어져 바로 시작합니다."},
                {"· 넣은 서버 · 닉네임과 외친 캐릭터가 같아야 합니다"}, "● 서버에 접속하는 중…", GREEN);
     QWidget* box = box_;
-    bottom_row(col, new Btn(box, "‹ 서버 · 닉네임 고치기", [this] { back_one(); }, false, 9),
-               new Btn(box, "새 번호 받기", [this] { link_->send({{"do", "verify_new"}}); }, false, 9));
+    bottom_row(col,
+               new Btn(
+                   box, "‹ 서버 · 닉네임 고치기", [this] { back_one(); }, false, 9),
+               new Btn(
+                   box, "새 번호 받기",
+                   [this] {
+                       link_->send({{"do", "verify_new"}});
+                   },
+                   false, 9));
 }
 
 void SignupView::back_one() {
@@ -130,7 +144,8 @@ void SignupView::got(const QJsonObject& ev) {
 
 void SignupView::done(bool moved) {
     stop_tick();
-    set_state(QString("● 확인되었습니다. ") + (moved ? "이 PC 로 옮겼습니다. " : "계정을 만들었습니다. ") + "들어갑니다…",
+    set_state(QString("● 확인되었습니다. ") + (moved ? "이 PC 로 옮겼습니다. " : "계정을 만들었습니다. ") +
+                  "들어갑니다…",
               GREEN);
 }
 
@@ -141,6 +156,8 @@ void SignupView::close() {
     deleteLater();
 }
 
-QString SignupView::note_text() const { return note_ ? note_->text() : QString(); }
+QString SignupView::note_text() const {
+    return note_ ? note_->text() : QString();
+}
 
 }  // namespace dorzan

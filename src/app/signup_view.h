@@ -20,7 +20,7 @@ class SignupLink;
 
 class SignupView : public WordScreen {
     Q_OBJECT
-public:
+  public:
     SignupView(SignupHost& host, QWidget* root);
     ~SignupView() override;
 
@@ -41,7 +41,7 @@ public:
     Entry* name_field() const { return name_var_; }
     const std::vector<std::pair<QString, Btn*>>& srv_btns() const { return srv_btns_; }
 
-private:
+  private:
     QString srv_;
     QString name_;
     int step_ = 0;

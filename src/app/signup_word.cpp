@@ -74,8 +74,8 @@ QVBoxLayout* WordScreen::fresh() {
     return col;
 }
 
-void WordScreen::build_word(QVBoxLayout* col, const QStringList& guide, const QStringList& faint, const QString& state,
-                            const QString& state_colour) {
+void WordScreen::build_word(QVBoxLayout* col, const QStringList& guide, const QStringList& faint,
+                            const QString& state, const QString& state_colour) {
     QWidget* box = box_;
     auto centred = [&](QWidget* w) { col->addWidget(w, 0, Qt::AlignHCenter); };
     centred(label(box, "캐릭터 확인이 필요합니다", SILVER, 15, true));
@@ -87,7 +87,8 @@ void WordScreen::build_word(QVBoxLayout* col, const QStringList& guide, const QS
     row->setContentsMargins(100, 0, 100, 0);
     auto* wbox = new QFrame(box);
     wbox->setObjectName("wordbox");
-    wbox->setStyleSheet(QString("#wordbox { background: %1; border: 1px solid %2; }").arg(T("#12172a"), T("#46608c")));
+    wbox->setStyleSheet(
+        QString("#wordbox { background: %1; border: 1px solid %2; }").arg(T("#12172a"), T("#46608c")));
     auto* wl = new QVBoxLayout(wbox);
     wl->setContentsMargins(1, 7, 1, 7);  // 14 px of extra height
     word_lbl_ = label(wbox, WORD_WAITING, T("#6ee0f0"), 20, true);
@@ -98,7 +99,8 @@ void WordScreen::build_word(QVBoxLayout* col, const QStringList& guide, const QS
     col->addLayout(row);
     col->addSpacing(8);
 
-    auto* cp = new Btn(box, "글 복사하기", [this] { copy(); }, true, 9, 140);
+    auto* cp = new Btn(
+        box, "글 복사하기", [this] { copy(); }, true, 9, 140);
     centred(cp);
     time_lbl_ = label(box, "", GOLD, 10);
     time_lbl_->setAlignment(Qt::AlignCenter);
@@ -110,7 +112,8 @@ void WordScreen::build_word(QVBoxLayout* col, const QStringList& guide, const QS
     grow->setContentsMargins(64, 0, 64, 0);
     auto* gbox = new QFrame(box);
     gbox->setObjectName("guidebox");
-    gbox->setStyleSheet(QString("#guidebox { background: %1; border: 1px solid %2; }").arg(T("#101320"), LINE));
+    gbox->setStyleSheet(
+        QString("#guidebox { background: %1; border: 1px solid %2; }").arg(T("#101320"), LINE));
     auto* gl = new QVBoxLayout(gbox);
     gl->setContentsMargins(22, 8, 8, 10);
     gl->setSpacing(2);
@@ -163,7 +166,9 @@ void WordScreen::tick() {
     if (!line.expired) tick_job_.start(1000);
 }
 
-void WordScreen::stop_tick() { tick_job_.stop(); }
+void WordScreen::stop_tick() {
+    tick_job_.stop();
+}
 
 void WordScreen::copy() {
     if (word_.isEmpty()) return;
@@ -177,8 +182,14 @@ void WordScreen::copy() {
     set_state("● 글을 복사했습니다. 게임에서 붙여 넣어 외쳐 주세요.", GREEN);
 }
 
-QString WordScreen::word_text() const { return word_lbl_ ? word_lbl_->text() : QString(); }
-QString WordScreen::time_text() const { return time_lbl_ ? time_lbl_->text() : QString(); }
-QString WordScreen::state_text() const { return state_ ? state_->text() : QString(); }
+QString WordScreen::word_text() const {
+    return word_lbl_ ? word_lbl_->text() : QString();
+}
+QString WordScreen::time_text() const {
+    return time_lbl_ ? time_lbl_->text() : QString();
+}
+QString WordScreen::state_text() const {
+    return state_ ? state_->text() : QString();
+}
 
 }  // namespace dorzan

@@ -20,7 +20,7 @@ inline constexpr const char* WORD_WAITING = "번호를 받는 중…";
 // Fills the window it lives in (the root window) and follows its size.
 class WordScreen : public QWidget {
     Q_OBJECT
-public:
+  public:
     WordScreen(SignupHost& host, QWidget* root);
 
     void tick();
@@ -37,13 +37,13 @@ public:
     bool ticking() const { return tick_job_.isActive(); }
     QWidget* box() const { return box_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* o, QEvent* e) override;
     // Replaces the frame of the current step with a new one that has the badge at its top.
     QVBoxLayout* fresh();
     // Builds the word step into the fresh frame's column.
-    void build_word(QVBoxLayout* col, const QStringList& guide, const QStringList& faint, const QString& state,
-                    const QString& state_colour);
+    void build_word(QVBoxLayout* col, const QStringList& guide, const QStringList& faint,
+                    const QString& state, const QString& state_colour);
     // The bottom row: left and right buttons 22 px from the sides, 16 from the bottom edge.
     void bottom_row(QVBoxLayout* col, QWidget* left, QWidget* right);
     void set_state(const QString& text, const QString& colour);

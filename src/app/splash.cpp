@@ -9,8 +9,8 @@
 #include <QScreen>
 #include <QUrl>
 
-#include "app/emblem.h"
 #include "app/app_const.h"
+#include "app/emblem.h"
 #include "ui/anim.h"
 #include "ui/fonts.h"
 #include "ui/platform_services.h"
@@ -117,7 +117,9 @@ void Splash::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) drag_start(e);
 }
 
-void Splash::mouseMoveEvent(QMouseEvent* e) { drag_move(e); }
+void Splash::mouseMoveEvent(QMouseEvent* e) {
+    drag_move(e);
+}
 
 void Splash::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) drag_.reset();
@@ -183,7 +185,8 @@ void Splash::ask_start(std::function<void()> signup) {
     put(button("신규 가입", std::move(signup), true), 230, 584);
 }
 
-void Splash::fail(const QString& text, std::function<void()> retry, const QString& link, const QString& retry_text) {
+void Splash::fail(const QString& text, std::function<void()> retry, const QString& link,
+                  const QString& retry_text) {
     say(text, RED);
     auto quit = [this] {
         if (quit_) quit_();
@@ -191,8 +194,10 @@ void Splash::fail(const QString& text, std::function<void()> retry, const QStrin
     if (!link.isEmpty()) {
         put(button("받는 곳 열기",
                    [link] {
-                       if (web_link(link)) QDesktopServices::openUrl(QUrl(link));
-                       else diag("받는 곳 주소가 웹 주소가 아닙니다");
+                       if (web_link(link))
+                           QDesktopServices::openUrl(QUrl(link));
+                       else
+                           diag("받는 곳 주소가 웹 주소가 아닙니다");
                    }),
             140, 586);
         put(button("닫기", quit), 320, 586);

@@ -21,7 +21,7 @@ class Stepper;
 
 class Splash : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int TICK_MS = 75;
     static constexpr int FADE_MS = 45;
     static constexpr std::array<double, 6> FADE_STEPS{0.85, 0.7, 0.55, 0.4, 0.25, 0.1};
@@ -48,14 +48,14 @@ public:
     // The controls placed with put, in placing order.
     std::vector<QWidget*> controls() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
-private:
+  private:
     void drag_start(QMouseEvent* e);
     void drag_move(QMouseEvent* e);
     const QPixmap& photo(int k);

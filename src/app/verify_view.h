@@ -7,7 +7,7 @@ namespace dorzan {
 
 class VerifyView : public WordScreen {
     Q_OBJECT
-public:
+  public:
     VerifyView(SignupHost& host, QWidget* root);
     ~VerifyView() override;
 

@@ -7,8 +7,8 @@ namespace dorzan::peer {
 
 bool serve_signup(Conn& c, const Frame& f, const SignupScript& script) {
     const QString k = f.kind();
-    if (k != QLatin1String("signup") && !(k == QLatin1String("verify_new") && c.socket() &&
-                                          c.socket()->property("signup").toBool()))
+    if (k != QLatin1String("signup") &&
+        !(k == QLatin1String("verify_new") && c.socket() && c.socket()->property("signup").toBool()))
         return false;
     QWebSocket* ws = c.socket();
     if (k == QLatin1String("signup")) {

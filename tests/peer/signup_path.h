@@ -11,11 +11,11 @@ namespace dorzan::peer {
 
 struct SignupScript {
     QString word = QStringLiteral("도르잔-4821");
-    int left = 300;             // seconds the word stays valid
-    int shout_ms = 3000;        // until the shout is "seen" in the game
+    int left = 300;       // seconds the word stays valid
+    int shout_ms = 3000;  // until the shout is "seen" in the game
     QString code = QStringLiteral("signup-key-0001");
     bool moved = false;
-    QString refuse;             // a `signup_fail` reason instead of a word
+    QString refuse;                                            // a `signup_fail` reason instead of a word
     std::function<void(const QJsonObject& signup)> on_signup;  // the first frame, as sent
 };
 

@@ -1,3 +1,5 @@
+#include "app/emblem.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -5,7 +7,6 @@
 #include <opencv2/core.hpp>
 #include <thread>
 
-#include "app/emblem.h"
 #include "support/qt_test_util.h"
 #include "ui/theme.h"
 
@@ -29,7 +30,8 @@ int lum(const cv::Mat& f, int row, int col) {
 int biggest_rise(const cv::Mat& f, int col, int a, int b) {
     int best = a, rise = -1;
     for (int y = a; y < b; ++y)
-        if (lum(f, y + 1, col) - lum(f, y, col) > rise) rise = lum(f, y + 1, col) - lum(f, y, col), best = y + 1;
+        if (lum(f, y + 1, col) - lum(f, y, col) > rise)
+            rise = lum(f, y + 1, col) - lum(f, y, col), best = y + 1;
     return best;
 }
 
@@ -41,7 +43,7 @@ int biggest_fall(const cv::Mat& f, int col, int a, int b) {
 }
 
 class EmblemTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         theme_set_current("night");
         palette_init();
@@ -103,7 +105,8 @@ TEST_F(EmblemTest, FrameGeometryOnSyntheticSquare) {
     EXPECT_EQ(biggest_fall(f, 230, 300, 334), 329);
     int edge = 0, rise = -1;
     for (int x = 80; x < 120; ++x)
-        if (lum(f, 200, x + 1) - lum(f, 200, x) > rise) rise = lum(f, 200, x + 1) - lum(f, 200, x), edge = x + 1;
+        if (lum(f, 200, x + 1) - lum(f, 200, x) > rise)
+            rise = lum(f, 200, x + 1) - lum(f, 200, x), edge = x + 1;
     EXPECT_EQ(edge, 100);
     // Outside the working square's columns only the water line and reflection rows differ.
     EXPECT_EQ(lum(f, 200, 30), lum(plain, 200, 30));
@@ -112,7 +115,8 @@ TEST_F(EmblemTest, FrameGeometryOnSyntheticSquare) {
     EXPECT_GT(lum(f, 345, 230), lum(plain, 345, 230) + 30);
     EXPECT_GT(lum(f, 420, 230), lum(plain, 420, 230));
     for (int y = 522; y < 620; y += 7)
-        for (int x = 0; x < 460; x += 23) ASSERT_EQ(f.at<cv::Vec3b>(y, x), plain.at<cv::Vec3b>(y, x)) << y << "," << x;
+        for (int x = 0; x < 460; x += 23)
+            ASSERT_EQ(f.at<cv::Vec3b>(y, x), plain.at<cv::Vec3b>(y, x)) << y << "," << x;
     for (int x : {0, 59, 400, 459}) EXPECT_EQ(lum(f, 400, x), lum(plain, 400, x)) << x;
 }
 
@@ -196,10 +200,12 @@ TEST_F(EmblemTest, SlotsFillOnceFromConcurrentRenderers) {
     std::thread third([&] { em.make_all(); });
     // The main thread reads while the renderers write.
     int seen = 0;
-    ASSERT_TRUE(test::wait_until([&] {
-        for (int k = 0; k < Emblem::STEPS; ++k) seen += em.slot(k) != nullptr;
-        return em.ready_count() == Emblem::STEPS;
-    }, 60000));
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            for (int k = 0; k < Emblem::STEPS; ++k) seen += em.slot(k) != nullptr;
+            return em.ready_count() == Emblem::STEPS;
+        },
+        60000));
     third.join();
     EXPECT_EQ(em.slot(0), first) << "a filled slot is never replaced";
     for (int k : {1, 17, 35})

@@ -4,11 +4,11 @@
 #include <QPushButton>
 
 #include "app/emblem.h"
-#include "app/splash.h"
-#include "app/signup_view.h"
-#include "app/verify_view.h"
 #include "app/signup_host.h"
+#include "app/signup_view.h"
 #include "app/signup_word.h"
+#include "app/splash.h"
+#include "app/verify_view.h"
 #include "support/qt_test_util.h"
 #include "ui/theme.h"
 
@@ -29,7 +29,9 @@ struct ShotHost : SignupHost {
     void close_program() override {}
     void error(const QString&) override {}
     qint64 now() override { return 1000; }
-    SignupLink::Out signup_out() override { return [](const QJsonObject&, quint64) {}; }
+    SignupLink::Out signup_out() override {
+        return [](const QJsonObject&, quint64) {};
+    }
     SignupLinkOptions signup_options() override {
         SignupLinkOptions o;
         o.url = QUrl("ws://127.0.0.1:9");
@@ -57,7 +59,8 @@ int main(int argc, char** argv) {
     s->fail("도르잔 서버에 접속하지 못했습니다.", [] {});
     test::spin(50);
     s->grab().save(out + "/splash_fail.png");
-    s->fail("새 버전이 나왔습니다. v1.7.0 이상으로 올려 주세요.", [] {}, "https://example.invalid/");
+    s->fail(
+        "새 버전이 나왔습니다. v1.7.0 이상으로 올려 주세요.", [] {}, "https://example.invalid/");
     test::spin(50);
     s->grab().save(out + "/splash_fail_link.png");
     s->ask_start([] {});

@@ -38,7 +38,7 @@ struct TestShell : StartShell {
 };
 
 class SignupFlow : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         theme_set_current("night");
         palette_init();
@@ -47,8 +47,8 @@ protected:
         set_anim_instant(true);
         ASSERT_TRUE(peer.listen());
         remove_account_key();
-        peer.hello_reply = QJsonObject{{"ok", true}, {"char", "LT하늘바람"}, {"nick", "LT하늘바람"},
-                                       {"verified", true}, {"online", 3}};
+        peer.hello_reply = QJsonObject{
+            {"ok", true}, {"char", "LT하늘바람"}, {"nick", "LT하늘바람"}, {"verified", true}, {"online", 3}};
         peer.on_frame = [this](Conn& c, const Frame& f) { serve_signup(c, f, script); };
     }
     void TearDown() override {
@@ -75,9 +75,8 @@ protected:
         });
     }
     SignupView* to_signup() {
-        EXPECT_TRUE(test::wait_until([&] {
-            return shell->splash_window() && !shell->splash_window()->controls().empty();
-        }));
+        EXPECT_TRUE(test::wait_until(
+            [&] { return shell->splash_window() && !shell->splash_window()->controls().empty(); }));
         auto* b = qobject_cast<QPushButton*>(shell->splash_window()->controls().at(0));
         EXPECT_EQ(b->text(), "신규 가입");
         b->click();
@@ -110,7 +109,10 @@ TEST_F(SignupFlow, FreshMachineSignsUpThenGreets) {
     EXPECT_EQ(v->state_text(), "● 서버에 접속하는 중…");
     auto first = peer.expect("signup");
     ASSERT_TRUE(first);
-    EXPECT_EQ(*first, (QJsonObject{{"do", "signup"}, {"srv", "하프"}, {"name", "하늘바람"}, {"fp", app->fp}, {"ver", "v1.6.5"}}));
+    EXPECT_EQ(
+        *first,
+        (QJsonObject{
+            {"do", "signup"}, {"srv", "하프"}, {"name", "하늘바람"}, {"fp", app->fp}, {"ver", "v1.6.5"}}));
     ASSERT_TRUE(wait_word(v, script.word));
     EXPECT_EQ(v->state_text(), "● 거뿔을 기다리는 중…");
     EXPECT_EQ(v->time_text(), "남은 시간 5 : 00");
@@ -171,7 +173,8 @@ TEST_F(SignupFlow, StaleEventsAfterBackAndStart) {
     ASSERT_TRUE(wait_word(v, script.word));
 
     // Queued by the abandoned connection before it was closed: dropped on arrival.
-    app->q.put("signup_ev", {QJsonObject{{"ev", "verify"}, {"word", "OLD"}, {"left", 60}}, qint64(old_token)});
+    app->q.put("signup_ev",
+               {QJsonObject{{"ev", "verify"}, {"word", "OLD"}, {"left", 60}}, qint64(old_token)});
     app->q.put("signup_ev", {QJsonObject{{"ev", "signup_fail"}, {"why", "down"}}, qint64(old_token)});
     test::spin(100);
     EXPECT_EQ(v->word_text(), script.word);
@@ -228,7 +231,8 @@ TEST_F(SignupFlow, StepTwoEventsAndSignupDone) {
     EXPECT_FALSE(v->ticking());
     EXPECT_EQ(app->code, "mem-key");
     EXPECT_FALSE(read_account_key());
-    ASSERT_TRUE(test::wait_until([&] { return !peer.of_kind("hello").isEmpty(); })) << "connects with the key in memory";
+    ASSERT_TRUE(test::wait_until([&] { return !peer.of_kind("hello").isEmpty(); }))
+        << "connects with the key in memory";
     EXPECT_EQ(peer.of_kind("hello")[0]["lic"].toString(), "mem-key");
 }
 
@@ -300,7 +304,8 @@ TEST_F(SignupFlow, VerifyCloseQuitsThroughTheHub) {
     make();
     ASSERT_TRUE(test::wait_until([&] { return shell->verify_view() != nullptr; }));
     ASSERT_TRUE(peer.expect("hello"));
-    ASSERT_TRUE(test::wait_until([&] { return !peer.of_kind("verify_new").isEmpty(); })) << "asks for a word at once";
+    ASSERT_TRUE(test::wait_until([&] { return !peer.of_kind("verify_new").isEmpty(); }))
+        << "asks for a word at once";
     Btn* close = nullptr;
     for (Btn* b : app->root->findChildren<Btn*>())
         if (b->text() == "닫기" && b->isVisible()) close = b;

@@ -1,3 +1,5 @@
+#include "app/signup_link.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
@@ -6,7 +8,6 @@
 #include <QWebSocketServer>
 #include <mutex>
 
-#include "app/signup_link.h"
 #include "support/qt_test_util.h"
 
 using namespace dorzan;
@@ -74,7 +75,10 @@ TEST(SignupLink, SignsUpAndPassesEventsOn) {
     const quint64 tok = link.start("만돌린", "가나다", "fp1");
     ASSERT_TRUE(test::wait_until([&] { return !srv.frames.empty() && !srv.frames[0].empty(); }));
     const QJsonObject first = srv.frames[0][0];
-    EXPECT_EQ(first, (QJsonObject{{"do", "signup"}, {"srv", "만돌린"}, {"name", "가나다"}, {"fp", "fp1"}, {"ver", "v1.6.5"}}));
+    EXPECT_EQ(
+        first,
+        (QJsonObject{
+            {"do", "signup"}, {"srv", "만돌린"}, {"name", "가나다"}, {"fp", "fp1"}, {"ver", "v1.6.5"}}));
 
     srv.clients[0]->sendTextMessage("not json");
     srv.clients[0]->sendTextMessage("[1,2]");
@@ -138,7 +142,8 @@ TEST(SignupLink, AbandonedConnectionNeverReachesTheNewOne) {
 
     // The old socket may still be closing on the server side: whatever it sends goes nowhere,
     // and its end leaves the new connection open.
-    if (srv.clients[0]->state() == QAbstractSocket::ConnectedState) srv.say(0, {{"ev", "verify"}, {"word", "OLD"}});
+    if (srv.clients[0]->state() == QAbstractSocket::ConnectedState)
+        srv.say(0, {{"ev", "verify"}, {"word", "OLD"}});
     srv.clients[0]->abort();
     srv.say(1, {{"ev", "verify"}, {"word", "NEW"}});
     ASSERT_TRUE(test::wait_until([&] { return in.size() >= 1; }));

@@ -1,9 +1,10 @@
+#include "app/signup_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "app/signup_rules.h"
 #include "support/qt_test_util.h"
 
 using namespace dorzan;
@@ -16,19 +17,19 @@ TEST(SignupRules, NicknameRule) {
     } cases[] = {
         {"가나다", true, "가나다"},
         {"Abc123", true, "Abc123"},
-        {"가나다라마바사아자차카타파하가나", true, "가나다라마바사아자차카타파하가나"},     // 16
+        {"가나다라마바사아자차카타파하가나", true, "가나다라마바사아자차카타파하가나"},       // 16
         {"가나다라마바사아자차카타파하가나다", false, "가나다라마바사아자차카타파하가나다"},  // 17
         {"abcdefghijklmnop", true, "abcdefghijklmnop"},
         {"abcdefghijklmnopq", false, "abcdefghijklmnopq"},
-        {" 가 나\t다\n", true, "가나다"},                  // inner blanks removed
-        {"가\u3000나", true, "가나"},                      // ideographic space is whitespace too
+        {" 가 나\t다\n", true, "가나다"},  // inner blanks removed
+        {"가\u3000나", true, "가나"},      // ideographic space is whitespace too
         {"가나 다라마바사아자차카타파하가나다", false, "가나다라마바사아자차카타파하가나다"},
         {"ab-cd", false, "ab-cd"},
         {"ab_cd", false, "ab_cd"},
-        {"ＡＢＣ", false, "ＡＢＣ"},      // full-width letters
-        {"１２", false, "１２"},          // full-width digits
-        {"ㄱㄴ", false, "ㄱㄴ"},          // lone jamo
-        {"가", false, "가"},              // conjoining jamo
+        {"ＡＢＣ", false, "ＡＢＣ"},  // full-width letters
+        {"１２", false, "１２"},      // full-width digits
+        {"ㄱㄴ", false, "ㄱㄴ"},      // lone jamo
+        {"가", false, "가"},      // conjoining jamo
         {"漢字", false, "漢字"},
         {"Ωmega", false, "Ωmega"},
         {"é", false, "é"},
@@ -78,7 +79,8 @@ TEST(SignupRules, ShoutTexts) {
     EXPECT_EQ(signup_shout_text("busy", "", "", "x", "y"), "잠시 문제가 있었습니다. 다시 외쳐 주세요.");
     EXPECT_EQ(signup_shout_text("", "", "", "x", "y"), "확인하지 못했습니다. 다시 외쳐 주세요.");
 
-    EXPECT_EQ(verify_shout_text("other_name", "남캐"), "다른 캐릭터가 외쳤습니다 (남캐). 코드에 적힌 캐릭터로 외쳐 주세요.");
+    EXPECT_EQ(verify_shout_text("other_name", "남캐"),
+              "다른 캐릭터가 외쳤습니다 (남캐). 코드에 적힌 캐릭터로 외쳐 주세요.");
     EXPECT_EQ(verify_shout_text("other_server", "하프"), "다른 서버에서 외쳤습니다 (하프).");
     EXPECT_EQ(verify_shout_text("busy", ""), "잠시 문제가 있었습니다. 다시 외쳐 주세요.");
     EXPECT_EQ(verify_shout_text("weird", "x"), "확인하지 못했습니다. 다시 외쳐 주세요.");

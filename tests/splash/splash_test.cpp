@@ -1,3 +1,5 @@
+#include "app/splash.h"
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -5,7 +7,6 @@
 #include <QTest>
 
 #include "app/emblem.h"
-#include "app/splash.h"
 #include "support/qt_test_util.h"
 #include "ui/theme.h"
 
@@ -34,7 +35,7 @@ std::vector<Placed> placed(const Splash& s) {
 }
 
 class SplashTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         theme_set_current("night");
         palette_init();
@@ -47,7 +48,9 @@ protected:
         root.reset();  // owns the splash windows
         em.reset();
     }
-    Splash* make() { return new Splash(*em, root.get(), [this] { ++quits; }); }
+    Splash* make() {
+        return new Splash(*em, root.get(), [this] { ++quits; });
+    }
 
     std::unique_ptr<QWidget> root;
     std::unique_ptr<Emblem> em;
@@ -116,7 +119,8 @@ TEST_F(SplashTest, EachStateReplacesTheButtons) {
     EXPECT_EQ(row[1].text, "닫기");
     EXPECT_NEAR(row[1].centre.x(), 280, 1);
 
-    s->fail("새 버전이 나왔습니다.", [&] { ++retries; }, "https://example.invalid/get");
+    s->fail(
+        "새 버전이 나왔습니다.", [&] { ++retries; }, "https://example.invalid/get");
     row = placed(*s);
     ASSERT_EQ(row.size(), 2u);
     EXPECT_EQ(row[0].text, "받는 곳 열기");
@@ -159,8 +163,8 @@ TEST_F(SplashTest, DragMovesTheWindowButNotFromAButton) {
         QCoreApplication::sendEvent(w, &ev);
     };
     send(s, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton);
-    QMouseEvent mv(QEvent::MouseMove, QPointF(10, 10), QPointF(start + QPoint(60, 45)), Qt::NoButton, Qt::LeftButton,
-                   Qt::NoModifier);
+    QMouseEvent mv(QEvent::MouseMove, QPointF(10, 10), QPointF(start + QPoint(60, 45)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(s, &mv);
     EXPECT_EQ(s->pos(), start + QPoint(50, 35));
     send(s, QEvent::MouseButtonRelease, {10, 10}, Qt::NoButton);
