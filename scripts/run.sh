@@ -36,7 +36,10 @@ if [ "$use_peer" = 1 ]; then
   export XDG_DATA_HOME="$PWD/$BUILD/data"
   data="$XDG_DATA_HOME/도르잔"
   mkdir -p "$data"
-  if [ ! -f "$data/계정키.json" ]; then
+  # DORZAN_FRESH=1 starts without a key: the first-run choice and sign-up.
+  if [ "${DORZAN_FRESH:-0}" = 1 ]; then
+    rm -f "$data/계정키.json"
+  elif [ ! -f "$data/계정키.json" ]; then
     (umask 077; printf '{"code":"demo-key","fp":"","when":0}' >"$data/계정키.json")
   fi
   "$BUILD/bin/dorzan_peer" "$PEER_PORT" "$RPC_PORT" &

@@ -167,7 +167,7 @@ void App::handle(const Note& n) {
             if (shell_->main_exists()) shell_->show_update();
         }
     } else if (k == QLatin1String("signup_ev")) {
-        shell_->signup_got(n.arg(0).toObject());
+        shell_->signup_got(n.arg(0).toObject(), n.arg(1));
     } else if (k == QLatin1String("need_code")) {
         if (shell_->splash_up()) {
             splash_failed_ = false;

@@ -1,10 +1,10 @@
 #include "app/shell.h"
 
+#include "app/signup_shell.h"
+
 namespace dorzan {
 
-// Until the windows exist the client runs with the quiet shell.
-std::unique_ptr<Shell> make_shell(App&) {
-    return std::make_unique<Shell>();
-}
+// The start-up screens; the main window's shell builds on them.
+std::unique_ptr<Shell> make_shell(App& app) { return std::make_unique<StartShell>(app); }
 
 }  // namespace dorzan

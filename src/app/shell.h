@@ -39,6 +39,11 @@ class Shell {
         (void)ev;
         return false;
     }  // false: none open
+    // With the note's stamp: the sign-up connection the event came from.
+    virtual bool signup_got(const QJsonObject& ev, const QJsonValue& stamp) {
+        (void)stamp;
+        return signup_got(ev);
+    }
     virtual void signup_close() {}
     virtual bool verify_open() const { return false; }
     virtual void open_verify() {}

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "peer.h"
+#include "signup_path.h"
 
 using namespace dorzan::peer;
 
@@ -22,6 +23,9 @@ void scenario(Conn& c, const Frame& f) {
     const QString k = f.kind();
     std::printf("peer: %s\n", f.text.toUtf8().constData());
     std::fflush(stdout);
+    // A machine without an account key signs up on a connection of its own.
+    static const SignupScript signup;
+    if (serve_signup(c, f, signup)) return;
     if (k == "hello") {
         c.send({{"ev", "online"}, {"n", 12}, {"chan", QJsonObject{{"전체", 12}, {"류트", 5}}}});
     } else if (k == "friends") {

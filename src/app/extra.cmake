@@ -1,0 +1,11 @@
+# The emblem picture is drawn by our own generator at build time and embedded as a resource.
+add_executable(gen_emblem ${CMAKE_SOURCE_DIR}/tools/gen_emblem.cpp)
+target_link_libraries(gen_emblem PRIVATE Qt6::Gui)
+set(_emblem_dir ${CMAKE_BINARY_DIR}/generated/emblem)
+add_custom_command(OUTPUT ${_emblem_dir}/emblem.png
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_emblem_dir}
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:gen_emblem> ${_emblem_dir}/emblem.png
+  DEPENDS gen_emblem
+  COMMENT "Drawing the emblem picture"
+  VERBATIM)
+qt_add_resources(dorzan_core emblem_picture PREFIX "/emblem" BASE ${_emblem_dir} FILES ${_emblem_dir}/emblem.png)
