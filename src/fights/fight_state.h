@@ -9,12 +9,12 @@
 #include <QWidget>
 #include <optional>
 
+#include "ui/medal_colors.h"
+
 class QProcess;
 
 namespace dorzan {
 
-inline const QStringList FIGHT_BOSSES{QStringLiteral("브리 레흐 3관"), QStringLiteral("브리 레흐 4관"),
-                                      QStringLiteral("탈라 가흐"), QStringLiteral("크롬 바스 심연")};
 
 struct FightState {
     QJsonObject crowns;  // full nickname -> list of Crown
@@ -23,7 +23,7 @@ struct FightState {
     QMap<QString, int> fight_ids;        // the service's record id -> local number
     std::optional<QJsonObject> fight_data;
     std::optional<QString> fight_day;
-    QString rank_boss = FIGHT_BOSSES.first();
+    QString rank_boss = QString::fromUtf8(FIGHT_BOSSES[0]);
     int rank_size = 4;
     std::optional<QJsonObject> rank_data, rank_wait_data;
     QPointer<QWidget> rank_fix_win;
