@@ -9,7 +9,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/main_view_kitshim.h"
+#include "ui/anim.h"
+#include "ui/btn.h"
+#include "ui/widgets.h"
 #include "app/main_view_widgets.h"
 #include "ui/theme.h"
 
@@ -20,7 +22,7 @@ namespace {
 QFrame* hline(QWidget* parent) {
     auto* f = new QFrame(parent);
     f->setFixedHeight(1);
-    paint_bg(f, LINE);
+    set_bg(f, LINE);
     return f;
 }
 
@@ -28,8 +30,10 @@ void set_fg(QLabel* l, const QString& colour) {
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, QColor(colour));
     l->setPalette(p);
-    l->setStyleSheet(QString("color:%1;background:transparent;").arg(colour));
 }
+
+// The character name of a nickname, without its two-letter server code.
+QString bare_nick(const QString& n) { return n.size() > 2 ? n.mid(2) : n; }
 
 class ClickLabel : public QLabel {
 public:
@@ -65,8 +69,8 @@ MainView::MainView(QWidget* root, MainViewHost& host) : QWidget(root), root_(roo
     setObjectName("main_view");
     // Window: title, colour, size and place.
     root->setWindowTitle(host.window_title());
-    paint_bg(root, MAIN_BG);
-    paint_bg(this, MAIN_BG);
+    set_bg(root, MAIN_BG);
+    set_bg(this, MAIN_BG);
     const QRect screen = root->screen() ? root->screen()->geometry() : QRect(0, 0, 1920, 1080);
     root->setMinimumSize(MAIN_MIN_WIDTH, MAIN_MIN_HEIGHT);
     root->setGeometry(screen.x() + (screen.width() - 1060) / 2, screen.y() + (screen.height() - 720) / 3, 1060, 720);
@@ -85,7 +89,7 @@ MainView::MainView(QWidget* root, MainViewHost& host) : QWidget(root), root_(roo
     top_ = new QFrame(this);
     top_->setObjectName("top_bar");
     top_->setFixedHeight(52);
-    paint_bg(top_, TOPBAR);
+    set_bg(top_, TOPBAR);
     top_lay_ = new QHBoxLayout(top_);
     top_lay_->setContentsMargins(18, 0, 14 - 4, 0);
     top_lay_->setSpacing(0);
@@ -97,7 +101,7 @@ MainView::MainView(QWidget* root, MainViewHost& host) : QWidget(root), root_(roo
     top_lay_->addSpacing(40);
     auto* nick = new ClickLabel(top_);
     nick->setTextFormat(Qt::PlainText);
-    nick->setFont(kit_font(12, true));
+    nick->setFont(FONT(12, true));
     set_fg(nick, SILVER);
     nick->setCursor(Qt::PointingHandCursor);
     nick->on_click = [this](QPoint at) { host_.char_menu(at); };
@@ -128,10 +132,10 @@ MainView::MainView(QWidget* root, MainViewHost& host) : QWidget(root), root_(roo
     outer->addWidget(body, 1);
     side_ = new QFrame(body);
     side_->setObjectName("side");
-    paint_bg(side_, PANEL);
+    set_bg(side_, PANEL);
     body->side = side_;
     body->line = new QFrame(body);
-    paint_bg(body->line, LINE);
+    set_bg(body->line, LINE);
     side_lay_ = new QVBoxLayout(side_);
     side_lay_->setContentsMargins(0, 0, 0, 0);
     side_lay_->setSpacing(0);
@@ -174,6 +178,8 @@ MainView::MainView(QWidget* root, MainViewHost& host) : QWidget(root), root_(roo
     note_text_->setTextFormat(Qt::PlainText);
     nl->addWidget(note_text_);
     note_bar_->hide();
+    slide_job_ = new Stepper(this);
+    page_job_ = new Stepper(this);
     note_job_ = new QTimer(this);
     note_job_->setSingleShot(true);
     connect(note_job_, &QTimer::timeout, this, &MainView::hide_notice);
@@ -245,67 +251,41 @@ void MainView::menu_slide() {
         if (!sel && menus_.at(r.key)->state().on) sel = menus_.at(r.key);
     for (const auto& r : bottom_rows())
         if (!sel && menus_.at(r.key)->state().on) sel = menus_.at(r.key);
-    if (slide_job_) slide_job_->stop();
+    slide_job_->stop();
     if (!sel || sel->isHidden() || !row_slots_.at(sel->key())->isVisibleTo(side_)) {
         if (slider_) slider_->hide();
         slider_y_.reset();
         return;
     }
     side_lay_->activate();
-    for (auto* s : slots_)
-        if (s->layout()) s->layout()->activate();
     const QPoint at = sel->mapTo(side_, QPoint(0, 0));
     if (!slider_) {
         slider_ = new QFrame(side_);
         slider_->setObjectName("slider");
-        paint_bg(slider_, BLUE);
-        slide_job_ = new QTimer(this);
-        slide_job_->setInterval(18);
-        connect(slide_job_, &QTimer::timeout, this, [this] {
-            if (!slider_) return slide_job_->stop();
-            ++slide_step_;
-            const int y = int(std::lround(slide_from_ + (slide_to_ - slide_from_) * ease(slide_step_ / 10.0)));
-            slider_->move(slider_->x(), y);
-            slider_y_ = y;
-            if (slide_step_ >= 10) slide_job_->stop();
-        });
+        set_bg(slider_, BLUE);
     }
-    slider_->resize(3, sel->height());
+    slider_->setGeometry(at.x(), slider_y_.value_or(at.y()), 3, sel->height());
     slider_->show();
     slider_->raise();
     if (!slider_y_) {
-        slider_->move(at.x(), at.y());
         slider_y_ = at.y();
         return;
     }
-    slide_from_ = *slider_y_;
-    slide_to_ = at.y();
-    slide_step_ = 1;
-    const int y = int(std::lround(slide_from_ + (slide_to_ - slide_from_) * ease(0.1)));
-    slider_->move(at.x(), y);
-    slider_y_ = y;
-    slide_job_->start();
+    const int from = *slider_y_, to = at.y();
+    slide_job_->start(10, 18, 0, [this, from, to](int i, int n) {
+        const int y = int(std::lround(from + (to - from) * ease(double(i) / n)));
+        slider_->move(slider_->x(), y);
+        slider_y_ = y;
+    });
 }
 
 bool MainView::slider_shown() const { return slider_ && !slider_->isHidden(); }
 
 void MainView::slide_in(int dx, int steps) {
-    if (!page_job_) {
-        page_job_ = new QTimer(this);
-        page_job_->setInterval(16);
-        connect(page_job_, &QTimer::timeout, this, [this] {
-            ++page_step_;
-            const double e = ease(double(page_step_) / page_steps_);
-            center_->move(center_x_ + int(std::lround(page_dx_ * (1 - e))), 0);
-            if (page_step_ >= page_steps_) page_job_->stop();
-        });
-    }
-    page_job_->stop();
-    page_dx_ = dx;
-    page_steps_ = std::max(1, steps);
-    page_step_ = 0;
     center_->move(center_x_ + dx, 0);
-    page_job_->start();
+    page_job_->start(steps, 16, 16, [this, dx](int i, int n) {
+        center_->move(center_x_ + int(std::lround(dx * (1 - ease(double(i) / n)))), 0);
+    });
 }
 
 int MainView::page_x() const { return center_->x(); }

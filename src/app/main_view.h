@@ -19,6 +19,7 @@ class QTimer;
 namespace dorzan {
 
 class Btn;
+class Stepper;
 class MenuRow;
 class MainLogo;
 class StateDot;
@@ -120,13 +121,11 @@ private:
     std::map<QString, Slot*> row_slots_;
     std::vector<Slot*> slots_;
     QFrame* slider_ = nullptr;
-    QTimer* slide_job_ = nullptr;
-    int slide_step_ = 0, slide_from_ = 0, slide_to_ = 0;
+    Stepper* slide_job_ = nullptr;
     std::optional<int> slider_y_;
     PageArea* center_ = nullptr;
     int center_x_ = 151;
-    QTimer* page_job_ = nullptr;
-    int page_step_ = 0, page_steps_ = 10, page_dx_ = 16;
+    Stepper* page_job_ = nullptr;
     QFrame* note_bar_ = nullptr;
     StateDot* note_dot_ = nullptr;
     QLabel* note_text_ = nullptr;

@@ -4,19 +4,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 
-#include "app/main_view_kitshim.h"
+#include "ui/anim.h"
+#include "ui/widgets.h"
 #include "ui/theme.h"
 
 namespace dorzan {
-
-void paint_bg(QWidget* w, const QString& colour) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, QColor(colour));
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
 
 // ---- menu row
 
@@ -26,6 +19,7 @@ MenuRow::MenuRow(QWidget* parent, const QString& key, const QString& label, std:
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(30);
     setAttribute(Qt::WA_Hover);
+    fade_ = new Stepper(this);
 }
 
 QString MenuRow::shown_bg() const {
@@ -38,29 +32,14 @@ void MenuRow::paint(std::optional<QString> bg) {
     update();
 }
 
-bool MenuRow::fading() const { return fade_ && fade_->isActive(); }
+bool MenuRow::fading() const { return fade_->running(); }
 
 void MenuRow::menu_fade(const QString& from, const QString& to, int steps) {
-    if (!fade_) {
-        fade_ = new QTimer(this);
-        fade_->setInterval(20);
-        connect(fade_, &QTimer::timeout, this, [this] {
-            ++fade_i_;
-            if (fade_i_ > fade_n_) {
-                fade_->stop();
-                paint();
-                return;
-            }
-            paint(hex_mix(fade_from_, fade_to_, ease(double(fade_i_) / fade_n_)));
-        });
-    }
-    fade_->stop();
-    fade_from_ = from;
-    fade_to_ = to;
-    fade_n_ = std::max(1, steps);
-    fade_i_ = 1;
-    paint(hex_mix(from, to, ease(1.0 / fade_n_)));
-    fade_->start();
+    // Steps 1..n mix the colours; one more step 20 ms later paints the row normally.
+    fade_->start(steps + 1, 20, 0, [this, from, to](int i, int n) {
+        if (i < n) paint(hex_mix(from, to, ease(double(i) / (n - 1))));
+        else paint();
+    });
 }
 
 void MenuRow::paintEvent(QPaintEvent*) {
@@ -68,7 +47,7 @@ void MenuRow::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), QColor(shown_bg()));
     p.setPen(QColor(SILVER));
-    p.setFont(kit_font(10, true));
+    p.setFont(FONT(10, true));
     p.drawText(QRect(3 + 14, 0, width() - 17 - 30, height()), Qt::AlignVCenter | Qt::AlignLeft, label_);
     const QRect mark(width() - 8 - 22, (height() - 18) / 2, 22, 18);
     const RowMark m = this->mark();
@@ -77,7 +56,7 @@ void MenuRow::paintEvent(QPaintEvent*) {
         p.setBrush(QColor(BADGE));
         p.drawEllipse(QRectF(mark.x() + 2, mark.y() + 0, 18, 18));
         p.setPen(Qt::white);
-        p.setFont(kit_font(7, true));
+        p.setFont(FONT(7, true));
         p.drawText(QRectF(mark.x() + 2, mark.y(), 18, 18), Qt::AlignCenter, QString::number(m.shown));
     } else if (m.kind == RowMark::Dot) {
         p.setBrush(QColor(BLUE));
@@ -175,7 +154,7 @@ void StateDot::paintEvent(QPaintEvent*) {
 
 PageArea::PageArea(QWidget* parent) : QWidget(parent) {
     setObjectName("center");
-    paint_bg(this, MAIN_BG);
+    set_bg(this, MAIN_BG);
     renew_page();
 }
 
@@ -188,7 +167,7 @@ QWidget* PageArea::renew_page() {
     }
     page_ = new QWidget(this);
     page_->setObjectName("page");
-    paint_bg(page_, MAIN_BG);
+    set_bg(page_, MAIN_BG);
     page_->setGeometry(rect());
     page_->lower();
     page_->show();
@@ -200,7 +179,7 @@ void PageArea::resizeEvent(QResizeEvent*) {
     if (on_resize) on_resize();
 }
 
-MainBody::MainBody(QWidget* parent) : QWidget(parent) { paint_bg(this, MAIN_BG); }
+MainBody::MainBody(QWidget* parent) : QWidget(parent) { set_bg(this, MAIN_BG); }
 
 void MainBody::resizeEvent(QResizeEvent*) {
     const int h = height();

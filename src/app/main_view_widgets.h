@@ -12,6 +12,10 @@
 class QTimer;
 
 namespace dorzan {
+class Stepper;
+}
+
+namespace dorzan {
 
 class MenuRow : public QWidget {
     Q_OBJECT
@@ -41,9 +45,7 @@ private:
     MenuRowState state_;
     bool hover_ = false;
     std::optional<QString> forced_;
-    QTimer* fade_ = nullptr;
-    int fade_i_ = 0, fade_n_ = 8;
-    QString fade_from_, fade_to_;
+    Stepper* fade_ = nullptr;
 };
 
 class MainLogo : public QWidget {
@@ -114,8 +116,5 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override;
 };
-
-// Sets a flat background colour on a widget (and nothing else of its look).
-void paint_bg(QWidget* w, const QString& colour);
 
 }  // namespace dorzan
