@@ -9,7 +9,6 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "app/account.h"
 #include "app/hooks.h"
@@ -23,7 +22,12 @@
 #include "fights/fight_state.h"
 #include "market/market_state.h"
 
+class QTcpServer;
+class QThread;
+
 namespace dorzan {
+
+class OneListener;
 
 struct AppOptions {
     LinkOptions link;                          // address, trust store, version, waits
@@ -52,7 +56,7 @@ public:
     ~App() override;  // stops and joins every thread the hub started
 
     // Attributes of the hub itself.
-    std::unique_ptr<QWidget> root;  // hidden root window
+    QPointer<QWidget> root;  // hidden root window; the run ends when it is destroyed
     NoteQueue q;
     Link link;
     QIcon icon;
@@ -80,6 +84,8 @@ public:
     bool is_me(const QString& nick) const;
     QString main_nick() const;
     void quit();
+    // Starts the single-instance listener on the socket this process owns.
+    void one_listen(std::unique_ptr<QTcpServer> server);
 
     // Routing.
     void on_event(const QJsonObject& ev);
@@ -93,11 +99,12 @@ private:
     void greeting(const QJsonObject& reply);
     void splash_fail(const QString& text, const QString& reason = {});
     void splash_say(const QString& text, const QString& colour);
-    void join_check();
+    void join_check(bool abort);
 
     AppOptions opt_;
     std::unique_ptr<Shell> shell_;
-    std::thread check_thread_;
+    std::unique_ptr<QThread> check_thread_;
+    std::unique_ptr<OneListener> listener_;
     bool splash_failed_ = false;
     bool quitting_ = false;
 };

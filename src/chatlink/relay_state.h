@@ -13,6 +13,8 @@ namespace dorzan {
 class Overlay;
 
 inline constexpr const char* RELAY_FILE = "이어받기.json";
+// The reader's two font files, shipped with the program.
+inline constexpr const char* RELAY_FONT_FILES[] = {"NanumGothicBold.ttf", "Kernoa_Classic_TTF.ttf"};
 
 // The guild-chat reader's settings: each nothing when missing.
 struct RelayOptions {
