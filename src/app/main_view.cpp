@@ -13,6 +13,7 @@
 #include "ui/btn.h"
 #include "ui/widgets.h"
 #include "app/main_view_widgets.h"
+#include "ui/texts.h"
 #include "ui/theme.h"
 
 namespace dorzan {
@@ -31,9 +32,6 @@ void set_fg(QLabel* l, const QString& colour) {
     p.setColor(QPalette::WindowText, QColor(colour));
     l->setPalette(p);
 }
-
-// The character name of a nickname, without its two-letter server code.
-QString bare_nick(const QString& n) { return n.size() > 2 ? n.mid(2) : n; }
 
 class ClickLabel : public QLabel {
 public:
@@ -338,8 +336,8 @@ void MainView::fit_min() {
 }
 
 void MainView::show_me(const QString& nick, const QString& world) {
-    const QString bare = bare_nick(nick);
-    nick_->setText(bare);
+    const QString name = bare(nick);
+    nick_->setText(name);
     const QString role = host_.role();
     const QString guild = host_.guild_name();
     QString w = world;
@@ -349,9 +347,10 @@ void MainView::show_me(const QString& nick, const QString& world) {
     world_->setText(w);
     set_fg(world_, (role == "admin" || role == "mod") ? GOLD : !guild.isEmpty() ? GUILD_GREEN : DIM);
     show_admin(role, host_.perms());
-    me_text_ = bare + "님";
+    me_text_ = name + "님";
     if (!world.isEmpty()) me_text_ += " · " + world;
-    if (host_.page() == "home") host_.show_home_forced();
+    // Before the first page there is no home page on screen to rebuild.
+    if (page_shown_ && host_.page() == "home") host_.show_home_forced();
 }
 
 void MainView::show_online(int n) { online_btn_->set_text(QString("접속자 %1명").arg(n)); }
@@ -375,6 +374,7 @@ QWidget* MainView::page() const { return center_->page(); }
 QWidget* MainView::center() const { return center_; }
 
 void MainView::clear() {
+    page_shown_ = true;
     center_->renew_page();
     if (note_bar_->isVisible()) note_bar_->raise();
 }

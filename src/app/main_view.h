@@ -132,6 +132,7 @@ private:
     QTimer* note_job_ = nullptr;
     bool note_ok_ = true;
     QString me_text_;
+    bool page_shown_ = false;
 };
 
 }  // namespace dorzan

@@ -8,7 +8,7 @@
 #include "app/app.h"
 #include "app/floating_menus.h"
 #include "app/home_page.h"
-#include "app/hub_nick.h"
+#include "ui/texts.h"
 #include "app/main_shell.h"
 #include "app/main_view.h"
 #include "ui/btn.h"
@@ -87,7 +87,7 @@ PageFacts page_facts(App& app) {
     f.fight_day = app.fight_day;
     f.rank_boss = app.rank_boss;
     f.rank_size = app.rank_size;
-    const QString world = hub_nick::world_of(app.me.nick);
+    const QString world = world_of(app.me.nick);
     const QString home_srv = HORN_SERVERS.contains(world) ? world : HORN_SERVERS.first();
     if (app.horn_srv.isEmpty()) app.horn_srv = home_srv;
     f.horn_srv = app.horn_srv;
@@ -221,7 +221,7 @@ void open_main(App& app) {
     auto* mv = new MainView(app.root.get(), main_view_host(app));
     // A stop can arrive during the greeting's delay: show the link as it is, not as it was.
     mv->show_state(link_state_word(app));
-    mv->show_me(app.me.nick, hub_nick::world_of(app.me.nick));
+    mv->show_me(app.me.nick, world_of(app.me.nick));
     mv->show_online(app.pending_online);
     mv->friend_btn()->set_badge(app.counts.requests);
     mv->inbox_btn()->set_badge(app.counts.notes);

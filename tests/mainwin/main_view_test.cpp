@@ -91,12 +91,15 @@ TEST_F(MainViewTest, TopBarTexts) {
     host.perms_ = {"report"};
     host.guild_ = "달빛";
     make();
-    view->show_me("RT하늘", "류트");
+    view->show_me("LT하늘", "류트");
+    EXPECT_FALSE(host.calls.contains("home_forced"));  // no page drawn yet
+    view->clear();
+    view->show_me("LT하늘", "류트");
     EXPECT_EQ(view->nick_text(), "하늘");
     EXPECT_EQ(view->world_text(), "류트 · 달빛 · 운영자");
     EXPECT_EQ(view->me_text(), "하늘님 · 류트");
     EXPECT_TRUE(host.calls.contains("home_forced"));
-    view->show_me("RT하늘", "");
+    view->show_me("LT하늘", "");
     EXPECT_EQ(view->me_text(), "하늘님");
     for (auto [kind, word] : {std::pair{"retry", "다시 붙는 중"}, {"off", "끊김"}, {"on", "접속됨"}}) {
         view->show_state(kind);
@@ -166,7 +169,7 @@ TEST_F(MainViewTest, Shot) {
     host.role_ = "admin";
     host.guild_ = "달빛";
     make();
-    view->show_me("RT하늘", "류트");
+    view->show_me("LT하늘", "류트");
     root->show();
     view->set_menu("guild", true);
     view->set_menu("chat", std::nullopt, true);

@@ -19,7 +19,7 @@ QString sent(const std::vector<QJsonObject>& reqs) {
 // A user just signed in: nothing stored yet.
 PageFacts fresh() {
     PageFacts f;
-    f.nick = "RT하늘";
+    f.nick = "LT하늘";
     f.inbox_box = "out";
     f.conversations = {"RT별", "#12"};
     f.cal_ym = "2026-10";
@@ -56,9 +56,9 @@ TEST(PageTable, RequestsByPageForcedAndUnforced) {
     };
     const QString trade = R"({"do":"trade_list","kind":"sell","mine":false,"name":"","page":0,"q":"","srv":"류트"})";
     const Case cases[] = {
-        {"home", false, true, R"({"do":"profile","nick":"RT하늘"} {"do":"discord_me"})"},
+        {"home", false, true, R"({"do":"profile","nick":"LT하늘"} {"do":"discord_me"})"},
         // The first home page after opening is forced but nothing is stored yet.
-        {"home", true, false, R"({"do":"profile","nick":"RT하늘"} {"do":"discord_me"})"},
+        {"home", true, false, R"({"do":"profile","nick":"LT하늘"} {"do":"discord_me"})"},
         {"home", true, true, ""},
         {"friends", false, true, R"({"do":"friends"})"},
         {"friends", true, false, ""},
