@@ -239,6 +239,7 @@ void build_home(App& app, QWidget* page) {
     auto* ver = label(page, APP_NAME + " " + APP_VERSION, FAINT, 8);
     ver->setObjectName("home_version");
     new CornerPin(ver, 10, 6);
+    ver->show();
 }
 
 void home_edit_cancel(App& app) {

@@ -18,6 +18,7 @@
 #include "ui/anim.h"
 #include "ui/btn.h"
 #include "ui/scroller.h"
+#include "ui/theme.h"
 
 using namespace dorzan;
 
@@ -242,4 +243,35 @@ TEST_F(RoutingTest, WheelGoesToTheScrollAreaUnderThePointerOnly) {
     auto* scroll = mv->page()->findChild<Scroller*>("home_scroll");
     ASSERT_TRUE(scroll);
     EXPECT_TRUE(wheel(*app, scroll->mapToGlobal(QPoint(10, 10)), -120));
+}
+
+// Pictures of the whole window: DORZAN_SHOT_DIR=/tmp/x ./test_page_routing --gtest_filter=*Shots*
+TEST_F(RoutingTest, Shots) {
+    const QString dir = qEnvironmentVariable("DORZAN_SHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP();
+    set_anim_instant(false);
+    for (const QString theme : {"night", "light"}) {
+        for (const bool admin : {false, true}) {
+            theme_set_current(theme);
+            palette_init();
+            app.reset();
+            SetUp();
+            set_anim_instant(false);
+            app->me.role = admin ? "admin" : "";
+            app->guild = QJsonObject{{"name", "달빛"}};
+            app->discord = QJsonObject{{"linked", admin}, {"name", "haneul"}};
+            app->pending_online = 42;
+            app->counts.requests = 3;
+            app->counts.notes = 150;
+            open();
+            mv->set_menu("gchat", std::nullopt, true);
+            if (admin) mv->set_menu("reports", std::nullopt, std::nullopt, 5);
+            show_page(*app, admin ? "guild" : "home");
+            app->notice(admin ? "하지 못했습니다." : "저장했습니다.", !admin);
+            test::spin(500);
+            app->root->grab().save(dir + "/main_" + theme + (admin ? "_admin" : "_member") + ".png");
+        }
+    }
+    theme_set_current("night");
+    palette_init();
 }
