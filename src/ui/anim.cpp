@@ -36,8 +36,12 @@ QString hex_mix(const QString& a, const QString& b, double t) {
     return out;
 }
 
-void set_anim_instant(bool on) { g_instant = on; }
-bool anim_instant() { return g_instant; }
+void set_anim_instant(bool on) {
+    g_instant = on;
+}
+bool anim_instant() {
+    return g_instant;
+}
 
 Stepper::Stepper(QObject* owner) : QObject(owner) {
     timer_.setSingleShot(true);

@@ -20,7 +20,7 @@ bool anim_instant();
 // goes, the steps go with it, so no step ever touches a destroyed widget.
 class Stepper : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit Stepper(QObject* owner);
     // step(i) for i = 1..steps; the first after `first` ms (0 runs it at once), the rest `gap` ms apart.
     // A running sequence is cancelled first.
@@ -28,7 +28,7 @@ public:
     void stop();
     bool running() const { return running_; }
 
-private:
+  private:
     void fire();
     QTimer timer_;
     std::function<void(int, int)> step_;

@@ -11,8 +11,8 @@
 
 namespace dorzan {
 
-Btn::Btn(QWidget* parent, const QString& text, std::function<void()> command, bool strong, int size, int width,
-         int height, const QString& bg, const QString& fg, int pad, const QString& color)
+Btn::Btn(QWidget* parent, const QString& text, std::function<void()> command, bool strong, int size,
+         int width, int height, const QString& bg, const QString& fg, int pad, const QString& color)
     : QWidget(parent),
       text_(text),
       command_(std::move(command)),
@@ -31,7 +31,9 @@ Btn::Btn(QWidget* parent, const QString& text, std::function<void()> command, bo
     resize_body();
 }
 
-void Btn::resize_body() { setFixedSize(w_ + 8, h_ + 8); }
+void Btn::resize_body() {
+    setFixedSize(w_ + 8, h_ + 8);
+}
 
 QString Btn::target_fill() const {
     if (!color_.isEmpty()) return hover_ ? hex_mix(color_, "#ffffff", 0.12) : color_;
@@ -39,7 +41,9 @@ QString Btn::target_fill() const {
     return hover_ ? T("#343a54") : BTN;
 }
 
-QString Btn::shown_fill() const { return fill_now_ ? *fill_now_ : target_fill(); }
+QString Btn::shown_fill() const {
+    return fill_now_ ? *fill_now_ : target_fill();
+}
 
 QString Btn::caption_colour() const {
     if (strong_ && BTN_ON_FG && color_.isEmpty() && fg_ == SILVER) return *BTN_ON_FG;
@@ -95,8 +99,12 @@ void Btn::set_text(const QString& text) {
     update();
 }
 
-void Btn::enterEvent(QEnterEvent*) { set_hover(true); }
-void Btn::leaveEvent(QEvent*) { set_hover(false); }
+void Btn::enterEvent(QEnterEvent*) {
+    set_hover(true);
+}
+void Btn::leaveEvent(QEvent*) {
+    set_hover(false);
+}
 
 void Btn::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
@@ -124,7 +132,8 @@ void Btn::press(double x, double y) {
 
 void Btn::ripple_step() {
     for (auto& r : ripples_) ++r.step;
-    ripples_.erase(std::remove_if(ripples_.begin(), ripples_.end(), [](const Ripple& r) { return r.step > RIPPLE_STEPS; }),
+    ripples_.erase(std::remove_if(ripples_.begin(), ripples_.end(),
+                                  [](const Ripple& r) { return r.step > RIPPLE_STEPS; }),
                    ripples_.end());
     update();
     if (!ripples_.empty()) ripple_timer_.start(anim_instant() ? 0 : 30);

@@ -14,7 +14,7 @@ class Stepper;
 
 class Btn : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int RIPPLE_STEPS = 14;
     struct Ripple {
         double x, y;
@@ -22,9 +22,9 @@ public:
     };
 
     // width <= 0: the caption's width plus 2 * pad. fg defaults to SILVER.
-    Btn(QWidget* parent, const QString& text, std::function<void()> command = {}, bool strong = false, int size = 9,
-        int width = 0, int height = 28, const QString& bg = {}, const QString& fg = {}, int pad = 14,
-        const QString& color = {});
+    Btn(QWidget* parent, const QString& text, std::function<void()> command = {}, bool strong = false,
+        int size = 9, int width = 0, int height = 28, const QString& bg = {}, const QString& fg = {},
+        int pad = 14, const QString& color = {});
 
     void set_strong(bool on);
     void set_badge(int n);
@@ -45,7 +45,7 @@ public:
     QString caption_colour() const;
     QString target_fill() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
@@ -53,7 +53,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
-private:
+  private:
     void press(double x, double y);
     void ripple_step();
     void click(double x, double y);

@@ -18,8 +18,12 @@
 namespace dorzan {
 
 namespace {
-KitHost* host_or_default(KitHost* hub) { return hub ? hub : kit_host(); }
-void darken(QWidget* w) { dark_title(w, TOPBAR, SILVER, LINE); }
+KitHost* host_or_default(KitHost* hub) {
+    return hub ? hub : kit_host();
+}
+void darken(QWidget* w) {
+    dark_title(w, TOPBAR, SILVER, LINE);
+}
 }  // namespace
 
 QPoint ChildWindow::cascade(KitHost* hub, int w, QWidget* root) {
@@ -50,8 +54,9 @@ void ChildWindow::show() {
     });
 }
 
-AskName::AskName(KitHost* hub, const QString& title, const QString& text, std::function<void(const QString&)> on_done,
-                 const QString& start, int limit, const QString& ok_text, bool empty_ok)
+AskName::AskName(KitHost* hub, const QString& title, const QString& text,
+                 std::function<void(const QString&)> on_done, const QString& start, int limit,
+                 const QString& ok_text, bool empty_ok)
     : ChildWindow(hub, title, 360, 200), on_done_(std::move(on_done)), limit_(limit), empty_ok_(empty_ok) {
     setFixedSize(std::max(360, minimumWidth()), std::max(200, minimumHeight()));
     auto* col = new QVBoxLayout(this);
@@ -75,9 +80,11 @@ AskName::AskName(KitHost* hub, const QString& title, const QString& text, std::f
     foot->setContentsMargins(16, 14, 16, 14);
     foot->setSpacing(6);
     foot->addStretch(1);
-    foot->addWidget(new Btn(this, QString::fromUtf8("취소"), [this] { close(); }, false, 9, 0, 28, MAIN_BG));
-    foot->addWidget(new Btn(this, ok_text.isEmpty() ? QString::fromUtf8("저장") : ok_text, [this] { done(); }, true, 9,
-                            0, 28, MAIN_BG));
+    foot->addWidget(new Btn(
+        this, QString::fromUtf8("취소"), [this] { close(); }, false, 9, 0, 28, MAIN_BG));
+    foot->addWidget(new Btn(
+        this, ok_text.isEmpty() ? QString::fromUtf8("저장") : ok_text, [this] { done(); }, true, 9, 0, 28,
+        MAIN_BG));
     col->addLayout(foot);
     show();
     QPointer<QLineEdit> f(field_);

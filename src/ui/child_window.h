@@ -13,7 +13,7 @@ class KitHost;
 
 class ChildWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Withdrawn and placed; subclasses build their content and call show() last.
     ChildWindow(KitHost* hub, const QString& title, int w, int h);
     KitHost* app() const { return app_; }
@@ -22,24 +22,25 @@ public:
     // Where a w-wide child window opens with the hub's present windows.
     static QPoint cascade(KitHost* hub, int w, QWidget* root = nullptr);
 
-private:
+  private:
     KitHost* app_;
 };
 
 class AskName : public ChildWindow {
     Q_OBJECT
-public:
+  public:
     // ok_text defaults to "저장".
-    AskName(KitHost* hub, const QString& title, const QString& text, std::function<void(const QString&)> on_done,
-            const QString& start = {}, int limit = 24, const QString& ok_text = {}, bool empty_ok = false);
+    AskName(KitHost* hub, const QString& title, const QString& text,
+            std::function<void(const QString&)> on_done, const QString& start = {}, int limit = 24,
+            const QString& ok_text = {}, bool empty_ok = false);
     QLineEdit* field() const { return field_; }
     // Confirms: the window goes first, then on_done gets the answer (when one is due).
     void done();
 
-protected:
+  protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
-private:
+  private:
     std::function<void(const QString&)> on_done_;
     int limit_;
     bool empty_ok_;

@@ -20,7 +20,9 @@
 
 namespace dorzan {
 
-int code_points(const QString& s) { return static_cast<int>(s.toUcs4().size()); }
+int code_points(const QString& s) {
+    return static_cast<int>(s.toUcs4().size());
+}
 
 QString cut_code_points(const QString& s, int n) {
     const QList<uint> u = s.toUcs4();
@@ -50,14 +52,18 @@ QLabel* wrapped(QWidget* parent, const QString& text, const QString& fg, int siz
     return l;
 }
 
-void darken(QWidget* w) { dark_title(w, TOPBAR, SILVER, LINE); }
+void darken(QWidget* w) {
+    dark_title(w, TOPBAR, SILVER, LINE);
+}
 
 // The input card's icon tile.
 class IconTile : public QWidget {
-public:
-    IconTile(QWidget* parent, QString icon) : QWidget(parent), icon_(std::move(icon)) { setFixedSize(38, 38); }
+  public:
+    IconTile(QWidget* parent, QString icon) : QWidget(parent), icon_(std::move(icon)) {
+        setFixedSize(38, 38);
+    }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         round_rect(p, 1, 1, 37, 37, 11, T("#1b2442"), T("#2c3a66"));
@@ -67,7 +73,7 @@ protected:
         p.drawText(QRectF(0, 0, 38, 38), Qt::AlignCenter, icon_);
     }
 
-private:
+  private:
     QString icon_;
 };
 
@@ -97,8 +103,10 @@ AskBox::AskBox(QWidget* parent, const QString& title, const QString& text, const
     foot->setContentsMargins(16, 14, 16, 14);
     foot->setSpacing(6);
     foot->addStretch(1);
-    foot->addWidget(new Btn(this, QString::fromUtf8("아니요"), [this] { no(); }, false, 9, 0, 28, MAIN_BG));
-    foot->addWidget(new Btn(this, QString::fromUtf8("예"), [this] { yes(); }, true, 9, 0, 28, MAIN_BG));
+    foot->addWidget(new Btn(
+        this, QString::fromUtf8("아니요"), [this] { no(); }, false, 9, 0, 28, MAIN_BG));
+    foot->addWidget(new Btn(
+        this, QString::fromUtf8("예"), [this] { yes(); }, true, 9, 0, 28, MAIN_BG));
     col->addLayout(foot);
 
     darken(this);
@@ -119,7 +127,9 @@ AskBox::AskBox(QWidget* parent, const QString& title, const QString& text, const
     setFocus();
 }
 
-AskBox::~AskBox() { gone(); }
+AskBox::~AskBox() {
+    gone();
+}
 
 void AskBox::gone() {
     if (shade_) {
@@ -181,7 +191,8 @@ bool ask(QWidget* parent, const QString& title, const QString& text, const QStri
 // ---- input card ----
 
 InputCard::InputCard(QWidget* parent, const QString& title, const QString& text, const QString& icon,
-                     const QString& value, int limit, const QString& ok_text, const QString& hint, bool empty_ok)
+                     const QString& value, int limit, const QString& ok_text, const QString& hint,
+                     bool empty_ok)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), limit_(limit), hint_(hint), empty_ok_(empty_ok) {
     QWidget* top = parent ? parent->window() : nullptr;
     shade_ = Shade::over(top);
@@ -256,9 +267,10 @@ InputCard::InputCard(QWidget* parent, const QString& title, const QString& text,
     foot->setContentsMargins(0, 0, 0, 0);
     foot->setSpacing(8);
     foot->addStretch(1);
-    foot->addWidget(new Btn(in, QString::fromUtf8("취소"), [this] { no(); }, false, 10));
-    foot->addWidget(
-        new Btn(in, ok_text.isEmpty() ? QString::fromUtf8("확인") : ok_text, [this] { yes(); }, true, 10));
+    foot->addWidget(new Btn(
+        in, QString::fromUtf8("취소"), [this] { no(); }, false, 10));
+    foot->addWidget(new Btn(
+        in, ok_text.isEmpty() ? QString::fromUtf8("확인") : ok_text, [this] { yes(); }, true, 10));
     col->addLayout(foot);
 
     connect(entry_, &QLineEdit::textChanged, this, &InputCard::recount);
@@ -286,9 +298,13 @@ InputCard::InputCard(QWidget* parent, const QString& title, const QString& text,
     });
 }
 
-InputCard::~InputCard() { gone(); }
+InputCard::~InputCard() {
+    gone();
+}
 
-void InputCard::place(QWidget* top) { move(centred_on(top, size())); }
+void InputCard::place(QWidget* top) {
+    move(centred_on(top, size()));
+}
 
 void InputCard::gone() {
     if (shade_) {
@@ -379,7 +395,8 @@ bool InputCard::eventFilter(QObject* o, QEvent* e) {
         };
         if (e->type() == QEvent::Enter) paint(SILVER);
         if (e->type() == QEvent::Leave) paint(FAINT);
-        if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        if (e->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
             no();
             return true;
         }
@@ -410,9 +427,9 @@ void InputCard::keyPressEvent(QKeyEvent* e) {
         QWidget::keyPressEvent(e);
 }
 
-std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& text, const QString& icon,
-                                const QString& value, int limit, const QString& ok_text, const QString& hint,
-                                bool empty_ok) {
+std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& text,
+                                const QString& icon, const QString& value, int limit, const QString& ok_text,
+                                const QString& hint, bool empty_ok) {
     auto* card = new InputCard(parent, title, text, icon, value, limit, ok_text, hint, empty_ok);
     const auto answer = card->value_slot();
     wait_gone(card);

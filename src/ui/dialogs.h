@@ -21,7 +21,7 @@ class RoundBox;
 
 class AskBox : public QWidget {
     Q_OBJECT
-public:
+  public:
     AskBox(QWidget* parent, const QString& title, const QString& text, const QString& sub = {});
     ~AskBox() override;
     bool answer() const { return *answer_; }
@@ -31,11 +31,11 @@ public:
     void yes();
     void no();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     void gone();
     std::shared_ptr<bool> answer_ = std::make_shared<bool>(false);
     QPointer<Shade> shade_;
@@ -47,10 +47,10 @@ bool ask(QWidget* parent, const QString& title, const QString& text, const QStri
 
 class InputCard : public QWidget {
     Q_OBJECT
-public:
+  public:
     InputCard(QWidget* parent, const QString& title, const QString& text = {}, const QString& icon = {},
-              const QString& value = {}, int limit = 40, const QString& ok_text = {}, const QString& hint = {},
-              bool empty_ok = false);
+              const QString& value = {}, int limit = 40, const QString& ok_text = {},
+              const QString& hint = {}, bool empty_ok = false);
     ~InputCard() override;
 
     // Nothing until confirmed, and nothing when cancelled.
@@ -71,12 +71,12 @@ public:
     void yes();
     void no();
 
-protected:
+  protected:
     bool eventFilter(QObject* o, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
-private:
+  private:
     void gone();
     void place(QWidget* top);
     std::shared_ptr<std::optional<QString>> value_ = std::make_shared<std::optional<QString>>();

@@ -17,7 +17,9 @@
 namespace dorzan {
 
 namespace {
-QWidget* root_of(KitHost* hub) { return hub ? hub->root() : nullptr; }
+QWidget* root_of(KitHost* hub) {
+    return hub ? hub->root() : nullptr;
+}
 }  // namespace
 
 Floating::Floating(KitHost* hub, int w, int h, int x, int y)
@@ -45,8 +47,8 @@ void Floating::keyPressEvent(QKeyEvent* e) {
         QWidget::keyPressEvent(e);
 }
 
-PickList::PickList(KitHost* hub, const QStringList& items, int x, int y, std::function<void(const QString&)> on_pick,
-                   int wide, QWidget* owner)
+PickList::PickList(KitHost* hub, const QStringList& items, int x, int y,
+                   std::function<void(const QString&)> on_pick, int wide, QWidget* owner)
     : Floating(hub, wide, std::min<int>(320, 10 + ROW_H * items.size()), x, y),
       items_(items),
       on_pick_(std::move(on_pick)) {

@@ -10,7 +10,7 @@ namespace dorzan {
 class Toasts;
 
 class KitHost {
-public:
+  public:
     virtual ~KitHost() = default;
     // The hub's root window: parent of floating panels and child windows.
     virtual QWidget* root() = 0;

@@ -9,8 +9,9 @@
 
 namespace dorzan {
 
-Pill::Pill(QWidget* parent, const QString& text, const QString& fg, const QString& fill, const QString& outline,
-           int size, bool bold, int padx, int pady, const QPixmap& image, std::optional<Qt::CursorShape> cursor)
+Pill::Pill(QWidget* parent, const QString& text, const QString& fg, const QString& fill,
+           const QString& outline, int size, bool bold, int padx, int pady, const QPixmap& image,
+           std::optional<Qt::CursorShape> cursor)
     : QWidget(parent),
       text_(text),
       fg_(fg.isEmpty() ? SILVER : fg),
@@ -21,7 +22,8 @@ Pill::Pill(QWidget* parent, const QString& text, const QString& fg, const QStrin
     setFont(FONT(size, bold));
     const QFontMetrics fm(font());
     const int tw = text_.isEmpty() ? 0 : fm.horizontalAdvance(text_);
-    const int iw = image_.isNull() ? 0 : qRound(image_.deviceIndependentSize().width()) + (text_.isEmpty() ? 0 : 4);
+    const int iw =
+        image_.isNull() ? 0 : qRound(image_.deviceIndependentSize().width()) + (text_.isEmpty() ? 0 : 4);
     const int ih = image_.isNull() ? 0 : qRound(image_.deviceIndependentSize().height());
     h_ = std::max(fm.height(), ih) + 2 * pady;
     const int w = tw + iw + 2 * padx;
@@ -48,7 +50,8 @@ void Pill::paintEvent(QPaintEvent*) {
     }
 }
 
-Pill* chip(QWidget* parent, const QString& text, const QString& bg, const QString& fg, const QString& line, int size) {
+Pill* chip(QWidget* parent, const QString& text, const QString& bg, const QString& fg, const QString& line,
+           int size) {
     return new Pill(parent, text, fg, bg, line.isEmpty() ? T("#2e344a") : line, size, false, 8, 2);
 }
 
@@ -60,7 +63,6 @@ const std::vector<ServerTagColours> SERVER_TAG = {
     {"류트", "#1c2a3a", "#96beff"}, {"울프", "#1c3128", "#96d7aa"}, {"만돌린", "#2e2818", "#e6c86e"},
     {"하프", "#2a2238", "#c8aaff"}, {"해외", "#262b36", "#b4bccf"},
 };
-
 
 QWidget* srv_tag(QWidget* parent, const QString& nick_or_server, int size) {
     const ServerTagColours* hit = nullptr;

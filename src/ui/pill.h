@@ -11,7 +11,7 @@ namespace dorzan {
 
 class Pill : public QWidget {
     Q_OBJECT
-public:
+  public:
     // fg defaults to SILVER, fill to T("#1a1f2e"), outline to the fill.
     Pill(QWidget* parent, const QString& text, const QString& fg = {}, const QString& fill = {},
          const QString& outline = {}, int size = 8, bool bold = false, int padx = 8, int pady = 2,
@@ -20,10 +20,10 @@ public:
     double radius() const { return r_; }
     int text_x() const { return text_x_; }  // where the text starts
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     QString text_, fg_, fill_, outline_;
     QPixmap image_;
     int padx_, h_ = 0, text_x_ = 0;
@@ -31,8 +31,8 @@ private:
 };
 
 // A Pill with an outline.
-Pill* chip(QWidget* parent, const QString& text, const QString& bg, const QString& fg = {}, const QString& line = {},
-           int size = 8);
+Pill* chip(QWidget* parent, const QString& text, const QString& bg, const QString& fg = {},
+           const QString& line = {}, int size = 8);
 // The small tag beside times and states: fill bg, outlined in its fill.
 Pill* tag_label(QWidget* parent, const QString& text, const QString& fg, const QString& bg);
 

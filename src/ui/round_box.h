@@ -10,7 +10,7 @@ namespace dorzan {
 
 class RoundBox : public QWidget {
     Q_OBJECT
-public:
+  public:
     // pad < 0 means max(3, r / 2).
     RoundBox(QWidget* parent, const QString& fill, const QString& outline = {}, int r = 10, int pad = -1,
              bool stretch = false);
@@ -26,11 +26,11 @@ public:
     void draw() { update(); }
     void recolor(const QString& fill, const QString& outline = {});
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     bool event(QEvent* e) override;
 
-private:
+  private:
     bool placed_by_layout() const;
     QString fill_, outline_;
     int r_, pad_;

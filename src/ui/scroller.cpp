@@ -88,7 +88,8 @@ void Scroller::wheel(int delta, qint64 ms) {
     relayout();
     const int view = height();
     if (content_height() <= view || delta == 0) return;
-    if (last_ms_ < 0 || ms - last_ms_ > WHEEL_CARRY_MS || ms < last_ms_ || (carry_ > 0) != (delta > 0)) carry_ = 0;
+    if (last_ms_ < 0 || ms - last_ms_ > WHEEL_CARRY_MS || ms < last_ms_ || (carry_ > 0) != (delta > 0))
+        carry_ = 0;
     last_ms_ = ms;
     carry_ += delta;
     const int notches = carry_ / 120;  // truncates toward zero

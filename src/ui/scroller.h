@@ -11,7 +11,7 @@ namespace dorzan {
 
 class Scroller : public QFrame {
     Q_OBJECT
-public:
+  public:
     // Touchpad deltas below one notch add up unless this long passes between events.
     static constexpr int WHEEL_CARRY_MS = 300;
 
@@ -30,12 +30,12 @@ public:
     int offset() const { return offset_; }
     int content_height() const;
 
-protected:
+  protected:
     void wheelEvent(QWheelEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
-private:
+  private:
     void relayout();
     void move_to(int y);
     QWidget* canvas_;

@@ -13,7 +13,7 @@ namespace dorzan {
 // The shape alone, in widget coordinates.
 QPainterPath round_rect_path(double x0, double y0, double x1, double y1, double r);
 // Fills (and outlines, when outline is given) the shape on p; returns the shape.
-QPainterPath round_rect(QPainter& p, double x0, double y0, double x1, double y1, double r, const QString& fill,
-                        const QString& outline = {}, double width = 1.0);
+QPainterPath round_rect(QPainter& p, double x0, double y0, double x1, double y1, double r,
+                        const QString& fill, const QString& outline = {}, double width = 1.0);
 
 }  // namespace dorzan

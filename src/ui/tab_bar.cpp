@@ -10,8 +10,9 @@
 
 namespace dorzan {
 
-TabBar::TabBar(QWidget* parent, Items items, const QString& current, std::function<void(const QString&)> on_pick,
-               std::optional<QString> start, const QString& bg, int size, QMap<QString, int> badges)
+TabBar::TabBar(QWidget* parent, Items items, const QString& current,
+               std::function<void(const QString&)> on_pick, std::optional<QString> start, const QString& bg,
+               int size, QMap<QString, int> badges)
     : QWidget(parent),
       items_(std::move(items)),
       current_(current),
@@ -22,9 +23,8 @@ TabBar::TabBar(QWidget* parent, Items items, const QString& current, std::functi
     set_bg(this, bg);
     setMouseTracking(true);
     setFixedSize(total(), H);
-    const bool start_known = start && std::any_of(items_.begin(), items_.end(), [&](const auto& it) {
-                                 return it.first == *start;
-                             });
+    const bool start_known = start && std::any_of(items_.begin(), items_.end(),
+                                                  [&](const auto& it) { return it.first == *start; });
     line_x_ = place_of(start_known ? *start : current_);
     update();
     if (start && *start != current_) {
@@ -92,7 +92,8 @@ void TabBar::paintEvent(QPaintEvent*) {
         const double tw = fm.horizontalAdvance(text);
         p.setFont(font());
         p.setPen(QColor(colour));
-        p.drawText(QRectF(cx - tw / 2 - 1, H / 2.0 - 1 - fm.height() / 2, tw + 2, fm.height()), Qt::AlignCenter, text);
+        p.drawText(QRectF(cx - tw / 2 - 1, H / 2.0 - 1 - fm.height() / 2, tw + 2, fm.height()),
+                   Qt::AlignCenter, text);
         if (badge) {
             const QPointF c(cx + tw / 2 + 12, H / 2.0 - 4);
             p.setPen(Qt::NoPen);
@@ -100,7 +101,8 @@ void TabBar::paintEvent(QPaintEvent*) {
             p.drawEllipse(c, 8, 8);
             p.setPen(QColor("#ffffff"));
             p.setFont(FONT(7, true));
-            p.drawText(QRectF(c.x() - 8, c.y() - 8, 16, 16), Qt::AlignCenter, QString::number(std::min(badge, 99)));
+            p.drawText(QRectF(c.x() - 8, c.y() - 8, 16, 16), Qt::AlignCenter,
+                       QString::number(std::min(badge, 99)));
         }
     }
     if (line_x_ && line_x_->width != 0) {
@@ -155,8 +157,12 @@ void TabBar::set_hover(std::optional<QString> key) {
     update();
 }
 
-void TabBar::mouseMoveEvent(QMouseEvent* e) { set_hover(key_at(e->position().x())); }
-void TabBar::leaveEvent(QEvent*) { set_hover(std::nullopt); }
+void TabBar::mouseMoveEvent(QMouseEvent* e) {
+    set_hover(key_at(e->position().x()));
+}
+void TabBar::leaveEvent(QEvent*) {
+    set_hover(std::nullopt);
+}
 
 void TabBar::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) click(e->position().x());

@@ -14,7 +14,7 @@ class Stepper;
 
 class TabBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     using Items = QList<std::pair<QString, QString>>;  // (key, text)
     struct Span {
         double x = 0, width = 0;
@@ -23,8 +23,9 @@ public:
     static constexpr int H = 32;
 
     // start: the tab underlined before the page was rebuilt; the underline slides from it.
-    TabBar(QWidget* parent, Items items, const QString& current, std::function<void(const QString&)> on_pick = {},
-           std::optional<QString> start = {}, const QString& bg = {}, int size = 10, QMap<QString, int> badges = {});
+    TabBar(QWidget* parent, Items items, const QString& current,
+           std::function<void(const QString&)> on_pick = {}, std::optional<QString> start = {},
+           const QString& bg = {}, int size = 10, QMap<QString, int> badges = {});
 
     // Moves the underline to key without calling on_pick.
     void pick(const QString& key);
@@ -40,13 +41,13 @@ public:
     std::optional<QString> key_at(double x) const;
     const std::optional<QString>& hover_key() const { return hover_key_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
 
-private:
+  private:
     QList<Span> spots() const;
     void slide(Span target, int steps = 10);
     void set_hover(std::optional<QString> key);

@@ -13,11 +13,11 @@ namespace dorzan {
 
 namespace {
 class TipWatch : public QObject {
-public:
+  public:
     TipWatch(QWidget* w, QString text) : QObject(w), text_(std::move(text)) { w->installEventFilter(this); }
     ~TipWatch() override { drop(); }
 
-protected:
+  protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::Enter)
             raise_tip(static_cast<QWidget*>(o));
@@ -26,7 +26,7 @@ protected:
         return false;
     }
 
-private:
+  private:
     void raise_tip(QWidget* w) {
         drop();
         auto* tip = new QWidget(w->window(), Qt::ToolTip | Qt::FramelessWindowHint);
@@ -59,6 +59,8 @@ void hover_tip(QWidget* widget, const QString& text) {
     if (widget) new TipWatch(widget, text);
 }
 
-void nick_tip(QWidget* widget, const QString& nick) { hover_tip(widget, nick); }
+void nick_tip(QWidget* widget, const QString& nick) {
+    hover_tip(widget, nick);
+}
 
 }  // namespace dorzan

@@ -24,7 +24,8 @@ QString bg_of(const QWidget* w) {
     return MAIN_BG;
 }
 
-QLabel* label(QWidget* parent, const QString& text, const QString& fg, int size, bool bold, const QString& bg) {
+QLabel* label(QWidget* parent, const QString& text, const QString& fg, int size, bool bold,
+              const QString& bg) {
     auto* l = new QLabel(parent);
     l->setTextFormat(Qt::PlainText);
     l->setText(text);
@@ -88,7 +89,9 @@ void HintEntry::show_hint() {
     setText(hint_);
 }
 
-QString HintEntry::value() const { return hinted_ ? QString() : text().trimmed(); }
+QString HintEntry::value() const {
+    return hinted_ ? QString() : text().trimmed();
+}
 
 void HintEntry::set_value(const QString& text) {
     if (!text.isEmpty()) {
@@ -163,10 +166,13 @@ QList<QWidget*> kin(QWidget* w) {
 namespace {
 // Watches the given widgets for the pointer and paints every gathered widget.
 class HoverRow : public QObject {
-public:
+  public:
     HoverRow(QObject* owner, const QList<QWidget*>& given, QString normal, QString hover,
              std::function<void(QMouseEvent*)> on_click)
-        : QObject(owner), normal_(std::move(normal)), hover_(std::move(hover)), on_click_(std::move(on_click)) {
+        : QObject(owner),
+          normal_(std::move(normal)),
+          hover_(std::move(hover)),
+          on_click_(std::move(on_click)) {
         QSet<QWidget*> seen;
         for (QWidget* g : given)
             for (QWidget* w : kin(g))
@@ -189,26 +195,31 @@ public:
         if (now) paint(colour);
     }
 
-protected:
+  protected:
     bool eventFilter(QObject*, QEvent* e) override {
         switch (e->type()) {
-        case QEvent::Enter: paint(hover_); break;
-        case QEvent::Leave: paint(normal_); break;
-        case QEvent::MouseButtonPress: {
-            auto* me = static_cast<QMouseEvent*>(e);
-            if (on_click_ && me->button() == Qt::LeftButton) {
-                auto cb = on_click_;  // the click may destroy the row
-                cb(me);
-                return true;
+            case QEvent::Enter:
+                paint(hover_);
+                break;
+            case QEvent::Leave:
+                paint(normal_);
+                break;
+            case QEvent::MouseButtonPress: {
+                auto* me = static_cast<QMouseEvent*>(e);
+                if (on_click_ && me->button() == Qt::LeftButton) {
+                    auto cb = on_click_;  // the click may destroy the row
+                    cb(me);
+                    return true;
+                }
+                break;
             }
-            break;
-        }
-        default: break;
+            default:
+                break;
         }
         return false;
     }
 
-private:
+  private:
     QList<QPointer<QWidget>> all_;
     QString normal_, hover_;
     std::function<void(QMouseEvent*)> on_click_;

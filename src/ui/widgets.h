@@ -22,17 +22,17 @@ void set_bg(QWidget* w, const QString& colour);
 QString bg_of(const QWidget* w);
 
 // A text label; plain text unless the caller switches it. fg defaults to SILVER.
-QLabel* label(QWidget* parent, const QString& text = {}, const QString& fg = {}, int size = 10, bool bold = false,
-              const QString& bg = {});
+QLabel* label(QWidget* parent, const QString& text = {}, const QString& fg = {}, int size = 10,
+              bool bold = false, const QString& bg = {});
 
 // A flat one-line field: SILVER on FIELD with a 1-px ring that lights up while focused.
 class Entry : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     Entry(QWidget* parent, const QString& text = {}, int width_chars = 20, int size = 10);
     void set_text_colour(const QString& colour);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
@@ -43,38 +43,40 @@ Entry* entry(QWidget* parent, const QString& text = {}, int width_chars = 20, in
 // A field showing a faint hint while empty and unfocused; the hint is never read as a value.
 class HintEntry : public Entry {
     Q_OBJECT
-public:
-    HintEntry(QWidget* parent, const QString& hint, std::function<void()> on_change = {}, int width_chars = 20);
+  public:
+    HintEntry(QWidget* parent, const QString& hint, std::function<void()> on_change = {},
+              int width_chars = 20);
     // Empty while the hint shows, else the text trimmed at both ends.
     QString value() const;
     void set_value(const QString& text);
     bool hint_showing() const { return hinted_; }
 
-protected:
+  protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
 
-private:
+  private:
     void show_hint();
     QString hint_;
     std::function<void()> on_change_;
     bool hinted_ = false;
 };
 
-HintEntry* hint_entry(QWidget* parent, const QString& hint, std::function<void()> on_change = {}, int width = 20);
+HintEntry* hint_entry(QWidget* parent, const QString& hint, std::function<void()> on_change = {},
+                      int width = 20);
 
 // A small filled circle on a (size + 2)-square canvas.
 class Dot : public QWidget {
     Q_OBJECT
-public:
+  public:
     Dot(QWidget* parent, const QString& colour, const QString& bg = {}, int size = 10);
     void set_colour(const QString& colour);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     QString colour_;
     int size_;
 };
@@ -93,18 +95,19 @@ SetNormal hoverable(const QList<QWidget*>& widgets, const QString& normal, const
 // The on/off switch; flips on the release of a left press made on it, wherever that release lands.
 class Toggle : public QWidget {
     Q_OBJECT
-public:
-    Toggle(QWidget* parent, bool value = false, const QString& bg = {}, std::function<void(bool)> on_change = {});
+  public:
+    Toggle(QWidget* parent, bool value = false, const QString& bg = {},
+           std::function<void(bool)> on_change = {});
     bool value() const { return value_; }
     void flip();
     void draw() { update(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
-private:
+  private:
     bool value_;
     bool armed_ = false;
     std::function<void(bool)> on_change_;

@@ -23,7 +23,9 @@ namespace dorzan::gallery {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString u(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 QWidget* row_of(QWidget* parent, QBoxLayout* into, int spacing = 8) {
     auto* row = new QWidget(parent);
@@ -35,7 +37,9 @@ QWidget* row_of(QWidget* parent, QBoxLayout* into, int spacing = 8) {
     return row;
 }
 
-void add(QWidget* row, QWidget* w) { static_cast<QHBoxLayout*>(row->layout())->addWidget(w); }
+void add(QWidget* row, QWidget* w) {
+    static_cast<QHBoxLayout*>(row->layout())->addWidget(w);
+}
 
 QLabel* heading(QWidget* parent, QBoxLayout* into, const char* text) {
     QLabel* l = label(parent, u(text), DIM, 9, true);
@@ -132,30 +136,37 @@ void button_column(QWidget* col_w, QVBoxLayout* col) {
     heading(col_w, col, "버튼");
     QWidget* b1 = row_of(col_w, col, 4);
     add(b1, new Btn(b1, u("보통"), [] {}));
-    add(b1, new Btn(b1, u("강조"), [] {}, true));
-    add(b1, new Btn(b1, u("고정 색"), [] {}, false, 9, 0, 28, {}, {}, 14, T("#2f6b4a")));
-    add(b1, new Btn(b1, u("글자색"), [] {}, true, 9, 0, 28, {}, GOLD));
+    add(b1, new Btn(
+                b1, u("강조"), [] {}, true));
+    add(b1, new Btn(
+                b1, u("고정 색"), [] {}, false, 9, 0, 28, {}, {}, 14, T("#2f6b4a")));
+    add(b1, new Btn(
+                b1, u("글자색"), [] {}, true, 9, 0, 28, {}, GOLD));
     QWidget* b2 = row_of(col_w, col, 4);
     auto* badge = new Btn(b2, u("쪽지"), [] {});
     badge->set_badge(3);
     add(b2, badge);
-    auto* many = new Btn(b2, u("알림"), [] {}, true);
+    auto* many = new Btn(
+        b2, u("알림"), [] {}, true);
     many->set_badge(150);
     add(b2, many);
-    add(b2, new Btn(b2, u("넓은 버튼"), [] {}, false, 10, 160, 32));
+    add(b2, new Btn(
+                b2, u("넓은 버튼"), [] {}, false, 10, 160, 32));
     QWidget* b3 = row_of(col_w, col, 4);
-    auto* held = new Btn(b3, u("누른 상태 (물결)"), [] {}, true, 9, 150);
+    auto* held = new Btn(
+        b3, u("누른 상태 (물결)"), [] {}, true, 9, 150);
     add(b3, held);
-    add(b3, new Btn(b3, u("큰 글씨"), [] {}, false, 12, 0, 34));
+    add(b3, new Btn(
+                b3, u("큰 글씨"), [] {}, false, 12, 0, 34));
     // Show a press with its ripple frozen part-way.
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 18), QPointF(40, 18), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 18), QPointF(40, 18), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(held, &press);
 
     heading(col_w, col, "탭");
-    auto* tabs = new TabBar(col_w,
-                            {{"all", u("전체")}, {"guild", u("길드")}, {"msg", u("쪽지")}, {"friend", u("친구")}},
-                            "guild", {}, {}, {}, 10, {{"msg", 4}, {"friend", 120}});
+    auto* tabs = new TabBar(
+        col_w, {{"all", u("전체")}, {"guild", u("길드")}, {"msg", u("쪽지")}, {"friend", u("친구")}}, "guild",
+        {}, {}, {}, 10, {{"msg", 4}, {"friend", 120}});
     col->addWidget(tabs);
     auto* none = new TabBar(col_w, {{"a", u("밑줄 없음")}, {"b", u("모르는 키")}}, "zz");
     col->addWidget(none);
@@ -218,7 +229,8 @@ std::unique_ptr<Gallery> build_gallery() {
     auto* card = new InputCard(card_page, u("길드 공지"), u("길드원 모두에게 보이는 한 줄 공지예요."), {},
                                u("이번 주 토요일 9시 보스"), 40, u("저장"), u("40자까지 쓸 수 있어요"));
     g->windows << card;
-    g->windows << new AskName(&g->host, u("검색 저장"), u("저장할 검색의 이름을 적어 주세요."), {}, u("내 검색"));
+    g->windows << new AskName(&g->host, u("검색 저장"), u("저장할 검색의 이름을 적어 주세요."), {},
+                              u("내 검색"));
     auto* fl = new Floating(&g->host, 300, 110, 1560, 420);
     auto* fcol = new QVBoxLayout(fl);
     fcol->setContentsMargins(12, 10, 12, 10);

@@ -10,7 +10,7 @@
 namespace dorzan::gallery {
 
 class GalleryHost : public KitHost {
-public:
+  public:
     QWidget* root_window = nullptr;
     QWidget* root() override { return root_window; }
 };

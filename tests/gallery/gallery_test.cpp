@@ -1,14 +1,16 @@
 // Saves a screenshot of the widget gallery per theme (on a real X server) for a person to look at,
 // and checks that each shot shows the theme's own background and the windows over it.
+#include "gallery.h"
+
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QSet>
-#include <gtest/gtest.h>
 
-#include "gallery.h"
 #include "support/qt_test_util.h"
 #include "ui/theme.h"
 

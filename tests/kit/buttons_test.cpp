@@ -25,12 +25,12 @@ TEST(Anim, HexMix) {
         const char* want;
     };
     const Case cases[] = {
-        {"#000000", "#ffffff", 0.5, "#808080"},  // 127.5 rounds to even 128
+        {"#000000", "#ffffff", 0.5, "#808080"},   // 127.5 rounds to even 128
         {"#000000", "#020202", 0.25, "#000000"},  // 0.5 rounds to even 0
         {"#000000", "#020202", 0.75, "#020202"},  // 1.5 rounds to even 2
         {"102030", "#FFFFFF", 0.0, "#102030"},    // no leading "#", output lower case
         {"#AbCdEf", "#000000", 0.0, "#abcdef"},
-        {"#12345", "#ffffff", 0.5, "#ffffff"},    // malformed first colour gives the second
+        {"#12345", "#ffffff", 0.5, "#ffffff"},  // malformed first colour gives the second
         {"#zz0000", "00ff00", 0.5, "#00ff00"},
         {"#ffffff", "bad", 0.5, "#bad"},
     };
@@ -46,13 +46,14 @@ TEST(Anim, EaseClampsAndSettles) {
 }
 
 class Buttons : public KitTest {
-protected:
+  protected:
     QWidget host;
 };
 
 TEST_F(Buttons, ClicksOnlyOnReleaseInside) {
     int runs = 0;
-    Btn b(&host, "ok", [&] { ++runs; }, false, 9, 60, 28);
+    Btn b(
+        &host, "ok", [&] { ++runs; }, false, 9, 60, 28);
     host.show();
     const int W = b.body_width() + 8, H = b.body_height() + 8;
     struct Case {
@@ -82,7 +83,8 @@ TEST_F(Buttons, LeavingWhileHeldClearsPressed) {
 }
 
 TEST_F(Buttons, RipplesRunTogetherAndEnd) {
-    Btn b(&host, "ok", [] {}, false, 9, 80);
+    Btn b(
+        &host, "ok", [] {}, false, 9, 80);
     host.show();
     for (int i = 0; i < 3; ++i) {
         QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(10 + 20 * i, 15));
@@ -95,7 +97,8 @@ TEST_F(Buttons, RipplesRunTogetherAndEnd) {
 
 TEST_F(Buttons, RipplesStayInsideTheBody) {
     set_anim_instant(false);
-    Btn b(&host, "", [] {}, false, 9, 60, 28, MAIN_BG, {}, 14, "#000000");
+    Btn b(
+        &host, "", [] {}, false, 9, 60, 28, MAIN_BG, {}, 14, "#000000");
     host.show();
     QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(2, 7));  // right at the corner
     const QImage img = b.grab().toImage();
@@ -105,7 +108,8 @@ TEST_F(Buttons, RipplesStayInsideTheBody) {
 }
 
 TEST_F(Buttons, BadgeIsCappedAndHiddenAtZero) {
-    Btn b(&host, "ok", [] {}, false, 9, 60, 28, MAIN_BG);
+    Btn b(
+        &host, "ok", [] {}, false, 9, 60, 28, MAIN_BG);
     host.show();
     auto badge_pixel = [&] { return b.grab().toImage().pixelColor(b.body_width() + 5, 8); };
     b.set_badge(150);
@@ -178,9 +182,10 @@ TEST_F(Buttons, DestroyedMidAnimationIsQuiet) {
 }
 
 class Tabs : public KitTest {
-protected:
+  protected:
     QWidget host;
-    TabBar::Items items{{"home", QString::fromUtf8("홈")}, {"chat", QString::fromUtf8("채팅")},
+    TabBar::Items items{{"home", QString::fromUtf8("홈")},
+                        {"chat", QString::fromUtf8("채팅")},
                         {"guild", QString::fromUtf8("길드")}};
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 // Shared set-up of the widget-kit tests: a theme, the platform double without a compositor and
 // with a fixed work area, and a hub double with settable cascade counts.
-#include <QWidget>
 #include <gtest/gtest.h>
 
+#include <QWidget>
 #include <memory>
 
 #include "platform/fake/fake_platform.h"
@@ -14,7 +14,7 @@
 namespace dorzan::test {
 
 class FakeHost : public KitHost {
-public:
+  public:
     QWidget* root_window = nullptr;
     int msgs = 0, notes = 0, items = 0;
     QWidget* root() override { return root_window; }
@@ -24,7 +24,7 @@ public:
 };
 
 class KitTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         theme_set_current("night");
         palette_init();

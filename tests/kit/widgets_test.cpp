@@ -1,5 +1,7 @@
 // Basic widgets: the rounded shape, fields with a hint, the scroll area, pills, cards, the switch,
 // row hover and the font.
+#include "ui/widgets.h"
+
 #include <QApplication>
 #include <QFontInfo>
 #include <QMouseEvent>
@@ -11,7 +13,6 @@
 
 #include "kit_fixture.h"
 #include "support/qt_test_util.h"
-#include "ui/widgets.h"
 
 namespace dorzan {
 namespace {
@@ -34,7 +35,7 @@ TEST_F(Widgets, RoundRectHasStraightEdgesAndQuadraticCorners) {
     // 100 x 50 with r = 10: the top edge is straight from x = 5 to 95, the corner bulges to (98.75, 1.25).
     const QPainterPath p = round_rect_path(0, 0, 100, 50, 10);
     EXPECT_EQ(p.boundingRect(), QRectF(0, 0, 100, 50));
-    EXPECT_TRUE(p.contains(QPointF(6, 0.2)));   // a circular corner of radius 10 would leave this out
+    EXPECT_TRUE(p.contains(QPointF(6, 0.2)));  // a circular corner of radius 10 would leave this out
     EXPECT_TRUE(p.contains(QPointF(98, 2)));
     EXPECT_FALSE(p.contains(QPointF(99.6, 0.4)));
     EXPECT_FALSE(p.contains(QPointF(0.4, 49.6)));
@@ -97,7 +98,7 @@ std::unique_ptr<Scroller> view_over(QWidget* host, int content) {
 }
 
 class ScrollerWheel : public KitTest {
-protected:
+  protected:
     void SetUp() override {
         KitTest::SetUp();
         host.resize(300, 200);
@@ -124,14 +125,14 @@ TEST_F(ScrollerWheel, NotchesMoveThreeTenthsAndClamp) {
     };
     const Case cases[] = {
         {{{-120, 1000}}, 60},
-        {{{-240, 1000}}, 120},           // six units down
-        {{{60, 1000}}, 0},               // a lone half notch moves nothing
+        {{{-240, 1000}}, 120},  // six units down
+        {{{60, 1000}}, 0},      // a lone half notch moves nothing
         {{{-60, 1000}}, 0},
-        {{{120, 1000}}, 0},              // never past the top
-        {{{-60, 1000}, {-60, 1100}}, 60},  // a touchpad's halves add up
-        {{{-60, 1000}, {-60, 1400}}, 0},   // ... but not across a pause
+        {{{120, 1000}}, 0},                              // never past the top
+        {{{-60, 1000}, {-60, 1100}}, 60},                // a touchpad's halves add up
+        {{{-60, 1000}, {-60, 1400}}, 0},                 // ... but not across a pause
         {{{-100, 1000}, {100, 1010}, {-100, 1020}}, 0},  // a turn of direction drops the rest
-        {{{-12000, 1000}}, 800},          // never past the end
+        {{{-12000, 1000}}, 800},                         // never past the end
         {{{-40, 1000}, {-40, 1010}, {-40, 1020}, {-40, 1030}}, 60},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -184,8 +185,8 @@ TEST_F(Widgets, ServerTags) {
         const char* arg;
         const char* shown;  // empty: the 1 x 1 placeholder
     };
-    const Case cases[] = {{"해외", "해외"}, {"TW하늘", "해외"}, {"lt달빛", "류트"}, {"LT", "류트"},
-                          {"XX하늘", ""},  {"", ""}};
+    const Case cases[] = {{"해외", "해외"}, {"TW하늘", "해외"}, {"lt달빛", "류트"},
+                          {"LT", "류트"},   {"XX하늘", ""},     {"", ""}};
     for (const Case& c : cases) {
         QWidget* tag = srv_tag(&host, QString::fromUtf8(c.arg));
         auto* pill = qobject_cast<Pill*>(tag);

@@ -60,7 +60,7 @@ void click(Btn* b) {
 }
 
 class Windows : public KitTest {
-protected:
+  protected:
     void SetUp() override {
         KitTest::SetUp();
         plat->compositor = true;
@@ -78,7 +78,8 @@ TEST_F(Windows, AskAnswersAndRemovesTheShade) {
         const char* how;
         bool answer;
     };
-    const Case cases[] = {{"return", true}, {"yes", true}, {"escape", false}, {"no", false}, {"close", false}};
+    const Case cases[] = {
+        {"return", true}, {"yes", true}, {"escape", false}, {"no", false}, {"close", false}};
     for (const Case& c : cases) {
         QPointer<Shade> shade;
         when_open<AskBox>([&, how = QString(c.how)](AskBox* box) {
@@ -113,7 +114,8 @@ TEST_F(Windows, AskBoxWidthFollowsItsText) {
     // Centred across, a third of the way down the parent's window.
     // Centred across, a third of the way down the parent's window; the fade starts 10 px lower.
     const QPoint at = top.mapToGlobal(QPoint(0, 0));
-    EXPECT_EQ(short_box.pos(), QPoint(at.x() + (800 - 340) / 2, at.y() + (600 - short_box.height()) / 3 + 10));
+    EXPECT_EQ(short_box.pos(),
+              QPoint(at.x() + (800 - 340) / 2, at.y() + (600 - short_box.height()) / 3 + 10));
 }
 
 TEST_F(Windows, WithoutCompositorNoShadeAndCardIsMasked) {
@@ -180,7 +182,8 @@ TEST_F(Windows, InputCardBlankAnswer) {
                     if (l->text() == QString::fromUtf8("✕")) QTest::mouseClick(l, Qt::LeftButton);
             }
         });
-        EXPECT_EQ(ask_text(page, "t", {}, {}, QString::fromUtf8(c.value), 40, {}, {}, c.empty_ok), c.answer) << c.how;
+        EXPECT_EQ(ask_text(page, "t", {}, {}, QString::fromUtf8(c.value), 40, {}, {}, c.empty_ok), c.answer)
+            << c.how;
     }
 }
 
@@ -242,10 +245,11 @@ TEST_F(Windows, PickListHeightAndPick) {
         list->close();
     }
     QString picked;
-    QPointer<PickList> list = new PickList(&host, {"a", QString::fromUtf8("나")}, 10, 10, [&](const QString& s) {
-        picked = s;
-        EXPECT_FALSE(list && list->isVisible()) << "closed before the callback";
-    });
+    QPointer<PickList> list =
+        new PickList(&host, {"a", QString::fromUtf8("나")}, 10, 10, [&](const QString& s) {
+            picked = s;
+            EXPECT_FALSE(list && list->isVisible()) << "closed before the callback";
+        });
     QList<QLabel*> rows = list->rows()->inner()->findChildren<QLabel*>();
     ASSERT_EQ(rows.size(), 2);
     QTest::mouseClick(rows[1], Qt::LeftButton);
@@ -285,11 +289,14 @@ TEST_F(Windows, AskNameAnswers) {
         QString got;
         QPointer<AskName> win;
         bool gone_first = false;
-        win = new AskName(&host, "t", "q", [&](const QString& s) {
-            called = true;
-            got = s;
-            gone_first = win.isNull();
-        }, {}, 24, {}, c.empty_ok);
+        win = new AskName(
+            &host, "t", "q",
+            [&](const QString& s) {
+                called = true;
+                got = s;
+                gone_first = win.isNull();
+            },
+            {}, 24, {}, c.empty_ok);
         EXPECT_EQ(win->size(), QSize(360, 300));
         win->field()->setText(QString::fromUtf8(c.typed));
         QTest::keyClick(win->field(), Qt::Key_Return);
@@ -302,7 +309,8 @@ TEST_F(Windows, AskNameAnswers) {
         }
     }
     bool called = false;
-    QPointer<AskName> win = new AskName(&host, "t", "q", [&](const QString&) { called = true; }, "x");
+    QPointer<AskName> win = new AskName(
+        &host, "t", "q", [&](const QString&) { called = true; }, "x");
     QTest::keyClick(win->field(), Qt::Key_Escape);
     EXPECT_TRUE(wait_until([&] { return win.isNull(); }));
     EXPECT_FALSE(called);
