@@ -62,7 +62,7 @@ int App::run() {
 }
 
 bool App::send(const QJsonObject& obj) {
-    return link.send(obj);
+    return opt_.send_hook ? opt_.send_hook(obj) : link.send(obj);
 }
 
 void App::join_check(bool abort) {

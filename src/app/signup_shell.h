@@ -17,7 +17,7 @@ class Splash;
 class SignupView;
 class VerifyView;
 
-class StartShell : public Shell, public SignupHost {
+class StartShell : public virtual Shell, public SignupHost {
   public:
     static constexpr int SIGNUP_CONNECT_DELAY = 900;  // the made account is told, then the link connects
     static constexpr int VERIFIED_DELAY = 900;
