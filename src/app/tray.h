@@ -27,7 +27,6 @@ private:
 };
 
 class Tray : public QObject {
-    Q_OBJECT
 public:
     // The icon, shown; nothing (with the reason) when there is no tray to show it in.
     static std::unique_ptr<Tray> make(const QIcon& icon, TrayQueue* q, QString* error);
