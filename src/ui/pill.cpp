@@ -1,0 +1,92 @@
+#include "ui/pill.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+
+#include "ui/widgets.h"
+
+namespace dorzan {
+
+Pill::Pill(QWidget* parent, const QString& text, const QString& fg, const QString& fill, const QString& outline,
+           int size, bool bold, int padx, int pady, const QPixmap& image, std::optional<Qt::CursorShape> cursor)
+    : QWidget(parent),
+      text_(text),
+      fg_(fg.isEmpty() ? SILVER : fg),
+      fill_(fill.isEmpty() ? T("#1a1f2e") : fill),
+      image_(image),
+      padx_(padx) {
+    outline_ = outline.isEmpty() ? fill_ : outline;
+    setFont(FONT(size, bold));
+    const QFontMetrics fm(font());
+    const int tw = text_.isEmpty() ? 0 : fm.horizontalAdvance(text_);
+    const int iw = image_.isNull() ? 0 : qRound(image_.deviceIndependentSize().width()) + (text_.isEmpty() ? 0 : 4);
+    const int ih = image_.isNull() ? 0 : qRound(image_.deviceIndependentSize().height());
+    h_ = std::max(fm.height(), ih) + 2 * pady;
+    const int w = tw + iw + 2 * padx;
+    r_ = std::min(h_ / 2.0, 9.0);
+    text_x_ = padx + iw;
+    setFixedSize(w, h_);
+    if (cursor) setCursor(*cursor);
+}
+
+void Pill::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    round_rect(p, 1, 1, width() - 1, h_ - 1, r_, fill_, outline_);
+    if (!image_.isNull()) {
+        const double ih = image_.deviceIndependentSize().height();
+        p.drawPixmap(QPointF(padx_, h_ / 2.0 - ih / 2.0), image_);
+    }
+    if (!text_.isEmpty()) {
+        p.setPen(QColor(fg_));
+        const QFontMetricsF fm(font());
+        const double y = h_ / 2.0 + 0.5 - fm.height() / 2.0 + fm.ascent();
+        p.drawText(QPointF(text_x_, y), text_);
+    }
+}
+
+Pill* chip(QWidget* parent, const QString& text, const QString& bg, const QString& fg, const QString& line, int size) {
+    return new Pill(parent, text, fg, bg, line.isEmpty() ? T("#2e344a") : line, size, false, 8, 2);
+}
+
+Pill* tag_label(QWidget* parent, const QString& text, const QString& fg, const QString& bg) {
+    return new Pill(parent, text, fg, bg, bg, 8, false, 8, 2);
+}
+
+const std::vector<ServerTagColours> SERVER_TAG = {
+    {"류트", "#1c2a3a", "#96beff"}, {"울프", "#1c3128", "#96d7aa"}, {"만돌린", "#2e2818", "#e6c86e"},
+    {"하프", "#2a2238", "#c8aaff"}, {"해외", "#262b36", "#b4bccf"},
+};
+
+namespace {
+// The server codes in front of a nickname; the tag needs only the code-to-name step.
+QString server_of_nick(const QString& nick) {
+    static const std::pair<const char*, const char*> codes[] = {
+        {"LT", "류트"}, {"WF", "울프"}, {"MD", "만돌린"}, {"HP", "하프"}, {"TW", "해외"}};
+    const QString code = nick.left(2).toUpper();
+    for (const auto& [c, name] : codes)
+        if (code == QLatin1String(c)) return QString::fromUtf8(name);
+    return {};
+}
+}  // namespace
+
+QWidget* srv_tag(QWidget* parent, const QString& nick_or_server, int size) {
+    const ServerTagColours* hit = nullptr;
+    auto find = [&](const QString& server) {
+        for (const auto& t : SERVER_TAG)
+            if (server == QString::fromUtf8(t.server)) return &t;
+        return static_cast<const ServerTagColours*>(nullptr);
+    };
+    hit = find(nick_or_server);
+    if (!hit) hit = find(server_of_nick(nick_or_server));
+    if (!hit) {
+        auto* blank = new QWidget(parent);
+        blank->setFixedSize(1, 1);
+        return blank;
+    }
+    return new Pill(parent, QString::fromUtf8(hit->server), T(hit->fg), T(hit->bg), {}, size, false, 6, 1);
+}
+
+}  // namespace dorzan
