@@ -6,6 +6,9 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "ui/theme.h"
+#include "ui/widgets.h"
+
 namespace dorzan {
 
 const QImage& phone_pic() {
@@ -27,6 +30,22 @@ const QImage& phone_pic() {
             .convertToFormat(QImage::Format_ARGB32);
     }();
     return pic;
+}
+
+QWidget* presence_mark(QWidget* parent, const QString& bg, bool online, bool mob) {
+    if (online && mob) {
+        QLabel* l = label(parent, {}, {}, 8, false, bg);
+        l->setPixmap(QPixmap::fromImage(phone_pic()));
+        l->setFixedSize(phone_pic().size());
+        l->setContentsMargins(0, 0, 0, 0);
+        return l;
+    }
+    return dot(parent, online ? GREEN : T(QStringLiteral("#464b5f")), bg, 8);
+}
+
+QWidget* mobile_pill(QWidget* parent) {
+    return new Pill(parent, QStringLiteral("모바일"), T(QStringLiteral("#8fe0ea")), T(QStringLiteral("#15303a")), {}, 7,
+                    false, 6, 1);
 }
 
 QString ago_text(const QJsonValue& when, std::optional<double> now) {
