@@ -2,10 +2,14 @@
 
 #include <QWidget>
 
+#if defined(__linux__)
+#include "platform/x11/x11_platform.h"
+#endif
+
 namespace dorzan {
 
 namespace {
-// Neutral answers until the system's own layer is chosen.
+// Neutral answers where no layer of our own serves the system.
 class NullPlatform : public Platform {
 public:
     std::optional<QVector<WindowRecord>> list_windows() override { return std::nullopt; }
@@ -33,7 +37,13 @@ std::unique_ptr<Platform>& slot() {
 
 Platform& platform() {
     auto& p = slot();
-    if (!p) p = std::make_unique<NullPlatform>();
+    if (!p) {
+#if defined(__linux__)
+        p = std::make_unique<X11Platform>();
+#else
+        p = std::make_unique<NullPlatform>();
+#endif
+    }
     return *p;
 }
 

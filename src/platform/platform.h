@@ -37,6 +37,9 @@ class Platform {
 public:
     virtual ~Platform() = default;
     virtual bool is_windows() const { return false; }
+    // The window services (foreground, owners, flashing, window list) reach a real desktop. The X11
+    // stand-in answers true only on an X display, so offscreen runs take the neutral answers.
+    virtual bool window_services() const { return is_windows(); }
     // Top-level windows, frontmost first; nothing when the enumeration itself failed.
     virtual std::optional<QVector<WindowRecord>> list_windows() = 0;
     virtual std::optional<Capture> grab(int left, int top, int width, int height) = 0;
