@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app_card.h"
+#include "app/close_ask.h"
+#include <QCheckBox>
 #include "support/qt_test_util.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -45,4 +47,17 @@ TEST(Shots, AppCardStates) {
         test::spin(100);
         ASSERT_TRUE(page.grab().save(QDir(dir).filePath("app_card_" + theme + ".png")));
     }
+}
+
+TEST(Shots, CloseQuestion) {
+    const QString dir = qEnvironmentVariable("DORZAN_SHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "DORZAN_SHOT_DIR not set";
+    theme_set_current("night");
+    palette_init();
+    auto* w = new CloseAskWindow(nullptr, {});
+    test::spin(400);
+    ASSERT_TRUE(w->grab().save(QDir(dir).filePath("close_ask.png")));
+    w->remember_box()->setChecked(true);
+    ASSERT_TRUE(w->grab().save(QDir(dir).filePath("close_ask_ticked.png")));
+    w->close();
 }
