@@ -1,12 +1,39 @@
+// Entry steps of the client: worker dispatch, self-test, DPI awareness, single instance, the hub.
 #include <QApplication>
+#include <cstdlib>
 
+#include "app/app.h"
+#include "app/show_error.h"
+#include "app/selftest.h"
+#include "app/single_instance.h"
+#include "app/workers.h"
 #include "ui/platform_services.h"
-#include "ui/theme.h"
 
 int main(int argc, char** argv) {
+    using namespace dorzan;
+    const bool self = qEnvironmentVariable("DORZAN_SELFTEST") == QLatin1String("1");
+    // The self-test makes no window and needs no display.
+    if (self && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
-    dorzan::process_setup();
-    dorzan::theme_set_current(dorzan::theme_load());
-    dorzan::palette_init();
-    return 0;
+    process_setup();
+    if (auto rc = run_worker_if_asked(argc, argv)) return *rc;
+    if (self) return selftest();
+    try {
+        enable_dpi_awareness();
+        const bool restarted = qEnvironmentVariable("DORZAN_RESTART") == QLatin1String("1");
+        qunsetenv("DORZAN_RESTART");  // never inherited by a child process
+        OneResult one = one_instance(restarted);
+        if (one.woke) return 0;
+        QApplication::setQuitOnLastWindowClosed(false);  // the hub ends the run through quit
+        App app;
+        app.one_listen(std::move(one.server));
+        return app.run();
+    } catch (const std::exception& e) {
+        show_error(e);
+    } catch (...) {
+        show_error(QStringLiteral("unknown exception"));
+    }
+    return 1;
 }

@@ -1,0 +1,90 @@
+#pragma once
+// The server link: one WebSocket connection to the service, kept alive across drops. Each
+// connection attempt belongs to a generation with its own thread, event loop and socket; notes of
+// a generation that is over never reach the hub's queue.
+#include <QJsonObject>
+#include <QMap>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QThread;
+
+namespace dorzan {
+
+class NoteQueue;
+class LinkGeneration;
+
+// Every wait of the link, in milliseconds; tests shrink them.
+struct LinkTiming {
+    int open_timeout = 10000;   // opening the socket
+    int hello_wait = 15000;     // the first frame after `hello`
+    int ws_ping_gap = 20000;    // the transport's own ping
+    int ws_ping_timeout = 20000;
+    int beat_gap = 25000;       // the application `ping`
+    int retry_gap = 5000;       // before a new attempt after a drop
+    int step = 100;             // waits are made of steps this long
+    qint64 max_message = 8 * 1024 * 1024;
+};
+
+struct LinkOptions {
+    QUrl url;                // the service's address (ws:// or wss://)
+    QSslConfiguration ssl;   // trust store of wss connections
+    QString version;         // `ver` of `hello`
+    LinkTiming timing;
+};
+
+enum class LinkState { idle, connecting, live, waiting, stopped };
+QString link_state_name(LinkState s);
+
+class Link {
+public:
+    explicit Link(NoteQueue* out, LinkOptions opt = {});
+    ~Link();  // closes and joins every generation's thread
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+
+    void set_options(LinkOptions opt);  // before the next start
+    const LinkOptions& options() const { return opt_; }
+
+    void start(const QString& lic, const QString& fp);
+    void close();
+    bool over(int gen) const { return gen != gen_.load(); }
+    int gen() const { return gen_.load(); }
+    // Hands one request to the live socket's thread; false without a live connection.
+    bool send(const QJsonObject& obj);
+    LinkState state() const;
+    QString lic() const;
+    QString fp() const;
+    // Waits for every finished or ending generation's thread (used when the hub goes away).
+    void join();
+
+private:
+    friend class LinkGeneration;
+    void tell(int gen, const QString& kind, const QJsonArray& args);
+    bool set_live(int gen, LinkGeneration* g);
+    void drop_live(int gen);
+    void set_state(int gen, LinkState s);
+    bool stop_if_current(int gen);
+    void run(int gen);
+    void reap();
+
+    NoteQueue* out_;
+    LinkOptions opt_;
+    QString lic_, fp_;
+    std::atomic<int> gen_{0};
+    std::atomic<int> state_{int(LinkState::idle)};
+    mutable std::mutex lock_;
+    QMap<int, LinkGeneration*> live_;
+    std::vector<std::unique_ptr<QThread>> threads_;
+};
+
+// Frame texts: `hello` with non-ASCII escaped, every later frame with it as it is.
+QByteArray json_ascii(const QJsonObject& o);
+QByteArray json_text(const QJsonObject& o);
+
+}  // namespace dorzan

@@ -1,0 +1,80 @@
+#include "market/market_state.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+#include "app/app.h"
+#include "app/hub_nick.h"
+#include "ui/json_util.h"
+#include "ui/platform_services.h"
+
+namespace dorzan {
+
+namespace {
+std::optional<QJsonDocument> read_json(const char* name) {
+    QFile f(base_dir() + "/" + QString::fromUtf8(name));
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QJsonParseError err{};
+    QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    if (err.error != QJsonParseError::NoError) return std::nullopt;
+    return doc;
+}
+
+QString text_of(const QJsonValue& v) {
+    switch (v.type()) {
+        case QJsonValue::String: return v.toString();
+        case QJsonValue::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        case QJsonValue::Null: return QStringLiteral("None");
+        default: return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+    }
+}
+
+// The first n code points.
+QString cut(const QString& s, int n) {
+    const QList<uint> cps = s.toUcs4();
+    return cps.size() <= n ? s : QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), n);
+}
+}  // namespace
+
+HornAlert horn_alert_load() {
+    HornAlert a;
+    const auto doc = read_json(HORN_ALERT_FILE);
+    if (!doc || !doc->isObject()) return a;
+    const QJsonObject o = doc->object();
+    // Each part is taken in turn; a part of the wrong kind ends the reading there.
+    const QJsonValue words = o.value("words");
+    if (!words.isArray() && !words.isUndefined()) return a;
+    QStringList taken;
+    for (const QJsonValue& w : words.toArray()) {
+        if (taken.size() >= HORN_WORDS_MAX) break;
+        taken << cut(text_of(w), HORN_WORD_LEN);
+    }
+    a.words = taken;
+    const QJsonValue srv = o.value("srv");
+    if (!srv.isArray() && !srv.isUndefined()) return a;
+    QStringList servers;
+    for (const QJsonValue& s : srv.toArray())
+        if (s.isString() && HORN_SERVERS.contains(s.toString())) servers << s.toString();
+    a.srv = servers;
+    a.sound = o.contains("sound") ? truthy(o.value("sound")) : true;
+    a.set = true;
+    return a;
+}
+
+QJsonArray favor_load() {
+    const auto doc = read_json(FAVOR_FILE);
+    return doc && doc->isArray() ? doc->array() : QJsonArray();
+}
+
+void horn_alert_start(App& app) {
+    HornAlert& a = app.horn_alert;
+    if (!a.set) {
+        const QString own = hub_nick::world_of(app.me.nick);
+        a.srv = HORN_SERVERS.contains(own) ? QStringList{own} : QStringList();
+        a.set = true;
+    }
+    if (a.words.isEmpty()) return;
+    for (const QString& s : a.srv) app.send({{"do", "horns"}, {"srv", s}});
+}
+
+}  // namespace dorzan
