@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
-#if defined(__linux__)
+#if defined(_WIN32)
+#include "platform/win32_platform.h"
+#elif defined(__linux__)
 #include "platform/x11/x11_platform.h"
 #endif
 
@@ -38,7 +40,9 @@ std::unique_ptr<Platform>& slot() {
 Platform& platform() {
     auto& p = slot();
     if (!p) {
-#if defined(__linux__)
+#if defined(_WIN32)
+        p = std::make_unique<Win32Platform>();
+#elif defined(__linux__)
         p = std::make_unique<X11Platform>();
 #else
         p = std::make_unique<NullPlatform>();
