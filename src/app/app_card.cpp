@@ -7,7 +7,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QMessageBox>
 #include <cmath>
+
+#include "app/app.h"
+#include "app/update.h"
+#include "ui/platform_services.h"
+#include "ui/texts.h"
 
 #include "app/presence.h"
 #include "ui/btn.h"
@@ -29,6 +35,12 @@ QString app_left_text(qint64 left) {
 }
 
 namespace {
+
+// `left` of the event app_code: 300 s when missing or 0.
+double num_left(const QJsonObject& ev) {
+    const double left = num(ev, "left");
+    return left == 0 ? APP_CODE_LIFE_S : left;
+}
 
 // The 36 x 36 mark at the card's left.
 class AppMark : public QWidget {
@@ -213,6 +225,109 @@ QLabel* app_card_draw(QWidget* parent, const QString& bg, const AppLinkState& s,
         row->addWidget(right, 0, Qt::AlignTop);
     }
     return left_lbl;
+}
+
+namespace {
+
+double now_s() { return static_cast<double>(text_now().toMSecsSinceEpoch()) / 1000.0; }
+
+void home_redraw(App& app) {
+    if (app.page == QLatin1String("home") && app.shell().main_exists())
+        app.shell().show_page(QStringLiteral("home"), true);
+}
+
+}  // namespace
+
+void app_card(App& app, QWidget* parent, const QString& bg) {
+    QPointer<App> hub(&app);
+    AppCardActions act{[hub] { if (hub) app_unlink(*hub); }, [hub] { if (hub) app_code_get(*hub); },
+                       [](const QString& url) { open_web_link(url); }};
+    app.app_left_lbl = app_card_draw(parent, bg, app, now_s(), std::move(act));
+    app_tick(app);
+}
+
+void app_code_get(App& app) { app.send({{"do", "app_code"}}); }
+
+void app_unlink(App& app) {
+    const auto yes = QMessageBox::question(app.root.get(), QStringLiteral("앱 연동 끊기"),
+                                           QStringLiteral("휴대폰 앱의 로그인을 풀까요?\n"
+                                                          "휴대폰에서 다시 쓰려면 새 인증번호로 연동해야 합니다."),
+                                           QMessageBox::Yes | QMessageBox::No);
+    if (yes == QMessageBox::Yes) app.send({{"do", "app_unlink"}});
+}
+
+void app_tick(App& app) {
+    if (app.app_tick_job) {
+        app.app_tick_job->stop();
+        app.app_tick_job->deleteLater();
+    }
+    if (!app.app_code || !app.app_left_lbl) return;
+    const qint64 left = static_cast<qint64>(std::floor(app.app_code->until - now_s()));
+    if (left <= 0) {
+        app.app_code.reset();
+        home_redraw(app);
+        return;
+    }
+    app.app_left_lbl->setText(app_left_text(left));
+    // The step belongs to the label: when the card is redrawn or closed, the countdown goes with it.
+    auto* job = new QTimer(app.app_left_lbl.data());
+    job->setSingleShot(true);
+    QPointer<App> hub(&app);
+    QObject::connect(job, &QTimer::timeout, job, [hub, job] {
+        job->deleteLater();
+        if (hub) app_tick(*hub);
+    });
+    job->start(1000);
+    app.app_tick_job = job;
+}
+
+void app_qr_fetch(App& app, const QString& url) {
+    if (url.isEmpty() || url == app.app_qr_url) return;
+    app.app_qr_url = url;
+    // The picture of another address must not stand for this one.
+    app.app_qr_ph = QImage();
+    App* hub = &app;
+    http_get(&app, QUrl(url), APP_QR_TIMEOUT_MS, APP_QR_MAX_BYTES, [hub, url](const QByteArray& body, QString error) {
+        QImage pic;
+        if (error.isEmpty()) pic = app_qr_picture(body, &error);
+        if (pic.isNull()) {
+            diag(QStringLiteral("앱 QR 을 받지 못했습니다 : ") + error);
+            return;
+        }
+        if (hub->app_qr_url != url) return;  // a newer address took its place meanwhile
+        hub->app_qr_ph = pic;
+        home_redraw(*hub);
+    });
+}
+
+void got_app_code(App& app, const QJsonObject& ev) {
+    const QJsonValue num = ev.value(QLatin1String("num"));
+    const QString code = num.isString() ? num.toString()
+                         : num.isDouble() ? QString::number(static_cast<qint64>(num.toDouble()))
+                                          : QString();
+    double left = num_left(ev);
+    app.app_code = AppCode{code, now_s() + left};
+    home_redraw(app);
+}
+
+void got_app_info(App& app, const QJsonObject& ev) {
+    const std::optional<QJsonObject> before = app.app_link;
+    app.app_link = ev;
+    app_qr_fetch(app, str(obj(ev, "rel"), "qr"));
+    if (truthy(ev, "linked")) {
+        app.app_code.reset();
+        if (before && !truthy(*before, "linked")) {
+            QString device = str(ev, "device");
+            if (device.isEmpty()) device = QStringLiteral("휴대폰");
+            app.notice(QStringLiteral("휴대폰 앱이 연동되었습니다 · ") + device, true);
+        }
+    }
+    home_redraw(app);
+}
+
+void register_app_link(App& app) {
+    app.events.on(QStringLiteral("app_code"), got_app_code);
+    app.events.on(QStringLiteral("app_info"), got_app_info);
 }
 
 QImage app_qr_picture(const QByteArray& bytes, QString* error) {

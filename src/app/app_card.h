@@ -16,6 +16,8 @@ class QWidget;
 
 namespace dorzan {
 
+class App;
+
 inline constexpr int APP_QR_SIDE = 96;
 inline constexpr int APP_QR_TIMEOUT_MS = 15000;
 inline constexpr qint64 APP_QR_MAX_BYTES = 1 << 20;
@@ -56,5 +58,19 @@ QString app_left_text(qint64 left);
 // The downloaded QR picture as the card shows it: RGB, 96 x 96, nearest-neighbour; a null image
 // (with the reason) when the bytes are not a picture.
 QImage app_qr_picture(const QByteArray& bytes, QString* error);
+
+// The card on the home page: nothing until the first app_info; starts the countdown of a code.
+void app_card(App& app, QWidget* parent, const QString& bg);
+void app_code_get(App& app);
+// Asks, then asks the service to unpair; the card changes with the next app_info.
+void app_unlink(App& app);
+// One countdown step of the pairing code on the card drawn last.
+void app_tick(App& app);
+// Downloads the QR picture of an address once (the last address fetched or tried is skipped).
+void app_qr_fetch(App& app, const QString& url);
+// The events app_code and app_info.
+void got_app_code(App& app, const QJsonObject& ev);
+void got_app_info(App& app, const QJsonObject& ev);
+void register_app_link(App& app);
 
 }  // namespace dorzan

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include "app/app.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
 
@@ -36,6 +37,25 @@ bool close_write(const QString& path, const CloseSettings& s, QString* error) {
         return true;
     if (error) *error = f.errorString();
     return false;
+}
+
+void close_load(App& app) {
+    app.close_mode = QStringLiteral("ask");
+    app.tray_told = false;
+    close_read(close_file_path(), app);
+}
+
+void close_save(App& app) {
+    QString err;
+    if (!close_write(close_file_path(), app, &err)) diag(QStringLiteral("창 닫기 설정을 저장하지 못했습니다 : ") + err);
+}
+
+void close_set(App& app, const QString& mode) {
+    if (!close_mode_valid(mode)) return;
+    app.close_mode = mode;
+    close_save(app);
+    if (app.page == QLatin1String("info") && app.shell().main_exists())
+        app.shell().show_page(QStringLiteral("info"), true);
 }
 
 }  // namespace dorzan

@@ -4,6 +4,8 @@
 
 namespace dorzan {
 
+class App;
+
 inline constexpr const char* CLOSE_FILE_NAME = "창닫기.json";
 
 struct CloseSettings {
@@ -18,5 +20,11 @@ QString close_file_path();
 void close_read(const QString& path, CloseSettings& s);
 // Writes both values atomically; false with the error's text on failure.
 bool close_write(const QString& path, const CloseSettings& s, QString* error = nullptr);
+
+// The hub's close settings: read when the hub is built, written at each change.
+void close_load(App& app);
+void close_save(App& app);
+// Sets and saves the mode, and redraws the info page when it shows.
+void close_set(App& app, const QString& mode);
 
 }  // namespace dorzan

@@ -1,10 +1,15 @@
 #include "app/features.h"
 
+#include "app/app_card.h"
+#include "app/close_flow.h"
+
 namespace dorzan {
 
 // One line per feature; each registration function lives in its feature's folder.
 void install_features(App& app) {
     register_hub_routes(app);
+    register_close_tray(app);
+    register_app_link(app);
 }
 
 }  // namespace dorzan

@@ -4,7 +4,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <algorithm>
+
+#include "app/app.h"
+#include "ui/theme.h"
 
 #include "dorzan_config.h"
 #include "ui/platform_services.h"
@@ -117,5 +123,38 @@ bool start_detached(const QString& program, const QString& work_dir, const QProc
 }
 
 QString restart_program() { return QCoreApplication::applicationFilePath(); }
+
+void restart(App& app) {
+    QProcessEnvironment env = clean_env();
+    env.insert(QStringLiteral("DORZAN_RESTART"), QStringLiteral("1"));
+    QString err;
+    if (!start_detached(restart_program(), exe_dir(), env, &err)) {
+        diag(QStringLiteral("다시 켜기 실패 : ") + err);
+        app.notice(QStringLiteral("다시 켜지 못했어요. 프로그램을 직접 껐다 켜 주세요."), false);
+        return;
+    }
+    app.quit();
+}
+
+bool theme_write(const QString& path, const QString& key, QString* error) {
+    QSaveFile f(path);
+    const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("theme"), key}}).toJson(QJsonDocument::Compact);
+    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) return true;
+    if (error) *error = f.errorString();
+    return false;
+}
+
+void theme_set(App& app, const QString& key) {
+    if (!theme_valid(key)) return;
+    QString err;
+    if (!theme_write(base_dir() + QLatin1Char('/') + QString::fromUtf8(THEME_FILE_NAME), key, &err)) {
+        diag(QStringLiteral("테마를 저장하지 못했습니다 : ") + err);
+        app.notice(QStringLiteral("테마를 저장하지 못했어요."), false);
+        return;
+    }
+    app.theme_want = key;
+    if (app.page == QLatin1String("info") && app.shell().main_exists())
+        app.shell().show_page(QStringLiteral("info"), true);
+}
 
 }  // namespace dorzan

@@ -6,6 +6,8 @@
 
 namespace dorzan {
 
+class App;
+
 // The folder the packaged program's shipped files live in; empty in a development run.
 QString unpack_dir();
 
@@ -24,5 +26,12 @@ bool start_detached(const QString& program, const QString& work_dir, const QProc
 
 // The program to start again for a restart: the own executable with no arguments.
 QString restart_program();
+
+// Starts the program again (with DORZAN_RESTART=1) and quits; on failure the client stays.
+void restart(App& app);
+// Saves the theme for the next start; an unknown key changes nothing.
+void theme_set(App& app, const QString& key);
+// The same, writing to the given theme file; false with the error's text.
+bool theme_write(const QString& path, const QString& key, QString* error);
 
 }  // namespace dorzan

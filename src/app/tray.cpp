@@ -1,8 +1,14 @@
 #include "app/tray.h"
 
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 #include <QMutexLocker>
 #include <QSystemTrayIcon>
+
+#include "app/app.h"
+#include "ui/platform_services.h"
 
 namespace dorzan {
 
@@ -59,6 +65,86 @@ void Tray::stop() {
     if (icon_) icon_->hide();
     icon_.reset();
     menu_.reset();
+}
+
+namespace {
+QIcon tray_icon(App& app) {
+    // The 64-px emblem badge is the window icon of the program.
+    if (!app.icon.isNull()) return app.icon;
+    QPixmap pm(64, 64);
+    pm.fill(QColor(205, 214, 235));
+    return QIcon(pm);
+}
+}  // namespace
+
+bool tray_start(App& app) {
+    if (app.tray) return true;
+    QString err;
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        diag(QStringLiteral("트레이를 쓸 수 없습니다 : 알림 영역이 없습니다"));
+        return false;
+    }
+    app.tray = Tray::make(tray_icon(app), &app.tray_q, &err);
+    if (!app.tray) {
+        diag(QStringLiteral("트레이 아이콘을 만들지 못했습니다 : ") + err);
+        return false;
+    }
+    QPointer<App> hub(&app);
+    QTimer::singleShot(TRAY_POLL_MS, &app, [hub] {
+        if (hub) tray_poll(*hub);
+    });
+    return true;
+}
+
+void tray_poll(App& app) {
+    for (const QString& word : app.tray_q.take_all()) {
+        if (word == QLatin1String("open")) {
+            from_tray(app);
+        } else if (word == QLatin1String("quit")) {
+            app.quit();
+            return;
+        }
+    }
+    if (!app.tray) return;
+    QPointer<App> hub(&app);
+    QTimer::singleShot(TRAY_POLL_MS, &app, [hub] {
+        if (hub) tray_poll(*hub);
+    });
+}
+
+void to_tray(App& app) {
+    try {
+        if (app.hooks.close_menu) app.hooks.close_menu(app, true);
+    } catch (...) {
+    }
+    QWidget* root = app.root.get();
+    if (!tray_start(app)) {
+        if (root) root->showMinimized();
+        return;
+    }
+    if (root) root->hide();
+    if (!app.tray_told) {
+        app.tray_told = true;
+        close_save(app);
+        app.tray->balloon(QStringLiteral("도르잔"), QString::fromUtf8(TRAY_BALLOON));
+    }
+}
+
+void from_tray(App& app) {
+    QWidget* root = app.root.get();
+    if (!root) return;
+    if (root->isMinimized()) root->showNormal();
+    root->show();
+    root->raise();
+    root->activateWindow();
+}
+
+void tray_stop(App& app) {
+    try {
+        if (app.tray) app.tray->stop();
+    } catch (...) {
+    }
+    app.tray.reset();
 }
 
 }  // namespace dorzan

@@ -8,10 +8,14 @@
 #include <QStringList>
 #include <memory>
 
+#include "app/close_file.h"
+
 class QMenu;
 class QSystemTrayIcon;
 
 namespace dorzan {
+
+class App;
 
 inline constexpr int TRAY_POLL_MS = 200;
 
@@ -42,5 +46,26 @@ private:
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> icon_;
 };
+
+// The hub's attributes of closing, the tray and the next start's theme.
+struct TrayState : CloseSettings {
+    std::unique_ptr<Tray> tray;  // nothing until the first hiding in the tray
+    TrayQueue tray_q;
+    QString theme_want;  // the theme chosen for the next start
+};
+
+inline constexpr const char* TRAY_BALLOON =
+    "트레이에서 계속 실행 중입니다. 아이콘을 두 번 누르면 다시 열립니다.";
+
+// Hides the client in the tray (minimises it where no tray can be had).
+void to_tray(App& app);
+// Makes the tray icon when there is none; true when one exists afterwards.
+bool tray_start(App& app);
+// Handles the tray menu's words; re-arms itself while the icon exists.
+void tray_poll(App& app);
+// Shows, raises and focuses the root window.
+void from_tray(App& app);
+// Stops and forgets the icon (the first step of quitting).
+void tray_stop(App& app);
 
 }  // namespace dorzan

@@ -6,7 +6,14 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QMessageBox>
+#include <QFileInfo>
+#include <QTimer>
 #include <memory>
+
+#include "app/app.h"
+#include "app/restart.h"
+#include "dorzan_config.h"
 
 #include "ui/platform_services.h"
 
@@ -69,6 +76,61 @@ void http_get(QObject* ctx, const QUrl& url, int timeout_ms, qint64 max_bytes, G
         if (body->size() > max_bytes) return done({}, QStringLiteral("more than %1 bytes").arg(max_bytes));
         done(*body, {});
     });
+}
+
+QString upd_manifest_url(const App& app) {
+    return web_url(app.options().link.url.toString(), QString::fromUtf8(UPD_PATH));
+}
+
+void upd_look(App& app, const QString& url) {
+    const QString current = app.options().version;
+    App* hub = &app;
+    http_get(&app, QUrl(url), UPD_TIMEOUT_MS, 1 << 20, [hub, current](const QByteArray& body, QString error) {
+        QString version;
+        if (error.isEmpty() && upd_version_of(body, &version, &error)) {
+            if (upd_newer(version, current)) hub->q.put(QStringLiteral("new_ver"), {version});
+            return;
+        }
+        diag(QStringLiteral("새 버전 확인 실패 : ") + error);
+    });
+}
+
+void upd_check(App& app) {
+    if (!config::PACKAGED) return;
+    upd_look(app, upd_manifest_url(app));
+    QPointer<App> hub(&app);
+    QTimer::singleShot(UPD_REPEAT_MS, &app, [hub] {
+        if (hub) upd_check(*hub);
+    });
+}
+
+void upd_start(App& app) {
+    if (!config::PACKAGED) return;
+    QPointer<App> hub(&app);
+    QTimer::singleShot(60000, &app, [hub] {
+        if (hub) upd_check(*hub);
+    });
+}
+
+void update_now(App& app) {
+    const QString title = QStringLiteral("새 버전으로 바꾸기");
+    const auto yes = QMessageBox::question(
+        app.root.get(), title,
+        QStringLiteral("도르잔을 끄고 새 버전 v") + app.new_ver + QStringLiteral(" 으로 바꿀까요?\n잠시 뒤 새 버전으로 다시 켜집니다."),
+        QMessageBox::Yes | QMessageBox::No);
+    if (yes != QMessageBox::Yes) return;
+    const QString launcher = launcher_path_in(exe_dir());
+    if (launcher.isEmpty()) {
+        app.shell().info_box(title, QStringLiteral("실행기를 찾지 못했습니다.\n도르잔을 끄고 바탕화면의 '도르잔' 아이콘으로 다시 켜 주세요."));
+        return;
+    }
+    QString err;
+    if (!start_detached(launcher, QFileInfo(launcher).absolutePath(), clean_env(), &err)) {
+        diag(QStringLiteral("실행기를 켜지 못했습니다 : ") + err);
+        app.shell().info_box(title, QStringLiteral("실행기를 켜지 못했습니다.\n도르잔을 끄고 바탕화면 아이콘으로 다시 켜 주세요."));
+        return;
+    }
+    app.quit();
 }
 
 }  // namespace dorzan

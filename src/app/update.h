@@ -10,6 +10,8 @@ class QObject;
 
 namespace dorzan {
 
+class App;
+
 inline constexpr const char* UPD_PATH = "/update/manifest.json";
 inline constexpr int UPD_TIMEOUT_MS = 8000;
 inline constexpr int UPD_REPEAT_MS = 1800000;
@@ -25,5 +27,17 @@ using GetDone = std::function<void(const QByteArray& body, const QString& error)
 // thread, with the body or with a non-empty error (time-out, HTTP failure, a body over max_bytes).
 // Nothing runs when ctx is gone first.
 void http_get(QObject* ctx, const QUrl& url, int timeout_ms, qint64 max_bytes, GetDone done);
+
+// The manifest's address on the service's web server.
+QString upd_manifest_url(const App& app);
+// One look at the manifest: a newer version becomes the note `new_ver` on the hub's queue; a
+// failure writes a diagnostic line.
+void upd_look(App& app, const QString& url);
+// In the packaged program: one look now and again every 30 minutes; nothing in a development run.
+void upd_check(App& app);
+// Schedules the first check, 60 s after the main window opens.
+void upd_start(App& app);
+// The top bar's update button: asks, then hands over to the installation's launcher and quits.
+void update_now(App& app);
 
 }  // namespace dorzan
