@@ -70,7 +70,7 @@ struct CommunityState {
     QMap<QString, std::optional<QJsonArray>> notes{{QStringLiteral("in"), std::nullopt},
                                                    {QStringLiteral("out"), std::nullopt}};
     QString inbox_box = QStringLiteral("in");
-    std::optional<QJsonObject> inbox_sel;
+    std::optional<QJsonValue> inbox_sel;  // id of the note opened
     BadgeCounts counts;
     QMap<QString, QPointer<QWidget>> note_windows;
 

@@ -13,10 +13,12 @@ namespace dorzan {
 namespace {
 // Neutral answers where no layer of our own serves the system.
 class NullPlatform : public Platform {
-public:
+  public:
     std::optional<QVector<WindowRecord>> list_windows() override { return std::nullopt; }
     std::optional<Capture> grab(int, int, int, int) override { return std::nullopt; }
-    std::uintptr_t native_handle(QWidget* w) override { return w ? static_cast<std::uintptr_t>(w->winId()) : 0; }
+    std::uintptr_t native_handle(QWidget* w) override {
+        return w ? static_cast<std::uintptr_t>(w->winId()) : 0;
+    }
     std::uintptr_t foreground_window() override { return 0; }
     std::int64_t window_process(std::uintptr_t) override { return 0; }
     void flash(QWidget*) override {}
@@ -51,6 +53,8 @@ Platform& platform() {
     return *p;
 }
 
-void set_platform(std::unique_ptr<Platform> p) { slot() = std::move(p); }
+void set_platform(std::unique_ptr<Platform> p) {
+    slot() = std::move(p);
+}
 
 }  // namespace dorzan

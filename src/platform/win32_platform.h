@@ -5,7 +5,7 @@
 namespace dorzan {
 
 class Win32Platform : public Platform {
-public:
+  public:
     bool is_windows() const override { return true; }
     std::optional<QVector<WindowRecord>> list_windows() override;
     std::optional<Capture> grab(int left, int top, int width, int height) override;
@@ -15,7 +15,8 @@ public:
     void flash(QWidget* w) override;
     bool set_owner(QWidget* win, QWidget* owner) override;
     std::optional<WorkArea> work_area() override;
-    void dark_title(QWidget* w, bool dark, std::uint32_t caption, std::uint32_t text, std::uint32_t border) override;
+    void dark_title(QWidget* w, bool dark, std::uint32_t caption, std::uint32_t text,
+                    std::uint32_t border) override;
     bool has_compositor() override;
     void enable_dpi_awareness() override;
     void set_hidden_attribute(const QString& path) override;

@@ -13,7 +13,9 @@ std::function<QDateTime()>& clock_slot() {
     return c;
 }
 
-QString code_of(const QString& nick) { return nick.left(2).toUpper(); }
+QString code_of(const QString& nick) {
+    return nick.left(2).toUpper();
+}
 
 QString server_of_code(const QString& code) {
     for (const auto& [c, name] : server_names())
@@ -22,7 +24,9 @@ QString server_of_code(const QString& code) {
 }
 
 // Code points, not UTF-16 units.
-qsizetype length_cp(const QString& s) { return s.toUcs4().size(); }
+qsizetype length_cp(const QString& s) {
+    return s.toUcs4().size();
+}
 
 // Reads ISO 8601 text; an offset-less time counts as UTC, or as local time when local_default.
 std::optional<QDateTime> read_iso(QString t, bool local_default, bool* year_9999 = nullptr) {
@@ -36,8 +40,8 @@ std::optional<QDateTime> read_iso(QString t, bool local_default, bool* year_9999
         if (!d.isValid()) return std::nullopt;
         dt = QDateTime(d, QTime(0, 0));
     } else {
-        static const QRegularExpression shape(
-            QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}(:\\d{2}(:\\d{2}(\\.\\d+)?)?)?([+-]\\d{2}(:?\\d{2})?)?$"));
+        static const QRegularExpression shape(QStringLiteral(
+            "^\\d{4}-\\d{2}-\\d{2}T\\d{2}(:\\d{2}(:\\d{2}(\\.\\d+)?)?)?([+-]\\d{2}(:?\\d{2})?)?$"));
         if (!shape.match(t).hasMatch()) return std::nullopt;
         dt = QDateTime::fromString(t, Qt::ISODateWithMs);
         if (!dt.isValid()) return std::nullopt;
@@ -48,14 +52,19 @@ std::optional<QDateTime> read_iso(QString t, bool local_default, bool* year_9999
 }
 
 // Seconds from a to b.
-double gap_s(const QDateTime& a, const QDateTime& b) { return static_cast<double>(a.msecsTo(b)) / 1000.0; }
+double gap_s(const QDateTime& a, const QDateTime& b) {
+    return static_cast<double>(a.msecsTo(b)) / 1000.0;
+}
 
-long long floor_div(double v, double unit) { return static_cast<long long>(std::floor(v / unit)); }
+long long floor_div(double v, double unit) {
+    return static_cast<long long>(std::floor(v / unit));
+}
 
 QString relative(double gap, bool with_days) {
     if (gap < 60) return QString::fromUtf8("방금");
     if (gap < 3600) return QString::number(floor_div(gap, 60)) + QString::fromUtf8("분 전");
-    if (gap < 86400 || !with_days) return QString::number(floor_div(gap, 3600)) + QString::fromUtf8("시간 전");
+    if (gap < 86400 || !with_days)
+        return QString::number(floor_div(gap, 3600)) + QString::fromUtf8("시간 전");
     return QString::number(floor_div(gap, 86400)) + QString::fromUtf8("일 전");
 }
 
@@ -70,7 +79,9 @@ std::optional<double> epoch_of(const QJsonValue& v, bool missing_is_zero) {
     return std::nullopt;
 }
 
-QDateTime from_epoch(double s) { return QDateTime::fromMSecsSinceEpoch(std::llround(s * 1000.0)).toLocalTime(); }
+QDateTime from_epoch(double s) {
+    return QDateTime::fromMSecsSinceEpoch(std::llround(s * 1000.0)).toLocalTime();
+}
 
 std::optional<QDate> read_day(const QString& day) {
     static const QRegularExpression rx(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
@@ -82,20 +93,24 @@ std::optional<QDate> read_day(const QString& day) {
 }
 
 QString month_day(const QDate& d) {
-    return QString::number(d.month()) + QString::fromUtf8("월 ") + QString::number(d.day()) + QString::fromUtf8("일");
+    return QString::number(d.month()) + QString::fromUtf8("월 ") + QString::number(d.day()) +
+           QString::fromUtf8("일");
 }
 
 }  // namespace
 
 const std::vector<std::pair<QString, QString>>& server_names() {
     static const std::vector<std::pair<QString, QString>> s = {
-        {"LT", QString::fromUtf8("류트")}, {"WF", QString::fromUtf8("울프")}, {"MD", QString::fromUtf8("만돌린")},
-        {"HP", QString::fromUtf8("하프")}, {"TW", QString::fromUtf8("해외")},
+        {"LT", QString::fromUtf8("류트")},   {"WF", QString::fromUtf8("울프")},
+        {"MD", QString::fromUtf8("만돌린")}, {"HP", QString::fromUtf8("하프")},
+        {"TW", QString::fromUtf8("해외")},
     };
     return s;
 }
 
-QString world_of(const QString& nick) { return server_of_code(code_of(nick)); }
+QString world_of(const QString& nick) {
+    return server_of_code(code_of(nick));
+}
 
 QString bare(const QString& nick) {
     if (length_cp(nick) > 2 && !server_of_code(code_of(nick)).isEmpty()) return nick.mid(2);
@@ -120,7 +135,9 @@ QDateTime text_now() {
     return c ? c() : QDateTime::currentDateTime();
 }
 
-void set_text_clock(std::function<QDateTime()> clock) { clock_slot() = std::move(clock); }
+void set_text_clock(std::function<QDateTime()> clock) {
+    clock_slot() = std::move(clock);
+}
 
 std::optional<QDateTime> to_local(const QString& iso) {
     const auto dt = read_iso(iso, false);
@@ -194,9 +211,12 @@ QString when_text(const QJsonValue& stamp) {
     const QDateTime t = from_epoch(*s), now = text_now().toLocalTime();
     const QString hm = t.time().toString("HH:mm");
     const QDate d = t.date(), today = now.date();
-    if (d.year() == today.year() && d.dayOfYear() == today.dayOfYear()) return QString::fromUtf8("오늘 ") + hm;
-    if (d.year() == today.year() && d.dayOfYear() == today.dayOfYear() - 1) return QString::fromUtf8("어제 ") + hm;
-    return QString::number(d.month()) + QString::fromUtf8("월 ") + QString::number(d.day()) + QString::fromUtf8("일 ") + hm;
+    if (d.year() == today.year() && d.dayOfYear() == today.dayOfYear())
+        return QString::fromUtf8("오늘 ") + hm;
+    if (d.year() == today.year() && d.dayOfYear() == today.dayOfYear() - 1)
+        return QString::fromUtf8("어제 ") + hm;
+    return QString::number(d.month()) + QString::fromUtf8("월 ") + QString::number(d.day()) +
+           QString::fromUtf8("일 ") + hm;
 }
 
 QString fmt_secs(double secs) {
@@ -211,13 +231,16 @@ QString fmt_secs(double secs) {
         .arg(rest % 100, 2, 10, QChar('0'));
 }
 
-QString fmt_secs(const QJsonValue& secs) { return fmt_secs(epoch_of(secs, true).value_or(0.0)); }
+QString fmt_secs(const QJsonValue& secs) {
+    return fmt_secs(epoch_of(secs, true).value_or(0.0));
+}
 
 QString day_label(const QString& day) {
     const auto d = read_day(day);
     if (!d) return day;
     const QDateTime kst = text_now().toUTC().addSecs(32400);
-    const QString today = kst.date().toString("yyyy-MM-dd"), yesterday = kst.addSecs(-86400).date().toString("yyyy-MM-dd");
+    const QString today = kst.date().toString("yyyy-MM-dd"),
+                  yesterday = kst.addSecs(-86400).date().toString("yyyy-MM-dd");
     QString out = month_day(*d);
     if (day == today) return out + QString::fromUtf8(" (오늘)");
     if (day == yesterday) return out + QString::fromUtf8(" (어제)");

@@ -1,22 +1,26 @@
 // Real windows on an X server with a window manager: the stand-in's window services.
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QPainter>
 #include <QWidget>
 #include <QWindow>
-#include <gtest/gtest.h>
 
 #include "support/qt_test_util.h"
 #include "ui/platform_services.h"
 
+// Xlib last: its macros (None, Bool, Status...) clash with Qt names.
+// clang-format off
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+// clang-format on
 
 using namespace dorzan;
 using dorzan::test::wait_until;
 
 namespace {
 class Filled : public QWidget {
-public:
+  public:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(10, 200, 30)); }
 };
 }  // namespace
@@ -66,7 +70,8 @@ TEST(X11Platform, OwnerUrgencyForegroundAndWorkArea) {
     panel.resize(200, 100);
     owner.show();
     panel.show();
-    ASSERT_TRUE(wait_until([&] { return owner.windowHandle()->isExposed() && panel.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(
+        wait_until([&] { return owner.windowHandle()->isExposed() && panel.windowHandle()->isExposed(); }));
     EXPECT_TRUE(set_owner(&panel, &owner));
 
     Display* d = XOpenDisplay(nullptr);
@@ -85,7 +90,8 @@ TEST(X11Platform, OwnerUrgencyForegroundAndWorkArea) {
     owner.activateWindow();
     owner.raise();
     ASSERT_TRUE(wait_until([&] { return app_is_front(); }));
-    const QString mine = QString::fromUtf8(" 그 프로그램=%1 이 프로그램=%1").arg(QCoreApplication::applicationPid());
+    const QString mine =
+        QString::fromUtf8(" 그 프로그램=%1 이 프로그램=%1").arg(QCoreApplication::applicationPid());
     EXPECT_TRUE(wait_until([&] { return front_info().endsWith(mine); })) << front_info().toStdString();
 
     const WorkArea a = work_area(&owner);

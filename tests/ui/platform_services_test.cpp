@@ -1,3 +1,7 @@
+#include "ui/platform_services.h"
+
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -6,61 +10,14 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "platform/fake/fake_platform.h"
 #include "support/qt_test_util.h"
-#include "ui/platform_services.h"
+#include "ui/theme.h"
+#include "ui/ui_test_scopes.h"
 
 using namespace dorzan;
-
-namespace {
-
-QString diag_text() {
-    QFile f(base_dir() + "/" + QString::fromUtf8(DIAG_FILE_NAME));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-void diag_clear() { QFile::remove(base_dir() + "/" + QString::fromUtf8(DIAG_FILE_NAME)); }
-
-void touch(const QString& path, const QByteArray& bytes = "x") {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-// Sets environment variables for one scope and puts the old values back.
-class EnvScope {
-public:
-    void set(const char* name, const QByteArray& value) {
-        if (!saved_.contains(name)) saved_.insert(name, {qEnvironmentVariableIsSet(name), qgetenv(name)});
-        qputenv(name, value);
-    }
-    ~EnvScope() {
-        for (auto it = saved_.begin(); it != saved_.end(); ++it) {
-            if (it->first) qputenv(it.key().constData(), it->second);
-            else qunsetenv(it.key().constData());
-        }
-    }
-
-private:
-    QMap<QByteArray, std::pair<bool, QByteArray>> saved_;
-};
-
-// Points the program folder at a temporary folder for one scope.
-struct ExeDirScope {
-    QString old = exe_dir();
-    explicit ExeDirScope(const QString& d) { set_exe_dir(d); }
-    ~ExeDirScope() { set_exe_dir(old); }
-};
-
-struct BaseDirScope {
-    QString old = base_dir();
-    explicit BaseDirScope(const QString& d) { set_base_dir(d); }
-    ~BaseDirScope() { set_base_dir(old); }
-};
-
-}  // namespace
+using namespace dorzan::test;
 
 TEST(WebUrl, ServerAddressBecomesWebAddress) {
     const struct {
@@ -69,7 +26,8 @@ TEST(WebUrl, ServerAddressBecomesWebAddress) {
         const char* want;
     } cases[] = {
         {"wss://play.example.org/ws", "/guild_shots/a.png", "https://play.example.org/guild_shots/a.png"},
-        {"ws://127.0.0.1:8765/socket?x=1", "/update/manifest.json", "http://127.0.0.1:8765/update/manifest.json"},
+        {"ws://127.0.0.1:8765/socket?x=1", "/update/manifest.json",
+         "http://127.0.0.1:8765/update/manifest.json"},
         {"WSS://Host.Example:443", "/p", "https://host.example:443/p"},
         {"wss://[::1]:9000/x", "/p", "https://[::1]:9000/p"},
         {"wss://h.example", "p", "https://h.example/p"},
@@ -78,7 +36,8 @@ TEST(WebUrl, ServerAddressBecomesWebAddress) {
         {"not an address", "/p", ""},
         {"ftp://h.example", "/p", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(web_url(c.server, c.path), QString(c.want)) << c.server << " " << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(web_url(c.server, c.path), QString(c.want)) << c.server << " " << c.path;
 }
 
 TEST(ResPath, BesideTheProgramThenInResources) {
@@ -171,8 +130,8 @@ TEST(OldFiles, IconFoldersLoseOnlyTheirPictures) {
 
 TEST(VersionNumber, Table) {
     const std::pair<const char*, std::array<int, 3>> cases[] = {
-        {"v1.6.5", {1, 6, 5}}, {"1.7", {1, 7, 0}},        {"1.2.3.4", {1, 2, 3}}, {"2.0.1-beta3", {2, 0, 13}},
-        {"", {0, 0, 0}},       {"VV2.x.3", {2, 0, 3}},    {"v", {0, 0, 0}},       {"1..2", {1, 0, 2}},
+        {"v1.6.5", {1, 6, 5}}, {"1.7", {1, 7, 0}},     {"1.2.3.4", {1, 2, 3}}, {"2.0.1-beta3", {2, 0, 13}},
+        {"", {0, 0, 0}},       {"VV2.x.3", {2, 0, 3}}, {"v", {0, 0, 0}},       {"1..2", {1, 0, 2}},
     };
     for (const auto& [text, want] : cases) EXPECT_EQ(version_number(text), want) << text;
     EXPECT_GT(version_number("1.10"), version_number("1.9"));
@@ -195,7 +154,8 @@ TEST(Diag, LineFormatAndWholeLinesFromManyThreads) {
     std::vector<std::unique_ptr<QThread>> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back(QThread::create([t] {
-            for (int i = 0; i < 200; ++i) diag(QStringLiteral("thread %1 line %2 ").arg(t).arg(i) + QString(60, 'x'));
+            for (int i = 0; i < 200; ++i)
+                diag(QStringLiteral("thread %1 line %2 ").arg(t).arg(i) + QString(60, 'x'));
         }));
         threads.back()->start();
     }
@@ -240,13 +200,11 @@ TEST(WindowServices, ForegroundOwnerAndTitleThroughThePlatform) {
     EXPECT_EQ(hwnd_of(&child), hwnd_of(&w));  // the top-level window's handle
     EXPECT_EQ(hwnd_of(nullptr), 0u);
 
-    diag_clear();
     EXPECT_TRUE(set_owner(&child, &owner));
     ASSERT_EQ(fake->owners.size(), 1);
     EXPECT_EQ(fake->owners[0].first, &w);
-    fake->owner_reads_back = false;
+    fake->owner_reads_back = false;  // no error, but another owner read back
     EXPECT_FALSE(set_owner(&w, &owner));
-    EXPECT_TRUE(diag_text().contains(QString::fromUtf8("주인 창 지정 실패")));
 
     flash(&child);
     EXPECT_EQ(fake->flashed, QVector<QWidget*>{&w});
@@ -258,7 +216,8 @@ TEST(WindowServices, WorkAreaFallsBackToScreenLessTaskbar) {
     FakePlatformScope fake;
     const QSize sz = QGuiApplication::primaryScreen()->size();
     const WorkArea a = work_area(nullptr);
-    EXPECT_EQ((std::array{a.left, a.top, a.right, a.bottom}), (std::array{0, 0, sz.width(), sz.height() - 40}));
+    EXPECT_EQ((std::array{a.left, a.top, a.right, a.bottom}),
+              (std::array{0, 0, sz.width(), sz.height() - 40}));
     fake->area = WorkArea{0, 30, 1920, 1080};
     EXPECT_EQ(work_area(nullptr).top, 30);
 }
@@ -292,4 +251,27 @@ TEST(OpenDiscord, RoutesChannelLinksAppOthersBrowserRestNowhere) {
         EXPECT_EQ(fake->links, c.want) << c.link.toStdString();
         EXPECT_EQ(!diag_text().isEmpty(), c.diag_line) << c.link.toStdString();
     }
+}
+
+TEST(ProcessSetup, ChoosesFolderReadsThemeCleansUpAndComputesPalette) {
+    QTemporaryDir tmp;
+    EnvScope env;
+    env.set("LOCALAPPDATA", QFile::encodeName(tmp.filePath("local")));
+    ExeDirScope exe(tmp.filePath("exe"));
+    BaseDirScope keep(base_dir());
+    const QString home = tmp.filePath("local/") + QString::fromUtf8(DATA_FOLDER_NAME);
+    touch(home + "/" + QString::fromUtf8("테마.json"), R"({"theme": "sakura"})");
+    touch(tmp.filePath("exe/") + QString::fromUtf8(OLD_FAVOURITES_NAME));
+    touch(tmp.filePath("exe/icons/a.png"));
+
+    set_base_dir(QString());  // as at the start of a process
+    process_setup();
+    EXPECT_EQ(base_dir(), home);
+    EXPECT_EQ(theme_now(), "sakura");
+    EXPECT_EQ(MAIN_BG, "#f8ecf0");
+    EXPECT_TRUE(QFileInfo::exists(home + "/" + QString::fromUtf8(OLD_FAVOURITES_NAME)));
+    EXPECT_TRUE(test::wait_until([&] { return !QFileInfo::exists(tmp.filePath("exe/icons")); }));
+
+    theme_set_current("night");
+    palette_init();
 }

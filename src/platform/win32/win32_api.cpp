@@ -6,10 +6,10 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
 #include <dwmapi.h>
 #include <mmsystem.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cwchar>
 
@@ -17,12 +17,15 @@ namespace dorzan::win32 {
 
 namespace {
 
-HWND as_hwnd(std::uintptr_t h) { return reinterpret_cast<HWND>(h); }
+HWND as_hwnd(std::uintptr_t h) {
+    return reinterpret_cast<HWND>(h);
+}
 
 std::wstring last_error_text() {
     const DWORD code = GetLastError();
     wchar_t buf[256] = {0};
-    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf, 255, nullptr);
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf, 255,
+                   nullptr);
     return L"오류 " + std::to_wstring(code) + L" " + buf;
 }
 
@@ -90,7 +93,9 @@ bool grab(int left, int top, int width, int height, std::vector<unsigned char>& 
     return ok;
 }
 
-std::uintptr_t foreground_window() { return reinterpret_cast<std::uintptr_t>(GetForegroundWindow()); }
+std::uintptr_t foreground_window() {
+    return reinterpret_cast<std::uintptr_t>(GetForegroundWindow());
+}
 
 std::uint32_t window_process(std::uintptr_t hwnd) {
     if (!hwnd) return 0;
@@ -115,7 +120,8 @@ bool set_owner(std::uintptr_t hwnd, std::uintptr_t owner, std::wstring* error) {
         return false;
     }
     SetLastError(0);
-    if (!SetWindowLongPtrW(as_hwnd(hwnd), GWLP_HWNDPARENT, static_cast<LONG_PTR>(owner)) && GetLastError() != 0) {
+    if (!SetWindowLongPtrW(as_hwnd(hwnd), GWLP_HWNDPARENT, static_cast<LONG_PTR>(owner)) &&
+        GetLastError() != 0) {
         if (error) *error = last_error_text();
         return false;
     }
@@ -131,7 +137,8 @@ bool work_area(Rect& out) {
     return true;
 }
 
-void dark_title(std::uintptr_t hwnd, bool dark, std::uint32_t caption, std::uint32_t text, std::uint32_t border) {
+void dark_title(std::uintptr_t hwnd, bool dark, std::uint32_t caption, std::uint32_t text,
+                std::uint32_t border) {
     const HWND h = as_hwnd(hwnd);
     const int on = dark ? 1 : 0;
     // 20 is the dark-mode switch; 19 is the same switch on older Windows 10 builds.
@@ -160,14 +167,17 @@ void enable_dpi_awareness() {
     SetProcessDPIAware();
 }
 
-void set_hidden_attribute(const wchar_t* path) { SetFileAttributesW(path, FILE_ATTRIBUTE_HIDDEN); }
+void set_hidden_attribute(const wchar_t* path) {
+    SetFileAttributesW(path, FILE_ATTRIBUTE_HIDDEN);
+}
 
 bool play_wav_async(const wchar_t* path) {
     return PlaySoundW(path, nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT) != FALSE;
 }
 
 bool shell_open(const wchar_t* link) {
-    const auto rc = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", link, nullptr, nullptr, SW_SHOWNORMAL));
+    const auto rc =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", link, nullptr, nullptr, SW_SHOWNORMAL));
     return rc > 32;
 }
 
@@ -178,8 +188,8 @@ void no_activate(std::uintptr_t hwnd) {
 
 bool append_bytes(const wchar_t* path, const char* data, unsigned long size) {
     // Append rights only: the system places every write at the end, atomically.
-    HANDLE f = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE f = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     const BOOL ok = WriteFile(f, data, size, &written, nullptr);

@@ -29,7 +29,8 @@ void flash(std::uintptr_t hwnd);
 // Makes owner the window's owner; true when the owner reads back. `error` takes a failure's text.
 bool set_owner(std::uintptr_t hwnd, std::uintptr_t owner, std::wstring* error);
 bool work_area(Rect& out);
-void dark_title(std::uintptr_t hwnd, bool dark, std::uint32_t caption, std::uint32_t text, std::uint32_t border);
+void dark_title(std::uintptr_t hwnd, bool dark, std::uint32_t caption, std::uint32_t text,
+                std::uint32_t border);
 bool has_compositor();
 void enable_dpi_awareness();
 void set_hidden_attribute(const wchar_t* path);
