@@ -58,6 +58,7 @@ Tray::~Tray() { stop(); }
 bool Tray::balloon(const QString& title, const QString& text) {
     if (!icon_ || !QSystemTrayIcon::supportsMessages()) return false;
     icon_->showMessage(title, text, QSystemTrayIcon::Information, 10000);
+    ++balloons_;
     return true;
 }
 

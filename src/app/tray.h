@@ -37,6 +37,7 @@ public:
     ~Tray() override;
 
     bool balloon(const QString& title, const QString& text);
+    int balloons() const { return balloons_; }
     void stop();
     QMenu* menu() const { return menu_.get(); }
     QSystemTrayIcon* icon() const { return icon_.get(); }
@@ -45,6 +46,7 @@ private:
     Tray() = default;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> icon_;
+    int balloons_ = 0;
 };
 
 // The hub's attributes of closing, the tray and the next start's theme.

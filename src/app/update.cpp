@@ -36,6 +36,12 @@ bool upd_version_of(const QByteArray& body, QString* version, QString* error) {
     return true;
 }
 
+QString upd_shown(const QString& version) {
+    QString v = version.trimmed();
+    while (v.startsWith(QLatin1Char('v')) || v.startsWith(QLatin1Char('V'))) v.remove(0, 1);
+    return v;
+}
+
 namespace {
 QNetworkAccessManager* nam_for(QObject* ctx) {
     // One manager per context object, made on first use and owned by it.
@@ -88,7 +94,8 @@ void upd_look(App& app, const QString& url) {
     http_get(&app, QUrl(url), UPD_TIMEOUT_MS, 1 << 20, [hub, current](const QByteArray& body, QString error) {
         QString version;
         if (error.isEmpty() && upd_version_of(body, &version, &error)) {
-            if (upd_newer(version, current)) hub->q.put(QStringLiteral("new_ver"), {version});
+            // The announcement prints its own "v" before the number.
+            if (upd_newer(version, current)) hub->q.put(QStringLiteral("new_ver"), {upd_shown(version)});
             return;
         }
         diag(QStringLiteral("새 버전 확인 실패 : ") + error);

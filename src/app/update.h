@@ -18,6 +18,8 @@ inline constexpr int UPD_REPEAT_MS = 1800000;
 
 // Whether a version text found in the manifest is newer than the running one.
 bool upd_newer(const QString& found, const QString& current);
+// The version text as announced after "새 버전 v": without its own leading "v".
+QString upd_shown(const QString& version);
 // The manifest's version text (empty when missing); false with the error's text when the body is
 // not a JSON object.
 bool upd_version_of(const QByteArray& body, QString* version, QString* error);
