@@ -142,7 +142,10 @@ void App::handle(const Note& n) {
         try {
             // The splash is the window to raise while it is up, not the hidden root.
             if (shell_->splash_up()) shell_->splash_raise();
-            else dorzan::from_tray(*this);
+            else {
+                dorzan::from_tray(*this);
+                shell_->from_tray();
+            }
         } catch (const std::exception& e) {
             diag(QStringLiteral("창 불러내기 실패 : ") + QString::fromUtf8(e.what()));
         }
