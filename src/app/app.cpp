@@ -59,7 +59,7 @@ App::~App() {
 
 int App::run() { return QApplication::exec(); }
 
-bool App::send(const QJsonObject& obj) { return link.send(obj); }
+bool App::send(const QJsonObject& obj) { return opt_.send_hook ? opt_.send_hook(obj) : link.send(obj); }
 
 void App::join_check(bool abort) {
     if (!check_thread_) return;

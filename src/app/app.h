@@ -38,6 +38,8 @@ struct AppOptions {
     int greet_main_delay = 1400;    // greeting on the splash -> main window
     int greet_verify_delay = 900;   // unverified greeting on the splash -> verification
     bool autostart = true;          // schedule poll and begin from the constructor
+    // Tests: takes every request in place of the link and gives send's answer.
+    std::function<bool(const QJsonObject&)> send_hook;
 };
 // The client's options: the built-in address and keys, the real waits.
 AppOptions default_app_options();

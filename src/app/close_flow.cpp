@@ -6,7 +6,9 @@
 
 #include "app/app.h"
 #include "app/close_ask.h"
+#include "app/app_card.h"
 #include "app/close_file.h"
+#include "app/page_routing.h"
 #include "app/tray.h"
 #include "app/update.h"
 #include "ui/kit_host.h"
@@ -66,7 +68,10 @@ void register_close_tray(App& app) {
     close_load(app);
     if (app.root) app.root->installEventFilter(new CloseFilter(app));
     app.hooks.on_quit.insert(app.hooks.on_quit.begin(), [](App& a) { tray_stop(a); });
-    app.hooks.on_main_open.push_back([](App& a) { upd_start(a); });
+    MainHooks& h = main_hooks();
+    h.upd_check = [](App& a) { upd_check(a); };
+    h.update_now = [](App& a) { update_now(a); };
+    h.app_card = [](App& a, QWidget* area, const QString& bg) { app_card(a, area, bg); };
 }
 
 }  // namespace dorzan

@@ -8,7 +8,7 @@ class App;
 // The root window's close button.
 void on_close(App& app);
 // Reads the close settings, binds the root window's close button, puts the tray first in the
-// shutdown and starts the update check once the main window opens.
+// shutdown and hands the main window its update check, update button and phone-app card.
 void register_close_tray(App& app);
 
 }  // namespace dorzan

@@ -21,8 +21,6 @@ struct Hooks {
     std::function<void(App&, const QJsonObject&)> notes_box;   // one inbox box arrived
     std::function<void(App&)> char_switched;                   // after a character switch greeting
     std::vector<std::function<void(App&)>> on_quit;            // before the link closes, in order
-    std::function<void(App&, bool force)> close_menu;          // the nickname menu, when open
-    std::vector<std::function<void(App&)>> on_main_open;       // once the main window has opened
 };
 
 }  // namespace dorzan

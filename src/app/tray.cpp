@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 
 #include "app/app.h"
+#include "app/floating_menus.h"
 #include "ui/platform_services.h"
 
 namespace dorzan {
@@ -115,7 +116,7 @@ void tray_poll(App& app) {
 
 void to_tray(App& app) {
     try {
-        if (app.hooks.close_menu) app.hooks.close_menu(app, true);
+        close_menu(app, true);
     } catch (...) {
     }
     QWidget* root = app.root.get();

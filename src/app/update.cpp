@@ -111,14 +111,6 @@ void upd_check(App& app) {
     });
 }
 
-void upd_start(App& app) {
-    if (!config::PACKAGED) return;
-    QPointer<App> hub(&app);
-    QTimer::singleShot(60000, &app, [hub] {
-        if (hub) upd_check(*hub);
-    });
-}
-
 void update_now(App& app) {
     const QString title = QStringLiteral("새 버전으로 바꾸기");
     const auto yes = QMessageBox::question(

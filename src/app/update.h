@@ -36,9 +36,8 @@ QString upd_manifest_url(const App& app);
 // failure writes a diagnostic line.
 void upd_look(App& app, const QString& url);
 // In the packaged program: one look now and again every 30 minutes; nothing in a development run.
+// The main window runs the first one 60 s after it opens.
 void upd_check(App& app);
-// Schedules the first check, 60 s after the main window opens.
-void upd_start(App& app);
 // The top bar's update button: asks, then hands over to the installation's launcher and quits.
 void update_now(App& app);
 

@@ -385,14 +385,17 @@ bool InputCard::eventFilter(QObject* o, QEvent* e) {
         }
         return false;
     }
-    auto* me = static_cast<QMouseEvent*>(e);
-    if (e->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
-        grab_start(me->globalPosition().toPoint());
-        return true;
-    }
-    if (e->type() == QEvent::MouseMove && (me->buttons() & Qt::LeftButton)) {
-        grab_move(me->globalPosition().toPoint());
-        return true;
+    const QEvent::Type type = e->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (type == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
+            grab_start(me->globalPosition().toPoint());
+            return true;
+        }
+        if (type == QEvent::MouseMove && (me->buttons() & Qt::LeftButton)) {
+            grab_move(me->globalPosition().toPoint());
+            return true;
+        }
     }
     if (e->type() == QEvent::MouseButtonRelease) dragging_ = false;
     return false;

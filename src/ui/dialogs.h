@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "ui/window_fx.h"
+
 class QLabel;
 class QLineEdit;
 
@@ -16,7 +18,6 @@ namespace dorzan {
 
 class Btn;
 class RoundBox;
-class Shade;
 
 class AskBox : public QWidget {
     Q_OBJECT

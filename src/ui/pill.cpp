@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "ui/texts.h"
 #include "ui/widgets.h"
 
 namespace dorzan {
@@ -60,17 +61,6 @@ const std::vector<ServerTagColours> SERVER_TAG = {
     {"하프", "#2a2238", "#c8aaff"}, {"해외", "#262b36", "#b4bccf"},
 };
 
-namespace {
-// The server codes in front of a nickname; the tag needs only the code-to-name step.
-QString server_of_nick(const QString& nick) {
-    static const std::pair<const char*, const char*> codes[] = {
-        {"LT", "류트"}, {"WF", "울프"}, {"MD", "만돌린"}, {"HP", "하프"}, {"TW", "해외"}};
-    const QString code = nick.left(2).toUpper();
-    for (const auto& [c, name] : codes)
-        if (code == QLatin1String(c)) return QString::fromUtf8(name);
-    return {};
-}
-}  // namespace
 
 QWidget* srv_tag(QWidget* parent, const QString& nick_or_server, int size) {
     const ServerTagColours* hit = nullptr;
@@ -80,7 +70,7 @@ QWidget* srv_tag(QWidget* parent, const QString& nick_or_server, int size) {
         return static_cast<const ServerTagColours*>(nullptr);
     };
     hit = find(nick_or_server);
-    if (!hit) hit = find(server_of_nick(nick_or_server));
+    if (!hit) hit = find(world_of(nick_or_server));
     if (!hit) {
         auto* blank = new QWidget(parent);
         blank->setFixedSize(1, 1);

@@ -41,16 +41,17 @@ Scroller::Scroller(QWidget* parent, const QString& bg) : QFrame(parent) {
 }
 
 int Scroller::content_height() const {
-    const int w = canvas_->width();
+    const int w = width();
     int h = inner_->hasHeightForWidth() ? inner_->heightForWidth(w) : -1;
     if (h < 0) h = inner_->sizeHint().height();
     return std::max(0, h);
 }
 
 void Scroller::relayout() {
+    if (canvas_->geometry() != rect()) canvas_->setGeometry(rect());
     const int h = content_height();
-    offset_ = std::clamp(offset_, 0, std::max(0, h - canvas_->height()));
-    inner_->setGeometry(0, -offset_, canvas_->width(), std::max(h, 1));
+    offset_ = std::clamp(offset_, 0, std::max(0, h - height()));
+    inner_->setGeometry(0, -offset_, width(), std::max(h, 1));
 }
 
 void Scroller::move_to(int y) {
@@ -60,7 +61,6 @@ void Scroller::move_to(int y) {
 
 void Scroller::resizeEvent(QResizeEvent* e) {
     QFrame::resizeEvent(e);
-    canvas_->setGeometry(rect());
     relayout();
 }
 
@@ -85,7 +85,8 @@ void Scroller::wheel(QWheelEvent* e) {
 }
 
 void Scroller::wheel(int delta, qint64 ms) {
-    const int view = canvas_->height();
+    relayout();
+    const int view = height();
     if (content_height() <= view || delta == 0) return;
     if (last_ms_ < 0 || ms - last_ms_ > WHEEL_CARRY_MS || ms < last_ms_ || (carry_ > 0) != (delta > 0)) carry_ = 0;
     last_ms_ = ms;
@@ -112,7 +113,7 @@ void Scroller::clear() {
 
 void Scroller::to_bottom() {
     box_->activate();
-    move_to(std::max(0, content_height() - canvas_->height()));
+    move_to(std::max(0, content_height() - height()));
 }
 
 }  // namespace dorzan

@@ -1,0 +1,277 @@
+// Page switching, opening the main window, the inbox steps and the floating panels, on a hub
+// whose requests are recorded instead of sent.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app/floating_menus.h"
+#include "app/main_shell.h"
+#include "app/main_view.h"
+#include "app/main_view_widgets.h"
+#include "app/page_routing.h"
+#include "platform/fake/fake_platform.h"
+#include "support/qt_test_util.h"
+#include "ui/anim.h"
+#include "ui/btn.h"
+#include "ui/scroller.h"
+#include "ui/theme.h"
+
+using namespace dorzan;
+
+namespace {
+
+class RoutingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_anim_instant(true);
+        AppOptions o;
+        o.autostart = false;
+        o.send_hook = [this](const QJsonObject& r) {
+            sent << QString::fromUtf8(QJsonDocument(r).toJson(QJsonDocument::Compact));
+            return link_up;
+        };
+        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
+        app->me.nick = app->me.main = "LT하늘";
+        app->me.verified = true;
+    }
+    void TearDown() override {
+        main_hooks() = MainHooks{};
+        set_anim_instant(false);
+    }
+    void open() {
+        open_main(*app);
+        mv = main_view(*app);
+        ASSERT_TRUE(mv);
+        sent.clear();
+    }
+    QString take() {
+        const QString s = sent.join(' ');
+        sent.clear();
+        return s;
+    }
+    std::unique_ptr<App> app;
+    MainView* mv = nullptr;
+    QStringList sent;
+    bool link_up = true;
+};
+
+}  // namespace
+
+TEST_F(RoutingTest, FirstHomeAsksForWhatIsNotStoredThenRedrawsQuietly) {
+    open_main(*app);
+    mv = main_view(*app);
+    EXPECT_EQ(take(), R"({"do":"profile","nick":"LT하늘"} {"do":"discord_me"})");
+    EXPECT_TRUE(mv->logo_lit());
+    EXPECT_EQ(mv->state_word(), "다시 붙는 중");  // the link is not live: never "접속됨"
+    EXPECT_TRUE(mv->page()->findChild<QWidget*>("profile_loading"));
+    app->my_profile = QJsonObject{{"nick", "LT하늘"}};
+    app->discord = QJsonObject{{"linked", false}};
+    show_page(*app, "home", true);
+    EXPECT_EQ(take(), "");
+    show_page(*app, "home");
+    EXPECT_EQ(take(), R"({"do":"profile","nick":"LT하늘"} {"do":"discord_me"})");
+}
+
+TEST_F(RoutingTest, RepeatedClicksGoHomeFromTopBarPagesAndReloadMenuPages) {
+    open();
+    show_page(*app, "friends");
+    EXPECT_EQ(take(), R"({"do":"friends"})");
+    EXPECT_TRUE(mv->friend_btn()->strong());
+    EXPECT_FALSE(mv->slider_shown());
+    show_page(*app, "friends");
+    EXPECT_EQ(app->page, "home");
+    EXPECT_EQ(take(), R"({"do":"profile","nick":"LT하늘"} {"do":"discord_me"})");
+    EXPECT_FALSE(mv->friend_btn()->strong());
+
+    show_page(*app, "guild");
+    EXPECT_EQ(take(), R"({"do":"guild"})");
+    QWidget* first = mv->page();
+    show_page(*app, "guild");
+    EXPECT_EQ(app->page, "guild");
+    EXPECT_EQ(take(), R"({"do":"guild"})");
+    EXPECT_NE(mv->page(), first);  // rebuilt
+    EXPECT_TRUE(mv->menu_state("guild")->on);
+
+    show_page(*app, "wish");
+    EXPECT_TRUE(mv->menu_state("auction")->on);
+    show_page(*app, "trade");
+    take();
+    show_page(*app, "trade");
+    EXPECT_EQ(app->page, "trade");
+    EXPECT_NE(take(), "");
+}
+
+TEST_F(RoutingTest, SwitchClearsLiveHandlesAndPageState) {
+    open();
+    QWidget keep;
+    app->chat_view = &keep;
+    app->gchat_view = &keep;
+    app->auc_view = &keep;
+    app->horn_view = &keep;
+    app->home_edit = true;
+    app->party_gone = QPair<QString, QString>{"a", "b"};
+    app->page = "party";
+    show_page(*app, "info");
+    EXPECT_FALSE(app->chat_view || app->gchat_view || app->auc_view || app->horn_view);
+    EXPECT_FALSE(app->home_edit);
+    EXPECT_FALSE(app->party_gone);
+
+    // The chat page clears the current channel only; the row keeps its dot for the other.
+    app->chat_new = {"전체", "류트"};
+    mv->set_menu("chat", std::nullopt, true);
+    show_page(*app, "chat");
+    EXPECT_EQ(app->chat_new, QSet<QString>{"류트"});
+    EXPECT_TRUE(mv->menu_state("chat")->dot);
+    // The horn page picks the user's own server and asks for it once.
+    show_page(*app, "horn");
+    EXPECT_EQ(app->horn_srv, "류트");
+    EXPECT_EQ(take(), R"({"do":"horns","srv":"류트"})");
+    show_page(*app, "horn", true);
+    EXPECT_EQ(take(), "");
+}
+
+TEST_F(RoutingTest, DeleteAllNotes) {
+    open();
+    int asked = 0;
+    main_hooks().ask = [&](App&, const QString& title, const QString& text, const QString&) {
+        ++asked;
+        EXPECT_EQ(title, "전체 삭제");
+        EXPECT_EQ(text, "받은 쪽지 2개를 모두 지울까요?");
+        return true;
+    };
+    app->inbox_box = "out";
+    delete_all_notes(*app);  // nothing loaded
+    EXPECT_EQ(mv->notice_text(), "지울 보낸 쪽지가 없습니다.");
+    EXPECT_FALSE(mv->notice_ok());
+    app->notes["out"] = QJsonArray{};
+    delete_all_notes(*app);  // loaded but empty
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(take(), "");
+
+    app->inbox_box = "in";
+    app->notes["in"] = QJsonArray{QJsonObject{{"id", 1}}, QJsonObject{{"id", 2}}};
+    app->inbox_sel = QJsonObject{{"id", 1}};
+    link_up = false;
+    delete_all_notes(*app);
+    EXPECT_EQ(mv->notice_text(), "연결이 끊겨 있습니다.");
+    EXPECT_TRUE(app->inbox_sel);
+    link_up = true;
+    delete_all_notes(*app);
+    EXPECT_FALSE(app->inbox_sel);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(take(), R"({"box":"in","do":"note_del_all"} {"box":"in","do":"note_del_all"})");
+}
+
+TEST_F(RoutingTest, PickNoteMarksOnlyUnreadReceivedNotes) {
+    open();
+    app->notes["in"] = QJsonArray{QJsonObject{{"id", 5}, {"read", false}}};
+    pick_note(*app, QJsonObject{{"id", 5}, {"read", false}});
+    EXPECT_EQ(take(), R"({"do":"note_read","id":5})");
+    EXPECT_TRUE(app->notes["in"]->at(0).toObject().value("read").toBool());
+    pick_note(*app, QJsonObject{{"id", 5}, {"read", true}});
+    app->inbox_box = "out";
+    pick_note(*app, QJsonObject{{"id", 6}, {"read", false}});
+    EXPECT_EQ(take(), "");
+    EXPECT_EQ(app->page, "inbox");
+}
+
+TEST_F(RoutingTest, NicknameMenuSurvivesItsOwnClickButNotASwitch) {
+    open();
+    double now = 100;
+    set_menu_clock([&] { return now; });
+    auto make_menu = [&] {
+        auto* w = new QWidget;
+        w->setProperty("born", now);
+        app->menu = w;
+        return QPointer<QWidget>(w);
+    };
+    auto m = make_menu();
+    now += 0.2;
+    close_menu(*app);
+    EXPECT_TRUE(app->menu);
+    now += 0.11;
+    close_menu(*app);
+    EXPECT_FALSE(app->menu);
+    make_menu();
+    show_page(*app, "info");  // a switch closes it at once
+    EXPECT_FALSE(app->menu);
+    make_menu();
+    main_moved(*app);
+    EXPECT_FALSE(app->menu);
+    set_menu_clock([] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; });
+}
+
+TEST_F(RoutingTest, OnlineListClosesOnClicksButNotOnItsButton) {
+    open();
+    main_hooks().open_online = [](App& a) { return new QWidget(a.root.get(), Qt::Tool); };
+    toggle_online(*app);
+    ASSERT_TRUE(app->popup);
+    click_main(*app, mv->online_btn());
+    EXPECT_TRUE(app->popup);
+    toggle_online(*app);  // the button's own press closes it once
+    EXPECT_FALSE(app->popup);
+    toggle_online(*app);
+    click_main(*app, mv->page());
+    EXPECT_FALSE(app->popup);
+}
+
+TEST_F(RoutingTest, AnotherProgramInFrontClosesThePanels) {
+    FakePlatformScope fake;
+    fake->windows = true;
+    fake->foreground = 10;
+    fake->processes[10] = QCoreApplication::applicationPid();
+    fake->processes[20] = 4242;
+    open();
+    app->popup = new QWidget;
+    watch_front(*app);
+    test::spin(600);
+    EXPECT_TRUE(app->popup);  // this program is in front
+    fake->foreground = 20;
+    EXPECT_TRUE(test::wait_until([&] { return !app->popup; }, 400));
+}
+
+TEST_F(RoutingTest, WheelGoesToTheScrollAreaUnderThePointerOnly) {
+    open();
+    app->root->show();
+    // The top bar is inside no scroll area.
+    const QPoint over_top = mv->top_bar()->mapToGlobal(QPoint(300, 20));
+    EXPECT_FALSE(wheel(*app, over_top, -120));
+    auto* scroll = mv->page()->findChild<Scroller*>("home_scroll");
+    ASSERT_TRUE(scroll);
+    EXPECT_TRUE(wheel(*app, scroll->mapToGlobal(QPoint(10, 10)), -120));
+}
+
+// Pictures of the whole window: DORZAN_SHOT_DIR=/tmp/x ./test_page_routing --gtest_filter=*Shots*
+TEST_F(RoutingTest, Shots) {
+    const QString dir = qEnvironmentVariable("DORZAN_SHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP();
+    set_anim_instant(false);
+    for (const QString theme : {"night", "light"}) {
+        for (const bool admin : {false, true}) {
+            theme_set_current(theme);
+            palette_init();
+            app.reset();
+            SetUp();
+            set_anim_instant(false);
+            app->me.role = admin ? "admin" : "";
+            app->guild = QJsonObject{{"name", "달빛"}};
+            app->discord = QJsonObject{{"linked", admin}, {"name", "haneul"}};
+            app->pending_online = 42;
+            app->counts.requests = 3;
+            app->counts.notes = 150;
+            open();
+            mv->set_menu("gchat", std::nullopt, true);
+            if (admin) mv->set_menu("reports", std::nullopt, std::nullopt, 5);
+            show_page(*app, admin ? "guild" : "home");
+            app->notice(admin ? "하지 못했습니다." : "저장했습니다.", !admin);
+            test::spin(500);
+            app->root->grab().save(dir + "/main_" + theme + (admin ? "_admin" : "_member") + ".png");
+        }
+    }
+    theme_set_current("night");
+    palette_init();
+}
