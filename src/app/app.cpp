@@ -151,10 +151,12 @@ void App::handle(const Note& n) {
     if (k == QLatin1String("wake")) {
         try {
             // The splash is the window to raise while it is up, not the hidden root.
-            if (shell_->splash_up())
+            if (shell_->splash_up()) {
                 shell_->splash_raise();
-            else
+            } else {
+                dorzan::from_tray(*this);
                 shell_->from_tray();
+            }
         } catch (const std::exception& e) {
             diag(QStringLiteral("창 불러내기 실패 : ") + QString::fromUtf8(e.what()));
         }

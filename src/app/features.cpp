@@ -1,5 +1,7 @@
 #include "app/features.h"
 
+#include "app/app_card.h"
+#include "app/close_flow.h"
 #include "app/main_shell.h"
 
 namespace dorzan {
@@ -8,6 +10,8 @@ namespace dorzan {
 void install_features(App& app) {
     register_hub_routes(app);
     register_main_window(app);
+    register_close_tray(app);
+    register_app_link(app);
 }
 
 }  // namespace dorzan

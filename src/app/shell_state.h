@@ -7,17 +7,18 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/app_card.h"
+#include "app/tray.h"
+
 namespace dorzan {
 
-struct ShellState {
+struct ShellState : TrayState, AppLinkState {
     QString page = QStringLiteral("home");
     QPointer<QWidget> popup, menu;
     QJsonArray alts;
     QPointer<QWidget> alt_window;
     bool char_switch = false;
     QString new_ver;
-    QString app_link, app_code;
-    QPointer<QWidget> app_left_lbl;
 };
 
 }  // namespace dorzan

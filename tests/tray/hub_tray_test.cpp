@@ -1,0 +1,182 @@
+#include <QBuffer>
+#include <QFile>
+#include <QLabel>
+#include <QJsonDocument>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app/app_card.h"
+#include "app/close_file.h"
+#include "app/close_flow.h"
+#include "app/update.h"
+#include "app/rec_shell.h"
+#include "peer.h"
+#include "support/qt_test_util.h"
+
+using namespace dorzan;
+
+namespace {
+
+class HubTray : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(peer.listen());
+        QFile::remove(close_file_path());
+    }
+    void make() {
+        AppOptions o;
+        o.link.url = peer.url();
+        o.version = "v1.6.5";
+        o.read_config = [] { return QJsonObject{}; };
+        o.poll_gap = 5;
+        o.autostart = false;
+        app = std::make_unique<App>(o, [this](App&) {
+            auto s = std::make_unique<test::RecShell>();
+            s->splash_on = false;
+            s->main_on = true;
+            shell = s.get();
+            return s;
+        });
+        app->poll();
+    }
+    int count(const QString& prefix) const {
+        return int(std::count_if(shell->calls.begin(), shell->calls.end(),
+                                 [&](const QString& c) { return c.startsWith(prefix); }));
+    }
+    peer::Peer peer;
+    std::unique_ptr<App> app;
+    test::RecShell* shell = nullptr;
+};
+
+peer::HttpReply json(const QJsonObject& o) { return {200, "application/json", QJsonDocument(o).toJson()}; }
+
+}  // namespace
+
+TEST_F(HubTray, UpdateLookAnnouncesOnlyNewerVersionsOnce) {
+    make();
+    const QString path = QString::fromUtf8(UPD_PATH);
+    EXPECT_EQ(upd_manifest_url(*app), peer.web_base() + path);
+    struct Step {
+        QJsonObject manifest;
+        int notices;  // "새 버전" notices after this look
+    };
+    const Step steps[] = {
+        {{{"version", "v1.6.5"}}, 0},  {{{"version", "v1.6.4"}}, 0}, {{{"notes", "no version"}}, 0},
+        {{{"version", "v1.6.10"}}, 1}, {{{"version", "v1.6.10"}}, 1}, {{{"version", "v1.7.0"}}, 2},
+    };
+    int hits = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(QJsonDocument(s.manifest).toJson(QJsonDocument::Compact).toStdString());
+        peer.route(path, json(s.manifest));
+        upd_look(*app, upd_manifest_url(*app));
+        ASSERT_TRUE(test::wait_until([&] { return peer.hits(path) == hits + 1; }));
+        ++hits;
+        test::spin(60);
+        EXPECT_EQ(count("ok:새 버전 v"), s.notices);
+    }
+    EXPECT_EQ(app->new_ver, "1.7.0");
+    EXPECT_EQ(count("show_update"), 2);
+    EXPECT_TRUE(shell->calls.contains("ok:새 버전 v1.6.10 이 나왔습니다 · 위 [업데이트] 를 눌러 주세요"));
+}
+
+TEST_F(HubTray, QrDownloadsOncePerAddressAndFailuresAreNotRetried) {
+    make();
+    QImage img(10, 10, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    peer.route("/qr.png", peer::HttpReply{200, "image/png", png});
+    peer.route("/bad.png", peer::HttpReply{200, "image/png", "not a picture"});
+    peer.route("/huge.png", peer::HttpReply{200, "image/png", png + QByteArray(APP_QR_MAX_BYTES, '\0')});
+    app->page = "home";
+    auto info = [&](const QString& qr, bool linked = false) {
+        app->on_event({{"ev", "app_info"}, {"linked", linked}, {"rel", QJsonObject{{"qr", peer.web_base() + qr}}}});
+    };
+    info("/qr.png");
+    info("/qr.png");
+    ASSERT_TRUE(test::wait_until([&] { return !app->app_qr_ph.isNull(); }));
+    EXPECT_EQ(app->app_qr_ph.size(), QSize(96, 96));
+    info("/qr.png");
+    test::spin(100);
+    EXPECT_EQ(peer.hits("/qr.png"), 1);
+    EXPECT_EQ(count("page:home!"), 4);  // three records and the picture
+
+    for (const char* path : {"/bad.png", "/huge.png"}) {
+        SCOPED_TRACE(path);
+        info(path);
+        info(path);
+        test::spin(300);
+        EXPECT_EQ(peer.hits(path), 1);
+        EXPECT_TRUE(app->app_qr_ph.isNull());
+    }
+}
+
+TEST_F(HubTray, CodeAndLinkEvents) {
+    make();
+    app->on_event({{"ev", "app_code"}, {"num", 482913}});
+    ASSERT_TRUE(app->app_code);
+    EXPECT_EQ(app->app_code->code, "482913");
+    const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    EXPECT_NEAR(app->app_code->until - now, APP_CODE_LIFE_S, 2);
+    app->on_event({{"ev", "app_code"}, {"num", "12"}, {"left", 60}});
+    EXPECT_NEAR(app->app_code->until - now, 60, 2);
+
+    // The first record of the run already linked: no notice, and the code is forgotten.
+    app->on_event({{"ev", "app_info"}, {"linked", true}, {"device", "폰"}});
+    EXPECT_FALSE(app->app_code);
+    app->on_event({{"ev", "app_info"}, {"linked", false}});
+    app->on_event({{"ev", "app_info"}, {"linked", true}});
+    app->on_event({{"ev", "app_info"}, {"linked", true}});
+    EXPECT_EQ(count("ok:휴대폰 앱이 연동되었습니다 · "), 1);
+    EXPECT_TRUE(shell->calls.contains("ok:휴대폰 앱이 연동되었습니다 · 휴대폰"));
+}
+
+TEST_F(HubTray, CountdownRunsOutWhileHomeShows) {
+    make();
+    app->page = "home";
+    app->on_event({{"ev", "app_info"}, {"linked", false}});
+    app->on_event({{"ev", "app_code"}, {"num", "1234"}, {"left", 2.5}});
+    QWidget home;
+    app_card(*app, &home, "#12151f");
+    ASSERT_TRUE(app->app_left_lbl);
+    EXPECT_TRUE(app->app_left_lbl->text() == "0:02 남음" || app->app_left_lbl->text() == "0:01 남음")
+        << app->app_left_lbl->text().toStdString();
+    const int before = count("page:home!");
+    ASSERT_TRUE(test::wait_until([&] { return !app->app_code; }, 6000));
+    EXPECT_EQ(count("page:home!"), before + 1);
+}
+
+TEST_F(HubTray, QuitRunsItsStepsInOrder) {
+    make();
+    QStringList order;
+    for (const char* step : {"fight_stop", "fight_clean", "relay_stop"})
+        app->hooks.on_quit.push_back([&order, step](App& a) {
+            order << QString::fromUtf8(step) + (a.tray ? "+tray" : "");
+        });
+    app->hooks.on_quit.insert(app->hooks.on_quit.begin() + 1, [&order](App& a) {
+        order << QString("after_tray") + (a.tray ? "+tray" : "");
+    });
+    QObject::connect(app->root.get(), &QObject::destroyed, [&] {
+        order << QString("root") + (app->link.state() == LinkState::idle ? "+link_closed" : "");
+    });
+    app->quit();
+    EXPECT_EQ(order, (QStringList{"after_tray", "fight_stop", "fight_clean", "relay_stop", "root+link_closed"}));
+    EXPECT_EQ(app->root, nullptr);
+}
+
+TEST_F(HubTray, CloseWithoutMainWindowQuitsAndCloseFileIsRead) {
+    {
+        QFile f(close_file_path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"close": "hide", "told": true})");
+    }
+    make();
+    EXPECT_EQ(app->close_mode, "ask");
+    EXPECT_TRUE(app->tray_told);
+    shell->main_on = false;
+    app->root->close();
+    ASSERT_TRUE(test::wait_until([&] { return app->root == nullptr; }));
+}
