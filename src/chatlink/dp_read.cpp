@@ -198,14 +198,23 @@ char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& 
         double best = INF;
         for (const auto& t : e.tm) {
             const int w = t.cols;
-            const double te = sum_sq(t);
-            for (int j = 1; j <= 3; ++j) {
-                double d = 0;
-                for (int y = 0; y < H; ++y) {
-                    const float* a = win.ptr<float>(y) + j;
-                    const float* b = t.ptr<float>(y);
-                    for (int x = 0; x < w; ++x) d += double(a[x]) * b[x];
+            // The template's energy and its three placements in one pass: four independent sums,
+            // each added in the same order as on its own.
+            double te = 0, dj[3] = {0, 0, 0};
+            for (int y = 0; y < H; ++y) {
+                const float* a = win.ptr<float>(y);
+                const float* b = t.ptr<float>(y);
+                for (int x = 0; x < w; ++x) {
+                    const double bx = b[x];
+                    te += bx * b[x];
+                    dj[0] += double(a[x + 1]) * b[x];
+                    dj[1] += double(a[x + 2]) * b[x];
+                    dj[2] += double(a[x + 3]) * b[x];
                 }
+            }
+            if (t.rows != H) te = sum_sq(t);
+            for (int j = 1; j <= 3; ++j) {
+                const double d = dj[j - 1];
                 double k = 0;
                 if (te >= 1e-6) k = std::clamp(d / std::max(te, 1e-6), 0.6, 1.6);
                 best = std::min(best, WE - 2 * k * d + k * k * te);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 
 #include <ft2build.h>
@@ -13,6 +14,30 @@ int WidthGroup::index_of(char32_t c) const {
     auto p = chars.find(c);
     return p == std::u32string::npos ? -1 : int(p);
 }
+
+// Renderers that differ only in their own vertical offset (the four offset readers) render the
+// same shifted glyphs; the shifted image depends only on font, size and hinting, so they share it.
+struct G::Shared {
+    std::mutex lock;
+    std::map<std::tuple<char32_t, int, int>, cv::Mat> img;
+};
+
+namespace {
+
+std::shared_ptr<G::Shared> shared_renders(const QString& path, int size, const QString& hint) {
+    static std::mutex lock;
+    static std::map<std::tuple<QString, int, QString>, std::weak_ptr<G::Shared>> all;
+    std::lock_guard lk(lock);
+    auto& w = all[std::make_tuple(path, size, hint)];
+    auto s = w.lock();
+    if (!s) {
+        s = std::make_shared<G::Shared>();
+        w = s;
+    }
+    return s;
+}
+
+}  // namespace
 
 int round_even(double v) { return int(std::nearbyint(v)); }
 
@@ -32,6 +57,7 @@ G::G(const QString& font_path, int size_, double sy_, const QString& hint_)
         throw std::runtime_error("FreeType cannot size " + font_path.toStdString());
     }
     flags_ = hint == "light" ? FT_LOAD_TARGET_LIGHT : FT_LOAD_NO_HINTING;
+    shared_ = shared_renders(path, size, hint);
 }
 
 G::~G() {
@@ -57,6 +83,11 @@ const cv::Mat& G::img(char32_t c, double sx, double sy_) {
     const auto key = std::make_tuple(c, dx, dy);
     auto it = img_.find(key);
     if (it != img_.end()) return it->second;
+    {
+        std::lock_guard lk(shared_->lock);
+        auto sh = shared_->img.find(key);
+        if (sh != shared_->img.end()) return img_.emplace(key, sh->second).first->second;
+    }
     const int W = adv(c);
     cv::Mat t = cv::Mat::zeros(H, W, CV_32F);
     FT_Vector delta{dx, dy};
@@ -77,6 +108,10 @@ const cv::Mat& G::img(char32_t c, double sx, double sy_) {
         }
     }
     FT_Set_Transform(face_, nullptr, nullptr);
+    {
+        std::lock_guard lk(shared_->lock);
+        shared_->img.emplace(key, t);
+    }
     return img_.emplace(key, t).first->second;
 }
 

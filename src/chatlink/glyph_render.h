@@ -49,6 +49,8 @@ public:
     cv::Mat draw(const std::u32string& text);
     std::vector<WidthGroup> groups(const std::u32string& chars);
 
+    struct Shared;
+
 private:
     FT_LibraryRec_* lib_ = nullptr;
     FT_FaceRec_* face_ = nullptr;
@@ -56,6 +58,7 @@ private:
     int flags_ = 0;
     std::unordered_map<char32_t, int> adv_;
     std::map<std::tuple<char32_t, int, int>, cv::Mat> img_;  // shifts in 26.6 units
+    std::shared_ptr<Shared> shared_;  // renders of every G of the same font, size and hinting
 };
 
 std::shared_ptr<G> glyphs(const QString& font_path, int size, double sy = 0.0, const QString& hint = "none");

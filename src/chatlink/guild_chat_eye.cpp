@@ -151,11 +151,24 @@ std::vector<ReadLine> GuildChatEye::read(const cv::Mat& frame, bool only_new) {
     last_ids.clear();
     if (!reader || !chat_x) return out;
     const Tinted t = tint(frame);
-    const cv::Mat m = color_map(t.frame);
+    std::vector<LineBox> lines;
     for (const LineBox& l : find_lines(t.frame)) {
         if (std::abs(l.x0 - *chat_x) > 8) continue;
+        if (only_new && l.level < NEW_LINE) continue;
+        lines.push_back(l);
+    }
+    // The colour map is looked at only around the lines: the rows that anchoring and the prefix
+    // tests search.
+    std::vector<char> rows(size_t(t.frame.rows), 0);
+    const int H = reader->H, span = std::max(reader->tag.rows, H) + 4;
+    for (const LineBox& l : lines) {
+        const int ya = std::max(0, l.y1 + 1 - H - 3);
+        const int yb = std::min(t.frame.rows, std::max(l.y0 + 3 + H, ya + span));
+        for (int y = ya; y < yb; ++y) rows[size_t(y)] = 1;
+    }
+    const cv::Mat m = dorzan::color_map(t.frame, rgb, rows);
+    for (const LineBox& l : lines) {
         const bool is_new = l.level >= NEW_LINE;
-        if (only_new && !is_new) continue;
         const auto loc = locate(*reader, m, l, -8, 12);
         if (!loc) continue;
         bool in_span = false;

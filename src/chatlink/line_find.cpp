@@ -15,8 +15,10 @@ double percentile(std::vector<float> v, double q) {
     return double(v[lo]) + (double(v[hi]) - double(v[lo])) * f;
 }
 
-cv::Mat color_map(const cv::Mat& frame, const Rgb& rgb) {
-    CV_Assert(frame.type() == CV_32FC3);
+cv::Mat color_map(const cv::Mat& frame, const Rgb& rgb) { return color_map(frame, rgb, std::vector<char>(frame.rows, 1)); }
+
+cv::Mat color_map(const cv::Mat& frame, const Rgb& rgb, const std::vector<char>& rows) {
+    CV_Assert(frame.type() == CV_32FC3 && int(rows.size()) == frame.rows);
     cv::Mat out(frame.rows, frame.cols, CV_32F);
     const float cr = float(rgb[0]), cg = float(rgb[1]), cb = float(rgb[2]);
     const float c2 = cr * cr + cg * cg + cb * cb;
@@ -24,6 +26,10 @@ cv::Mat color_map(const cv::Mat& frame, const Rgb& rgb) {
     for (int y = 0; y < frame.rows; ++y) {
         const float* p = frame.ptr<float>(y);
         float* o = out.ptr<float>(y);
+        if (!rows[size_t(y)]) {
+            std::fill(o, o + frame.cols, 0.f);
+            continue;
+        }
         for (int x = 0; x < frame.cols; ++x, p += 3) {
             const float dot = p[0] * cr + p[1] * cg + p[2] * cb;
             const float b = dot / c2;

@@ -27,6 +27,8 @@ double percentile(std::vector<float> v, double q);
 
 // frame: rows × cols, CV_32FC3 RGB 0..255 → CV_32F 0..1.
 cv::Mat color_map(const cv::Mat& frame, const Rgb& rgb);
+// The same values on the rows where rows[y] is set; the other rows stay 0.
+cv::Mat color_map(const cv::Mat& frame, const Rgb& rgb, const std::vector<char>& rows);
 std::vector<LineBox> find_lines(const cv::Mat& frame, const Rgb& rgb, double rad, int min_h = 5, int max_h = 45);
 std::optional<MatchAt> match(const cv::Mat& region, const cv::Mat& tmpl, bool normed = false);
 
