@@ -38,7 +38,8 @@ std::pair<QString, QString> settings() {
 
 void fail(const QString& name, const QString& kind, QString text, const QString& key) {
     if (!key.isEmpty()) text.replace(key, "***");
-    diag(QString::fromUtf8("서버 요청 실패 : ") + name + QString::fromUtf8(" · ") + kind + " " + text.left(160));
+    diag(QString::fromUtf8("서버 요청 실패 : ") + name + QString::fromUtf8(" · ") + kind + " " +
+         text.left(160));
 }
 
 }  // namespace

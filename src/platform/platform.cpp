@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
-#if defined(__linux__)
+#if defined(_WIN32)
+#include "platform/win32_platform.h"
+#elif defined(__linux__)
 #include "platform/x11/x11_platform.h"
 #endif
 
@@ -11,10 +13,12 @@ namespace dorzan {
 namespace {
 // Neutral answers where no layer of our own serves the system.
 class NullPlatform : public Platform {
-public:
+  public:
     std::optional<QVector<WindowRecord>> list_windows() override { return std::nullopt; }
     std::optional<Capture> grab(int, int, int, int) override { return std::nullopt; }
-    std::uintptr_t native_handle(QWidget* w) override { return w ? static_cast<std::uintptr_t>(w->winId()) : 0; }
+    std::uintptr_t native_handle(QWidget* w) override {
+        return w ? static_cast<std::uintptr_t>(w->winId()) : 0;
+    }
     std::uintptr_t foreground_window() override { return 0; }
     std::int64_t window_process(std::uintptr_t) override { return 0; }
     void flash(QWidget*) override {}
@@ -38,7 +42,9 @@ std::unique_ptr<Platform>& slot() {
 Platform& platform() {
     auto& p = slot();
     if (!p) {
-#if defined(__linux__)
+#if defined(_WIN32)
+        p = std::make_unique<Win32Platform>();
+#elif defined(__linux__)
         p = std::make_unique<X11Platform>();
 #else
         p = std::make_unique<NullPlatform>();
@@ -47,6 +53,8 @@ Platform& platform() {
     return *p;
 }
 
-void set_platform(std::unique_ptr<Platform> p) { slot() = std::move(p); }
+void set_platform(std::unique_ptr<Platform> p) {
+    slot() = std::move(p);
+}
 
 }  // namespace dorzan

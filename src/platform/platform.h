@@ -34,7 +34,7 @@ struct Capture {
 };
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
     virtual bool is_windows() const { return false; }
     // The window services (foreground, owners, flashing, window list) reach a real desktop. The X11
@@ -49,7 +49,7 @@ public:
     virtual std::int64_t window_process(std::uintptr_t handle) = 0;  // 0 when unknown
     virtual void flash(QWidget* w) = 0;
     virtual bool set_owner(QWidget* win, QWidget* owner) = 0;  // true when the owner reads back
-    virtual std::optional<WorkArea> work_area() = 0;            // nothing: use the screen fallback
+    virtual std::optional<WorkArea> work_area() = 0;           // nothing: use the screen fallback
     virtual void dark_title(QWidget* w, bool dark, std::uint32_t caption, std::uint32_t text,
                             std::uint32_t border) = 0;
     virtual bool has_compositor() = 0;  // window opacity and transparent colours work

@@ -26,7 +26,9 @@ void put32(QByteArray& b, quint32 v) {
 }
 
 // Linear ramp from 0 at a to 1 at b (or down when a > b), clamped.
-double ramp(double t, double a, double b) { return std::clamp((t - a) / (b - a), 0.0, 1.0); }
+double ramp(double t, double a, double b) {
+    return std::clamp((t - a) / (b - a), 0.0, 1.0);
+}
 
 double ding_sample(double t) {
     const double xfade = 0.004, end = static_cast<double>(DING_SAMPLES) / DING_RATE;
@@ -47,8 +49,8 @@ QByteArray ding_wav() {
     put32(b, 36 + data_bytes);
     b.append("WAVEfmt ", 8);
     put32(b, 16);
-    put16(b, 1);              // PCM
-    put16(b, 1);              // mono
+    put16(b, 1);  // PCM
+    put16(b, 1);  // mono
     put32(b, DING_RATE);
     put32(b, DING_RATE * 2);  // bytes a second
     put16(b, 2);              // bytes a frame
@@ -62,7 +64,9 @@ QByteArray ding_wav() {
     return b;
 }
 
-QString ding_file() { return base_dir() + "/" + QString::fromUtf8(DING_FILE_NAME); }
+QString ding_file() {
+    return base_dir() + "/" + QString::fromUtf8(DING_FILE_NAME);
+}
 
 void play_ding() {
     const QString path = ding_file();

@@ -11,3 +11,6 @@ file(READ ${_isrg_dir}/ISRG_Root_X1.crt ISRG_X1_PEM)
 file(READ ${_isrg_dir}/ISRG_Root_X2.crt ISRG_X2_PEM)
 file(CONFIGURE OUTPUT ${_isrg_out} CONTENT
   "// Generated from Debian's ca-certificates; do not edit.\nR\"PEM(@ISRG_X1_PEM@)PEM\"\nR\"PEM(@ISRG_X2_PEM@)PEM\"\n" @ONLY)
+
+# OpenCV's headers warn under C++20; they are not ours to fix.
+target_include_directories(dorzan_core SYSTEM PUBLIC ${OpenCV_INCLUDE_DIRS})

@@ -40,11 +40,15 @@ Folders& folders() {
     return f;
 }
 
-QString in_dir(const QString& dir, const char* name) { return dir + "/" + QString::fromUtf8(name); }
+QString in_dir(const QString& dir, const char* name) {
+    return dir + "/" + QString::fromUtf8(name);
+}
 
 }  // namespace
 
-bool is_windows() { return platform().is_windows(); }
+bool is_windows() {
+    return platform().is_windows();
+}
 
 const QString& exe_dir() {
     Folders& f = folders();
@@ -87,8 +91,10 @@ QString web_url(const QString& server, const QString& path) {
     const QUrl u(server.trimmed(), QUrl::StrictMode);
     if (!u.isValid() || u.host().isEmpty()) return {};
     QString scheme = u.scheme().toLower();
-    if (scheme == "wss") scheme = "https";
-    else if (scheme == "ws") scheme = "http";
+    if (scheme == "wss")
+        scheme = "https";
+    else if (scheme == "ws")
+        scheme = "http";
     if (scheme != "https" && scheme != "http") return {};
     QString host = u.host(QUrl::FullyEncoded);
     if (host.contains(':')) host = "[" + host + "]";  // IPv6 literal
@@ -98,15 +104,21 @@ QString web_url(const QString& server, const QString& path) {
     return out + path;
 }
 
-QString web_url(const QString& path) { return web_url(QString::fromUtf8(config::SERVER), path); }
+QString web_url(const QString& path) {
+    return web_url(QString::fromUtf8(config::SERVER), path);
+}
 
 QString data_home() {
     QString parent = qEnvironmentVariable("LOCALAPPDATA");
     if (parent.isEmpty()) parent = qEnvironmentVariable("APPDATA");
     if (parent.isEmpty()) {
+#if defined(_WIN32)
+        parent = QDir::homePath();
+#else
         // Off Windows the per-user application data lives under the XDG data folder.
         parent = qEnvironmentVariable("XDG_DATA_HOME");
         if (parent.isEmpty() || QDir::isRelativePath(parent)) parent = QDir::homePath() + "/.local/share";
+#endif
     }
     const QString dir = in_dir(parent, DATA_FOLDER_NAME);
     if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir()) return exe_dir();
@@ -133,7 +145,9 @@ void drop_old_icons() {
     }
 }
 
-void enable_dpi_awareness() { platform().enable_dpi_awareness(); }
+void enable_dpi_awareness() {
+    platform().enable_dpi_awareness();
+}
 
 unsigned color_ref(const QString& colour) {
     const QString c = colour.startsWith('#') ? colour.mid(1) : colour;
@@ -151,7 +165,8 @@ std::uintptr_t hwnd_of(QWidget* w) {
 void dark_title(QWidget* w, const QString& caption, const QString& text, const QString& border) {
     if (!w || !platform().window_services()) return;
     if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(w->window(), QEvent::LayoutRequest);
-    platform().dark_title(w->window(), !theme_light(), color_ref(caption), color_ref(text), color_ref(border));
+    platform().dark_title(w->window(), !theme_light(), color_ref(caption), color_ref(text),
+                          color_ref(border));
 }
 
 void flash(QWidget* w) {
@@ -180,7 +195,8 @@ void diag(const QString& text) {
         win32::append_bytes(reinterpret_cast<const wchar_t*>(path.utf16()), line.constData(),
                             static_cast<unsigned long>(line.size()));
 #else
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0) return;
         [[maybe_unused]] const ssize_t n = ::write(fd, line.constData(), static_cast<size_t>(line.size()));
         ::close(fd);
@@ -200,10 +216,9 @@ QString front_info() {
 }
 
 bool set_owner(QWidget* win, QWidget* owner) {
+    // A different owner read back is a plain false; the layer writes the line for a failed call.
     if (!win || !owner || !platform().window_services()) return false;
-    if (platform().set_owner(win->window(), owner->window())) return true;
-    diag(QString::fromUtf8("주인 창 지정 실패 %1").arg(QString::fromUtf8("주인 창을 다시 읽지 못했습니다")));
-    return false;
+    return platform().set_owner(win->window(), owner->window());
 }
 
 bool app_is_front() {

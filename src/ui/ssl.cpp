@@ -13,7 +13,9 @@ const char ISRG_PEM[] =
     ;
 }  // namespace
 
-QList<QSslCertificate> isrg_roots() { return QSslCertificate::fromData(QByteArray(ISRG_PEM), QSsl::Pem); }
+QList<QSslCertificate> isrg_roots() {
+    return QSslCertificate::fromData(QByteArray(ISRG_PEM), QSsl::Pem);
+}
 
 QSslConfiguration make_ssl() {
     if (!QSslSocket::supportsSsl()) return QSslConfiguration::defaultConfiguration();

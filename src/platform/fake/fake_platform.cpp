@@ -28,7 +28,8 @@ bool FakePlatform::set_owner(QWidget* win, QWidget* owner) {
     return owner_reads_back;
 }
 
-void FakePlatform::dark_title(QWidget*, bool dark, std::uint32_t caption, std::uint32_t text, std::uint32_t border) {
+void FakePlatform::dark_title(QWidget*, bool dark, std::uint32_t caption, std::uint32_t text,
+                              std::uint32_t border) {
     calls << QStringLiteral("dark_title:%1:%2:%3:%4")
                  .arg(dark ? 1 : 0)
                  .arg(caption, 6, 16, QChar('0'))
@@ -63,6 +64,8 @@ FakePlatformScope::FakePlatformScope() {
     set_platform(std::move(p));
 }
 
-FakePlatformScope::~FakePlatformScope() { set_platform(nullptr); }
+FakePlatformScope::~FakePlatformScope() {
+    set_platform(nullptr);
+}
 
 }  // namespace dorzan

@@ -10,23 +10,23 @@
 namespace dorzan {
 
 class FakePlatform : public Platform {
-public:
+  public:
     // Script.
-    bool windows = false;                             // answers of is_windows()
+    bool windows = false;                                                        // answers of is_windows()
     std::optional<QVector<WindowRecord>> window_list = QVector<WindowRecord>{};  // nothing: enumeration fails
-    std::deque<Capture> frames;                       // handed out one per grab; the last one repeats
+    std::deque<Capture> frames;  // handed out one per grab; the last one repeats
     std::uintptr_t foreground = 0;
-    QMap<std::uintptr_t, std::int64_t> processes;     // window handle to process id
+    QMap<std::uintptr_t, std::int64_t> processes;  // window handle to process id
     std::optional<WorkArea> area;
     bool compositor = true;
-    bool owner_reads_back = true;                     // set_owner's answer
-    bool link_opens = true;                           // open_link's answer
+    bool owner_reads_back = true;  // set_owner's answer
+    bool link_opens = true;        // open_link's answer
 
     // Record.
-    QStringList calls;       // "flash", "set_owner", "dark_title", "dpi", "hidden:<path>", "wav:<path>", ...
-    QStringList links;       // every link handed to open_link
-    QStringList wavs;        // every file handed to play_wav_async
-    QStringList hidden;      // every path handed to set_hidden_attribute
+    QStringList calls;   // "flash", "set_owner", "dark_title", "dpi", "hidden:<path>", "wav:<path>", ...
+    QStringList links;   // every link handed to open_link
+    QStringList wavs;    // every file handed to play_wav_async
+    QStringList hidden;  // every path handed to set_hidden_attribute
     QVector<QWidget*> flashed;
     QVector<std::pair<QWidget*, QWidget*>> owners;
 
@@ -39,7 +39,8 @@ public:
     void flash(QWidget* w) override;
     bool set_owner(QWidget* win, QWidget* owner) override;
     std::optional<WorkArea> work_area() override { return area; }
-    void dark_title(QWidget* w, bool dark, std::uint32_t caption, std::uint32_t text, std::uint32_t border) override;
+    void dark_title(QWidget* w, bool dark, std::uint32_t caption, std::uint32_t text,
+                    std::uint32_t border) override;
     bool has_compositor() override { return compositor; }
     void enable_dpi_awareness() override { calls << "dpi"; }
     void set_hidden_attribute(const QString& path) override;
@@ -50,7 +51,7 @@ public:
 
 // Installs a new FakePlatform for the life of a test and restores the system's own afterwards.
 class FakePlatformScope {
-public:
+  public:
     FakePlatformScope();
     ~FakePlatformScope();
     FakePlatformScope(const FakePlatformScope&) = delete;
@@ -58,7 +59,7 @@ public:
     FakePlatform* operator->() const { return fake_; }
     FakePlatform& operator*() const { return *fake_; }
 
-private:
+  private:
     FakePlatform* fake_;
 };
 

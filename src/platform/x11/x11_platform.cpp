@@ -11,9 +11,11 @@
 #include <vector>
 
 // Xlib last: its macros (None, Bool, Status...) clash with Qt names.
+// clang-format off
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+// clang-format on
 
 namespace dorzan {
 
@@ -56,7 +58,8 @@ bool get_prop(const Dpy& x, Window w, Atom prop, Atom type, Prop& out) {
     unsigned long n = 0, after = 0;
     unsigned char* data = nullptr;
     x_error = false;
-    const int rc = XGetWindowProperty(x.d, w, prop, 0, 1 << 20, False, type, &actual, &format, &n, &after, &data);
+    const int rc =
+        XGetWindowProperty(x.d, w, prop, 0, 1 << 20, False, type, &actual, &format, &n, &after, &data);
     if (rc != Success || x_error || actual == 0 || !data) {
         if (data) XFree(data);
         return false;
@@ -78,13 +81,15 @@ bool get_prop(const Dpy& x, Window w, Atom prop, Atom type, Prop& out) {
 QString window_title(const Dpy& x, Window w) {
     Prop p;
     if (get_prop(x, w, x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING"), p) && !p.bytes.empty())
-        return QString::fromUtf8(reinterpret_cast<const char*>(p.bytes.data()), static_cast<qsizetype>(p.bytes.size()));
+        return QString::fromUtf8(reinterpret_cast<const char*>(p.bytes.data()),
+                                 static_cast<qsizetype>(p.bytes.size()));
     XTextProperty tp{};
     x_error = false;
     if (!XGetWMName(x.d, w, &tp) || x_error || !tp.value) return {};
     QString title;
     if (tp.encoding == XA_STRING) {
-        title = QString::fromLatin1(reinterpret_cast<const char*>(tp.value), static_cast<qsizetype>(tp.nitems));
+        title =
+            QString::fromLatin1(reinterpret_cast<const char*>(tp.value), static_cast<qsizetype>(tp.nitems));
     } else if (tp.encoding == x.atom("UTF8_STRING")) {
         title = QString::fromUtf8(reinterpret_cast<const char*>(tp.value), static_cast<qsizetype>(tp.nitems));
     } else {
@@ -151,7 +156,9 @@ std::optional<std::vector<Window>> stacking(const Dpy& x) {
     return out;
 }
 
-bool is_xcb() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+bool is_xcb() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
 
 Window xid_of(QWidget* w) {
     if (!w) return 0;
@@ -160,7 +167,9 @@ Window xid_of(QWidget* w) {
 
 }  // namespace
 
-bool X11Platform::window_services() const { return is_xcb(); }
+bool X11Platform::window_services() const {
+    return is_xcb();
+}
 
 std::optional<QVector<WindowRecord>> X11Platform::list_windows() {
     Dpy x;
@@ -216,7 +225,8 @@ std::optional<Capture> X11Platform::grab(int left, int top, int width, int heigh
     for (int y = 0; y < height; ++y) {
         unsigned char* row = dst + static_cast<size_t>(y) * width * 4;
         if (fast) {
-            const auto* src = reinterpret_cast<const unsigned char*>(img->data) + static_cast<size_t>(y) * img->bytes_per_line;
+            const auto* src = reinterpret_cast<const unsigned char*>(img->data) +
+                              static_cast<size_t>(y) * img->bytes_per_line;
             for (int i = 0; i < width; ++i) {
                 row[i * 4 + 0] = src[i * 4 + 0];
                 row[i * 4 + 1] = src[i * 4 + 1];
@@ -244,13 +254,16 @@ std::optional<Capture> X11Platform::grab(int left, int top, int width, int heigh
     return c;
 }
 
-std::uintptr_t X11Platform::native_handle(QWidget* w) { return static_cast<std::uintptr_t>(xid_of(w)); }
+std::uintptr_t X11Platform::native_handle(QWidget* w) {
+    return static_cast<std::uintptr_t>(xid_of(w));
+}
 
 std::uintptr_t X11Platform::foreground_window() {
     Dpy x;
     if (!x) return 0;
     Prop p;
-    if (!get_prop(x, DefaultRootWindow(x.d), x.atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, p) || p.longs.empty()) return 0;
+    if (!get_prop(x, DefaultRootWindow(x.d), x.atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, p) || p.longs.empty())
+        return 0;
     return static_cast<std::uintptr_t>(p.longs[0]);
 }
 
@@ -259,7 +272,8 @@ std::int64_t X11Platform::window_process(std::uintptr_t handle) {
     Dpy x;
     if (!x) return 0;
     Prop p;
-    if (!get_prop(x, static_cast<Window>(handle), x.atom("_NET_WM_PID"), XA_CARDINAL, p) || p.longs.empty()) return 0;
+    if (!get_prop(x, static_cast<Window>(handle), x.atom("_NET_WM_PID"), XA_CARDINAL, p) || p.longs.empty())
+        return 0;
     return static_cast<std::int64_t>(static_cast<unsigned long>(p.longs[0]) & 0xffffffffUL);
 }
 
@@ -299,7 +313,8 @@ std::optional<WorkArea> X11Platform::work_area() {
     if (!x) return std::nullopt;
     const Window root = DefaultRootWindow(x.d);
     Prop p;
-    if (!get_prop(x, root, x.atom("_NET_WORKAREA"), XA_CARDINAL, p) || p.longs.size() < 4) return std::nullopt;
+    if (!get_prop(x, root, x.atom("_NET_WORKAREA"), XA_CARDINAL, p) || p.longs.size() < 4)
+        return std::nullopt;
     size_t desk = 0;
     Prop cur;
     if (get_prop(x, root, x.atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL, cur) && !cur.longs.empty())
@@ -334,7 +349,8 @@ void X11Platform::play_wav_async(const QString& path) {
     for (const char* exe : {"paplay", "aplay"}) {
         const QString p = QStandardPaths::findExecutable(QString::fromLatin1(exe));
         if (p.isEmpty()) continue;
-        const QStringList args = QLatin1String(exe) == QLatin1String("aplay") ? QStringList{"-q", path} : QStringList{path};
+        const QStringList args =
+            QLatin1String(exe) == QLatin1String("aplay") ? QStringList{"-q", path} : QStringList{path};
         QProcess::startDetached(p, args);
         return;
     }

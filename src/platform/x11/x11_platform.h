@@ -6,7 +6,7 @@
 namespace dorzan {
 
 class X11Platform : public Platform {
-public:
+  public:
     bool window_services() const override;
     std::optional<QVector<WindowRecord>> list_windows() override;
     std::optional<Capture> grab(int left, int top, int width, int height) override;
@@ -16,7 +16,8 @@ public:
     void flash(QWidget* w) override;
     bool set_owner(QWidget* win, QWidget* owner) override;
     std::optional<WorkArea> work_area() override;
-    void dark_title(QWidget* w, bool dark, std::uint32_t caption, std::uint32_t text, std::uint32_t border) override;
+    void dark_title(QWidget* w, bool dark, std::uint32_t caption, std::uint32_t text,
+                    std::uint32_t border) override;
     bool has_compositor() override;
     void enable_dpi_awareness() override {}
     void set_hidden_attribute(const QString&) override {}  // the folder is already out of sight

@@ -1,0 +1,111 @@
+// The Windows layer behind the platform interface: Qt on one side, the plain Win32 calls on the other.
+#if defined(_WIN32)
+#include "platform/win32_platform.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+#include <QWidget>
+
+#include "platform/win32/win32_api.h"
+#include "ui/platform_services.h"
+
+namespace dorzan {
+
+namespace {
+const wchar_t* wide(const QString& s) {
+    return reinterpret_cast<const wchar_t*>(s.utf16());
+}
+std::uintptr_t hwnd(QWidget* w) {
+    return w ? static_cast<std::uintptr_t>(w->window()->winId()) : 0;
+}
+}  // namespace
+
+std::optional<QVector<WindowRecord>> Win32Platform::list_windows() {
+    std::vector<win32::TopWindow> wins;
+    if (!win32::list_windows(wins)) return std::nullopt;
+    QVector<WindowRecord> out;
+    out.reserve(static_cast<qsizetype>(wins.size()));
+    for (const auto& w : wins) {
+        WindowRecord r;
+        r.handle = w.handle;
+        r.title = QString::fromWCharArray(w.title.data(), static_cast<qsizetype>(w.title.size()));
+        r.visible = w.visible;
+        r.iconic = w.iconic;
+        r.client_left = w.client_left;
+        r.client_top = w.client_top;
+        r.client_width = w.client_width;
+        r.client_height = w.client_height;
+        r.failed = w.failed;
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::optional<Capture> Win32Platform::grab(int left, int top, int width, int height) {
+    std::vector<unsigned char> px;
+    if (!win32::grab(left, top, width, height, px)) return std::nullopt;
+    Capture c;
+    c.width = width;
+    c.height = height;
+    c.bgra = QByteArray(reinterpret_cast<const char*>(px.data()), static_cast<qsizetype>(px.size()));
+    return c;
+}
+
+std::uintptr_t Win32Platform::native_handle(QWidget* w) {
+    return hwnd(w);
+}
+std::uintptr_t Win32Platform::foreground_window() {
+    return win32::foreground_window();
+}
+std::int64_t Win32Platform::window_process(std::uintptr_t h) {
+    return win32::window_process(h);
+}
+void Win32Platform::flash(QWidget* w) {
+    win32::flash(hwnd(w));
+}
+bool Win32Platform::set_owner(QWidget* win, QWidget* owner) {
+    std::wstring err;
+    const bool ok = win32::set_owner(hwnd(win), hwnd(owner), &err);
+    if (!err.empty())
+        diag(QString::fromUtf8("주인 창 지정 실패 ") +
+             QString::fromWCharArray(err.data(), static_cast<qsizetype>(err.size())));
+    return ok;
+}
+
+std::optional<WorkArea> Win32Platform::work_area() {
+    win32::Rect r;
+    if (!win32::work_area(r)) return std::nullopt;
+    return WorkArea{r.left, r.top, r.right, r.bottom};
+}
+
+void Win32Platform::dark_title(QWidget* w, bool dark, std::uint32_t caption, std::uint32_t text,
+                               std::uint32_t border) {
+    win32::dark_title(hwnd(w), dark, caption, text, border);
+}
+
+bool Win32Platform::has_compositor() {
+    return win32::has_compositor();
+}
+void Win32Platform::enable_dpi_awareness() {
+    win32::enable_dpi_awareness();
+}
+void Win32Platform::set_hidden_attribute(const QString& path) {
+    win32::set_hidden_attribute(wide(path));
+}
+void Win32Platform::play_wav_async(const QString& path) {
+    win32::play_wav_async(wide(path));
+}
+
+bool Win32Platform::open_link(const QString& link) {
+    if (link.startsWith("discord://")) return win32::shell_open(wide(link));  // QUrl refuses this form
+    return QDesktopServices::openUrl(QUrl(link, QUrl::StrictMode));
+}
+
+bool Win32Platform::no_activate_window(QWidget* w) {
+    w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    win32::no_activate(hwnd(w));
+    return true;
+}
+
+}  // namespace dorzan
+#endif

@@ -1,0 +1,28 @@
+#pragma once
+// The Windows layer behind the platform interface (built on Windows only).
+#include "platform/platform.h"
+
+namespace dorzan {
+
+class Win32Platform : public Platform {
+  public:
+    bool is_windows() const override { return true; }
+    std::optional<QVector<WindowRecord>> list_windows() override;
+    std::optional<Capture> grab(int left, int top, int width, int height) override;
+    std::uintptr_t native_handle(QWidget* w) override;
+    std::uintptr_t foreground_window() override;
+    std::int64_t window_process(std::uintptr_t handle) override;
+    void flash(QWidget* w) override;
+    bool set_owner(QWidget* win, QWidget* owner) override;
+    std::optional<WorkArea> work_area() override;
+    void dark_title(QWidget* w, bool dark, std::uint32_t caption, std::uint32_t text,
+                    std::uint32_t border) override;
+    bool has_compositor() override;
+    void enable_dpi_awareness() override;
+    void set_hidden_attribute(const QString& path) override;
+    void play_wav_async(const QString& path) override;
+    bool open_link(const QString& link) override;
+    bool no_activate_window(QWidget* w) override;
+};
+
+}  // namespace dorzan

@@ -1,0 +1,186 @@
+#include "ui/image_ops.h"
+
+#include <jpeglib.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <numbers>
+#include <vector>
+
+namespace dorzan {
+
+namespace {
+
+double lanczos3(double x) {
+    x = std::abs(x);
+    if (x < 1e-9) return 1.0;
+    if (x >= 3.0) return 0.0;
+    const double px = std::numbers::pi * x;
+    return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
+}
+
+// For each output index: the first input index and the normalised weights.
+struct Taps {
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<float> weights;  // count[i] weights per output, at offset i * width
+    int width = 0;
+};
+
+Taps taps_for(int in, int out) {
+    const double scale = static_cast<double>(in) / out;
+    const double fs = std::max(scale, 1.0);  // the kernel widens only when reducing
+    const double support = 3.0 * fs;
+    Taps t;
+    t.width = static_cast<int>(std::ceil(support)) * 2 + 1;
+    t.first.resize(out);
+    t.count.resize(out);
+    t.weights.assign(static_cast<size_t>(out) * t.width, 0.f);
+    for (int o = 0; o < out; ++o) {
+        const double center = (o + 0.5) * scale;
+        const int lo = std::max(0, static_cast<int>(std::floor(center - support)));
+        const int hi = std::min(in, static_cast<int>(std::ceil(center + support)));
+        double sum = 0;
+        std::vector<double> w;
+        for (int i = lo; i < hi; ++i) {
+            const double v = lanczos3((i + 0.5 - center) / fs);
+            w.push_back(v);
+            sum += v;
+        }
+        const int n = std::min(static_cast<int>(w.size()), t.width);
+        t.first[o] = lo;
+        t.count[o] = n;
+        for (int k = 0; k < n; ++k)
+            t.weights[static_cast<size_t>(o) * t.width + k] = static_cast<float>(sum ? w[k] / sum : 0);
+    }
+    return t;
+}
+
+}  // namespace
+
+cv::Mat resize_aa(const cv::Mat& src, cv::Size size) {
+    CV_Assert(src.depth() == CV_8U && src.channels() >= 1 && src.channels() <= 4);
+    if (size.width <= 0 || size.height <= 0 || src.empty()) return {};
+    const int ch = src.channels();
+    const Taps tx = taps_for(src.cols, size.width), ty = taps_for(src.rows, size.height);
+    // Horizontal pass into floats, then vertical pass into bytes.
+    cv::Mat mid(src.rows, size.width, CV_32FC(ch));
+    cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& r) {
+        for (int y = r.start; y < r.end; ++y) {
+            const uchar* in = src.ptr<uchar>(y);
+            float* out = mid.ptr<float>(y);
+            for (int o = 0; o < size.width; ++o) {
+                const float* w = &tx.weights[static_cast<size_t>(o) * tx.width];
+                for (int c = 0; c < ch; ++c) {
+                    float acc = 0;
+                    for (int k = 0; k < tx.count[o]; ++k) acc += w[k] * in[(tx.first[o] + k) * ch + c];
+                    out[o * ch + c] = acc;
+                }
+            }
+        }
+    });
+    cv::Mat dst(size, src.type());
+    cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& r) {
+        std::vector<float> acc(static_cast<size_t>(size.width) * ch);
+        for (int o = r.start; o < r.end; ++o) {
+            std::fill(acc.begin(), acc.end(), 0.f);
+            const float* w = &ty.weights[static_cast<size_t>(o) * ty.width];
+            for (int k = 0; k < ty.count[o]; ++k) {
+                const float* row = mid.ptr<float>(ty.first[o] + k);
+                for (size_t i = 0; i < acc.size(); ++i) acc[i] += w[k] * row[i];
+            }
+            uchar* out = dst.ptr<uchar>(o);
+            for (size_t i = 0; i < acc.size(); ++i) out[i] = cv::saturate_cast<uchar>(acc[i]);
+        }
+    });
+    return dst;
+}
+
+QImage resize_aa(const QImage& src, QSize size) {
+    if (src.isNull() || size.isEmpty()) return {};
+    const bool alpha = src.hasAlphaChannel();
+    const QImage in =
+        src.convertToFormat(alpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888);
+    const cv::Mat m(in.height(), in.width(), alpha ? CV_8UC4 : CV_8UC3, const_cast<uchar*>(in.constBits()),
+                    static_cast<size_t>(in.bytesPerLine()));
+    const cv::Mat r = resize_aa(m, cv::Size(size.width(), size.height()));
+    QImage out(size, in.format());
+    for (int y = 0; y < r.rows; ++y)
+        std::memcpy(out.scanLine(y), r.ptr(y), static_cast<size_t>(r.cols) * r.elemSize());
+    return out;
+}
+
+QSize fit_within(QSize size, QSize box) {
+    if (size.width() <= box.width() && size.height() <= box.height()) return size;
+    const double f = std::min(static_cast<double>(box.width()) / size.width(),
+                              static_cast<double>(box.height()) / size.height());
+    return {std::max(1, static_cast<int>(std::lround(size.width() * f))),
+            std::max(1, static_cast<int>(std::lround(size.height() * f)))};
+}
+
+namespace {
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+[[noreturn]] void on_jpeg_error(j_common_ptr c) {
+    std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
+}
+
+struct JpegOut {
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+};
+
+// Plain C data only between setjmp and the end: a jump must not skip a destructor.
+bool encode_rgb(const uchar* bits, int width, int height, int stride, int quality, bool full, bool optimise,
+                JpegOut* out) {
+    jpeg_compress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = on_jpeg_error;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &out->buf, &out->size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    if (full) {
+        cinfo.comp_info[0].h_samp_factor = 1;
+        cinfo.comp_info[0].v_samp_factor = 1;
+    }
+    cinfo.optimize_coding = optimise ? TRUE : FALSE;
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(bits + static_cast<size_t>(cinfo.next_scanline) * stride);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+}  // namespace
+
+QByteArray encode_jpeg(const QImage& img, int quality, JpegChroma chroma, bool optimise_tables) {
+    if (img.isNull()) return {};
+    const QImage rgb = img.convertToFormat(QImage::Format_RGB888);
+    JpegOut out;
+    const bool ok =
+        encode_rgb(rgb.constBits(), rgb.width(), rgb.height(), static_cast<int>(rgb.bytesPerLine()), quality,
+                   chroma == JpegChroma::Full, optimise_tables, &out);
+    QByteArray bytes;
+    if (ok && out.buf)
+        bytes = QByteArray(reinterpret_cast<const char*>(out.buf), static_cast<qsizetype>(out.size));
+    std::free(out.buf);
+    return bytes;
+}
+
+}  // namespace dorzan

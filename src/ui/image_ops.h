@@ -1,0 +1,23 @@
+#pragma once
+// Picture helpers shared by every feature: one antialiased resize and one JPEG encoder.
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <opencv2/core.hpp>
+
+namespace dorzan {
+
+// Lanczos-3 resize whose kernel widens with the reduction factor, so large reductions do not alias
+// (OpenCV's INTER_LANCZOS4 does not widen). 8-bit images with 1 to 4 channels.
+cv::Mat resize_aa(const cv::Mat& src, cv::Size size);
+// The same for a QImage: alpha pictures are filtered premultiplied; the result is RGB888 or
+// RGBA8888_Premultiplied.
+QImage resize_aa(const QImage& src, QSize size);
+// The largest size within box that keeps the proportions; never larger than `size` itself.
+QSize fit_within(QSize size, QSize box);
+
+enum class JpegChroma { Half /* 4:2:0, the encoder's default */, Full /* 4:4:4 */ };
+// Encodes with libjpeg (turbo). Alpha is dropped. Empty on failure.
+QByteArray encode_jpeg(const QImage& img, int quality, JpegChroma chroma, bool optimise_tables);
+
+}  // namespace dorzan
