@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QTimer>
 
 #include "app/account_key.h"
@@ -10,7 +11,7 @@
 #include "app/single_instance.h"
 #include "app/startup_check.h"
 #include "ui/json_util.h"
-#include "app/hub_nick.h"
+#include "ui/texts.h"
 #include "ui/platform_services.h"
 #include "ui/theme.h"
 
@@ -27,9 +28,12 @@ AppOptions default_app_options() {
 }
 
 App::App(AppOptions opt, ShellMaker make) : link(&q, opt.link), opt_(std::move(opt)) {
-    root = std::make_unique<QWidget>();
+    root = new QWidget();
     root->setWindowTitle(app_title());
     root->hide();
+    QObject::connect(root, &QObject::destroyed, this, [this] {
+        if (!quitting_) QCoreApplication::exit(0);
+    });
     fp = device_id();
     relay_opt = relay_load();
     horn_alert = horn_alert_load();
@@ -49,21 +53,27 @@ App::~App() {
     listener_.reset();
     link.close();
     link.join();
-    join_check();
+    join_check(true);
+    delete root.data();
 }
 
 int App::run() { return QApplication::exec(); }
 
 bool App::send(const QJsonObject& obj) { return link.send(obj); }
 
-void App::join_check() {
-    if (check_thread_.joinable()) check_thread_.join();
+void App::join_check(bool abort) {
+    if (!check_thread_) return;
+    // Quitting the thread also ends the configuration request's local wait.
+    if (abort) check_thread_->quit();
+    check_thread_->wait();
+    check_thread_.reset();
 }
 
 void App::begin() {
     splash_say(QStringLiteral("코드 확인 중…"), DIM);
-    join_check();  // a retry waits for the last check to end
-    check_thread_ = std::thread([this] { check(); });
+    join_check(false);  // a retry waits for the last check to end
+    check_thread_.reset(QThread::create([this] { check(); }));
+    check_thread_->start();
 }
 
 void App::check() {
@@ -98,7 +108,11 @@ void App::reconnect() {
 
 void App::poll() {
     try {
-        while (auto n = q.take()) handle(*n);
+        while (!quitting_) {
+            auto n = q.take();
+            if (!n) break;
+            handle(*n);
+        }
     } catch (const std::exception& e) {
         show_error(e);
     } catch (...) {
@@ -222,7 +236,7 @@ void App::greeting(const QJsonObject& reply) {
     alts = list(reply, "alts");
     const QStringList channels = hooks.chat_channels ? hooks.chat_channels(*this) : [this] {
         QStringList c{QStringLiteral("전체")};
-        const QString w = hub_nick::world_of(me.nick);
+        const QString w = world_of(me.nick);
         if (!w.isEmpty()) c << w;
         return c;
     }();
@@ -254,7 +268,7 @@ void App::greeting(const QJsonObject& reply) {
         horn_asked.clear();
         if (page == QLatin1String("horn") && hooks.ask_horns) hooks.ask_horns(*this, horn_srv);
         shell_->show_state(QStringLiteral("on"));
-        shell_->show_me(me.nick, hub_nick::world_of(me.nick));
+        shell_->show_me(me.nick, world_of(me.nick));
         shell_->show_online(online);
         if (char_switch) {
             char_switch = false;
@@ -263,7 +277,7 @@ void App::greeting(const QJsonObject& reply) {
             home_edit = false;
             horn_srv.clear();
             if (hooks.char_switched) hooks.char_switched(*this);
-            notice(hub_nick::bare(me.nick) + QStringLiteral(" 캐릭터로 바꿨습니다."));
+            notice(bare(me.nick) + QStringLiteral(" 캐릭터로 바꿨습니다."));
             shell_->show_page(page == QLatin1String("horn") ? QStringLiteral("home") : page, true);
         }
         if (page == QLatin1String("inbox")) send({{"do", "notes"}, {"box", inbox_box}});
@@ -282,8 +296,8 @@ void App::quit() {
     listener_.reset();
     link.close();
     link.join();
-    join_check();
-    root.reset();
+    join_check(true);
+    delete root.data();
     QCoreApplication::exit(0);
 }
 

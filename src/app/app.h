@@ -9,7 +9,6 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "app/account.h"
 #include "app/hooks.h"
@@ -24,6 +23,7 @@
 #include "market/market_state.h"
 
 class QTcpServer;
+class QThread;
 
 namespace dorzan {
 
@@ -56,7 +56,7 @@ public:
     ~App() override;  // stops and joins every thread the hub started
 
     // Attributes of the hub itself.
-    std::unique_ptr<QWidget> root;  // hidden root window
+    QPointer<QWidget> root;  // hidden root window; the run ends when it is destroyed
     NoteQueue q;
     Link link;
     QIcon icon;
@@ -99,11 +99,11 @@ private:
     void greeting(const QJsonObject& reply);
     void splash_fail(const QString& text, const QString& reason = {});
     void splash_say(const QString& text, const QString& colour);
-    void join_check();
+    void join_check(bool abort);
 
     AppOptions opt_;
     std::unique_ptr<Shell> shell_;
-    std::thread check_thread_;
+    std::unique_ptr<QThread> check_thread_;
     std::unique_ptr<OneListener> listener_;
     bool splash_failed_ = false;
     bool quitting_ = false;

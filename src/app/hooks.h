@@ -19,7 +19,6 @@ struct Hooks {
     std::function<QStringList(App&)> chat_channels;            // public chat channel keys
     std::function<void(App&, const QJsonArray&)> notes_show;   // patch notes
     std::function<void(App&, const QJsonObject&)> notes_box;   // one inbox box arrived
-    std::function<void(App&, const QString&)> note_result_nick;  // reserved
     std::function<void(App&)> char_switched;                   // after a character switch greeting
     std::vector<std::function<void(App&)>> on_quit;            // before the link closes, in order
 };

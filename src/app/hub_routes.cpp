@@ -1,6 +1,6 @@
 #include "app/app.h"
 #include "app/features.h"
-#include "app/hub_nick.h"
+#include "ui/texts.h"
 #include "ui/json_util.h"
 
 namespace dorzan {
@@ -12,7 +12,7 @@ void got_me(App& app, const QJsonObject& ev) {
     const bool changed = apply_me_event(app.me, ev);
     Shell& sh = app.shell();
     if (!sh.main_exists()) return;
-    sh.show_me(app.me.nick, hub_nick::world_of(app.me.nick));
+    sh.show_me(app.me.nick, world_of(app.me.nick));
     if (!changed) return;
     sh.show_admin(app.me);
     const QString mod = QStringLiteral("mod");
@@ -53,7 +53,7 @@ void done_friend_ok(App& app, const QJsonObject& r) {
         app.send({{"do", "notes"}, {"box", app.inbox_box}});
         return;
     }
-    app.notice(friend_ok_text(what, str(r, "why"), hub_nick::bare(str(r, "nick"))), true);
+    app.notice(friend_ok_text(what, str(r, "why"), bare(str(r, "nick"))), true);
 }
 
 }  // namespace

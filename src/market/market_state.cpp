@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 
 #include "app/app.h"
-#include "app/hub_nick.h"
+#include "ui/texts.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
 
@@ -69,7 +69,7 @@ QJsonArray favor_load() {
 void horn_alert_start(App& app) {
     HornAlert& a = app.horn_alert;
     if (!a.set) {
-        const QString own = hub_nick::world_of(app.me.nick);
+        const QString own = world_of(app.me.nick);
         a.srv = HORN_SERVERS.contains(own) ? QStringList{own} : QStringList();
         a.set = true;
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/account_key.h"
+#include "app/app_const.h"
+#include "app/show_error.h"
 #include "chatlink/relay_state.h"
 #include "market/market_state.h"
 #include "ui/platform_services.h"
@@ -116,4 +118,20 @@ TEST(RelayLoad, Table) {
         EXPECT_TRUE(relay_load() == c.want);
     }
     drop_file(RELAY_FILE);
+}
+
+TEST(ShowError, WritesTheFileAndShowsTheTail) {
+    QString title, text;
+    set_error_box([&](const QString& t, const QString& x) { title = t, text = x; });
+    const QString trace = QString(900, 'a') + "끝";
+    show_error(trace);
+    QFile f(base_dir() + "/" + QString::fromUtf8(ERROR_FILE_NAME));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), trace);
+    EXPECT_EQ(title, APP_NAME + " - 오류");
+    EXPECT_TRUE(text.startsWith("문제가 생겼습니다."));
+    EXPECT_TRUE(text.contains("오류기록.txt"));
+    EXPECT_TRUE(text.endsWith(trace.right(800)));
+    EXPECT_FALSE(text.contains(trace.right(801)));
+    set_error_box(nullptr);
 }

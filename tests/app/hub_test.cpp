@@ -1,5 +1,9 @@
 // The hub against the stand-in: start-up check, greeting, failures on the splash and in the main phase.
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include "app/account_key.h"
@@ -218,4 +222,26 @@ TEST_F(HubTest, NewVersionIsAnnouncedOnce) {
     test::spin(50);
     EXPECT_EQ(count_prefix("ok:새 버전 v1.7.0 이 나왔습니다"), 1);
     EXPECT_EQ(app->new_ver, "1.7.0");
+}
+
+TEST_F(HubTest, GoingAwayAbortsTheStartupCheckAndJoinsEveryThread) {
+    AppOptions o;
+    o.link.url = peer.url();
+    o.poll_gap = 5;
+    o.begin_delay = 1;
+    std::atomic<bool> waiting{false};
+    o.read_config = [&waiting] {  // a configuration request that hangs, waiting in a local loop
+        waiting = true;
+        QEventLoop loop;
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return QJsonObject();
+    };
+    auto hub = std::make_unique<App>(o, nullptr);
+    ASSERT_TRUE(test::wait_until([&] { return waiting.load(); }));
+    hub->link.start("K", "FP");  // a link generation running too
+    QElapsedTimer t;
+    t.start();
+    hub.reset();
+    EXPECT_LT(t.elapsed(), 2000);
 }

@@ -254,3 +254,19 @@ TEST(LinkTls, TrustStoreDecides) {
     EXPECT_EQ(run(make_ssl()), "down");  // a certificate the store does not hold
     EXPECT_EQ(peer.of_kind("hello").size(), 1);
 }
+
+TEST_F(LinkTest, AMessageOverTheLimitEndsTheConnectionAndTheLinkComesBack) {
+    peer.hello_reply = OK_HELLO;
+    LinkOptions o;
+    o.url = peer.url();
+    o.timing = fast();
+    o.timing.max_message = 1024;
+    link = std::make_unique<Link>(&q, o);
+    link->start("KEY", "FP");
+    ASSERT_TRUE(wait_notes(1));
+    peer.last()->send({{"ev", "online"}, {"pad", QString(2000, 'x')}});
+    ASSERT_TRUE(wait_notes(2));
+    EXPECT_EQ(kinds().mid(0, 2), (QStringList{"hello:", "down:끊겼습니다"}));
+    ASSERT_TRUE(wait_notes(3));
+    EXPECT_EQ(kinds().at(2), "hello:");
+}

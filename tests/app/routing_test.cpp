@@ -3,6 +3,8 @@
 
 #include "app/app.h"
 #include "app/routers.h"
+#include "app/show_error.h"
+#include <stdexcept>
 #include "rec_shell.h"
 #include "support/qt_test_util.h"
 
@@ -249,4 +251,20 @@ TEST_F(RoutingTest, MeEventBeforeTheMainWindowDrawsNothing) {
     EXPECT_EQ(app->me.role, "mod");
     EXPECT_EQ(app->me.main, "LT별");
     EXPECT_TRUE(shell->calls.isEmpty());
+}
+
+TEST_F(RoutingTest, AFailingBranchReachesTheErrorBoxAndLaterNotesWait) {
+    QStringList boxes;
+    set_error_box([&](const QString&, const QString& t) { boxes << t; });
+    int later = 0;
+    app->events.on("bad", [](App&, const QJsonObject&) { throw std::runtime_error("branch failed"); });
+    app->events.on("good", [&](App&, const QJsonObject&) { ++later; });
+    app->q.put("event", {QJsonObject{{"ev", "bad"}}});
+    app->q.put("event", {QJsonObject{{"ev", "good"}}});
+    app->poll();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains("branch failed"));
+    EXPECT_EQ(later, 0);
+    ASSERT_TRUE(test::wait_until([&] { return later == 1; }, 2000));  // the next pass, 50 ms later
+    set_error_box(nullptr);
 }

@@ -136,6 +136,11 @@ TEST(SelfTest, ProgramExitsWithoutAWindow) {
         font.write("x");
     }
     EXPECT_EQ(run(), 0);
+
+    QProcess worker;  // a worker marker this build does not know ends at once
+    worker.start(copy, {"--dorzan-worker=nothing"});
+    ASSERT_TRUE(worker.waitForFinished(60000));
+    EXPECT_EQ(worker.exitCode(), 2);
 }
 
 namespace {
