@@ -10,6 +10,7 @@
 #include "app/app_const.h"
 #include "app/note_queue.h"
 #include "ui/json_util.h"
+#include "ui/platform_services.h"
 
 namespace dorzan {
 
@@ -141,6 +142,9 @@ private:
     }
 
     void on_closed() {
+        // Qt 6.4 checks UTF-8 per frame, so a character split across frames of one message is refused.
+        if (sock_ && sock_->closeCode() == QWebSocketProtocol::CloseCodeWrongDatatype)
+            diag(QStringLiteral("서버 연결이 1007 로 닫혔습니다 : 잘못된 UTF-8, 또는 프레임 사이에서 나뉜 글자"));
         switch (phase_) {
             case Phase::opening:
                 return fail(error_.isEmpty() ? QStringLiteral("could not connect") : error_);
