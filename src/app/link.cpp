@@ -1,5 +1,6 @@
 #include "app/link.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QThread>
@@ -129,7 +130,7 @@ private:
             }
             link_->tell(gen_, QStringLiteral("hello"), {reply});
             phase_ = Phase::listening;
-            beat_ms_ = 0;
+            since_.start();
             return;
         }
         if (phase_ != Phase::listening || !is_obj) return;  // frames that are not objects are skipped
@@ -163,15 +164,14 @@ private:
             if (phase_ != Phase::finished) return end({}, {});
             return;
         }
+        // Measured on a clock, not by counting steps: coarse timers may fire a little early.
         if (phase_ == Phase::listening) {
-            beat_ms_ += t.step;
-            if (beat_ms_ >= t.beat_gap) {
-                beat_ms_ = 0;
+            if (since_.elapsed() >= t.beat_gap) {
+                since_.start();
                 sock_->sendTextMessage(QStringLiteral("{\"do\":\"ping\"}"));
             }
         } else if (phase_ == Phase::waiting) {
-            wait_ms_ += t.step;
-            if (wait_ms_ >= t.retry_gap) next();
+            if (since_.elapsed() >= t.retry_gap) next();
         }
     }
 
@@ -195,7 +195,7 @@ private:
         if (!why.isEmpty()) link_->tell(gen_, QStringLiteral("down"), {why});
         link_->set_state(gen_, LinkState::waiting);
         phase_ = Phase::waiting;
-        wait_ms_ = 0;
+        since_.start();
     }
 
     void teardown() {
@@ -227,7 +227,7 @@ private:
     Phase phase_ = Phase::opening;
     QString kick_, error_;
     QTimer watch_, open_timer_, hello_timer_, ping_timer_, pong_timer_;
-    int beat_ms_ = 0, wait_ms_ = 0;
+    QElapsedTimer since_;  // the beat's or the retry wait's start
 };
 
 Link::Link(NoteQueue* out, LinkOptions opt) : out_(out), opt_(std::move(opt)) {}
