@@ -46,6 +46,9 @@ public:
         const LinkTiming& t = link_->opt_.timing;
         watch_.setInterval(t.step);
         QObject::connect(&watch_, &QTimer::timeout, this, [this] { on_step(); });
+        // Coarse timers may fire 5% early: 750 ms on the 15 s wait for the hello reply.
+        open_timer_.setTimerType(Qt::PreciseTimer);
+        hello_timer_.setTimerType(Qt::PreciseTimer);
         open_timer_.setSingleShot(true);
         QObject::connect(&open_timer_, &QTimer::timeout, this,
                          [this] { fail(QStringLiteral("opening timed out")); });

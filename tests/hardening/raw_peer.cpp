@@ -179,7 +179,7 @@ void RawPeer::parse_frames(Conn* c) {
         b.remove(0, at + qsizetype(len));
         c->frames << f;
         const bool first_text = f.opcode == 1 && texts(*c).size() == 1;
-        if (f.opcode == 9) send(*c, frame(10, f.payload));  // the transport ping
+        if (f.opcode == 9 && answer_pings) send(*c, frame(10, f.payload));  // the transport ping
         if (first_text && hello_answer) {
             send(*c, text_frame(*hello_answer));
             if (after_hello) after_hello(*this, *c);

@@ -54,6 +54,7 @@ public:
     std::optional<QByteArray> hello_answer;  // raw text answered to `hello`, none = silence
     // Runs once the hello answer went out (or at once after the upgrade when there is no answer).
     std::function<void(RawPeer&, Conn&)> after_hello;
+    bool answer_pings = true;  // the transport's ping
 
     QList<Conn*> conns() const { return conns_; }
     Conn* last() const { return conns_.isEmpty() ? nullptr : conns_.last(); }
