@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "app/app.h"
-#include "app/show_error.h"
 #include "app/selftest.h"
+#include "app/show_error.h"
 #include "app/single_instance.h"
 #include "app/workers.h"
 #include "ui/platform_services.h"

@@ -33,8 +33,10 @@ bool apply_me_event(MyAccount& me, const QJsonObject& ev) {
     // Playing an alternate character: the current character stays.
     const QString new_nick = me.nick != me.main ? me.nick : new_main;
     if (ev.contains("role")) me.role = ev.value("role").toString();
-    if (ev.contains("perms")) me.perms = texts(ev.value("perms"));
-    else if (!me.perms) me.perms = QStringList();
+    if (ev.contains("perms"))
+        me.perms = texts(ev.value("perms"));
+    else if (!me.perms)
+        me.perms = QStringList();
     me.main = new_main;
     me.nick = new_nick;
     return me.role != old_role || me.perm_list() != old_perms;

@@ -8,9 +8,9 @@
 namespace dorzan {
 
 struct MyAccount {
-    QString nick;  // the character now in use
-    QString main;  // the account's main character
-    QString role;  // "", "mod" or "admin"
+    QString nick;                      // the character now in use
+    QString main;                      // the account's main character
+    QString role;                      // "", "mod" or "admin"
     std::optional<QStringList> perms;  // nothing before the first greeting; readers take it as empty
     bool verified = false;
     QStringList perm_list() const { return perms.value_or(QStringList()); }

@@ -12,7 +12,9 @@
 
 namespace dorzan {
 
-QString account_key_path() { return base_dir() + "/" + QString::fromUtf8(ACCOUNT_KEY_FILE); }
+QString account_key_path() {
+    return base_dir() + "/" + QString::fromUtf8(ACCOUNT_KEY_FILE);
+}
 
 std::optional<QJsonObject> read_account_key() {
     QFile f(account_key_path());
@@ -45,12 +47,15 @@ bool write_account_key(const QString& code, const QString& fp, qint64 when) {
     return true;
 }
 
-bool remove_account_key() { return QFile::remove(account_key_path()); }
+bool remove_account_key() {
+    return QFile::remove(account_key_path());
+}
 
 QString device_id() {
     static const QString id = [] {
         QByteArray raw = QSysInfo::machineUniqueId();
-        if (raw.isEmpty()) raw = QSysInfo::machineHostName().toUtf8() + "|" + QSysInfo::kernelVersion().toUtf8();
+        if (raw.isEmpty())
+            raw = QSysInfo::machineHostName().toUtf8() + "|" + QSysInfo::kernelVersion().toUtf8();
         const QByteArray h = QCryptographicHash::hash("dorzan-device|" + raw, QCryptographicHash::Sha256);
         return QString::fromLatin1(h.toHex().left(32));
     }();

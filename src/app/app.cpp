@@ -11,8 +11,8 @@
 #include "app/single_instance.h"
 #include "app/startup_check.h"
 #include "ui/json_util.h"
-#include "ui/texts.h"
 #include "ui/platform_services.h"
+#include "ui/texts.h"
 #include "ui/theme.h"
 
 namespace dorzan {
@@ -57,9 +57,13 @@ App::~App() {
     delete root.data();
 }
 
-int App::run() { return QApplication::exec(); }
+int App::run() {
+    return QApplication::exec();
+}
 
-bool App::send(const QJsonObject& obj) { return link.send(obj); }
+bool App::send(const QJsonObject& obj) {
+    return link.send(obj);
+}
 
 void App::join_check(bool abort) {
     if (!check_thread_) return;
@@ -130,10 +134,16 @@ void App::splash_fail(const QString& text, const QString& reason) {
     splash_failed_ = true;
     // After these two the stored key can never connect again: offer sign-up instead of a retry.
     if (reason == QLatin1String("gone") || reason == QLatin1String("moved"))
-        shell_->splash_fail(text, [this] { splash_failed_ = false; shell_->start_menu(); }, QString(),
-                            QStringLiteral("신규 가입"));
+        shell_->splash_fail(
+            text,
+            [this] {
+                splash_failed_ = false;
+                shell_->start_menu();
+            },
+            QString(), QStringLiteral("신규 가입"));
     else
-        shell_->splash_fail(text, [this] { begin(); }, QString(), QStringLiteral("다시 시도"));
+        shell_->splash_fail(
+            text, [this] { begin(); }, QString(), QStringLiteral("다시 시도"));
 }
 
 void App::handle(const Note& n) {
@@ -141,8 +151,10 @@ void App::handle(const Note& n) {
     if (k == QLatin1String("wake")) {
         try {
             // The splash is the window to raise while it is up, not the hidden root.
-            if (shell_->splash_up()) shell_->splash_raise();
-            else shell_->from_tray();
+            if (shell_->splash_up())
+                shell_->splash_raise();
+            else
+                shell_->from_tray();
         } catch (const std::exception& e) {
             diag(QStringLiteral("창 불러내기 실패 : ") + QString::fromUtf8(e.what()));
         }
@@ -150,7 +162,8 @@ void App::handle(const Note& n) {
         const QString v = n.text();
         if (v != new_ver) {
             new_ver = v;
-            notice(QStringLiteral("새 버전 v") + v + QStringLiteral(" 이 나왔습니다 · 위 [업데이트] 를 눌러 주세요"));
+            notice(QStringLiteral("새 버전 v") + v +
+                   QStringLiteral(" 이 나왔습니다 · 위 [업데이트] 를 눌러 주세요"));
             if (shell_->main_exists()) shell_->show_update();
         }
     } else if (k == QLatin1String("signup_ev")) {
@@ -163,7 +176,8 @@ void App::handle(const Note& n) {
     } else if (k == QLatin1String("fail")) {
         if (shell_->splash_up()) {
             splash_failed_ = true;
-            shell_->splash_fail(n.text(0), [this] { begin(); }, n.text(1), QStringLiteral("다시 시도"));
+            shell_->splash_fail(
+                n.text(0), [this] { begin(); }, n.text(1), QStringLiteral("다시 시도"));
         }
     } else if (k == QLatin1String("key_ready")) {
         code = n.text();
@@ -226,7 +240,8 @@ void App::greeting(const QJsonObject& reply) {
             splash_say(QStringLiteral("캐릭터 확인이 필요합니다"), SILVER);
             greeted = true;
             QTimer::singleShot(opt_.greet_verify_delay, this, [this, sp] {
-                if (sp && sp == shell_->splash() && greeted) shell_->splash_fade_out([this] { shell_->open_verify(); });
+                if (sp && sp == shell_->splash() && greeted)
+                    shell_->splash_fade_out([this] { shell_->open_verify(); });
             });
         } else if (!shell_->verify_open()) {
             shell_->open_verify();
@@ -255,7 +270,8 @@ void App::greeting(const QJsonObject& reply) {
         greeted = true;
         pending_online = online;
         QTimer::singleShot(opt_.greet_main_delay, this, [this, sp] {
-            if (sp && sp == shell_->splash() && greeted) shell_->splash_fade_out([this] { shell_->open_main(); });
+            if (sp && sp == shell_->splash() && greeted)
+                shell_->splash_fade_out([this] { shell_->open_main(); });
         });
     } else if (!shell_->main_exists()) {
         pending_online = online;
@@ -284,9 +300,13 @@ void App::greeting(const QJsonObject& reply) {
     }
 }
 
-bool App::is_me(const QString& nick) const { return !nick.isEmpty() && (nick == me.nick || nick == me.main); }
+bool App::is_me(const QString& nick) const {
+    return !nick.isEmpty() && (nick == me.nick || nick == me.main);
+}
 
-QString App::main_nick() const { return !me.main.isEmpty() ? me.main : me.nick; }
+QString App::main_nick() const {
+    return !me.main.isEmpty() ? me.main : me.nick;
+}
 
 void App::quit() {
     if (quitting_) return;
@@ -305,9 +325,13 @@ void App::one_listen(std::unique_ptr<QTcpServer> server) {
     if (server) listener_ = std::make_unique<OneListener>(std::move(server), &q);
 }
 
-void App::on_event(const QJsonObject& ev) { events.route(*this, ev); }
+void App::on_event(const QJsonObject& ev) {
+    events.route(*this, ev);
+}
 
-void App::done(const QJsonObject& reply) { results.route(*this, reply); }
+void App::done(const QJsonObject& reply) {
+    results.route(*this, reply);
+}
 
 void App::notice(const QString& text, bool ok) {
     if (!shell_->main_exists()) return;  // splash, sign-up and verification: dropped

@@ -35,9 +35,9 @@ struct AppOptions {
     QString version;                           // APP_VERSION
     int poll_gap = 50;
     int begin_delay = 300;
-    int greet_main_delay = 1400;    // greeting on the splash -> main window
-    int greet_verify_delay = 900;   // unverified greeting on the splash -> verification
-    bool autostart = true;          // schedule poll and begin from the constructor
+    int greet_main_delay = 1400;   // greeting on the splash -> main window
+    int greet_verify_delay = 900;  // unverified greeting on the splash -> verification
+    bool autostart = true;         // schedule poll and begin from the constructor
 };
 // The client's options: the built-in address and keys, the real waits.
 AppOptions default_app_options();
@@ -51,7 +51,7 @@ class App : public QObject,
             public RelayState,
             public FightState {
     Q_OBJECT
-public:
+  public:
     explicit App(AppOptions opt = default_app_options(), ShellMaker make = make_shell);
     ~App() override;  // stops and joins every thread the hub started
 
@@ -95,7 +95,7 @@ public:
     // The splash shows a failure now (a later `down` keeps it).
     bool splash_failed() const { return splash_failed_; }
 
-private:
+  private:
     void greeting(const QJsonObject& reply);
     void splash_fail(const QString& text, const QString& reason = {});
     void splash_say(const QString& text, const QString& colour);

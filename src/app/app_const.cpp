@@ -27,14 +27,18 @@ const QHash<QString, Why>& why_table() {
 }
 }  // namespace
 
-QString app_title() { return APP_NAME + " " + APP_VERSION + " " + APP_MAKER; }
+QString app_title() {
+    return APP_NAME + " " + APP_VERSION + " " + APP_MAKER;
+}
 
 QString why_text(const QString& why, const QString& fallback) {
     auto it = why_table().constFind(why);
     return it == why_table().constEnd() ? fallback : it->text;
 }
 
-bool why_known(const QString& why) { return why_table().contains(why); }
+bool why_known(const QString& why) {
+    return why_table().contains(why);
+}
 
 bool is_stop_why(const QString& why) {
     auto it = why_table().constFind(why);

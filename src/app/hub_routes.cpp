@@ -1,7 +1,7 @@
 #include "app/app.h"
 #include "app/features.h"
-#include "ui/texts.h"
 #include "ui/json_util.h"
+#include "ui/texts.h"
 
 namespace dorzan {
 

@@ -15,33 +15,42 @@
 
 namespace dorzan {
 
-QByteArray json_text(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+QByteArray json_text(const QJsonObject& o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
 
 QByteArray json_ascii(const QJsonObject& o) {
     const QString text = QString::fromUtf8(json_text(o));
     QByteArray out;
     out.reserve(text.size());
     for (const QChar c : text) {
-        if (c.unicode() < 0x80) out += char(c.unicode());
-        else out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QChar('0')).toLatin1();
+        if (c.unicode() < 0x80)
+            out += char(c.unicode());
+        else
+            out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QChar('0')).toLatin1();
     }
     return out;
 }
 
 QString link_state_name(LinkState s) {
     switch (s) {
-        case LinkState::idle: return QStringLiteral("idle");
-        case LinkState::connecting: return QStringLiteral("connecting");
-        case LinkState::live: return QStringLiteral("live");
-        case LinkState::waiting: return QStringLiteral("waiting");
-        case LinkState::stopped: return QStringLiteral("stopped");
+        case LinkState::idle:
+            return QStringLiteral("idle");
+        case LinkState::connecting:
+            return QStringLiteral("connecting");
+        case LinkState::live:
+            return QStringLiteral("live");
+        case LinkState::waiting:
+            return QStringLiteral("waiting");
+        case LinkState::stopped:
+            return QStringLiteral("stopped");
     }
     return {};
 }
 
 // One generation: its connections one after the other, on its own thread and event loop.
 class LinkGeneration : public QObject {
-public:
+  public:
     LinkGeneration(Link* link, int gen, QEventLoop* loop) : link_(link), gen_(gen), loop_(loop) {
         const LinkTiming& t = link_->opt_.timing;
         watch_.setInterval(t.step);
@@ -83,12 +92,16 @@ public:
         QObject::connect(sock_, &QWebSocket::textMessageReceived, this,
                          [this](const QString& m) { on_text(m); });
         QObject::connect(sock_, &QWebSocket::disconnected, this, [this] { on_closed(); });
-        QObject::connect(sock_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
-            if (!sock_) return;
-            error_ = sock_->errorString();
-            if (phase_ == Phase::opening || sock_->state() == QAbstractSocket::UnconnectedState) on_closed();
-        });
-        QObject::connect(sock_, &QWebSocket::pong, this, [this](quint64, const QByteArray&) { pong_timer_.stop(); });
+        QObject::connect(
+            sock_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this](QAbstractSocket::SocketError) {
+                if (!sock_) return;
+                error_ = sock_->errorString();
+                if (phase_ == Phase::opening || sock_->state() == QAbstractSocket::UnconnectedState)
+                    on_closed();
+            });
+        QObject::connect(sock_, &QWebSocket::pong, this,
+                         [this](quint64, const QByteArray&) { pong_timer_.stop(); });
         watch_.start();
         open_timer_.start(o.timing.open_timeout);
         sock_->open(o.url);
@@ -102,7 +115,7 @@ public:
         if (link_->over(gen_)) on_step();
     }
 
-private:
+  private:
     enum class Phase { opening, hello, listening, waiting, finished };
 
     void on_open() {
@@ -111,8 +124,8 @@ private:
         if (!link_->set_live(gen_, this)) return end({}, {});  // ended before the hello went out
         phase_ = Phase::hello;
         ping_timer_.start();
-        QJsonObject hello{{"do", "hello"}, {"lic", link_->lic()}, {"fp", link_->fp()},
-                          {"ver", link_->opt_.version}};
+        QJsonObject hello{
+            {"do", "hello"}, {"lic", link_->lic()}, {"fp", link_->fp()}, {"ver", link_->opt_.version}};
         sock_->sendTextMessage(QString::fromLatin1(json_ascii(hello)));
         hello_timer_.start(link_->opt_.timing.hello_wait);
     }
@@ -156,7 +169,8 @@ private:
                 return fail(error_.isEmpty() ? QStringLiteral("closed before the hello reply") : error_);
             case Phase::listening:
                 return end(kick_.isEmpty() ? QStringLiteral("끊겼습니다") : kick_, {});
-            default: return;
+            default:
+                return;
         }
     }
 
@@ -240,7 +254,9 @@ Link::~Link() {
     join();
 }
 
-void Link::set_options(LinkOptions opt) { opt_ = std::move(opt); }
+void Link::set_options(LinkOptions opt) {
+    opt_ = std::move(opt);
+}
 
 void Link::start(const QString& lic, const QString& fp) {
     close();
@@ -264,7 +280,8 @@ void Link::close() {
     state_ = int(LinkState::idle);
     // Posted under the lock: an entry leaves `live` under it before its object goes away.
     for (LinkGeneration* g : std::as_const(live_))
-        QMetaObject::invokeMethod(g, [g] { g->check_over(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            g, [g] { g->check_over(); }, Qt::QueuedConnection);
 }
 
 bool Link::send(const QJsonObject& obj) {
@@ -272,7 +289,8 @@ bool Link::send(const QJsonObject& obj) {
     LinkGeneration* g = live_.value(gen_.load(), nullptr);
     if (!g) return false;
     const QByteArray text = json_text(obj);
-    return QMetaObject::invokeMethod(g, [g, text] { g->send_text(text); }, Qt::QueuedConnection);
+    return QMetaObject::invokeMethod(
+        g, [g, text] { g->send_text(text); }, Qt::QueuedConnection);
 }
 
 LinkState Link::state() const {

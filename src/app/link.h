@@ -21,20 +21,20 @@ class LinkGeneration;
 
 // Every wait of the link, in milliseconds; tests shrink them.
 struct LinkTiming {
-    int open_timeout = 10000;   // opening the socket
-    int hello_wait = 15000;     // the first frame after `hello`
-    int ws_ping_gap = 20000;    // the transport's own ping
+    int open_timeout = 10000;  // opening the socket
+    int hello_wait = 15000;    // the first frame after `hello`
+    int ws_ping_gap = 20000;   // the transport's own ping
     int ws_ping_timeout = 20000;
-    int beat_gap = 25000;       // the application `ping`
-    int retry_gap = 5000;       // before a new attempt after a drop
-    int step = 100;             // waits are made of steps this long
+    int beat_gap = 25000;  // the application `ping`
+    int retry_gap = 5000;  // before a new attempt after a drop
+    int step = 100;        // waits are made of steps this long
     qint64 max_message = 8 * 1024 * 1024;
 };
 
 struct LinkOptions {
-    QUrl url;                // the service's address (ws:// or wss://)
-    QSslConfiguration ssl;   // trust store of wss connections
-    QString version;         // `ver` of `hello`
+    QUrl url;               // the service's address (ws:// or wss://)
+    QSslConfiguration ssl;  // trust store of wss connections
+    QString version;        // `ver` of `hello`
     LinkTiming timing;
 };
 
@@ -42,7 +42,7 @@ enum class LinkState { idle, connecting, live, waiting, stopped };
 QString link_state_name(LinkState s);
 
 class Link {
-public:
+  public:
     explicit Link(NoteQueue* out, LinkOptions opt = {});
     ~Link();  // closes and joins every generation's thread
     Link(const Link&) = delete;
@@ -63,7 +63,7 @@ public:
     // Waits for every finished or ending generation's thread (used when the hub goes away).
     void join();
 
-private:
+  private:
     friend class LinkGeneration;
     void tell(int gen, const QString& kind, const QJsonArray& args);
     bool set_live(int gen, LinkGeneration* g);

@@ -18,14 +18,14 @@ struct Note {
 };
 
 class NoteQueue {
-public:
+  public:
     void put(Note n);
     void put(const QString& kind, QJsonArray args = {}) { put(Note{kind, std::move(args)}); }
     std::optional<Note> take();  // never waits
     bool empty() const;
     std::size_t size() const;
 
-private:
+  private:
     mutable std::mutex m_;
     std::deque<Note> q_;
 };

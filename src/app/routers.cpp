@@ -6,7 +6,9 @@
 
 namespace dorzan {
 
-void EventRouter::on(const QString& kind, EventBranch branch) { branches_.insert(kind, std::move(branch)); }
+void EventRouter::on(const QString& kind, EventBranch branch) {
+    branches_.insert(kind, std::move(branch));
+}
 
 bool EventRouter::route(App& app, const QJsonObject& ev) const {
     const QJsonValue kind = ev.value("ev");
@@ -54,9 +56,13 @@ DoneRow done_row(const QString& what, bool ok, const QString& why) {
     return DoneRow::none;
 }
 
-void ResultRouter::set(DoneRow row, EventBranch branch) { rows_[std::size_t(row)] = std::move(branch); }
+void ResultRouter::set(DoneRow row, EventBranch branch) {
+    rows_[std::size_t(row)] = std::move(branch);
+}
 
-bool ResultRouter::has(DoneRow row) const { return bool(rows_[std::size_t(row)]); }
+bool ResultRouter::has(DoneRow row) const {
+    return bool(rows_[std::size_t(row)]);
+}
 
 DoneRow ResultRouter::route(App& app, const QJsonObject& reply) const {
     const DoneRow row = done_row(str(reply, "what"), truthy(reply, "ok"), str(reply, "why"));
@@ -86,13 +92,20 @@ QString friend_ok_text(const QString& what, const QString& why, const QString& b
     if (what == "friend_add")
         tail = why == "accepted" ? QStringLiteral("님과 서로 신청해서 바로 친구가 되었습니다.")
                                  : QStringLiteral("님에게 친구 신청을 보냈습니다.");
-    else if (what == "friend_accept") tail = QStringLiteral("님과 친구가 되었습니다.");
-    else if (what == "friend_reject") tail = QStringLiteral("님의 친구 신청을 거절했습니다.");
-    else if (what == "friend_cancel") tail = QStringLiteral("님에게 보낸 친구 신청을 취소했습니다.");
-    else if (what == "friend_remove") tail = QStringLiteral("님을 친구에서 뺐습니다.");
-    else if (what == "block") tail = QStringLiteral("님을 차단했습니다.");
-    else if (what == "unblock") tail = QStringLiteral("님의 차단을 풀었습니다.");
-    else return {};
+    else if (what == "friend_accept")
+        tail = QStringLiteral("님과 친구가 되었습니다.");
+    else if (what == "friend_reject")
+        tail = QStringLiteral("님의 친구 신청을 거절했습니다.");
+    else if (what == "friend_cancel")
+        tail = QStringLiteral("님에게 보낸 친구 신청을 취소했습니다.");
+    else if (what == "friend_remove")
+        tail = QStringLiteral("님을 친구에서 뺐습니다.");
+    else if (what == "block")
+        tail = QStringLiteral("님을 차단했습니다.");
+    else if (what == "unblock")
+        tail = QStringLiteral("님의 차단을 풀었습니다.");
+    else
+        return {};
     return bare_nick + tail;
 }
 

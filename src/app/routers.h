@@ -14,14 +14,14 @@ class App;
 using EventBranch = std::function<void(App&, const QJsonObject&)>;
 
 class EventRouter {
-public:
+  public:
     // One branch per kind; kinds sharing a branch register it under each kind.
     void on(const QString& kind, EventBranch branch);
     bool has(const QString& kind) const { return branches_.contains(kind); }
     // Runs the branch of ev's `ev`; false when there is none.
     bool route(App& app, const QJsonObject& ev) const;
 
-private:
+  private:
     QHash<QString, EventBranch> branches_;
 };
 
@@ -61,13 +61,13 @@ inline constexpr int DONE_ROWS = int(DoneRow::none);
 DoneRow done_row(const QString& what, bool ok, const QString& why);
 
 class ResultRouter {
-public:
+  public:
     void set(DoneRow row, EventBranch branch);
     bool has(DoneRow row) const;
     // Routes one `done` reply; returns the row that took it.
     DoneRow route(App& app, const QJsonObject& reply) const;
 
-private:
+  private:
     std::array<EventBranch, DONE_ROWS + 1> rows_{};
 };
 

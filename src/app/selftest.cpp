@@ -1,7 +1,8 @@
 #include "app/selftest.h"
 
-#include <QLibrary>
 #include <ft2build.h>
+
+#include <QLibrary>
 #include FT_FREETYPE_H
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-enum-enum-conversion"

@@ -14,7 +14,7 @@ class App;
 struct MyAccount;
 
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
 
     // Splash.
@@ -28,12 +28,17 @@ public:
                              const QString& action_text) {
         (void)text, (void)action, (void)link, (void)action_text;
     }
-    virtual void splash_fade_out(std::function<void()> then) { if (then) then(); }
+    virtual void splash_fade_out(std::function<void()> then) {
+        if (then) then();
+    }
     virtual void splash_raise() {}
     virtual void start_menu() {}  // the first-run choice leading to sign-up
 
     // Sign-up and verification.
-    virtual bool signup_got(const QJsonObject& ev) { (void)ev; return false; }  // false: none open
+    virtual bool signup_got(const QJsonObject& ev) {
+        (void)ev;
+        return false;
+    }  // false: none open
     virtual void signup_close() {}
     virtual bool verify_open() const { return false; }
     virtual void open_verify() {}

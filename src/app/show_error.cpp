@@ -18,7 +18,9 @@ std::function<void(const QString&, const QString&)>& box_ref() {
 }
 }  // namespace
 
-void set_error_box(std::function<void(const QString&, const QString&)> box) { box_ref() = std::move(box); }
+void set_error_box(std::function<void(const QString&, const QString&)> box) {
+    box_ref() = std::move(box);
+}
 
 void show_error(const std::exception& e) {
     show_error(QString::fromUtf8(typeid(e).name()) + ": " + QString::fromUtf8(e.what()));
@@ -31,7 +33,8 @@ void show_error(const QString& trace) {
     }
     const QString title = APP_NAME + QStringLiteral(" - 오류");
     const QString text = QStringLiteral("문제가 생겼습니다.\n데이터 폴더(") + base_dir() +
-                         QStringLiteral(")의 \"오류기록.txt\" 파일을 제작자에게 보내 주세요.\n\n") + trace.right(800);
+                         QStringLiteral(")의 \"오류기록.txt\" 파일을 제작자에게 보내 주세요.\n\n") +
+                         trace.right(800);
     if (box_ref()) return box_ref()(title, text);
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         QMessageBox::critical(nullptr, title, text);

@@ -29,13 +29,13 @@ OneResult one_instance(bool wait = false, const OneOptions& opt = {});
 
 // Accepts connections one after the other until stopped or accepting fails.
 class OneListener {
-public:
+  public:
     OneListener(std::unique_ptr<QTcpServer> server, NoteQueue* out, int read_timeout_ms = 2000);
     ~OneListener();  // stops and joins, within about 0.1 s
     OneListener(const OneListener&) = delete;
     OneListener& operator=(const OneListener&) = delete;
 
-private:
+  private:
     void run();
     std::unique_ptr<QTcpServer> server_;
     NoteQueue* out_;

@@ -15,7 +15,9 @@ const QHash<QString, std::function<int()>>& worker_table() {
 }
 }  // namespace
 
-QStringList worker_args(const QString& name) { return {QString::fromLatin1(WORKER_FLAG) + name}; }
+QStringList worker_args(const QString& name) {
+    return {QString::fromLatin1(WORKER_FLAG) + name};
+}
 
 std::optional<int> run_worker_if_asked(int argc, char** argv) {
     const QString flag = QString::fromLatin1(WORKER_FLAG);

@@ -4,9 +4,9 @@
 #include <QJsonDocument>
 
 #include "app/app.h"
-#include "ui/texts.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
+#include "ui/texts.h"
 
 namespace dorzan {
 
@@ -22,10 +22,15 @@ std::optional<QJsonDocument> read_json(const char* name) {
 
 QString text_of(const QJsonValue& v) {
     switch (v.type()) {
-        case QJsonValue::String: return v.toString();
-        case QJsonValue::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-        case QJsonValue::Null: return QStringLiteral("None");
-        default: return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+        case QJsonValue::String:
+            return v.toString();
+        case QJsonValue::Bool:
+            return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        case QJsonValue::Null:
+            return QStringLiteral("None");
+        default:
+            return QString::fromUtf8(
+                QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
     }
 }
 

@@ -1,7 +1,8 @@
 // The account key file, the machine id, and the three settings readers of the hub's constructor.
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QSysInfo>
-#include <gtest/gtest.h>
 
 #include "app/account_key.h"
 #include "app/app_const.h"
@@ -18,7 +19,9 @@ void put_file(const char* name, const QByteArray& bytes) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
 }
-void drop_file(const char* name) { QFile::remove(base_dir() + "/" + QString::fromUtf8(name)); }
+void drop_file(const char* name) {
+    QFile::remove(base_dir() + "/" + QString::fromUtf8(name));
+}
 }  // namespace
 
 TEST(AccountKey, WrittenAtomicallyForTheUserAloneAndReadBack) {
@@ -60,13 +63,15 @@ TEST(HornAlertLoad, Table) {
         {"no file", std::nullopt, {{}, {}, true, false}},
         {"bad JSON", QByteArray("{oops"), {{}, {}, true, false}},
         {"a list", QByteArray("[1,2]"), {{}, {}, true, false}},
-        {"all there", QByteArray(R"({"words":["보스","파티"],"srv":["하프","해외","류트"],"sound":false})"),
+        {"all there",
+         QByteArray(R"({"words":["보스","파티"],"srv":["하프","해외","류트"],"sound":false})"),
          {{"보스", "파티"}, {"하프", "류트"}, false, true}},
         {"sound missing", QByteArray(R"({"words":[],"srv":[]})"), {{}, {}, true, true}},
         {"eleven words, long and numbers",
          QByteArray(R"({"words":[")") + long_word.toUtf8() + R"(",1,"c","d","e","f","g","h","i","j","k"]})",
          {{long_word.left(20), "1", "c", "d", "e", "f", "g", "h", "i", "j"}, {}, true, true}},
-        {"srv of the wrong kind keeps the words", QByteArray(R"({"words":["a"],"srv":"류트"})"),
+        {"srv of the wrong kind keeps the words",
+         QByteArray(R"({"words":["a"],"srv":"류트"})"),
          {{"a"}, {}, true, false}},
     };
     for (const Case& c : cases) {
@@ -105,7 +110,8 @@ TEST(RelayLoad, Table) {
         {"no file", std::nullopt, {}},
         {"bad JSON", QByteArray("{"), {}},
         {"not an object", QByteArray("[]"), {}},
-        {"all four", QByteArray(R"({"share":false,"cal":{"font":"나눔고딕 굵게","size":15},"set":{},"phrase":"달빛"})"),
+        {"all four",
+         QByteArray(R"({"share":false,"cal":{"font":"나눔고딕 굵게","size":15},"set":{},"phrase":"달빛"})"),
          {false, cal, QJsonObject{}, QString("달빛")}},
         {"some missing", QByteArray(R"({"share":true})"), {true, std::nullopt, std::nullopt, std::nullopt}},
         {"null reads as nothing", QByteArray(R"({"share":null,"phrase":null})"), {}},

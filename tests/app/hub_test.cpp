@@ -1,10 +1,11 @@
 // The hub against the stand-in: start-up check, greeting, failures on the splash and in the main phase.
+#include <gtest/gtest.h>
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 #include <atomic>
-#include <gtest/gtest.h>
 
 #include "app/account_key.h"
 #include "app/app.h"
@@ -19,10 +20,10 @@ using namespace dorzan::peer;
 namespace {
 
 const QJsonObject VERIFIED{{"ok", true},       {"char", "LT하늘"}, {"nick", "LT하늘"},
-                           {"verified", true}, {"online", 7},     {"alts", QJsonArray{"LT구름"}}};
+                           {"verified", true}, {"online", 7},      {"alts", QJsonArray{"LT구름"}}};
 
 class HubTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(peer.listen());
         remove_account_key();
@@ -53,11 +54,15 @@ protected:
     }
     bool wait_prefix(const QString& p, int ms = 5000) {
         return test::wait_until(
-            [&] { return std::any_of(shell->calls.begin(), shell->calls.end(), [&](const QString& c) { return c.startsWith(p); }); },
+            [&] {
+                return std::any_of(shell->calls.begin(), shell->calls.end(),
+                                   [&](const QString& c) { return c.startsWith(p); });
+            },
             ms);
     }
     int count_prefix(const QString& p) const {
-        return int(std::count_if(shell->calls.begin(), shell->calls.end(), [&](const QString& c) { return c.startsWith(p); }));
+        return int(std::count_if(shell->calls.begin(), shell->calls.end(),
+                                 [&](const QString& c) { return c.startsWith(p); }));
     }
     QStringList request_kinds() const {
         QStringList k;
@@ -79,8 +84,8 @@ TEST_F(HubTest, VerifiedGreetingSendsItsRequestsInOrderThenOpensTheMainWindow) {
     app->horn_alert.words = {"창"};  // never set: the own server (류트) is watched
     ASSERT_TRUE(wait_call("open_main"));
     ASSERT_TRUE(test::wait_until([&] { return peer.frames.size() >= 9; }));
-    EXPECT_EQ(request_kinds(), (QStringList{"hello", "friends", "crowns", "fight_mine", "app_info", "horn_hides",
-                                            "horn_words", "links", "horns"}));
+    EXPECT_EQ(request_kinds(), (QStringList{"hello", "friends", "crowns", "fight_mine", "app_info",
+                                            "horn_hides", "horn_words", "links", "horns"}));
     EXPECT_EQ(peer.frames[0].obj.value("lic").toString(), "K1");
     EXPECT_EQ(peer.frames[0].obj.value("fp").toString(), app->fp);
     EXPECT_TRUE(peer.frames[3].obj.contains("day"));

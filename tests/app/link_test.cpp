@@ -1,8 +1,10 @@
 // The server link against the loopback stand-in: note sequences, generations, frames, trust store.
-#include <QTemporaryDir>
+#include "app/link.h"
+
 #include <gtest/gtest.h>
 
-#include "app/link.h"
+#include <QTemporaryDir>
+
 #include "app/note_queue.h"
 #include "peer.h"
 #include "support/qt_test_util.h"
@@ -26,7 +28,7 @@ LinkTiming fast() {
 }
 
 class LinkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(peer.listen()); }
 
     void start(const QString& lic = "KEY", std::optional<QSslConfiguration> ssl = std::nullopt) {
@@ -49,7 +51,7 @@ protected:
         for (const Note& n : notes) {
             if (n.kind == "event" && n.arg(0).toObject().value("ev") == "pong") continue;  // beat answers
             k << (n.kind == "event" ? "event:" + n.arg(0).toObject().value("ev").toString()
-                                                            : n.kind + ":" + n.text());
+                                    : n.kind + ":" + n.text());
         }
         return k;
     }
@@ -269,4 +271,17 @@ TEST_F(LinkTest, AMessageOverTheLimitEndsTheConnectionAndTheLinkComesBack) {
     EXPECT_EQ(kinds().mid(0, 2), (QStringList{"hello:", "down:끊겼습니다"}));
     ASSERT_TRUE(wait_notes(3));
     EXPECT_EQ(kinds().at(2), "hello:");
+}
+
+// Qt 6.4 refuses valid UTF-8 split across the frames of one message (close 1007): the link
+// recovers with one new connection.
+TEST_F(LinkTest, KoreanSplitAcrossFramesCostsOneReconnect) {
+    peer.hello_reply = OK_HELLO;
+    start();
+    ASSERT_TRUE(wait_notes(1));
+    peer.last()->socket()->setOutgoingFrameSize(4);
+    peer.last()->send({{"ev", "chat"}, {"text", "가나다라마"}});
+    ASSERT_TRUE(peer.wait_connections(2, 3000));
+    ASSERT_TRUE(wait_notes(3));
+    EXPECT_EQ(kinds(), (QStringList{"hello:", "down:끊겼습니다", "hello:"}));
 }

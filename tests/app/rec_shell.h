@@ -9,7 +9,7 @@
 namespace dorzan::test {
 
 class RecShell : public Shell {
-public:
+  public:
     QStringList calls;
     bool splash_on = true;
     bool main_on = false;
@@ -21,7 +21,8 @@ public:
     QObject* splash() const override { return splash_on ? const_cast<QObject*>(&splash_obj) : nullptr; }
     void show_splash() override { calls << "show_splash"; }
     void splash_say(const QString& t, const QString&) override { calls << "say:" + t; }
-    void splash_fail(const QString& t, std::function<void()> a, const QString& link, const QString& at) override {
+    void splash_fail(const QString& t, std::function<void()> a, const QString& link,
+                     const QString& at) override {
         action = std::move(a);
         action_text = at;
         calls << "fail:" + t + (link.isEmpty() ? QString() : "|" + link);
@@ -33,12 +34,21 @@ public:
     }
     void splash_raise() override { calls << "splash_raise"; }
     void start_menu() override { calls << "start_menu"; }
-    bool signup_got(const QJsonObject&) override { calls << "signup_got"; return true; }
+    bool signup_got(const QJsonObject&) override {
+        calls << "signup_got";
+        return true;
+    }
     void signup_close() override { calls << "signup_close"; }
     bool verify_open() const override { return verify_on; }
-    void open_verify() override { calls << "open_verify"; verify_on = true; }
+    void open_verify() override {
+        calls << "open_verify";
+        verify_on = true;
+    }
     bool main_exists() const override { return main_on; }
-    void open_main() override { calls << "open_main"; main_on = true; }
+    void open_main() override {
+        calls << "open_main";
+        main_on = true;
+    }
     void show_state(const QString& s) override { calls << "state:" + s; }
     void show_me(const QString& n, const QString& w) override { calls << "show_me:" + n + "|" + w; }
     void show_online(int n) override { calls << "online:" + QString::number(n); }

@@ -1,10 +1,11 @@
 // The event router, the result router's order, the event `me` and the split of `notes`.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "app/app.h"
 #include "app/routers.h"
 #include "app/show_error.h"
-#include <stdexcept>
 #include "rec_shell.h"
 #include "support/qt_test_util.h"
 
@@ -13,7 +14,7 @@ using namespace dorzan;
 namespace {
 
 class RoutingTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         AppOptions o;
         o.autostart = false;
@@ -100,14 +101,19 @@ TEST_F(RoutingTest, GeneralFailureAndFriendSuccessNotices) {
         {{{"ev", "done"}, {"why", "blocked"}}, "red:차단 관계라서 할 수 없습니다."},
         {{{"ev", "done"}, {"what", "friend_add"}, {"ok", true}, {"why", "accepted"}, {"nick", "LT하늘"}},
          "ok:하늘님과 서로 신청해서 바로 친구가 되었습니다."},
-        {{{"ev", "done"}, {"what", "friend_add"}, {"ok", true}, {"nick", "LT하늘"}}, "ok:하늘님에게 친구 신청을 보냈습니다."},
-        {{{"ev", "done"}, {"what", "friend_accept"}, {"ok", true}, {"nick", "WF달"}}, "ok:달님과 친구가 되었습니다."},
-        {{{"ev", "done"}, {"what", "friend_reject"}, {"ok", true}, {"nick", "WF달"}}, "ok:달님의 친구 신청을 거절했습니다."},
+        {{{"ev", "done"}, {"what", "friend_add"}, {"ok", true}, {"nick", "LT하늘"}},
+         "ok:하늘님에게 친구 신청을 보냈습니다."},
+        {{{"ev", "done"}, {"what", "friend_accept"}, {"ok", true}, {"nick", "WF달"}},
+         "ok:달님과 친구가 되었습니다."},
+        {{{"ev", "done"}, {"what", "friend_reject"}, {"ok", true}, {"nick", "WF달"}},
+         "ok:달님의 친구 신청을 거절했습니다."},
         {{{"ev", "done"}, {"what", "friend_cancel"}, {"ok", true}, {"nick", "WF달"}},
          "ok:달님에게 보낸 친구 신청을 취소했습니다."},
-        {{{"ev", "done"}, {"what", "friend_remove"}, {"ok", true}, {"nick", "WF달"}}, "ok:달님을 친구에서 뺐습니다."},
+        {{{"ev", "done"}, {"what", "friend_remove"}, {"ok", true}, {"nick", "WF달"}},
+         "ok:달님을 친구에서 뺐습니다."},
         {{{"ev", "done"}, {"what", "block"}, {"ok", true}, {"nick", "WF달"}}, "ok:달님을 차단했습니다."},
-        {{{"ev", "done"}, {"what", "unblock"}, {"ok", true}, {"nick", "WF달"}}, "ok:달님의 차단을 풀었습니다."},
+        {{{"ev", "done"}, {"what", "unblock"}, {"ok", true}, {"nick", "WF달"}},
+         "ok:달님의 차단을 풀었습니다."},
         {{{"ev", "done"}, {"what", "note_del"}, {"ok", true}}, "ok:쪽지를 지웠습니다."},
         {{{"ev", "done"}, {"what", "note_del_all"}, {"ok", true}}, "ok:쪽지를 모두 지웠습니다."},
     };
@@ -141,9 +147,9 @@ TEST_F(RoutingTest, KindsWithoutABranchChangeNothing) {
     main_open();
     int hits = 0;
     app->events.on("online", [&](App&, const QJsonObject&) { ++hits; });
-    for (const QJsonObject& ev : {QJsonObject{{"ev", "pong"}}, QJsonObject{{"ev", "kicked"}, {"why", "gone"}},
-                                  QJsonObject{{"ev", "no_such_kind"}}, QJsonObject{{"n", 3}},
-                                  QJsonObject{{"ev", 5}}})
+    for (const QJsonObject& ev :
+         {QJsonObject{{"ev", "pong"}}, QJsonObject{{"ev", "kicked"}, {"why", "gone"}},
+          QJsonObject{{"ev", "no_such_kind"}}, QJsonObject{{"n", 3}}, QJsonObject{{"ev", 5}}})
         app->on_event(ev);
     EXPECT_EQ(hits, 0);
     EXPECT_TRUE(shell->calls.isEmpty());
@@ -154,7 +160,10 @@ TEST_F(RoutingTest, KindsWithoutABranchChangeNothing) {
 TEST_F(RoutingTest, NotesGoToPatchNotesOrToTheirBox) {
     QJsonArray shown;
     int patch = 0;
-    app->hooks.notes_show = [&](App&, const QJsonArray& l) { ++patch; shown = l; };
+    app->hooks.notes_show = [&](App&, const QJsonArray& l) {
+        ++patch;
+        shown = l;
+    };
     app->on_event({{"ev", "notes"}, {"app", "pc"}, {"list", QJsonArray{"v1"}}});
     EXPECT_EQ(patch, 1);
     EXPECT_EQ(shown, QJsonArray{"v1"});
@@ -186,20 +195,41 @@ TEST(MeEvent, Transitions) {
         bool changed;
     };
     const QList<Case> cases{
-        {"alternate keeps nick, main moves", acct("LT구름", "LT하늘", "", QStringList{}), {{"nick", "LT별"}},
-         acct("LT구름", "LT별", "", QStringList{}), false},
-        {"main character: both move", acct("LT하늘", "LT하늘", "", QStringList{}), {{"nick", "LT별"}},
-         acct("LT별", "LT별", "", QStringList{}), false},
-        {"no role, no perms: both kept", acct("LT하늘", "LT하늘", "mod", QStringList{"report"}), {{"nick", ""}},
-         acct("LT하늘", "LT하늘", "mod", QStringList{"report"}), false},
-        {"empty role ends the role", acct("LT하늘", "LT하늘", "mod", QStringList{"report"}), {{"role", ""}},
-         acct("LT하늘", "LT하늘", "", QStringList{"report"}), true},
-        {"null role and perms count as empty", acct("LT하늘", "LT하늘", "admin", QStringList{"a"}),
-         {{"role", QJsonValue()}, {"perms", QJsonValue()}}, acct("LT하늘", "LT하늘", "", QStringList{}), true},
-        {"perms order matters", acct("LT하늘", "LT하늘", "mod", QStringList{"a", "b"}),
-         {{"perms", QJsonArray{"b", "a"}}}, acct("LT하늘", "LT하늘", "mod", QStringList{"b", "a"}), true},
-        {"no main yet: nick stands in", acct("LT하늘", "", "", std::nullopt), {},
-         acct("LT하늘", "LT하늘", "", QStringList{}), false},
+        {"alternate keeps nick, main moves",
+         acct("LT구름", "LT하늘", "", QStringList{}),
+         {{"nick", "LT별"}},
+         acct("LT구름", "LT별", "", QStringList{}),
+         false},
+        {"main character: both move",
+         acct("LT하늘", "LT하늘", "", QStringList{}),
+         {{"nick", "LT별"}},
+         acct("LT별", "LT별", "", QStringList{}),
+         false},
+        {"no role, no perms: both kept",
+         acct("LT하늘", "LT하늘", "mod", QStringList{"report"}),
+         {{"nick", ""}},
+         acct("LT하늘", "LT하늘", "mod", QStringList{"report"}),
+         false},
+        {"empty role ends the role",
+         acct("LT하늘", "LT하늘", "mod", QStringList{"report"}),
+         {{"role", ""}},
+         acct("LT하늘", "LT하늘", "", QStringList{"report"}),
+         true},
+        {"null role and perms count as empty",
+         acct("LT하늘", "LT하늘", "admin", QStringList{"a"}),
+         {{"role", QJsonValue()}, {"perms", QJsonValue()}},
+         acct("LT하늘", "LT하늘", "", QStringList{}),
+         true},
+        {"perms order matters",
+         acct("LT하늘", "LT하늘", "mod", QStringList{"a", "b"}),
+         {{"perms", QJsonArray{"b", "a"}}},
+         acct("LT하늘", "LT하늘", "mod", QStringList{"b", "a"}),
+         true},
+        {"no main yet: nick stands in",
+         acct("LT하늘", "", "", std::nullopt),
+         {},
+         acct("LT하늘", "LT하늘", "", QStringList{}),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,12 +253,9 @@ TEST_F(RoutingTest, MeEventNoticesFollowTheModRole) {
     const QString made = "ok:운영자가 되었습니다. 왼쪽 [관리] 메뉴를 확인해 주세요.";
     const QString lost = "ok:운영자에서 해제되었습니다.";
     const QList<Case> cases{
-        {"", "mod", "home", {made}},
-        {"mod", "", "reports", {lost, "page:home!"}},
-        {"mod", "", "guilds_adm", {lost}},
-        {"mod", "admin", "rank_wait", {lost, "page:home!"}},
-        {"admin", "mod", "home", {made}},
-        {"", "admin", "home", {}},
+        {"", "mod", "home", {made}},       {"mod", "", "reports", {lost, "page:home!"}},
+        {"mod", "", "guilds_adm", {lost}}, {"mod", "admin", "rank_wait", {lost, "page:home!"}},
+        {"admin", "mod", "home", {made}},  {"", "admin", "home", {}},
     };
     main_open();
     for (const Case& c : cases) {

@@ -1,17 +1,18 @@
 // Start-up: the version gate, the start-up check's notes, the self-test, the single-instance guard.
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QDir>
-#include <QJsonDocument>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
-#include <thread>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <thread>
 
 #include "app/account_key.h"
 #include "app/app.h"
@@ -65,7 +66,9 @@ TEST(StartupCheck, NotesFromConfigurationAndKey) {
         {{}, QString(""), "need_code", ""},
         {{}, QString("K9"), "key_ready", "K9"},
         {{{"min_version", "v1.6.5"}}, QString("K9"), "key_ready", "K9"},
-        {{{"min_version", "v1.6.10"}, {"download_url", "https://x.invalid"}}, QString("K9"), "fail",
+        {{{"min_version", "v1.6.10"}, {"download_url", "https://x.invalid"}},
+         QString("K9"),
+         "fail",
          "새 버전이 나왔습니다. v1.6.10 이상으로 올려 주세요."},
     };
     for (const Case& c : cases) {

@@ -22,10 +22,14 @@ void pump(int ms) {
 
 QByteArray status_text(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 404: return "Not Found";
-        case 500: return "Internal Server Error";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
     }
 }
 }  // namespace
@@ -33,8 +37,8 @@ QByteArray status_text(int status) {
 std::optional<Tls> make_test_cert(const QString& dir) {
     const QString crt = dir + "/peer.crt", key = dir + "/peer.key";
     QProcess p;
-    p.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", crt, "-days", "2",
-                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    p.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", crt, "-days",
+                        "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
     if (!p.waitForFinished(30000) || p.exitCode() != 0) return std::nullopt;
     QFile c(crt), k(key);
     if (!c.open(QIODevice::ReadOnly) || !k.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -49,9 +53,13 @@ quint16 free_port() {
     return s.serverPort();
 }
 
-bool Conn::open() const { return ws_ && ws_->state() == QAbstractSocket::ConnectedState; }
+bool Conn::open() const {
+    return ws_ && ws_->state() == QAbstractSocket::ConnectedState;
+}
 
-void Conn::send(const QJsonObject& o) { send_text(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))); }
+void Conn::send(const QJsonObject& o) {
+    send_text(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+}
 
 void Conn::send_text(const QString& text) {
     if (ws_) ws_->sendTextMessage(text);
@@ -106,19 +114,25 @@ bool Peer::listen(quint16 port, std::optional<Tls> tls) {
     return tcp_->listen(QHostAddress::LocalHost, port);
 }
 
-quint16 Peer::port() const { return tcp_ ? tcp_->serverPort() : 0; }
+quint16 Peer::port() const {
+    return tcp_ ? tcp_->serverPort() : 0;
+}
 
 QUrl Peer::url() const {
     return QUrl(QStringLiteral("%1://127.0.0.1:%2").arg(tls_ ? "wss" : "ws").arg(port()));
 }
 
-QString Peer::web_base() const { return QStringLiteral("%1://127.0.0.1:%2").arg(tls_ ? "https" : "http").arg(port()); }
+QString Peer::web_base() const {
+    return QStringLiteral("%1://127.0.0.1:%2").arg(tls_ ? "https" : "http").arg(port());
+}
 
 void Peer::route(const QString& path, HttpReply reply) {
     routes_.insert(path, [reply](const HttpRequest&) { return reply; });
 }
 
-void Peer::route(const QString& path, HttpHandler handler) { routes_.insert(path, std::move(handler)); }
+void Peer::route(const QString& path, HttpHandler handler) {
+    routes_.insert(path, std::move(handler));
+}
 
 // Plain requests are answered here; WebSocket upgrades go to the WebSocket server untouched.
 void Peer::on_tcp(QTcpSocket* s) {
@@ -167,8 +181,10 @@ void Peer::serve_http(QTcpSocket* s, const QByteArray& head) {
         s->write(out);
         s->disconnectFromHost();
     };
-    if (s->bytesAvailable() >= length) finish();
-    else QObject::connect(s, &QTcpSocket::readyRead, this, finish);
+    if (s->bytesAvailable() >= length)
+        finish();
+    else
+        QObject::connect(s, &QTcpSocket::readyRead, this, finish);
 }
 
 void Peer::on_ws(QWebSocket* ws) {
@@ -183,8 +199,10 @@ void Peer::on_ws(QWebSocket* ws) {
         if (d.isObject()) f.obj = d.object();
         frames << f;
         Conn& c = *conns_[std::size_t(index)];
-        if (f.kind() == QLatin1String("hello") && hello_reply) c.send(*hello_reply);
-        else if (f.kind() == QLatin1String("ping") && auto_pong) c.send({{"ev", "pong"}});
+        if (f.kind() == QLatin1String("hello") && hello_reply)
+            c.send(*hello_reply);
+        else if (f.kind() == QLatin1String("ping") && auto_pong)
+            c.send({{"ev", "pong"}});
         if (on_frame) on_frame(c, f);
     });
 }

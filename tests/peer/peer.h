@@ -48,9 +48,9 @@ std::optional<Tls> make_test_cert(const QString& dir);
 
 // One frame a client sent.
 struct Frame {
-    int conn = 0;         // index of the connection, from 0
-    QString text;         // as received
-    QJsonObject obj;      // empty when the text is not a JSON object
+    int conn = 0;     // index of the connection, from 0
+    QString text;     // as received
+    QJsonObject obj;  // empty when the text is not a JSON object
     QString kind() const { return obj.value("do").toString(); }
 };
 
@@ -58,7 +58,7 @@ class Peer;
 
 // One WebSocket connection of a client.
 class Conn {
-public:
+  public:
     Conn(Peer* peer, QWebSocket* ws, int index) : peer_(peer), ws_(ws), index_(index) {}
     int index() const { return index_; }
     bool open() const;
@@ -69,20 +69,20 @@ public:
     void drop();                    // the TCP connection cut without a close frame
     QWebSocket* socket() const { return ws_; }
 
-private:
+  private:
     Peer* peer_;
     QPointer<QWebSocket> ws_;
     int index_;
 };
 
 class Peer : public QObject {
-public:
+  public:
     explicit Peer(QObject* parent = nullptr);
     ~Peer() override;
 
     bool listen(quint16 port = 0, std::optional<Tls> tls = std::nullopt);
     quint16 port() const;
-    QUrl url() const;        // ws:// or wss:// 127.0.0.1 and the port
+    QUrl url() const;          // ws:// or wss:// 127.0.0.1 and the port
     QString web_base() const;  // http:// or https:// 127.0.0.1 and the port
 
     // Web paths (exact match on the path without its query).
@@ -110,7 +110,7 @@ public:
     // Frames of a kind received so far.
     QList<QJsonObject> of_kind(const QString& kind) const;
 
-private:
+  private:
     friend class Conn;
     void on_tcp(QTcpSocket* s);
     void on_ws(QWebSocket* ws);

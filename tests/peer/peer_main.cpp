@@ -12,9 +12,10 @@ using namespace dorzan::peer;
 
 namespace {
 QJsonArray friends_list() {
-    return {QJsonObject{{"nick", "LT바람"}, {"online", true}, {"mob", false}, {"seen", "2026-12-15T08:00:00Z"}},
-            QJsonObject{{"nick", "WF달빛"}, {"online", true}, {"mob", true}, {"seen", "2026-12-15T07:30:00Z"}},
-            QJsonObject{{"nick", "MD새벽"}, {"online", false}, {"mob", false}, {"seen", "2026-12-14T21:10:00Z"}}};
+    return {
+        QJsonObject{{"nick", "LT바람"}, {"online", true}, {"mob", false}, {"seen", "2026-12-15T08:00:00Z"}},
+        QJsonObject{{"nick", "WF달빛"}, {"online", true}, {"mob", true}, {"seen", "2026-12-15T07:30:00Z"}},
+        QJsonObject{{"nick", "MD새벽"}, {"online", false}, {"mob", false}, {"seen", "2026-12-14T21:10:00Z"}}};
 }
 
 void scenario(Conn& c, const Frame& f) {
@@ -24,8 +25,11 @@ void scenario(Conn& c, const Frame& f) {
     if (k == "hello") {
         c.send({{"ev", "online"}, {"n", 12}, {"chan", QJsonObject{{"전체", 12}, {"류트", 5}}}});
     } else if (k == "friends") {
-        c.send({{"ev", "friends"}, {"friends", friends_list()}, {"incoming", QJsonArray{}},
-                {"outgoing", QJsonArray{}}, {"blocked", QJsonArray{}}});
+        c.send({{"ev", "friends"},
+                {"friends", friends_list()},
+                {"incoming", QJsonArray{}},
+                {"outgoing", QJsonArray{}},
+                {"blocked", QJsonArray{}}});
         c.send({{"ev", "counts"}, {"requests", 0}, {"notes", 1}});
     } else if (k == "crowns") {
         c.send({{"ev", "crowns"}, {"map", QJsonObject{}}});
@@ -44,15 +48,16 @@ int main(int argc, char** argv) {
     const quint16 rpc_port = quint16(args.value(2, "47701").toUInt());
 
     Peer service;
-    service.hello_reply = QJsonObject{{"ok", true},    {"char", "LT하늘"}, {"nick", "LT하늘"}, {"role", ""},
-                                      {"perms", QJsonArray{}}, {"verified", true}, {"online", 12},
-                                      {"alts", QJsonArray{}}};
+    service.hello_reply = QJsonObject{{"ok", true},   {"char", "LT하늘"},      {"nick", "LT하늘"},
+                                      {"role", ""},   {"perms", QJsonArray{}}, {"verified", true},
+                                      {"online", 12}, {"alts", QJsonArray{}}};
     service.on_frame = scenario;
     service.route("/update/manifest.json",
                   HttpReply{200, "application/json", R"({"version":"v1.0.0","url":"","notes":""})"});
     Peer rpc;
-    rpc.route("/rest/v1/rpc/get_app_config",
-              HttpReply{200, "application/json", R"([{"app":"dorzan","min_version":"v1.0.0","download_url":""}])"});
+    rpc.route(
+        "/rest/v1/rpc/get_app_config",
+        HttpReply{200, "application/json", R"([{"app":"dorzan","min_version":"v1.0.0","download_url":""}])"});
     if (!service.listen(ws_port) || !rpc.listen(rpc_port)) {
         std::fprintf(stderr, "peer: cannot listen on 127.0.0.1:%u/%u\n", ws_port, rpc_port);
         return 1;

@@ -1,11 +1,13 @@
 // The stand-in serves web paths and the WebSocket upgrade on one port.
+#include "peer.h"
+
+#include <gtest/gtest.h>
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QWebSocket>
-#include <gtest/gtest.h>
 
-#include "peer.h"
 #include "support/qt_test_util.h"
 
 using namespace dorzan;
