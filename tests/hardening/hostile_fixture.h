@@ -28,6 +28,17 @@ inline LinkTiming scaled(int retry = 1000) {
     return t;
 }
 
+// A started link of its own on `p`, for the table rows that need a fresh peer each.
+inline std::unique_ptr<Link> link_to(RawPeer& p, NoteQueue& q, int retry) {
+    LinkOptions o;
+    o.url = p.url();
+    o.version = "v1.6.5";
+    o.timing = scaled(retry);
+    auto l = std::make_unique<Link>(&q, o);
+    l->start("KEY", "FP");
+    return l;
+}
+
 class HostileTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -108,11 +108,8 @@ TEST_F(HostileTest, HelloRepliesWithWrongTypes) {
         ASSERT_TRUE(p.listen());
         p.hello_answer = QByteArray(c.reply);
         NoteQueue nq;
-        LinkOptions o;
-        o.url = p.url();
-        o.timing = scaled(60000);
-        Link l(&nq, o);
-        l.start("KEY", "FP");
+        auto lp = link_to(p, nq, 60000);
+        Link& l = *lp;
         QStringList got;
         wait([&] {
             while (auto n = nq.take()) got << n->kind + ":" + n->text();
@@ -164,11 +161,8 @@ TEST_F(HostileTest, ProtocolViolationsEndTheConnectionAndRetryOnce) {
         p.hello_answer = OK_HELLO;
         p.after_hello = c.act;
         NoteQueue nq;
-        LinkOptions o;
-        o.url = p.url();
-        o.timing = scaled(gap);
-        Link l(&nq, o);
-        l.start("KEY", "FP");
+        auto lp = link_to(p, nq, gap);
+        Link& l = *lp;
         QStringList got;
         qint64 down_at = -1;
         auto take = [&] {
@@ -285,11 +279,8 @@ TEST_F(HostileTest, FinalStopsMakeNoAttemptAndBusyRetries) {
                 pp.fin(cc);  // the server ends the connection after a kick
             };
         NoteQueue nq;
-        LinkOptions o;
-        o.url = p.url();
-        o.timing = scaled(gap);
-        Link l(&nq, o);
-        l.start("KEY", "FP");
+        auto lp = link_to(p, nq, gap);
+        Link& l = *lp;
         test::spin(12 * gap + 200);
         QStringList got;
         while (auto n = nq.take())

@@ -30,25 +30,19 @@ protected:
         EXPECT_GE(e.next - e.down, 5000 - 10);
         EXPECT_LE(e.next - e.down, 5300);
     }
+    void expect_open_timeout(Upgrade up) {
+        peer.upgrade = up;
+        start(real());
+        const Ends e = run_to_retry(12000);
+        ASSERT_GE(e.down, 0);
+        EXPECT_NEAR(double(e.down - peer.conns()[0]->opened), 10000, 300);
+        expect_retry(e);
+    }
 };
 
-TEST_F(TimingTest, UpgradeNeverAnswered) {
-    peer.upgrade = Upgrade::silent;
-    start(real());
-    const Ends e = run_to_retry(12000);
-    ASSERT_GE(e.down, 0);
-    EXPECT_NEAR(double(e.down - peer.conns()[0]->opened), 10000, 300);
-    expect_retry(e);
-}
+TEST_F(TimingTest, UpgradeNeverAnswered) { expect_open_timeout(Upgrade::silent); }
 
-TEST_F(TimingTest, UpgradeTrickled) {
-    peer.upgrade = Upgrade::trickle;
-    start(real());
-    const Ends e = run_to_retry(12000);
-    ASSERT_GE(e.down, 0);
-    EXPECT_NEAR(double(e.down - peer.conns()[0]->opened), 10000, 300);
-    expect_retry(e);
-}
+TEST_F(TimingTest, UpgradeTrickled) { expect_open_timeout(Upgrade::trickle); }
 
 TEST_F(TimingTest, HelloNeverAnswered) {
     start(real());
