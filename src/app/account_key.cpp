@@ -30,14 +30,19 @@ bool write_account_key(const QString& code, const QString& fp, qint64 when) {
     const QJsonObject o{{"code", code}, {"fp", fp}, {"when", when}};
     const QByteArray escaped = json_ascii(o);
     QSaveFile f(account_key_path());
-    if (!f.open(QIODevice::WriteOnly)) return false;
+    // A failed write leaves the old file; one line tells why.
+    auto failed = [&f] {
+        diag(QStringLiteral("계정키 저장 실패 : ") + f.errorString());
+        return false;
+    };
+    if (!f.open(QIODevice::WriteOnly)) return failed();
     // QSaveFile makes new files 0644: the key is the user's alone.
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (f.write(escaped) != escaped.size()) {
         f.cancelWriting();
-        return false;
+        return failed();
     }
-    if (!f.commit()) return false;
+    if (!f.commit()) return failed();
     QFile::setPermissions(account_key_path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "app/link.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QThread>
@@ -10,6 +11,7 @@
 #include "app/app_const.h"
 #include "app/note_queue.h"
 #include "ui/json_util.h"
+#include "ui/platform_services.h"
 
 namespace dorzan {
 
@@ -53,6 +55,9 @@ class LinkGeneration : public QObject {
         const LinkTiming& t = link_->opt_.timing;
         watch_.setInterval(t.step);
         QObject::connect(&watch_, &QTimer::timeout, this, [this] { on_step(); });
+        // Coarse timers may fire 5% early: 750 ms on the 15 s wait for the hello reply.
+        open_timer_.setTimerType(Qt::PreciseTimer);
+        hello_timer_.setTimerType(Qt::PreciseTimer);
         open_timer_.setSingleShot(true);
         QObject::connect(&open_timer_, &QTimer::timeout, this,
                          [this] { fail(QStringLiteral("opening timed out")); });
@@ -141,7 +146,7 @@ class LinkGeneration : public QObject {
             }
             link_->tell(gen_, QStringLiteral("hello"), {reply});
             phase_ = Phase::listening;
-            beat_ms_ = 0;
+            since_.start();
             return;
         }
         if (phase_ != Phase::listening || !is_obj) return;  // frames that are not objects are skipped
@@ -154,6 +159,9 @@ class LinkGeneration : public QObject {
     }
 
     void on_closed() {
+        // Qt 6.4 checks UTF-8 per frame, so a character split across frames of one message is refused.
+        if (sock_ && sock_->closeCode() == QWebSocketProtocol::CloseCodeWrongDatatype)
+            diag(QStringLiteral("서버 연결이 1007 로 닫혔습니다 : 잘못된 UTF-8, 또는 프레임 사이에서 나뉜 글자"));
         switch (phase_) {
             case Phase::opening:
                 return fail(error_.isEmpty() ? QStringLiteral("could not connect") : error_);
@@ -173,15 +181,14 @@ class LinkGeneration : public QObject {
             if (phase_ != Phase::finished) return end({}, {});
             return;
         }
+        // Measured on a clock, not by counting steps: coarse timers may fire a little early.
         if (phase_ == Phase::listening) {
-            beat_ms_ += t.step;
-            if (beat_ms_ >= t.beat_gap) {
-                beat_ms_ = 0;
+            if (since_.elapsed() >= t.beat_gap) {
+                since_.start();
                 sock_->sendTextMessage(QStringLiteral("{\"do\":\"ping\"}"));
             }
         } else if (phase_ == Phase::waiting) {
-            wait_ms_ += t.step;
-            if (wait_ms_ >= t.retry_gap) next();
+            if (since_.elapsed() >= t.retry_gap) next();
         }
     }
 
@@ -205,7 +212,7 @@ class LinkGeneration : public QObject {
         if (!why.isEmpty()) link_->tell(gen_, QStringLiteral("down"), {why});
         link_->set_state(gen_, LinkState::waiting);
         phase_ = Phase::waiting;
-        wait_ms_ = 0;
+        since_.start();
     }
 
     void teardown() {
@@ -237,7 +244,7 @@ class LinkGeneration : public QObject {
     Phase phase_ = Phase::opening;
     QString kick_, error_;
     QTimer watch_, open_timer_, hello_timer_, ping_timer_, pong_timer_;
-    int beat_ms_ = 0, wait_ms_ = 0;
+    QElapsedTimer since_;  // the beat's or the retry wait's start
 };
 
 Link::Link(NoteQueue* out, LinkOptions opt) : out_(out), opt_(std::move(opt)) {}

@@ -1,0 +1,31 @@
+// Fuzz entry: the same bytes as every settings file the client reads, through each reader.
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdint>
+
+#include "app/account_key.h"
+#include "chatlink/relay_state.h"
+#include "market/market_state.h"
+#include "ui/platform_services.h"
+#include "ui/theme.h"
+
+using namespace dorzan;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static QTemporaryDir* dir = [] {
+        auto* d = new QTemporaryDir;
+        set_base_dir(d->path());
+        return d;
+    }();
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    for (const char* name : {ACCOUNT_KEY_FILE, RELAY_FILE, THEME_FILE_NAME, HORN_ALERT_FILE, FAVOR_FILE}) {
+        QFile f(dir->path() + "/" + QString::fromUtf8(name));
+        if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    }
+    (void)read_account_key();
+    (void)relay_load();
+    (void)theme_load();
+    (void)horn_alert_load();
+    (void)favor_load();
+    return 0;
+}
