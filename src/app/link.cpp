@@ -15,6 +15,15 @@
 
 namespace dorzan {
 
+void drop_socket(QWebSocket*& sock, QObject* receiver) {
+    if (!sock) return;
+    QWebSocket* s = sock;
+    sock = nullptr;
+    s->disconnect(receiver);
+    s->abort();
+    s->deleteLater();
+}
+
 QByteArray json_text(const QJsonObject& o) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
@@ -221,13 +230,7 @@ class LinkGeneration : public QObject {
         ping_timer_.stop();
         pong_timer_.stop();
         link_->drop_live(gen_);
-        if (sock_) {
-            QWebSocket* s = sock_;
-            sock_ = nullptr;
-            s->disconnect(this);
-            s->abort();
-            s->deleteLater();
-        }
+        drop_socket(sock_, this);
     }
 
     void finish() {

@@ -12,9 +12,15 @@
 #include <mutex>
 #include <vector>
 
+class QWebSocket;
+
 class QThread;
 
 namespace dorzan {
+
+// Aborts a connection's socket and lets it go once its signals are done; clears the pointer first so
+// that nothing reaches it again.
+void drop_socket(QWebSocket*& sock, QObject* receiver);
 
 class NoteQueue;
 class LinkGeneration;

@@ -90,13 +90,7 @@ class SignupConn : public QObject {
         open_timer_.stop();
         ping_timer_.stop();
         pong_timer_.stop();
-        if (sock_) {
-            QWebSocket* s = sock_;
-            sock_ = nullptr;
-            s->disconnect(this);
-            s->abort();
-            s->deleteLater();
-        }
+        drop_socket(sock_, this);
     }
 
     void finish() {
