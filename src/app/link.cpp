@@ -332,6 +332,11 @@ bool Link::set_live(int gen, LinkGeneration* g) {
     return true;
 }
 
+int Link::live_count() const {
+    std::lock_guard<std::mutex> l(lock_);
+    return int(live_.size());
+}
+
 void Link::drop_live(int gen) {
     std::lock_guard<std::mutex> l(lock_);
     live_.remove(gen);

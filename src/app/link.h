@@ -66,6 +66,8 @@ class Link {
     LinkState state() const;
     QString lic() const;
     QString fp() const;
+    // Connections that have greeted and are not torn down yet (one at most).
+    int live_count() const;
     // Waits for every finished or ending generation's thread (used when the hub goes away).
     void join();
 

@@ -76,16 +76,8 @@ AskName::AskName(KitHost* hub, const QString& title, const QString& text,
     top->addWidget(field_);
     col->addLayout(top);
     col->addStretch(1);
-    auto* foot = new QHBoxLayout;
-    foot->setContentsMargins(16, 14, 16, 14);
-    foot->setSpacing(6);
-    foot->addStretch(1);
-    foot->addWidget(new Btn(
-        this, QString::fromUtf8("취소"), [this] { close(); }, false, 9, 0, 28, MAIN_BG));
-    foot->addWidget(new Btn(
-        this, ok_text.isEmpty() ? QString::fromUtf8("저장") : ok_text, [this] { done(); }, true, 9, 0, 28,
-        MAIN_BG));
-    col->addLayout(foot);
+    col->addLayout(button_foot(this, QString::fromUtf8("취소"), [this] { close(); },
+                               ok_text.isEmpty() ? QString::fromUtf8("저장") : ok_text, [this] { done(); }));
     show();
     QPointer<QLineEdit> f(field_);
     after(this, 60, [f] {

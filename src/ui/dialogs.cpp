@@ -20,6 +20,17 @@
 
 namespace dorzan {
 
+QHBoxLayout* button_foot(QWidget* parent, const QString& no_text, std::function<void()> no, const QString& yes_text,
+                         std::function<void()> yes) {
+    auto* foot = new QHBoxLayout;
+    foot->setContentsMargins(16, 14, 16, 14);
+    foot->setSpacing(6);
+    foot->addStretch(1);
+    foot->addWidget(new Btn(parent, no_text, std::move(no), false, 9, 0, 28, MAIN_BG));
+    foot->addWidget(new Btn(parent, yes_text, std::move(yes), true, 9, 0, 28, MAIN_BG));
+    return foot;
+}
+
 int code_points(const QString& s) {
     return static_cast<int>(s.toUcs4().size());
 }
@@ -99,15 +110,8 @@ AskBox::AskBox(QWidget* parent, const QString& title, const QString& text, const
     body->addWidget(wrapped(this, text, SILVER, 10, 320));
     if (!sub.isEmpty()) body->addWidget(wrapped(this, sub, FAINT, 8, 320));
     col->addLayout(body);
-    auto* foot = new QHBoxLayout;
-    foot->setContentsMargins(16, 14, 16, 14);
-    foot->setSpacing(6);
-    foot->addStretch(1);
-    foot->addWidget(new Btn(
-        this, QString::fromUtf8("아니요"), [this] { no(); }, false, 9, 0, 28, MAIN_BG));
-    foot->addWidget(new Btn(
-        this, QString::fromUtf8("예"), [this] { yes(); }, true, 9, 0, 28, MAIN_BG));
-    col->addLayout(foot);
+    col->addLayout(button_foot(this, QString::fromUtf8("아니요"), [this] { no(); }, QString::fromUtf8("예"),
+                               [this] { yes(); }));
 
     darken(this);
     col->activate();

@@ -6,11 +6,13 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "ui/window_fx.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 
@@ -18,6 +20,10 @@ namespace dorzan {
 
 class Btn;
 class RoundBox;
+
+// The right-aligned pair of buttons at the foot of a box: a plain one, then the strong one.
+QHBoxLayout* button_foot(QWidget* parent, const QString& no_text, std::function<void()> no, const QString& yes_text,
+                         std::function<void()> yes);
 
 class AskBox : public QWidget {
     Q_OBJECT

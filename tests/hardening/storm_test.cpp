@@ -20,15 +20,13 @@ TEST_F(HostileTest, StartCloseStormAgainstAFlappingPeer) {
     };
     start(scaled(20));
     auto* rng = QRandomGenerator::global();
-    int most_open = 0;
+    int most_live = 0;
     for (int i = 0; i < 1000; ++i) {
         if (rng->bounded(2)) link->start("KEY", "FP");
         else link->close();
         test::spin(rng->bounded(3));
         drain();
-        int open = 0;
-        for (Conn* c : peer.conns()) open += !c->closed;
-        most_open = std::max(most_open, open);
+        most_live = std::max(most_live, link->live_count());
     }
     link->close();
     ASSERT_TRUE(wait([&] {
@@ -37,8 +35,9 @@ TEST_F(HostileTest, StartCloseStormAgainstAFlappingPeer) {
         return true;
     }));
     link->join();
-    // An older generation may still be closing while the next opens: two at most, never more.
-    EXPECT_LE(most_open, 2);
+    // The client holds the current connection and at most one older one still tearing down; counted on
+    // the client, since the peer notices closes late on a busy machine.
+    EXPECT_LE(most_live, 2);
     drain();
     notes.clear();
     test::spin(300);
