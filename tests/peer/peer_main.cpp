@@ -41,6 +41,23 @@ void scenario(Conn& c, const Frame& f) {
         c.send({{"ev", "horn_words"}, {"set", false}, {"words", QJsonArray{}}, {"srv", QJsonArray{}}});
     } else if (k == "horn_hides") {
         c.send({{"ev", "horn_hides"}, {"list", QJsonArray{}}});
+    } else if (k == "profile") {
+        // The home page's own requests: the user's profile card and the Discord link.
+        c.send({{"ev", "profile"},
+                {"nick", f.obj.value("nick").toString()},
+                {"online", true},
+                {"main", "엘나"},
+                {"sub", "세바"},
+                {"guild", ""},
+                {"word", "저녁마다 보스 돕니다"},
+                {"times", QJsonArray{"저녁", "새벽"}},
+                {"places", QJsonArray{}},
+                {"awards", QJsonArray{}},
+                {"medal", "none"},
+                {"crowns", QJsonArray{}},
+                {"clear", QJsonObject{}}});
+    } else if (k == "discord_me") {
+        c.send({{"ev", "discord"}, {"linked", false}, {"name", ""}, {"ready", true}, {"just", false}});
     }
 }
 }  // namespace
