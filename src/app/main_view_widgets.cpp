@@ -143,11 +143,7 @@ void StateDot::set_colour(const QString& c) {
 }
 
 void StateDot::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(colour_));
-    p.drawEllipse(QRectF(inset_, inset_, width() - 2 * inset_, height() - 2 * inset_));
+    paint_dot(this, colour_, QRectF(inset_, inset_, width() - 2 * inset_, height() - 2 * inset_));
 }
 
 // ---- page area and body

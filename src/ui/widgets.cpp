@@ -142,13 +142,15 @@ void Dot::set_colour(const QString& colour) {
     update();
 }
 
-void Dot::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+void paint_dot(QWidget* w, const QString& colour, const QRectF& r) {
+    QPainter p(w);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(colour_));
-    p.drawEllipse(QRectF(1, 1, size_ - 1, size_ - 1));
+    p.setBrush(QColor(colour));
+    p.drawEllipse(r);
 }
+
+void Dot::paintEvent(QPaintEvent*) { paint_dot(this, colour_, QRectF(1, 1, size_ - 1, size_ - 1)); }
 
 Dot* dot(QWidget* parent, const QString& colour, const QString& bg, int size) {
     return new Dot(parent, colour, bg, size);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -82,6 +83,8 @@ class Dot : public QWidget {
 };
 
 Dot* dot(QWidget* parent, const QString& colour, const QString& bg = {}, int size = 10);
+// A filled antialiased circle in r, for a widget's paintEvent.
+void paint_dot(QWidget* w, const QString& colour, const QRectF& r);
 
 // w followed by all its descendants, depth first, children in creation order.
 QList<QWidget*> kin(QWidget* w);
