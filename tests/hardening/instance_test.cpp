@@ -47,8 +47,9 @@ TEST(SingleInstance, ThirtyStartsASecondTenRounds) {
     ASSERT_TRUE(p.waitForFinished(180000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression row(R"(round (\d+) owners (\d+) woke (\d+) none (\d+) wakes (-?\d+))");
+    static const QRegularExpression row(R"(round (\d+) owners (\d+) woke (\d+) none (\d+) wakes (-?\d+) overflows (-?\d+))");
     int rounds = 0, woke = 0, none = 0;
+    long overflows = -1;  // the namespace's count of full listen queues, after the last round
     for (auto it = row.globalMatch(out); it.hasNext();) {
         const auto m = it.next();
         SCOPED_TRACE(m.captured(0).toStdString());
@@ -59,10 +60,12 @@ TEST(SingleInstance, ThirtyStartsASecondTenRounds) {
         EXPECT_EQ(m.captured(5).toInt(), m.captured(3).toInt());
         woke += m.captured(3).toInt();
         none += m.captured(4).toInt();
+        overflows = m.captured(6).toLong();
     }
     EXPECT_EQ(rounds, 10) << out.toStdString();
     std::cout << "single instance (" << where.toStdString() << "): 300 starts, " << woke
-              << " woke the owner, " << none << " ran without a listener\n";
+              << " woke the owner, " << none << " ran without a listener, " << overflows
+              << " listen queue overflows\n";
     ::testing::Test::RecordProperty("woke", woke);
     ::testing::Test::RecordProperty("without_listener", none);
 }
