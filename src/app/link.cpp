@@ -60,8 +60,9 @@ QString link_state_name(LinkState s) {
 // One generation: its connections one after the other, on its own thread and event loop.
 class LinkGeneration : public QObject {
   public:
-    LinkGeneration(Link* link, int gen, QEventLoop* loop) : link_(link), gen_(gen), loop_(loop) {
-        const LinkTiming& t = link_->opt_.timing;
+    LinkGeneration(Link* link, int gen, QEventLoop* loop, LinkOptions opt)
+        : link_(link), gen_(gen), loop_(loop), opt_(std::move(opt)) {
+        const LinkTiming& t = opt_.timing;
         watch_.setInterval(t.step);
         QObject::connect(&watch_, &QTimer::timeout, this, [this] { on_step(); });
         // Coarse timers may fire 5% early: 750 ms on the 15 s wait for the hello reply.
@@ -77,7 +78,7 @@ class LinkGeneration : public QObject {
         QObject::connect(&ping_timer_, &QTimer::timeout, this, [this] {
             if (!sock_) return;
             sock_->ping();
-            if (!pong_timer_.isActive()) pong_timer_.start(link_->opt_.timing.ws_ping_timeout);
+            if (!pong_timer_.isActive()) pong_timer_.start(opt_.timing.ws_ping_timeout);
         });
         pong_timer_.setSingleShot(true);
         QObject::connect(&pong_timer_, &QTimer::timeout, this, [this] {
@@ -88,7 +89,7 @@ class LinkGeneration : public QObject {
 
     void next() {
         if (link_->over(gen_)) return finish();
-        const LinkOptions& o = link_->opt_;
+        const LinkOptions& o = opt_;
         phase_ = Phase::opening;
         kick_.clear();
         error_.clear();
@@ -134,9 +135,9 @@ class LinkGeneration : public QObject {
         phase_ = Phase::hello;
         ping_timer_.start();
         QJsonObject hello{
-            {"do", "hello"}, {"lic", link_->lic()}, {"fp", link_->fp()}, {"ver", link_->opt_.version}};
+            {"do", "hello"}, {"lic", link_->lic()}, {"fp", link_->fp()}, {"ver", opt_.version}};
         sock_->sendTextMessage(QString::fromLatin1(json_ascii(hello)));
-        hello_timer_.start(link_->opt_.timing.hello_wait);
+        hello_timer_.start(opt_.timing.hello_wait);
     }
 
     void on_text(const QString& msg) {
@@ -184,7 +185,7 @@ class LinkGeneration : public QObject {
     }
 
     void on_step() {
-        const LinkTiming& t = link_->opt_.timing;
+        const LinkTiming& t = opt_.timing;
         if (link_->over(gen_)) {
             if (phase_ == Phase::waiting) return finish();
             if (phase_ != Phase::finished) return end({}, {});
@@ -243,6 +244,7 @@ class LinkGeneration : public QObject {
     Link* link_;
     int gen_;
     QEventLoop* loop_;
+    const LinkOptions opt_;  // as they were when this generation started
     QWebSocket* sock_ = nullptr;
     Phase phase_ = Phase::opening;
     QString kick_, error_;
@@ -272,7 +274,8 @@ void Link::start(const QString& lic, const QString& fp) {
         state_ = int(LinkState::connecting);
     }
     reap();
-    std::unique_ptr<QThread> t(QThread::create([this, g] { run(g); }));
+    // Each generation keeps the options it was started with.
+    std::unique_ptr<QThread> t(QThread::create([this, g, o = opt_] { run(g, o); }));
     t->start();
     threads_.push_back(std::move(t));
 }
@@ -322,7 +325,7 @@ void Link::reap() {
 }
 
 void Link::tell(int gen, const QString& kind, const QJsonArray& args) {
-    if (!over(gen)) out_->put(Note{kind, args});
+    if (!over(gen)) out_->put(Note{kind, args, gen});
 }
 
 bool Link::set_live(int gen, LinkGeneration* g) {
@@ -355,10 +358,10 @@ bool Link::stop_if_current(int gen) {
     return true;
 }
 
-void Link::run(int gen) {
+void Link::run(int gen, LinkOptions opt) {
     QEventLoop loop;
     {
-        LinkGeneration g(this, gen, &loop);
+        LinkGeneration g(this, gen, &loop, std::move(opt));
         QTimer::singleShot(0, &g, [&g] { g.next(); });
         loop.exec();
     }

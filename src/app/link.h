@@ -54,7 +54,7 @@ class Link {
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
 
-    void set_options(LinkOptions opt);  // before the next start
+    void set_options(LinkOptions opt);  // for the next start; running generations keep theirs
     const LinkOptions& options() const { return opt_; }
 
     void start(const QString& lic, const QString& fp);
@@ -78,7 +78,7 @@ class Link {
     void drop_live(int gen);
     void set_state(int gen, LinkState s);
     bool stop_if_current(int gen);
-    void run(int gen);
+    void run(int gen, LinkOptions opt);
     void reap();
 
     NoteQueue* out_;

@@ -13,6 +13,7 @@ namespace dorzan {
 struct Note {
     QString kind;
     QJsonArray args;
+    int gen = 0;  // the link's generation that told it; 0 for every other producer (the hub ignores it)
     QJsonValue arg(int i) const { return i < args.size() ? args.at(i) : QJsonValue(); }
     QString text(int i = 0) const { return arg(i).toString(); }
 };

@@ -63,7 +63,8 @@ void OneListener::run() {
     QTcpServer& srv = *server_;
     while (!stop_) {
         bool timed_out = false;
-        if (!srv.waitForNewConnection(STEP, &timed_out)) {
+        // One wait may accept several connections; the later ones are already pending here.
+        if (!srv.hasPendingConnections() && !srv.waitForNewConnection(STEP, &timed_out)) {
             if (timed_out) continue;
             break;  // accepting failed
         }

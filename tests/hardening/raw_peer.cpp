@@ -65,6 +65,7 @@ void RawPeer::on_conn() {
             c->closed = true;
             c->ended = now();
         });
+        if (reset_on_accept) reset(*c);
     }
 }
 

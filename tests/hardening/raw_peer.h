@@ -55,6 +55,7 @@ public:
     // Runs once the hello answer went out (or at once after the upgrade when there is no answer).
     std::function<void(RawPeer&, Conn&)> after_hello;
     bool answer_pings = true;  // the transport's ping
+    bool reset_on_accept = false;  // every connection is reset as soon as it is accepted
 
     QList<Conn*> conns() const { return conns_; }
     Conn* last() const { return conns_.isEmpty() ? nullptr : conns_.last(); }

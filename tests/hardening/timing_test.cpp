@@ -83,3 +83,82 @@ TEST_F(TimingTest, BeatEveryTwentyFiveSeconds) {
     }
     EXPECT_EQ(count("down"), 0);
 }
+
+// A frame whose bytes stop arriving: the socket's own 5 s wait for the rest of a frame ends the
+// connection (close 1001); the part already read is never handed on. Three cases side by side.
+TEST_F(TimingTest, StallInsideAFrame) {
+    const QByteArray whole = text_frame(R"({"ev":"whole","n":1})");
+    const QByteArray body = R"({"ev":"half","pad":")" + QByteArray(200, 'x') + "\"}";
+    struct Case {
+        const char* name;
+        QByteArray stalled;  // the bytes sent before the stall
+    };
+    const Case cases[] = {
+        {"inside the payload", text_frame(body).left(60)},
+        {"inside a 16-bit length header", text_frame(body).left(3)},
+        {"between two frames of one message", frame(1, body.left(50), false)},
+    };
+    struct Run {
+        RawPeer peer;
+        NoteQueue q;
+        std::unique_ptr<Link> link;
+        qint64 stall = -1, down = -1;
+        QStringList notes;
+        int events = 0;
+    };
+    std::vector<std::unique_ptr<Run>> runs;
+    for (const Case& c : cases) {
+        auto r = std::make_unique<Run>();
+        ASSERT_TRUE(r->peer.listen());
+        r->peer.hello_answer = OK_HELLO;
+        int round = 0;
+        r->peer.after_hello = [&c, &whole, round, rp = r.get()](RawPeer& p, Conn& cn) mutable {
+            if (round++) return;
+            p.send(cn, whole + c.stalled);
+            rp->stall = p.now();
+        };
+        LinkOptions o;
+        o.url = r->peer.url();
+        o.version = "v1.6.5";
+        r->link = std::make_unique<Link>(&r->q, o);
+        r->link->start("KEY", "FP");
+        runs.push_back(std::move(r));
+    }
+    auto take = [&] {
+        for (auto& r : runs)
+            while (auto n = r->q.take()) {
+                if (n->kind == "event") {
+                    ++r->events;
+                    continue;
+                }
+                if (n->kind == "down" && r->down < 0) r->down = r->peer.now();
+                r->notes << n->kind;
+            }
+    };
+    wait([&] {
+        take();
+        for (auto& r : runs)
+            if (r->peer.attempts() < 2) return false;
+        return true;
+    }, 13000);
+    test::spin(1000);  // and no further attempt
+    take();
+    for (size_t i = 0; i < runs.size(); ++i) {
+        Run& r = *runs[i];
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_GE(r.stall, 0);
+        ASSERT_GE(r.down, 0) << r.notes.join(",").toStdString();
+        EXPECT_GE(r.down - r.stall, 5000 - 300);
+        EXPECT_LE(r.down - r.stall, 5000 + 300);
+        Conn* first = r.peer.conns()[0];
+        ASSERT_FALSE(first->frames.isEmpty());
+        EXPECT_EQ(first->frames.last().close_code(), 1001);
+        EXPECT_EQ(r.events, 1) << "a half message was handed on";
+        EXPECT_EQ(r.notes, (QStringList{"hello", "down", "hello"}));
+        ASSERT_EQ(r.peer.attempts(), 2);
+        const qint64 gap = r.peer.conns()[1]->opened - r.down;
+        EXPECT_GE(gap, 5000 - 10);
+        EXPECT_LE(gap, 5300);
+        r.link->close();
+    }
+}
