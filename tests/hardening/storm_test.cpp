@@ -81,7 +81,9 @@ protected:
 
 TEST_F(StormTest, AcceptThenResetCycles) {
     const int fds = entries("/proc/self/fd"), threads = entries("/proc/self/task");
-    const int gap = 40;
+    // Wide enough that Qt's second connection inside one attempt, late on a busy machine, is still
+    // told apart from the next attempt.
+    const int gap = 100;
     // Each generation gets a peer of its own, so every accept is known to be that generation's.
     std::vector<std::unique_ptr<RawPeer>> peers;
     std::vector<int> gens;

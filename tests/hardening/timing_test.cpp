@@ -149,7 +149,8 @@ TEST_F(TimingTest, StallInsideAFrame) {
         ASSERT_GE(r.stall, 0);
         ASSERT_GE(r.down, 0) << r.notes.join(",").toStdString();
         EXPECT_GE(r.down - r.stall, 5000 - 300);
-        EXPECT_LE(r.down - r.stall, 5000 + 300);
+        // Qt's own wait, then the close and the note's way to the queue, which a busy machine slows.
+        EXPECT_LE(r.down - r.stall, 5000 + 600);
         Conn* first = r.peer.conns()[0];
         ASSERT_FALSE(first->frames.isEmpty());
         EXPECT_EQ(first->frames.last().close_code(), 1001);

@@ -195,7 +195,7 @@ TEST_F(SplashTest, FadeOutThenFollowUpOnce) {
     EXPECT_NEAR(s->windowOpacity(), 0.85, 0.01) << "first step at once";
     s->fade_out([&] { ++calls; });  // a second fade is ignored
     ASSERT_TRUE(test::wait_until([&] { return calls > 0; }, 2000));
-    EXPECT_GE(at, 265);
+    EXPECT_GE(at, 256);  // six gaps of 45 ms; a coarse timer may fire up to 5 % early
     EXPECT_TRUE(gone_first);
     EXPECT_TRUE(test::wait_until([&] { return guard.isNull(); }, 1000)) << "window destroyed";
     test::spin(200);
