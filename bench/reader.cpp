@@ -20,6 +20,16 @@ namespace {
 
 QString g_dir;
 std::vector<double> g_steady, g_newline, g_newline_cpu;
+// DORZAN_BENCH_DUMP=file: every reading of the error-rate runs, its score and spans, for
+// comparing two builds line by line.
+FILE* g_dump = nullptr;
+
+void dump_reading(const char* what, const BestRead& b) {
+    if (!g_dump) return;
+    std::fprintf(g_dump, "%s\t%s\t%.17g\t%.17g", what, b.text.toUtf8().constData(), b.score, b.r->g->sy);
+    for (const auto& s : b.segs) std::fprintf(g_dump, " %X:%d-%d", unsigned(s.ch), s.x0, s.x1);
+    std::fprintf(g_dump, "\n");
+}
 
 QString gothic() { return QDir(g_dir).filePath("NanumGothicBold.ttf"); }
 QString classic() { return QDir(g_dir).filePath("Kernoa_Classic_TTF.ttf"); }
@@ -186,6 +196,11 @@ Tally run_variant(const Variant& v, int size, unsigned seed) {
         int cx = f.chat_x + 1;
         if (v.style == kit::Style::Plain && !boxes.empty()) cx = boxes.front().x0;
         auto eye = calibrated(v.classic_font ? FONT_CLASSIC : FONT_GOTHIC, size, v.sy, cx, v.light ? "light" : "none");
+        if (g_dump && v.style == kit::Style::Plain) {
+            const cv::Mat m = eye->color_map(f.frame);
+            for (const auto& box : eye->find_lines(f.frame))
+                if (auto b = eye->best_read(m, box)) dump_reading(v.name, *b);
+        }
         const auto got = eye->read(f.frame);
         for (size_t i = 0; i < f.lines.size(); ++i) {
             const std::u32string truth = q_to_u32(f.lines[i].line.text());
@@ -246,6 +261,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("matrix product: %s\n", group_product_kind());
+    if (const char* d = std::getenv("DORZAN_BENCH_DUMP")) g_dump = std::fopen(d, "w");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -254,6 +270,7 @@ int main(int argc, char** argv) {
                 median(g_newline_cpu), g_newline.size());
     double cer = 0;
     if (!std::getenv("DORZAN_BENCH_SKIP_CER")) report_accuracy(cer);
+    if (g_dump) std::fclose(g_dump);
     std::printf("reader: cer %.2f%% steady %.1f ms newline %.1f ms\n", cer, median(g_steady), median(g_newline));
     return 0;
 }
