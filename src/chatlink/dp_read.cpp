@@ -13,12 +13,6 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-inline float gain_cost(float xx, float d, float e) {
-    float k = 0.f;
-    if (e >= 1e-6f) k = std::clamp(d / std::max(e, 1e-6f), 0.6f, 1.6f);
-    return xx - 2.f * k * d + k * k * e;
-}
-
 double sum_sq(const cv::Mat& m) {
     double s = 0;
     for (int y = 0; y < m.rows; ++y) {
@@ -300,7 +294,7 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
         res.prod.resize(r.GC.size());
         res.pe.resize(r.GC.size());
     }
-    std::vector<float> pe, row;
+    std::vector<float> pe, row, pen;
     cv::Mat d;
     for (size_t gi = 0; gi < r.GC.size(); ++gi) {
         const WidthGroup& grp = r.GC[gi];
@@ -313,24 +307,16 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
         const cv::Mat P = patches_of(ext, x + o_first + 1, o_count, w, pe);
         group_product(P, grp.mat, d);
         auto jit = r.jamo.find(w);
-        const std::vector<int>* jpos = jit == r.jamo.end() ? nullptr : &jit->second;
-        row.resize(n);
-        for (int i = 0; i < o_count; ++i) {
-            const float* dp = d.ptr<float>(i);
-            const float xx = pe[i];
-            for (int t = 0; t < n; ++t) row[t] = gain_cost(xx, dp[t], grp.energy[t]);
-            if (jpos)
-                for (int t : *jpos) row[t] += float(JAMO_PEN);
-            float m = row[0];
-            int am = 0;
-            for (int t = 1; t < n; ++t)
-                if (row[t] < m) {
-                    m = row[t];
-                    am = t;
-                }
-            rmin[i] = m;
-            rarg[i] = am;
+        pen.clear();
+        if (jit != r.jamo.end()) {
+            pen.assign(size_t(n), 0.f);
+            for (int t : jit->second) pen[size_t(t)] = float(JAMO_PEN);
         }
+        row.resize(n);
+        if (n)
+            for (int i = 0; i < o_count; ++i)
+                rmin[i] = group_row_min(pe[i], d.ptr<float>(i), grp.energy.data(), pen.empty() ? nullptr : pen.data(), n,
+                                        row.data(), rarg[i]);
         for (int p = 0; p <= N; ++p) {
             double bestv = INF;
             char32_t bc = 0;
