@@ -1,12 +1,14 @@
 #include "chatlink/glyph_render.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 namespace dorzan {
 
@@ -77,42 +79,85 @@ int G::adv(char32_t c) {
 
 const cv::Mat& G::img(char32_t c, double sx) { return img(c, sx, sy); }
 
-const cv::Mat& G::img(char32_t c, double sx, double sy_) {
-    // FreeType takes the shift in 26.6 units, truncated toward zero.
-    const int dx = int(sx * 64), dy = int(sy_ * 64);
-    const auto key = std::make_tuple(c, dx, dy);
+const cv::Mat* G::cached(const Key& key) {
     auto it = img_.find(key);
-    if (it != img_.end()) return it->second;
-    {
-        std::lock_guard lk(shared_->lock);
-        auto sh = shared_->img.find(key);
-        if (sh != shared_->img.end()) return img_.emplace(key, sh->second).first->second;
-    }
-    const int W = adv(c);
-    cv::Mat t = cv::Mat::zeros(H, W, CV_32F);
-    FT_Vector delta{dx, dy};
-    FT_Set_Transform(face_, nullptr, &delta);
-    if (!FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER)) {
-        const FT_GlyphSlot g = face_->glyph;
-        const FT_Bitmap& bm = g->bitmap;
-        const int top = base - g->bitmap_top, left = g->bitmap_left;
-        for (int r = 0; r < int(bm.rows); ++r) {
-            const int y = top + r;
-            if (y < 0 || y >= H) continue;
-            const unsigned char* src = bm.buffer + std::ptrdiff_t(r) * bm.pitch;
-            float* dst = t.ptr<float>(y);
-            for (int col = 0; col < int(bm.width); ++col) {
-                const int x = left + col;
-                if (x >= 0 && x < W) dst[x] = src[col] / 255.0f;
-            }
-        }
-    }
-    FT_Set_Transform(face_, nullptr, nullptr);
+    if (it != img_.end()) return &it->second;
+    std::lock_guard lk(shared_->lock);
+    auto sh = shared_->img.find(key);
+    if (sh != shared_->img.end()) return &img_.emplace(key, sh->second).first->second;
+    return nullptr;
+}
+
+const cv::Mat& G::keep(const Key& key, cv::Mat t) {
     {
         std::lock_guard lk(shared_->lock);
         shared_->img.emplace(key, t);
     }
-    return img_.emplace(key, t).first->second;
+    return img_.emplace(key, std::move(t)).first->second;
+}
+
+cv::Mat G::from_slot(char32_t c) {
+    const FT_GlyphSlot g = face_->glyph;
+    // The advance does not depend on the shift, so a first render also gives it.
+    auto a = adv_.find(c);
+    if (a == adv_.end()) a = adv_.emplace(c, int((g->advance.x + 63) >> 6)).first;
+    const int W = a->second;
+    cv::Mat t = cv::Mat::zeros(H, W, CV_32F);
+    const FT_Bitmap& bm = g->bitmap;
+    const int top = base - g->bitmap_top, left = g->bitmap_left;
+    for (int r = 0; r < int(bm.rows); ++r) {
+        const int y = top + r;
+        if (y < 0 || y >= H) continue;
+        const unsigned char* src = bm.buffer + std::ptrdiff_t(r) * bm.pitch;
+        float* dst = t.ptr<float>(y);
+        for (int col = 0; col < int(bm.width); ++col) {
+            const int x = left + col;
+            if (x >= 0 && x < W) dst[x] = src[col] / 255.0f;
+        }
+    }
+    return t;
+}
+
+const cv::Mat& G::img(char32_t c, double sx, double sy_) {
+    // FreeType takes the shift in 26.6 units, truncated toward zero.
+    const int dx = int(sx * 64), dy = int(sy_ * 64);
+    const Key key{c, dx, dy};
+    if (const cv::Mat* t = cached(key)) return *t;
+    FT_Vector delta{dx, dy};
+    FT_Set_Transform(face_, nullptr, &delta);
+    const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
+    FT_Set_Transform(face_, nullptr, nullptr);
+    return keep(key, ok ? from_slot(c) : cv::Mat::zeros(H, adv(c), CV_32F));
+}
+
+std::vector<const cv::Mat*> G::imgs(char32_t c, const std::vector<std::pair<double, double>>& shifts) {
+    std::vector<const cv::Mat*> out(shifts.size(), nullptr);
+    std::vector<size_t> missing;
+    for (size_t i = 0; i < shifts.size(); ++i) {
+        out[i] = cached(Key{c, int(shifts[i].first * 64), int(shifts[i].second * 64)});
+        if (!out[i]) missing.push_back(i);
+    }
+    if (missing.empty()) return out;
+    // One load, then each shift renders a translated copy of the outline: the same outline and
+    // bitmap as a load with that translation set, without loading the glyph again.
+    FT_Set_Transform(face_, nullptr, nullptr);
+    const FT_GlyphSlot g = face_->glyph;
+    if (missing.size() < 2 || FT_Load_Char(face_, c, flags_) || g->format != FT_GLYPH_FORMAT_OUTLINE) {
+        for (size_t i : missing) out[i] = &img(c, shifts[i].first, shifts[i].second);
+        return out;
+    }
+    if (!adv_.count(c)) adv_.emplace(c, int((g->advance.x + 63) >> 6));
+    const std::vector<FT_Vector> points(g->outline.points, g->outline.points + g->outline.n_points);
+    const auto mode = FT_Render_Mode(FT_LOAD_TARGET_MODE(flags_));
+    for (size_t i : missing) {
+        const Key key{c, int(shifts[i].first * 64), int(shifts[i].second * 64)};
+        std::copy(points.begin(), points.end(), g->outline.points);
+        FT_Outline_Translate(&g->outline, std::get<1>(key), std::get<2>(key));
+        g->format = FT_GLYPH_FORMAT_OUTLINE;
+        const bool ok = !FT_Render_Glyph(g, mode);
+        out[i] = &keep(key, ok ? from_slot(c) : cv::Mat::zeros(H, adv(c), CV_32F));
+    }
+    return out;
 }
 
 cv::Mat G::draw(const std::u32string& text) {
@@ -133,23 +178,29 @@ cv::Mat G::draw(const std::u32string& text) {
 
 std::vector<WidthGroup> G::groups(const std::u32string& chars) {
     std::vector<WidthGroup> out;
+    std::vector<std::vector<const cv::Mat*>> tms;
     std::unordered_map<int, size_t> at;
     for (char32_t c : chars) {
+        // Rendering first: a first render also gives the advance, so the glyph loads once.
+        const cv::Mat* t = &img(c);
         const int w = adv(c);
         auto it = at.find(w);
         if (it == at.end()) {
             it = at.emplace(w, out.size()).first;
             out.push_back({});
             out.back().w = w;
+            tms.emplace_back();
         }
         out[it->second].chars.push_back(c);
+        tms[it->second].push_back(t);
     }
-    for (auto& g : out) {
+    for (size_t gi = 0; gi < out.size(); ++gi) {
+        WidthGroup& g = out[gi];
         const int n = int(g.chars.size()), d = H * g.w;
         g.mat = cv::Mat::zeros(n, d, CV_32F);
         g.energy.assign(n, 0.f);
         for (int i = 0; i < n; ++i) {
-            const cv::Mat& t = img(g.chars[i]);
+            const cv::Mat& t = *tms[gi][size_t(i)];
             float* row = g.mat.ptr<float>(i);
             double e = 0;
             for (int y = 0; y < H; ++y) {

@@ -46,12 +46,20 @@ public:
     // The template of c at a sub-pixel shift; sy defaults to the renderer's own.
     const cv::Mat& img(char32_t c, double sx = 0.0);
     const cv::Mat& img(char32_t c, double sx, double sy_);
+    // The templates of c at several (sx, sy) shifts; those not made yet come from one loaded outline.
+    std::vector<const cv::Mat*> imgs(char32_t c, const std::vector<std::pair<double, double>>& shifts);
     cv::Mat draw(const std::u32string& text);
     std::vector<WidthGroup> groups(const std::u32string& chars);
 
     struct Shared;
 
 private:
+    using Key = std::tuple<char32_t, int, int>;
+    const cv::Mat* cached(const Key& key);
+    const cv::Mat& keep(const Key& key, cv::Mat t);
+    // The template from the glyph slot's bitmap, of the character's advance width.
+    cv::Mat from_slot(char32_t c);
+
     FT_LibraryRec_* lib_ = nullptr;
     FT_FaceRec_* face_ = nullptr;
     QByteArray data_;  // the face reads from this buffer for its whole life
