@@ -7,12 +7,15 @@ namespace dorzan {
 
 double percentile(std::vector<float> v, double q) {
     if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
     const double pos = q / 100.0 * double(v.size() - 1);
     const size_t lo = size_t(std::floor(pos));
     const size_t hi = std::min(lo + 1, v.size() - 1);
     const double f = pos - double(lo);
-    return double(v[lo]) + (double(v[hi]) - double(v[lo])) * f;
+    // Only the two order statistics around pos are needed, not a full sort.
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(lo), v.end());
+    const float vlo = v[lo];
+    const float vhi = hi == lo ? vlo : *std::min_element(v.begin() + std::ptrdiff_t(hi), v.end());
+    return double(vlo) + (double(vhi) - double(vlo)) * f;
 }
 
 cv::Mat color_map(const cv::Mat& frame, const Rgb& rgb) { return color_map(frame, rgb, std::vector<char>(frame.rows, 1)); }
@@ -47,19 +50,31 @@ std::vector<LineBox> find_lines(const cv::Mat& frame, const Rgb& rgb, double rad
     const int rows = frame.rows, cols = frame.cols;
     const float cr = float(rgb[0]), cg = float(rgb[1]), cb = float(rgb[2]);
     const float frad = float(rad);
-    // close(y, x): the closeness to the guild colour is above one half.
+    // close(y, x): the closeness to the guild colour is above one half. The square root is
+    // taken only for distances near rad / 2; the rest are decided by the squared distance alone.
+    const float half2 = 0.25f * frad * frad, sure_in = 0.999f * half2, sure_out = 1.001f * half2;
     cv::Mat close(rows, cols, CV_8U);
+    std::vector<float> d2(static_cast<size_t>(cols));
     std::vector<int> cand;
     for (int y = 0; y < rows; ++y) {
         const float* p = frame.ptr<float>(y);
         unsigned char* m = close.ptr<unsigned char>(y);
-        int n = 0;
-        for (int x = 0; x < cols; ++x, p += 3) {
-            const float dr = p[0] - cr, dg = p[1] - cg, db = p[2] - cb;
-            const float g = std::clamp(1.f - std::sqrt(dr * dr + dg * dg + db * db) / frad, 0.f, 1.f);
-            m[x] = g > 0.5f;
-            n += m[x];
+        for (int x = 0; x < cols; ++x) {
+            const float dr = p[3 * x] - cr, dg = p[3 * x + 1] - cg, db = p[3 * x + 2] - cb;
+            d2[size_t(x)] = dr * dr + dg * dg + db * db;
         }
+        int n = 0, unsure = 0;
+        for (int x = 0; x < cols; ++x) {
+            const float v = d2[size_t(x)];
+            m[x] = v < sure_in;
+            unsure += v >= sure_in && v <= sure_out;
+        }
+        if (unsure)
+            for (int x = 0; x < cols; ++x) {
+                const float v = d2[size_t(x)];
+                if (v >= sure_in && v <= sure_out) m[x] = std::clamp(1.f - std::sqrt(v) / frad, 0.f, 1.f) > 0.5f;
+            }
+        for (int x = 0; x < cols; ++x) n += m[x];
         if (n >= 4) cand.push_back(y);
     }
     std::vector<LineBox> out;
@@ -77,14 +92,14 @@ std::vector<LineBox> find_lines(const cv::Mat& frame, const Rgb& rgb, double rad
     for (auto [y0, y1] : runs) {
         const int h = y1 - y0 + 1;
         if (h < min_h || h > max_h) continue;
-        std::vector<int> xs;
-        for (int x = 0; x < cols; ++x) {
-            for (int y = y0; y <= y1; ++y)
-                if (close.at<unsigned char>(y, x)) {
-                    xs.push_back(x);
-                    break;
-                }
+        std::vector<unsigned char> any(static_cast<size_t>(cols), 0);
+        for (int y = y0; y <= y1; ++y) {
+            const unsigned char* m = close.ptr<unsigned char>(y);
+            for (int x = 0; x < cols; ++x) any[size_t(x)] |= m[x];
         }
+        std::vector<int> xs;
+        for (int x = 0; x < cols; ++x)
+            if (any[size_t(x)]) xs.push_back(x);
         size_t a = 0;
         for (size_t i = 1; i <= xs.size(); ++i) {
             if (i < xs.size() && xs[i] - xs[i - 1] <= 25) continue;
