@@ -198,14 +198,16 @@ std::optional<MatchAt> match(const cv::Mat& region, const cv::Mat& tmpl, bool no
         for (int ox = 0; ox < ow; ++ox) wt[size_t(oy) * ow + ox] = acc[ox];
     }
     // Σ w² for every placement: row sums of squares over the template's width, then over its height.
+    // Each sum runs over x in order as a plain loop would; the placements go side by side so
+    // the loop vectorises.
     cv::Mat rs(region.rows, ow, CV_64F);
     for (int y = 0; y < region.rows; ++y) {
         const float* w = region.ptr<float>(y);
         double* o = rs.ptr<double>(y);
-        for (int ox = 0; ox < ow; ++ox) {
-            double v = 0;
-            for (int x = 0; x < tw; ++x) v += double(w[ox + x]) * w[ox + x];
-            o[ox] = v;
+        std::fill(o, o + ow, 0.0);
+        for (int x = 0; x < tw; ++x) {
+            const float* wx = w + x;
+            for (int ox = 0; ox < ow; ++ox) o[ox] += double(wx[ox]) * wx[ox];
         }
     }
     std::optional<MatchAt> best;
