@@ -19,7 +19,17 @@ using namespace dorzan;
 namespace {
 
 QString g_dir;
-std::vector<double> g_steady, g_newline, g_newline_cpu;
+std::vector<double> g_steady, g_newline, g_newline_cpu, g_cold, g_cold_cpu, g_warm, g_warm_cpu;
+// DORZAN_BENCH_DUMP=file: every reading of the error-rate runs, its score and spans, for
+// comparing two builds line by line.
+FILE* g_dump = nullptr;
+
+void dump_reading(const char* what, const BestRead& b) {
+    if (!g_dump) return;
+    std::fprintf(g_dump, "%s\t%s\t%.17g\t%.17g", what, b.text.toUtf8().constData(), b.score, b.r->g->sy);
+    for (const auto& s : b.segs) std::fprintf(g_dump, " %X:%d-%d", unsigned(s.ch), s.x0, s.x1);
+    std::fprintf(g_dump, "\n");
+}
 
 QString gothic() { return QDir(g_dir).filePath("NanumGothicBold.ttf"); }
 QString classic() { return QDir(g_dir).filePath("Kernoa_Classic_TTF.ttf"); }
@@ -114,26 +124,52 @@ void BM_NewLineFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_NewLineFrame)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
 
+// One 40-glyph line read by best_read: CPU of the whole process over the call (all threads).
+void time_best_read(benchmark::State& st, GuildChatEye& eye, const kit::KitFrame& f, std::vector<double>& wall,
+                    std::vector<double>& cpu) {
+    const cv::Mat m = eye.color_map(f.frame);
+    const auto boxes = eye.find_lines(f.frame);
+    st.ResumeTiming();
+    const double c0 = cpu_now(), t0 = wall_now();
+    benchmark::DoNotOptimize(eye.best_read(m, boxes.at(0)));
+    wall.push_back((wall_now() - t0) * 1e3);
+    cpu.push_back((cpu_now() - c0) * 1e3);
+}
+
+kit::KitFrame line40(unsigned seed) {
+    std::mt19937 rng(seed);
+    return kit::make_frame({gothic(), SIZE}, {kit::random_line(rng, 40)}, 900, 60, 24);
+}
+
+// A fresh eye: the reading also renders the sub-pixel templates of its candidates and, on the
+// first poor syllable, the rare set; both are made once per Reader.
 void BM_ColdLine40(benchmark::State& st) {
-    std::mt19937 rng(5);
-    kit::KitLine l = kit::random_line(rng, 40);
-    const kit::KitFrame f = kit::make_frame({gothic(), SIZE}, {l}, 900, 60, 24);
-    double cpu = 0;
-    int n = 0;
+    const kit::KitFrame f = line40(5);
     for (auto _ : st) {
         st.PauseTiming();
         auto eye = calibrated(FONT_GOTHIC, SIZE, 0.0, chat_x_of(f), "none");
-        const cv::Mat m = eye->color_map(f.frame);
-        const auto boxes = eye->find_lines(f.frame);
-        st.ResumeTiming();
-        const double c0 = cpu_now();
-        benchmark::DoNotOptimize(eye->best_read(m, boxes.at(0)));
-        cpu += cpu_now() - c0;
-        ++n;
+        time_best_read(st, *eye, f, g_cold, g_cold_cpu);
     }
-    st.counters["cpu_ms"] = cpu / std::max(n, 1) * 1e3;
+    st.counters["cpu_ms"] = median(g_cold_cpu);
 }
 BENCHMARK(BM_ColdLine40)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// An eye that has read other lines before: each timed line is a new picture and a new text.
+void BM_NewLine40(benchmark::State& st) {
+    auto eye = calibrated(FONT_GOTHIC, SIZE, 0.0, chat_x_of(line40(5)), "none");
+    for (unsigned seed : {40u, 41u, 42u}) {
+        const kit::KitFrame f = line40(seed);
+        benchmark::DoNotOptimize(eye->best_read(eye->color_map(f.frame), eye->find_lines(f.frame).at(0)));
+    }
+    unsigned seed = 7;
+    for (auto _ : st) {
+        st.PauseTiming();
+        const kit::KitFrame f = line40(seed++);
+        time_best_read(st, *eye, f, g_warm, g_warm_cpu);
+    }
+    st.counters["cpu_ms"] = median(g_warm_cpu);
+}
+BENCHMARK(BM_NewLine40)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 
 int edit_distance(const std::u32string& a, const std::u32string& b) {
     std::vector<int> prev(b.size() + 1), cur(b.size() + 1);
@@ -193,6 +229,11 @@ Tally run_variant(const Variant& v, int size, unsigned seed) {
         int cx = f.chat_x + 1;
         if (v.style == kit::Style::Plain && !boxes.empty()) cx = boxes.front().x0;
         auto eye = calibrated(v.classic_font ? FONT_CLASSIC : FONT_GOTHIC, size, v.sy, cx, v.light ? "light" : "none");
+        if (g_dump && v.style == kit::Style::Plain) {
+            const cv::Mat m = eye->color_map(f.frame);
+            for (const auto& box : eye->find_lines(f.frame))
+                if (auto b = eye->best_read(m, box)) dump_reading(v.name, *b);
+        }
         const auto got = eye->read(f.frame);
         for (size_t i = 0; i < f.lines.size(); ++i) {
             const std::u32string truth = q_to_u32(f.lines[i].line.text());
@@ -260,14 +301,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("matrix product: %s\n", group_product_kind());
+    if (const char* d = std::getenv("DORZAN_BENCH_DUMP")) g_dump = std::fopen(d, "w");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("steady frame: median %.2f ms over %zu\n", median(g_steady), g_steady.size());
     std::printf("frame with one new line: median %.1f ms wall, %.1f ms process CPU over %zu\n", median(g_newline),
                 median(g_newline_cpu), g_newline.size());
+    std::printf("cold 40-glyph best_read: median %.1f ms wall, %.1f ms process CPU over %zu\n", median(g_cold),
+                median(g_cold_cpu), g_cold.size());
+    std::printf("new 40-glyph line, eye in use: median %.1f ms wall, %.1f ms process CPU over %zu\n", median(g_warm),
+                median(g_warm_cpu), g_warm.size());
     double cer = 0;
     if (!std::getenv("DORZAN_BENCH_SKIP_CER")) report_accuracy(cer);
+    if (g_dump) std::fclose(g_dump);
     std::printf("reader: cer %.2f%% steady %.1f ms newline %.1f ms\n", cer, median(g_steady), median(g_newline));
     return 0;
 }

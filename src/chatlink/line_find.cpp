@@ -2,17 +2,40 @@
 
 #include <algorithm>
 #include <cmath>
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
 
 namespace dorzan {
 
+namespace {
+
+#ifdef __SSE2__
+// Four interleaved RGB pixels split into their channels.
+inline void load_rgb4(const float* p, __m128& r, __m128& g, __m128& b) {
+    const __m128 a = _mm_loadu_ps(p), m = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
+    const __m128 t0 = _mm_shuffle_ps(m, c, _MM_SHUFFLE(1, 0, 3, 2));  // r2 g2 b2 r3
+    const __m128 t1 = _mm_shuffle_ps(a, m, _MM_SHUFFLE(1, 0, 3, 2));  // b0 r1 g1 b1
+    r = _mm_shuffle_ps(a, t0, _MM_SHUFFLE(3, 0, 3, 0));
+    g = _mm_shuffle_ps(_mm_shuffle_ps(a, t1, _MM_SHUFFLE(2, 2, 1, 1)), _mm_shuffle_ps(t0, c, _MM_SHUFFLE(2, 2, 1, 1)),
+                       _MM_SHUFFLE(2, 0, 2, 0));
+    b = _mm_shuffle_ps(t1, _mm_shuffle_ps(t0, c, _MM_SHUFFLE(3, 3, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+}
+#endif
+
+}  // namespace
+
 double percentile(std::vector<float> v, double q) {
     if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
     const double pos = q / 100.0 * double(v.size() - 1);
     const size_t lo = size_t(std::floor(pos));
     const size_t hi = std::min(lo + 1, v.size() - 1);
     const double f = pos - double(lo);
-    return double(v[lo]) + (double(v[hi]) - double(v[lo])) * f;
+    // Only the two order statistics around pos are needed, not a full sort.
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(lo), v.end());
+    const float vlo = v[lo];
+    const float vhi = hi == lo ? vlo : *std::min_element(v.begin() + std::ptrdiff_t(hi), v.end());
+    return double(vlo) + (double(vhi) - double(vlo)) * f;
 }
 
 cv::Mat color_map(const cv::Mat& frame, const Rgb& rgb) { return color_map(frame, rgb, std::vector<char>(frame.rows, 1)); }
@@ -23,17 +46,39 @@ cv::Mat color_map(const cv::Mat& frame, const Rgb& rgb, const std::vector<char>&
     const float cr = float(rgb[0]), cg = float(rgb[1]), cb = float(rgb[2]);
     const float c2 = cr * cr + cg * cg + cb * cb;
     const float cn = std::sqrt(c2);
+    const int cols = frame.cols;
     for (int y = 0; y < frame.rows; ++y) {
         const float* p = frame.ptr<float>(y);
         float* o = out.ptr<float>(y);
         if (!rows[size_t(y)]) {
-            std::fill(o, o + frame.cols, 0.f);
+            std::fill(o, o + cols, 0.f);
             continue;
         }
-        for (int x = 0; x < frame.cols; ++x, p += 3) {
-            const float dot = p[0] * cr + p[1] * cg + p[2] * cb;
+        int x = 0;
+#ifdef __SSE2__
+        // Four pixels at a time with the same single-precision steps as below (IEEE results,
+        // so equal bits).
+        const __m128 vcr = _mm_set1_ps(cr), vcg = _mm_set1_ps(cg), vcb = _mm_set1_ps(cb);
+        const __m128 vc2 = _mm_set1_ps(c2), vcn = _mm_set1_ps(cn), eps = _mm_set1_ps(1e-6f);
+        const __m128 c97 = _mm_set1_ps(0.97f), c02 = _mm_set1_ps(0.02f), zero = _mm_setzero_ps(),
+                     one = _mm_set1_ps(1.f);
+        for (; x + 4 <= cols; x += 4) {
+            __m128 r, g, b;
+            load_rgb4(p + 3 * x, r, g, b);
+            const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r, vcr), _mm_mul_ps(g, vcg)), _mm_mul_ps(b, vcb));
+            const __m128 n2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r, r), _mm_mul_ps(g, g)), _mm_mul_ps(b, b));
+            const __m128 bright = _mm_div_ps(dot, vc2);
+            const __m128 cosv = _mm_div_ps(dot, _mm_mul_ps(vcn, _mm_add_ps(_mm_sqrt_ps(n2), eps)));
+            // min(hi, max(lo, v)) is std::clamp, signed zeros included.
+            const __m128 w = _mm_min_ps(one, _mm_max_ps(zero, _mm_div_ps(_mm_sub_ps(cosv, c97), c02)));
+            _mm_storeu_ps(o + x, _mm_min_ps(one, _mm_max_ps(zero, _mm_mul_ps(bright, w))));
+        }
+#endif
+        for (; x < cols; ++x) {
+            const float* q = p + 3 * x;
+            const float dot = q[0] * cr + q[1] * cg + q[2] * cb;
             const float b = dot / c2;
-            const float pn = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            const float pn = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
             const float cosv = dot / (cn * (pn + 1e-6f));
             const float w = std::clamp((cosv - 0.97f) / 0.02f, 0.f, 1.f);
             o[x] = std::clamp(b * w, 0.f, 1.f);
@@ -47,19 +92,42 @@ std::vector<LineBox> find_lines(const cv::Mat& frame, const Rgb& rgb, double rad
     const int rows = frame.rows, cols = frame.cols;
     const float cr = float(rgb[0]), cg = float(rgb[1]), cb = float(rgb[2]);
     const float frad = float(rad);
-    // close(y, x): the closeness to the guild colour is above one half.
+    // close(y, x): the closeness to the guild colour is above one half. The square root is
+    // taken only for distances near rad / 2; the rest are decided by the squared distance alone.
+    const float half2 = 0.25f * frad * frad, sure_in = 0.999f * half2, sure_out = 1.001f * half2;
     cv::Mat close(rows, cols, CV_8U);
+    std::vector<float> d2(static_cast<size_t>(cols));
     std::vector<int> cand;
     for (int y = 0; y < rows; ++y) {
         const float* p = frame.ptr<float>(y);
         unsigned char* m = close.ptr<unsigned char>(y);
-        int n = 0;
-        for (int x = 0; x < cols; ++x, p += 3) {
-            const float dr = p[0] - cr, dg = p[1] - cg, db = p[2] - cb;
-            const float g = std::clamp(1.f - std::sqrt(dr * dr + dg * dg + db * db) / frad, 0.f, 1.f);
-            m[x] = g > 0.5f;
-            n += m[x];
+        int x = 0;
+#ifdef __SSE2__
+        const __m128 vcr = _mm_set1_ps(cr), vcg = _mm_set1_ps(cg), vcb = _mm_set1_ps(cb);
+        for (; x + 4 <= cols; x += 4) {
+            __m128 r, g, b;
+            load_rgb4(p + 3 * x, r, g, b);
+            const __m128 dr = _mm_sub_ps(r, vcr), dg = _mm_sub_ps(g, vcg), db = _mm_sub_ps(b, vcb);
+            _mm_storeu_ps(&d2[size_t(x)],
+                          _mm_add_ps(_mm_add_ps(_mm_mul_ps(dr, dr), _mm_mul_ps(dg, dg)), _mm_mul_ps(db, db)));
         }
+#endif
+        for (; x < cols; ++x) {
+            const float dr = p[3 * x] - cr, dg = p[3 * x + 1] - cg, db = p[3 * x + 2] - cb;
+            d2[size_t(x)] = dr * dr + dg * dg + db * db;
+        }
+        int n = 0, unsure = 0;
+        for (x = 0; x < cols; ++x) {
+            const float v = d2[size_t(x)];
+            m[x] = v < sure_in;
+            unsure += v >= sure_in && v <= sure_out;
+        }
+        if (unsure)
+            for (int x = 0; x < cols; ++x) {
+                const float v = d2[size_t(x)];
+                if (v >= sure_in && v <= sure_out) m[x] = std::clamp(1.f - std::sqrt(v) / frad, 0.f, 1.f) > 0.5f;
+            }
+        for (int x = 0; x < cols; ++x) n += m[x];
         if (n >= 4) cand.push_back(y);
     }
     std::vector<LineBox> out;
@@ -77,14 +145,14 @@ std::vector<LineBox> find_lines(const cv::Mat& frame, const Rgb& rgb, double rad
     for (auto [y0, y1] : runs) {
         const int h = y1 - y0 + 1;
         if (h < min_h || h > max_h) continue;
-        std::vector<int> xs;
-        for (int x = 0; x < cols; ++x) {
-            for (int y = y0; y <= y1; ++y)
-                if (close.at<unsigned char>(y, x)) {
-                    xs.push_back(x);
-                    break;
-                }
+        std::vector<unsigned char> any(static_cast<size_t>(cols), 0);
+        for (int y = y0; y <= y1; ++y) {
+            const unsigned char* m = close.ptr<unsigned char>(y);
+            for (int x = 0; x < cols; ++x) any[size_t(x)] |= m[x];
         }
+        std::vector<int> xs;
+        for (int x = 0; x < cols; ++x)
+            if (any[size_t(x)]) xs.push_back(x);
         size_t a = 0;
         for (size_t i = 1; i <= xs.size(); ++i) {
             if (i < xs.size() && xs[i] - xs[i - 1] <= 25) continue;
