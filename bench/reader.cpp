@@ -204,8 +204,15 @@ struct Variant {
     double fade = 1;
 };
 
+// DORZAN_BENCH_ERRORS=n prints up to n wrong readings (truth, then read) per variant and size.
+int errors_to_show() {
+    const char* e = std::getenv("DORZAN_BENCH_ERRORS");
+    return e ? std::atoi(e) : 0;
+}
+
 Tally run_variant(const Variant& v, int size, unsigned seed) {
     Tally t;
+    int shown = 0;
     std::mt19937 rng(seed);
     for (int frame = 0; frame < 2; ++frame) {
         std::vector<kit::KitLine> lines;
@@ -235,8 +242,15 @@ Tally run_variant(const Variant& v, int size, unsigned seed) {
             for (const auto& g : got)
                 if (std::abs(g.y0 - f.lines[i].top) < kit::pitch_of(size) / 2 + 2) r = &g;
             const std::u32string read = r ? q_to_u32(r->text) : std::u32string();
+            const int errs = edit_distance(read, truth);
             t.chars += long(truth.size());
-            t.errors += edit_distance(read, truth);
+            t.errors += errs;
+            if (errs && shown < errors_to_show()) {
+                ++shown;
+                std::printf("  %-12s %2d  truth %s\n  %-12s %2s  read  %s\n", v.name, size,
+                            f.lines[i].line.text().toUtf8().constData(), "", "",
+                            r ? r->text.toUtf8().constData() : "(none)");
+            }
             t.lines += 1;
             const QString head = f.lines[i].line.name + " :";
             t.heads += r && r->text.startsWith(head);

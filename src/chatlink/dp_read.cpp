@@ -187,7 +187,8 @@ char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& 
     for (const auto& e : entries)
         for (const cv::Mat* t : e.tm) maxw = std::max(maxw, t->cols);
     const int Wn = maxw + 4;
-    const cv::Mat win = cols_zero(ext, s_ext - 1, Wn);
+    // The window starts two columns left of the glyph, so its left edge can be tried at s - 1, s, s + 1.
+    const cv::Mat win = cols_zero(ext, s_ext - 2, Wn);
     const double WE = sum_sq(win);
 
     char32_t winner = 0;
