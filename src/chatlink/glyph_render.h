@@ -50,6 +50,9 @@ public:
     std::vector<const cv::Mat*> imgs(char32_t c, const std::vector<std::pair<double, double>>& shifts);
     cv::Mat draw(const std::u32string& text);
     std::vector<WidthGroup> groups(const std::u32string& chars);
+    // The same groups, rendered straight into their matrices and not kept in the image cache: for
+    // a large set used only through its groups.
+    std::vector<WidthGroup> groups_direct(const std::u32string& chars);
 
     struct Shared;
 
@@ -57,8 +60,12 @@ private:
     using Key = std::tuple<char32_t, int, int>;
     const cv::Mat* cached(const Key& key);
     const cv::Mat& keep(const Key& key, cv::Mat t);
-    // The template from the glyph slot's bitmap, of the character's advance width.
+    // The glyph slot's bitmap placed in an H × W template (row by row at dst), and the advance.
+    void place_slot(float* dst, int W) const;
+    int slot_adv(char32_t c);
     cv::Mat from_slot(char32_t c);
+    std::vector<WidthGroup> assemble(const std::u32string& chars, const std::vector<int>& widths,
+                                     const std::vector<const float*>& px) const;
 
     FT_LibraryRec_* lib_ = nullptr;
     FT_FaceRec_* face_ = nullptr;
