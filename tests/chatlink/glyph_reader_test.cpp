@@ -70,6 +70,41 @@ TEST(GlyphRenderer, ShiftsAreTruncated26Dot6AndPositiveSyRaises) {
     EXPECT_EQ(cv::norm(d.colRange(0, a.cols), a, cv::NORM_INF), 0.0);
 }
 
+TEST(GlyphRenderer, BatchedShiftsAndDirectGroupsEqualSingleRenders) {
+    // Size 11 is used by no other test, so no other renderer shares these renders.
+    const std::u32string chars = U"가힣똠A g;ㅣ\uE000";
+    std::vector<std::pair<double, double>> shifts;
+    for (double sx : {0.0, 0.25, 0.5, 0.75})
+        for (double sy : {-0.25, 0.0, 0.25, 0.5}) shifts.emplace_back(sx, sy + 0.25);
+    for (const char* hint : {"none", "light"}) {
+        std::vector<cv::Mat> batched;
+        std::vector<WidthGroup> direct;
+        // Each on a fresh renderer, so the advances also come from their own first loads.
+        direct = G(kit::gothic(), 11, 0.25, hint).groups_direct(chars);
+        {
+            G g(kit::gothic(), 11, 0.25, hint);
+            for (char32_t c : chars)
+                for (const cv::Mat* t : g.imgs(c, shifts)) batched.push_back(t->clone());
+        }
+        G g(kit::gothic(), 11, 0.25, hint);
+        size_t k = 0;
+        for (char32_t c : chars)
+            for (auto [sx, sy] : shifts) {
+                const cv::Mat& one = g.img(c, sx, sy);
+                ASSERT_EQ(one.size(), batched[k].size());
+                EXPECT_EQ(cv::norm(one, batched[k++], cv::NORM_INF), 0.0) << hint << " " << uint32_t(c) << " " << sx;
+            }
+        const auto plain = g.groups(chars);
+        ASSERT_EQ(plain.size(), direct.size());
+        for (size_t i = 0; i < plain.size(); ++i) {
+            EXPECT_EQ(plain[i].w, direct[i].w);
+            EXPECT_EQ(plain[i].chars, direct[i].chars);
+            EXPECT_EQ(plain[i].energy, direct[i].energy);
+            EXPECT_EQ(cv::norm(plain[i].mat, direct[i].mat, cv::NORM_INF), 0.0);
+        }
+    }
+}
+
 TEST(ReaderBank, TakesOnlyImagesOfTheRightSizeAndCharacter) {
     const QString font = kit::gothic();
     const ReaderPtr plain = reader13();
