@@ -202,6 +202,7 @@ struct Variant {
     kit::Style style = kit::Style::Plain;
     kit::Colour colour = kit::GUILD;
     double fade = 1;
+    bool raster_sx = false;
 };
 
 // DORZAN_BENCH_ERRORS=n prints up to n wrong readings (truth, then read) per variant and size.
@@ -223,7 +224,8 @@ Tally run_variant(const Variant& v, int size, unsigned seed) {
             l.fade = v.fade;
             lines.push_back(l);
         }
-        kit::Look look{v.classic_font ? classic() : gothic(), size, v.sx, v.sy, v.light, v.gamma, v.noise, seed + frame};
+        kit::Look look{v.classic_font ? classic() : gothic(), size, v.sx, v.sy, v.light, v.gamma, v.noise, seed + frame,
+                       v.raster_sx};
         const kit::KitFrame f = kit::make_frame(look, lines, 900, 5 * kit::pitch_of(size) + 30, 24);
         const auto boxes = find_lines(v.style == kit::Style::Plain ? f.frame : f.frame, TEXT_RGB, 90);
         int cx = f.chat_x + 1;
@@ -290,6 +292,16 @@ void report_accuracy(double& overall_cer) {
     overall_cer = 100.0 * all.errors / std::max(all.chars, 1L);
     std::printf("overall: %ld lines, cer %.2f%%, heads exact %.1f%%\n", all.lines, overall_cer,
                 100.0 * all.heads / std::max(all.lines, 1L));
+    // Not a picture the game draws (it snaps the horizontal pen to whole pixels): shown for scale only.
+    const Variant stress{"x-phase 0.5", false, 0.5, 0.25};
+    Variant raster = stress;
+    raster.raster_sx = true;
+    std::printf("stress, not in the overall: every glyph rasterised at x phase 0.5\n");
+    for (int size : {13, 14, 16, 18}) {
+        const Tally t = run_variant(raster, size, unsigned(100 * size + 2));
+        std::printf("%-14s %6d %8ld %8ld %8.2f %8.1f\n", raster.name, size, t.lines, t.chars,
+                    100.0 * t.errors / std::max(t.chars, 1L), 100.0 * t.heads / std::max(t.lines, 1L));
+    }
 }
 
 }  // namespace
