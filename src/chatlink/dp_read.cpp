@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <limits>
 
 #include "chatlink/group_product.h"
@@ -156,31 +157,35 @@ char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& 
     const int H = r.H;
     struct Entry {
         char32_t ch;
-        std::vector<cv::Mat> tm;
+        std::vector<const cv::Mat*> tm;
         double extra = 0;
     };
-    std::vector<Entry> entries;
-    for (char32_t c : cands) {
-        Entry e{c, {}, 0};
+    static const std::vector<std::pair<double, double>> subs = [] {
+        std::vector<std::pair<double, double>> v;
         for (double sx : SUBS_X)
-            for (double sy : SUBS_Y) e.tm.push_back(g.img(c, sx, g.sy + sy));
-        entries.push_back(std::move(e));
-    }
+            for (double sy : SUBS_Y) v.emplace_back(sx, sy);
+        return v;
+    }();
+    std::vector<std::pair<double, double>> shifts = subs;
+    for (auto& s : shifts) s.second += g.sy;
+    std::vector<Entry> entries;
+    for (char32_t c : cands) entries.push_back({c, g.imgs(c, shifts), 0});
+    std::deque<cv::Mat> moved;  // the learned images' row-moved versions
     for (char32_t c : cands) {
         auto it = r.bank.find(c);
         if (it == r.bank.end()) continue;
         const cv::Mat& im = it->second;
         Entry e{c, {}, BANK_PEN * sum_sq(im)};
         for (int shift : {-1, 0, 1}) {
-            cv::Mat m(im.rows, im.cols, CV_32F);
+            cv::Mat& m = moved.emplace_back(im.rows, im.cols, CV_32F);
             for (int y = 0; y < im.rows; ++y) im.row(((y - shift) % im.rows + im.rows) % im.rows).copyTo(m.row(y));
-            e.tm.push_back(m);
+            e.tm.push_back(&m);
         }
         entries.push_back(std::move(e));
     }
     int maxw = 0;
     for (const auto& e : entries)
-        for (const auto& t : e.tm) maxw = std::max(maxw, t.cols);
+        for (const cv::Mat* t : e.tm) maxw = std::max(maxw, t->cols);
     const int Wn = maxw + 4;
     // The window starts two columns left of the glyph, so its left edge can be tried at s - 1, s, s + 1.
     const cv::Mat win = cols_zero(ext, s_ext - 2, Wn);
@@ -190,7 +195,8 @@ char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& 
     double v = INF;
     for (const auto& e : entries) {
         double best = INF;
-        for (const auto& t : e.tm) {
+        for (const cv::Mat* tp : e.tm) {
+            const cv::Mat& t = *tp;
             const int w = t.cols;
             // The template's energy and its three placements in one pass: four independent sums,
             // each added in the same order as on its own.

@@ -180,32 +180,70 @@ std::optional<MatchAt> match(const cv::Mat& region, const cv::Mat& tmpl, bool no
     double tt = 0;
     for (int y = 0; y < th; ++y)
         for (int x = 0; x < tw; ++x) tt += double(tmpl.at<float>(y, x)) * tmpl.at<float>(y, x);
-    // Σ w·t for every placement, accumulated along the placements' rows so the loop vectorises.
+    // Σ w·t for every placement, in float, each sum over the template's pixels in row order
+    // (zero pixels skipped). Neighbouring placements are summed side by side in registers.
     std::vector<double> wt(size_t(oh) * ow, 0.0);
-    std::vector<float> acc(ow);
     for (int oy = 0; oy < oh; ++oy) {
-        std::fill(acc.begin(), acc.end(), 0.f);
-        for (int y = 0; y < th; ++y) {
-            const float* w = region.ptr<float>(oy + y);
-            const float* t = tmpl.ptr<float>(y);
-            for (int x = 0; x < tw; ++x) {
-                const float tv = t[x];
-                if (tv == 0.f) continue;
-                const float* wx = w + x;
-                for (int ox = 0; ox < ow; ++ox) acc[ox] += tv * wx[ox];
+        double* out = &wt[size_t(oy) * ow];
+        int ox0 = 0;
+#ifdef __SSE2__
+        auto put = [](double* o, __m128 a) {
+            _mm_storeu_pd(o, _mm_cvtps_pd(a));
+            _mm_storeu_pd(o + 2, _mm_cvtps_pd(_mm_movehl_ps(a, a)));
+        };
+        for (; ox0 + 16 <= ow; ox0 += 16) {
+            __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+            for (int y = 0; y < th; ++y) {
+                const float* w = region.ptr<float>(oy + y) + ox0;
+                const float* t = tmpl.ptr<float>(y);
+                for (int x = 0; x < tw; ++x) {
+                    if (t[x] == 0.f) continue;
+                    const __m128 tv = _mm_set1_ps(t[x]);
+                    const float* wx = w + x;
+                    a0 = _mm_add_ps(a0, _mm_mul_ps(tv, _mm_loadu_ps(wx)));
+                    a1 = _mm_add_ps(a1, _mm_mul_ps(tv, _mm_loadu_ps(wx + 4)));
+                    a2 = _mm_add_ps(a2, _mm_mul_ps(tv, _mm_loadu_ps(wx + 8)));
+                    a3 = _mm_add_ps(a3, _mm_mul_ps(tv, _mm_loadu_ps(wx + 12)));
+                }
             }
+            put(out + ox0, a0);
+            put(out + ox0 + 4, a1);
+            put(out + ox0 + 8, a2);
+            put(out + ox0 + 12, a3);
         }
-        for (int ox = 0; ox < ow; ++ox) wt[size_t(oy) * ow + ox] = acc[ox];
+        for (; ox0 + 4 <= ow; ox0 += 4) {
+            __m128 a = _mm_setzero_ps();
+            for (int y = 0; y < th; ++y) {
+                const float* w = region.ptr<float>(oy + y) + ox0;
+                const float* t = tmpl.ptr<float>(y);
+                for (int x = 0; x < tw; ++x)
+                    if (t[x] != 0.f) a = _mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(t[x]), _mm_loadu_ps(w + x)));
+            }
+            put(out + ox0, a);
+        }
+#endif
+        for (int ox = ox0; ox < ow; ++ox) {
+            float acc = 0.f;
+            for (int y = 0; y < th; ++y) {
+                const float* w = region.ptr<float>(oy + y) + ox;
+                const float* t = tmpl.ptr<float>(y);
+                for (int x = 0; x < tw; ++x)
+                    if (t[x] != 0.f) acc += t[x] * w[x];
+            }
+            out[ox] = acc;
+        }
     }
     // Σ w² for every placement: row sums of squares over the template's width, then over its height.
+    // Each sum runs over x in order as a plain loop would; the placements go side by side so
+    // the loop vectorises.
     cv::Mat rs(region.rows, ow, CV_64F);
     for (int y = 0; y < region.rows; ++y) {
         const float* w = region.ptr<float>(y);
         double* o = rs.ptr<double>(y);
-        for (int ox = 0; ox < ow; ++ox) {
-            double v = 0;
-            for (int x = 0; x < tw; ++x) v += double(w[ox + x]) * w[ox + x];
-            o[ox] = v;
+        std::fill(o, o + ow, 0.0);
+        for (int x = 0; x < tw; ++x) {
+            const float* wx = w + x;
+            for (int ox = 0; ox < ow; ++ox) o[ox] += double(wx[ox]) * wx[ox];
         }
     }
     std::optional<MatchAt> best;

@@ -104,6 +104,14 @@ KitFrame make_frame(const Look& look, const std::vector<KitLine>& lines, int wid
     background(out.frame, rng);
     Face f(look.font_path, look.size);
     const int n = int(lines.size());
+    if (look.panel) {
+        const int x0 = std::max(0, chat_x - 8);
+        const int x1 = look.panel_w > 0 ? std::min(width, x0 + look.panel_w) : width;
+        const int y0 = std::max(0, height - bottom_margin - n * out.pitch - 4);
+        if (x1 > x0 && y0 < height)
+            out.frame(cv::Range(y0, height), cv::Range(x0, x1))
+                .setTo(cv::Scalar((*look.panel)[0], (*look.panel)[1], (*look.panel)[2]));
+    }
     for (int i = 0; i < n; ++i) {
         const KitLine& l = lines[i];
         const int top = height - bottom_margin - (n - i) * out.pitch;
