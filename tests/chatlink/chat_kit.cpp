@@ -37,9 +37,10 @@ struct Face {
 cv::Mat coverage(Face& f, const QString& text, const Look& look, int rows, int cols, int ox, int baseline) {
     cv::Mat cov = cv::Mat::zeros(rows, cols, CV_32F);
     const int flags = look.light_hint ? FT_LOAD_TARGET_LIGHT : FT_LOAD_NO_HINTING;
-    int pen = ox;
+    const double phase = look.raster_sx ? look.sx : 0.0;
+    int pen = ox + (look.raster_sx ? 0 : int(std::lround(look.sx)));
     for (uint cp : text.toUcs4()) {
-        FT_Vector d{FT_Pos(std::lround(look.sx * 64)), FT_Pos(std::lround(look.sy * 64))};
+        FT_Vector d{FT_Pos(std::lround(phase * 64)), FT_Pos(std::lround(look.sy * 64))};
         FT_Set_Transform(f.face, nullptr, &d);
         if (FT_Load_Char(f.face, cp, flags | FT_LOAD_RENDER)) continue;
         const FT_GlyphSlot g = f.face->glyph;
