@@ -101,27 +101,29 @@ std::vector<LineBox> find_lines(const cv::Mat& frame, const Rgb& rgb, double rad
     for (int y = 0; y < rows; ++y) {
         const float* p = frame.ptr<float>(y);
         unsigned char* m = close.ptr<unsigned char>(y);
-        int x = 0;
+        int x = 0, unsure = 0;
 #ifdef __SSE2__
         const __m128 vcr = _mm_set1_ps(cr), vcg = _mm_set1_ps(cg), vcb = _mm_set1_ps(cb);
+        const __m128 vin = _mm_set1_ps(sure_in), vout = _mm_set1_ps(sure_out);
         for (; x + 4 <= cols; x += 4) {
             __m128 r, g, b;
             load_rgb4(p + 3 * x, r, g, b);
             const __m128 dr = _mm_sub_ps(r, vcr), dg = _mm_sub_ps(g, vcg), db = _mm_sub_ps(b, vcb);
-            _mm_storeu_ps(&d2[size_t(x)],
-                          _mm_add_ps(_mm_add_ps(_mm_mul_ps(dr, dr), _mm_mul_ps(dg, dg)), _mm_mul_ps(db, db)));
+            const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dr, dr), _mm_mul_ps(dg, dg)), _mm_mul_ps(db, db));
+            _mm_storeu_ps(&d2[size_t(x)], v);
+            const int in = _mm_movemask_ps(_mm_cmplt_ps(v, vin));
+            unsure |= _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(v, vin), _mm_cmple_ps(v, vout)));
+            for (int k = 0; k < 4; ++k) m[x + k] = (in >> k) & 1;
         }
 #endif
         for (; x < cols; ++x) {
             const float dr = p[3 * x] - cr, dg = p[3 * x + 1] - cg, db = p[3 * x + 2] - cb;
-            d2[size_t(x)] = dr * dr + dg * dg + db * db;
-        }
-        int n = 0, unsure = 0;
-        for (x = 0; x < cols; ++x) {
-            const float v = d2[size_t(x)];
+            const float v = dr * dr + dg * dg + db * db;
+            d2[size_t(x)] = v;
             m[x] = v < sure_in;
-            unsure += v >= sure_in && v <= sure_out;
+            unsure |= v >= sure_in && v <= sure_out;
         }
+        int n = 0;
         if (unsure)
             for (int x = 0; x < cols; ++x) {
                 const float v = d2[size_t(x)];
