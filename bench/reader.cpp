@@ -30,6 +30,8 @@ void dump_reading(const char* what, const BestRead& b) {
     for (const auto& s : b.segs) std::fprintf(g_dump, " %X:%d-%d", unsigned(s.ch), s.x0, s.x1);
     std::fprintf(g_dump, "\n");
 }
+std::vector<double> g_steady_cpu;
+std::vector<size_t> g_newline_read;  // line pictures read anew per frame with one new line
 
 QString gothic() { return QDir(g_dir).filePath("NanumGothicBold.ttf"); }
 QString classic() { return QDir(g_dir).filePath("Kernoa_Classic_TTF.ttf"); }
@@ -84,15 +86,25 @@ int chat_x_of(const kit::KitFrame& f) {
 
 constexpr int W = 1920, LOWER = 432, SIZE = 14, SHOWN = 10;
 
+// The game's chat lines sit on the chat window's own opaque backdrop, so a line keeps its
+// picture (and its cache key) while the chat scrolls; only a line that was never shown is new.
+kit::Look chat_look() {
+    kit::Look look{gothic(), SIZE};
+    look.panel = kit::Colour{16, 18, 26};
+    look.panel_w = 760;
+    return look;
+}
+
 void BM_SteadyFrame(benchmark::State& st) {
     const auto lines = stream(SHOWN, 7);
-    const kit::KitFrame f = kit::make_frame({gothic(), SIZE}, lines, W, LOWER, 24);
+    const kit::KitFrame f = kit::make_frame(chat_look(), lines, W, LOWER, 24);
     auto eye = calibrated(FONT_GOTHIC, SIZE, 0.0, chat_x_of(f), "none");
     eye->read(f.frame);
     for (auto _ : st) {
-        const double t0 = wall_now();
+        const double c0 = cpu_now(), t0 = wall_now();
         benchmark::DoNotOptimize(eye->read(f.frame));
         g_steady.push_back((wall_now() - t0) * 1e3);
+        g_steady_cpu.push_back((cpu_now() - c0) * 1e3);
     }
 }
 BENCHMARK(BM_SteadyFrame)->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -108,16 +120,19 @@ void BM_NewLineFrame(benchmark::State& st) {
     for (int k = 0; k < frames; ++k) {
         const size_t end = guild_at[size_t(SHOWN) + k] + 1;
         std::vector<kit::KitLine> shown(all.begin() + std::ptrdiff_t(end - SHOWN), all.begin() + std::ptrdiff_t(end));
-        fs.push_back(kit::make_frame({gothic(), SIZE}, shown, W, LOWER, 24));
+        fs.push_back(kit::make_frame(chat_look(), shown, W, LOWER, 24));
     }
     auto eye = calibrated(FONT_GOTHIC, SIZE, 0.0, chat_x_of(fs[0]), "none");
     eye->read(fs[0].frame);
     int k = 1;
     for (auto _ : st) {
+        const size_t known = eye->cache.size();
         const double c0 = cpu_now(), t0 = wall_now();
         benchmark::DoNotOptimize(eye->read(fs[size_t(k)].frame));
         g_newline.push_back((wall_now() - t0) * 1e3);
         g_newline_cpu.push_back((cpu_now() - c0) * 1e3);
+        // Every picture read anew leaves one cache entry (the cache is far below its bound here).
+        g_newline_read.push_back(eye->cache.size() - known);
         k = k % (frames - 1) + 1;
         if (k == 1) eye->cache.clear();
     }
@@ -202,6 +217,7 @@ struct Variant {
     kit::Style style = kit::Style::Plain;
     kit::Colour colour = kit::GUILD;
     double fade = 1;
+    bool raster_sx = false;
 };
 
 // DORZAN_BENCH_ERRORS=n prints up to n wrong readings (truth, then read) per variant and size.
@@ -223,7 +239,8 @@ Tally run_variant(const Variant& v, int size, unsigned seed) {
             l.fade = v.fade;
             lines.push_back(l);
         }
-        kit::Look look{v.classic_font ? classic() : gothic(), size, v.sx, v.sy, v.light, v.gamma, v.noise, seed + frame};
+        kit::Look look{v.classic_font ? classic() : gothic(), size, v.sx, v.sy, v.light, v.gamma, v.noise, seed + frame,
+                       v.raster_sx};
         const kit::KitFrame f = kit::make_frame(look, lines, 900, 5 * kit::pitch_of(size) + 30, 24);
         const auto boxes = find_lines(v.style == kit::Style::Plain ? f.frame : f.frame, TEXT_RGB, 90);
         int cx = f.chat_x + 1;
@@ -290,6 +307,16 @@ void report_accuracy(double& overall_cer) {
     overall_cer = 100.0 * all.errors / std::max(all.chars, 1L);
     std::printf("overall: %ld lines, cer %.2f%%, heads exact %.1f%%\n", all.lines, overall_cer,
                 100.0 * all.heads / std::max(all.lines, 1L));
+    // Not a picture the game draws (it snaps the horizontal pen to whole pixels): shown for scale only.
+    const Variant stress{"x-phase 0.5", false, 0.5, 0.25};
+    Variant raster = stress;
+    raster.raster_sx = true;
+    std::printf("stress, not in the overall: every glyph rasterised at x phase 0.5\n");
+    for (int size : {13, 14, 16, 18}) {
+        const Tally t = run_variant(raster, size, unsigned(100 * size + 2));
+        std::printf("%-14s %6d %8ld %8ld %8.2f %8.1f\n", raster.name, size, t.lines, t.chars,
+                    100.0 * t.errors / std::max(t.chars, 1L), 100.0 * t.heads / std::max(t.lines, 1L));
+    }
 }
 
 }  // namespace
@@ -305,13 +332,19 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("steady frame: median %.2f ms over %zu\n", median(g_steady), g_steady.size());
+    std::printf("steady frame: median %.2f ms wall, %.2f ms process CPU over %zu\n", median(g_steady),
+                median(g_steady_cpu), g_steady.size());
     std::printf("frame with one new line: median %.1f ms wall, %.1f ms process CPU over %zu\n", median(g_newline),
                 median(g_newline_cpu), g_newline.size());
     std::printf("cold 40-glyph best_read: median %.1f ms wall, %.1f ms process CPU over %zu\n", median(g_cold),
                 median(g_cold_cpu), g_cold.size());
     std::printf("new 40-glyph line, eye in use: median %.1f ms wall, %.1f ms process CPU over %zu\n", median(g_warm),
                 median(g_warm_cpu), g_warm.size());
+    if (!g_newline_read.empty()) {
+        const auto [lo, hi] = std::minmax_element(g_newline_read.begin(), g_newline_read.end());
+        std::printf("lines read anew per new-line frame: %zu to %zu%s\n", *lo, *hi,
+                    *lo == 1 && *hi == 1 ? "" : "  (NOT one: the new-line figure is not one line)");
+    }
     double cer = 0;
     if (!std::getenv("DORZAN_BENCH_SKIP_CER")) report_accuracy(cer);
     if (g_dump) std::fclose(g_dump);

@@ -142,12 +142,14 @@ std::pair<std::optional<double>, std::optional<double>> GuildChatEye::tag_rival(
     const int xb = std::min(cmap.cols, l.x0 + 12 + r.tag.cols + 8);
     if (yb <= ya || xb <= xa) return {std::nullopt, std::nullopt};
     const cv::Mat region = cmap(cv::Range(ya, yb), cv::Range(xa, xb));
-    const auto g = match(region, r.tag, true);
-    if (!g) return {std::nullopt, std::nullopt};
+    std::vector<const cv::Mat*> tmpls{&r.tag};
+    for (const auto& o : r.others) tmpls.push_back(&o);
+    const auto got = match_all(region, tmpls, true);
+    if (!got[0]) return {std::nullopt, std::nullopt};
     double rival = 0;
-    for (const auto& o : r.others)
-        if (auto m = match(region, o, true)) rival = std::max(rival, m->score);
-    return {g->score, rival};
+    for (size_t i = 1; i < got.size(); ++i)
+        if (got[i]) rival = std::max(rival, got[i]->score);
+    return {got[0]->score, rival};
 }
 
 std::vector<ReadLine> GuildChatEye::read(const cv::Mat& frame, bool only_new) {

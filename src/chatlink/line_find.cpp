@@ -101,27 +101,29 @@ std::vector<LineBox> find_lines(const cv::Mat& frame, const Rgb& rgb, double rad
     for (int y = 0; y < rows; ++y) {
         const float* p = frame.ptr<float>(y);
         unsigned char* m = close.ptr<unsigned char>(y);
-        int x = 0;
+        int x = 0, unsure = 0;
 #ifdef __SSE2__
         const __m128 vcr = _mm_set1_ps(cr), vcg = _mm_set1_ps(cg), vcb = _mm_set1_ps(cb);
+        const __m128 vin = _mm_set1_ps(sure_in), vout = _mm_set1_ps(sure_out);
         for (; x + 4 <= cols; x += 4) {
             __m128 r, g, b;
             load_rgb4(p + 3 * x, r, g, b);
             const __m128 dr = _mm_sub_ps(r, vcr), dg = _mm_sub_ps(g, vcg), db = _mm_sub_ps(b, vcb);
-            _mm_storeu_ps(&d2[size_t(x)],
-                          _mm_add_ps(_mm_add_ps(_mm_mul_ps(dr, dr), _mm_mul_ps(dg, dg)), _mm_mul_ps(db, db)));
+            const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dr, dr), _mm_mul_ps(dg, dg)), _mm_mul_ps(db, db));
+            _mm_storeu_ps(&d2[size_t(x)], v);
+            const int in = _mm_movemask_ps(_mm_cmplt_ps(v, vin));
+            unsure |= _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(v, vin), _mm_cmple_ps(v, vout)));
+            for (int k = 0; k < 4; ++k) m[x + k] = (in >> k) & 1;
         }
 #endif
         for (; x < cols; ++x) {
             const float dr = p[3 * x] - cr, dg = p[3 * x + 1] - cg, db = p[3 * x + 2] - cb;
-            d2[size_t(x)] = dr * dr + dg * dg + db * db;
-        }
-        int n = 0, unsure = 0;
-        for (x = 0; x < cols; ++x) {
-            const float v = d2[size_t(x)];
+            const float v = dr * dr + dg * dg + db * db;
+            d2[size_t(x)] = v;
             m[x] = v < sure_in;
-            unsure += v >= sure_in && v <= sure_out;
+            unsure |= v >= sure_in && v <= sure_out;
         }
+        int n = 0;
         if (unsure)
             for (int x = 0; x < cols; ++x) {
                 const float v = d2[size_t(x)];
@@ -172,42 +174,93 @@ std::vector<LineBox> find_lines(const cv::Mat& frame, const Rgb& rgb, double rad
     return out;
 }
 
-std::optional<MatchAt> match(const cv::Mat& region, const cv::Mat& tmpl, bool normed) {
-    CV_Assert(region.type() == CV_32F && tmpl.type() == CV_32F);
+namespace {
+
+bool fits(const cv::Mat& region, const cv::Mat& tmpl) {
+    return region.rows >= tmpl.rows && region.cols >= tmpl.cols && tmpl.rows > 0 && tmpl.cols > 0;
+}
+
+// Σ w² over the template's width for every row and placement: rs(y, ox) for widths tws[k] into
+// out[k]. Each sum runs over x in order as a plain loop would, so a narrower width's sums are
+// the wider one's partial sums; the placements go side by side so the loop vectorises.
+void row_energies(const cv::Mat& region, const std::vector<int>& tws, std::vector<cv::Mat>& out) {
+    const int cols = region.cols;
+    const int wmax = *std::max_element(tws.begin(), tws.end()), wmin = *std::min_element(tws.begin(), tws.end());
+    const int n = cols - wmin + 1;
+    out.assign(tws.size(), cv::Mat());
+    for (size_t k = 0; k < tws.size(); ++k) out[k].create(region.rows, cols - tws[k] + 1, CV_64F);
+    std::vector<double> o(static_cast<size_t>(n));
+    for (int y = 0; y < region.rows; ++y) {
+        const float* w = region.ptr<float>(y);
+        std::fill(o.begin(), o.end(), 0.0);
+        for (int x = 0; x < wmax; ++x) {
+            const float* wx = w + x;
+            const int m = std::min(n, cols - x);
+            for (int ox = 0; ox < m; ++ox) o[size_t(ox)] += double(wx[ox]) * wx[ox];
+            for (size_t k = 0; k < tws.size(); ++k)
+                if (tws[k] == x + 1) std::copy(o.begin(), o.begin() + out[k].cols, out[k].ptr<double>(y));
+        }
+    }
+}
+
+// The best placement of a fitting template, given its row energies.
+MatchAt best_placement(const cv::Mat& region, const cv::Mat& tmpl, const cv::Mat& rs, bool normed) {
     const int th = tmpl.rows, tw = tmpl.cols;
-    if (region.rows < th || region.cols < tw || th == 0 || tw == 0) return std::nullopt;
     const int oh = region.rows - th + 1, ow = region.cols - tw + 1;
     double tt = 0;
     for (int y = 0; y < th; ++y)
         for (int x = 0; x < tw; ++x) tt += double(tmpl.at<float>(y, x)) * tmpl.at<float>(y, x);
-    // Σ w·t for every placement, accumulated along the placements' rows so the loop vectorises.
+    // Σ w·t for every placement, in float, each sum over the template's pixels in row order
+    // (zero pixels skipped). Neighbouring placements are summed side by side in registers.
     std::vector<double> wt(size_t(oh) * ow, 0.0);
-    std::vector<float> acc(ow);
     for (int oy = 0; oy < oh; ++oy) {
-        std::fill(acc.begin(), acc.end(), 0.f);
-        for (int y = 0; y < th; ++y) {
-            const float* w = region.ptr<float>(oy + y);
-            const float* t = tmpl.ptr<float>(y);
-            for (int x = 0; x < tw; ++x) {
-                const float tv = t[x];
-                if (tv == 0.f) continue;
-                const float* wx = w + x;
-                for (int ox = 0; ox < ow; ++ox) acc[ox] += tv * wx[ox];
+        double* out = &wt[size_t(oy) * ow];
+        int ox0 = 0;
+#ifdef __SSE2__
+        auto put = [](double* o, __m128 a) {
+            _mm_storeu_pd(o, _mm_cvtps_pd(a));
+            _mm_storeu_pd(o + 2, _mm_cvtps_pd(_mm_movehl_ps(a, a)));
+        };
+        for (; ox0 + 16 <= ow; ox0 += 16) {
+            __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+            for (int y = 0; y < th; ++y) {
+                const float* w = region.ptr<float>(oy + y) + ox0;
+                const float* t = tmpl.ptr<float>(y);
+                for (int x = 0; x < tw; ++x) {
+                    if (t[x] == 0.f) continue;
+                    const __m128 tv = _mm_set1_ps(t[x]);
+                    const float* wx = w + x;
+                    a0 = _mm_add_ps(a0, _mm_mul_ps(tv, _mm_loadu_ps(wx)));
+                    a1 = _mm_add_ps(a1, _mm_mul_ps(tv, _mm_loadu_ps(wx + 4)));
+                    a2 = _mm_add_ps(a2, _mm_mul_ps(tv, _mm_loadu_ps(wx + 8)));
+                    a3 = _mm_add_ps(a3, _mm_mul_ps(tv, _mm_loadu_ps(wx + 12)));
+                }
             }
+            put(out + ox0, a0);
+            put(out + ox0 + 4, a1);
+            put(out + ox0 + 8, a2);
+            put(out + ox0 + 12, a3);
         }
-        for (int ox = 0; ox < ow; ++ox) wt[size_t(oy) * ow + ox] = acc[ox];
-    }
-    // Σ w² for every placement: row sums of squares over the template's width, then over its height.
-    // Each sum runs over x in order as a plain loop would; the placements go side by side so
-    // the loop vectorises.
-    cv::Mat rs(region.rows, ow, CV_64F);
-    for (int y = 0; y < region.rows; ++y) {
-        const float* w = region.ptr<float>(y);
-        double* o = rs.ptr<double>(y);
-        std::fill(o, o + ow, 0.0);
-        for (int x = 0; x < tw; ++x) {
-            const float* wx = w + x;
-            for (int ox = 0; ox < ow; ++ox) o[ox] += double(wx[ox]) * wx[ox];
+        for (; ox0 + 4 <= ow; ox0 += 4) {
+            __m128 a = _mm_setzero_ps();
+            for (int y = 0; y < th; ++y) {
+                const float* w = region.ptr<float>(oy + y) + ox0;
+                const float* t = tmpl.ptr<float>(y);
+                for (int x = 0; x < tw; ++x)
+                    if (t[x] != 0.f) a = _mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(t[x]), _mm_loadu_ps(w + x)));
+            }
+            put(out + ox0, a);
+        }
+#endif
+        for (int ox = ox0; ox < ow; ++ox) {
+            float acc = 0.f;
+            for (int y = 0; y < th; ++y) {
+                const float* w = region.ptr<float>(oy + y) + ox;
+                const float* t = tmpl.ptr<float>(y);
+                for (int x = 0; x < tw; ++x)
+                    if (t[x] != 0.f) acc += t[x] * w[x];
+            }
+            out[ox] = acc;
         }
     }
     std::optional<MatchAt> best;
@@ -225,7 +278,36 @@ std::optional<MatchAt> match(const cv::Mat& region, const cv::Mat& tmpl, bool no
             }
         }
     }
-    return best;
+    return *best;
+}
+
+}  // namespace
+
+std::optional<MatchAt> match(const cv::Mat& region, const cv::Mat& tmpl, bool normed) {
+    CV_Assert(region.type() == CV_32F && tmpl.type() == CV_32F);
+    if (!fits(region, tmpl)) return std::nullopt;
+    std::vector<cv::Mat> rs;
+    row_energies(region, {tmpl.cols}, rs);
+    return best_placement(region, tmpl, rs[0], normed);
+}
+
+std::vector<std::optional<MatchAt>> match_all(const cv::Mat& region, const std::vector<const cv::Mat*>& tmpls,
+                                              bool normed) {
+    CV_Assert(region.type() == CV_32F);
+    std::vector<std::optional<MatchAt>> out(tmpls.size());
+    std::vector<int> tws;
+    std::vector<size_t> which;
+    for (size_t i = 0; i < tmpls.size(); ++i) {
+        CV_Assert(tmpls[i]->type() == CV_32F);
+        if (!fits(region, *tmpls[i])) continue;
+        tws.push_back(tmpls[i]->cols);
+        which.push_back(i);
+    }
+    if (tws.empty()) return out;
+    std::vector<cv::Mat> rs;
+    row_energies(region, tws, rs);
+    for (size_t k = 0; k < which.size(); ++k) out[which[k]] = best_placement(region, *tmpls[which[k]], rs[k], normed);
+    return out;
 }
 
 std::optional<Located> locate(const Reader& r, const cv::Mat& cmap, const LineBox& l, int dx0, int dx1) {

@@ -68,9 +68,11 @@ bool prefix_ok(const cv::Mat& painted, Column c, const Reader& r, const Rgb& rgb
     const cv::Mat tm = color_map(painted.colRange(0, w), rgb);
     const auto g = match(tm, r.tag, true);
     if (!g || g->score < TINT_TAG) return false;
+    std::vector<const cv::Mat*> others;
+    for (const auto& o : r.others) others.push_back(&o);
     double rival = 0;
-    for (const auto& o : r.others)
-        if (auto m = match(tm, o, true)) rival = std::max(rival, m->score);
+    for (const auto& m : match_all(tm, others, true))
+        if (m) rival = std::max(rival, m->score);
     return g->score - rival >= TINT_MARGIN;
 }
 
