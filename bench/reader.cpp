@@ -19,7 +19,19 @@ using namespace dorzan;
 namespace {
 
 QString g_dir;
-std::vector<double> g_steady, g_newline, g_newline_cpu;
+std::vector<double> g_steady, g_newline, g_newline_cpu, g_cold, g_cold_cpu, g_warm, g_warm_cpu;
+// DORZAN_BENCH_DUMP=file: every reading of the error-rate runs, its score and spans, for
+// comparing two builds line by line.
+FILE* g_dump = nullptr;
+
+void dump_reading(const char* what, const BestRead& b) {
+    if (!g_dump) return;
+    std::fprintf(g_dump, "%s\t%s\t%.17g\t%.17g", what, b.text.toUtf8().constData(), b.score, b.r->g->sy);
+    for (const auto& s : b.segs) std::fprintf(g_dump, " %X:%d-%d", unsigned(s.ch), s.x0, s.x1);
+    std::fprintf(g_dump, "\n");
+}
+std::vector<double> g_steady_cpu;
+std::vector<size_t> g_newline_read;  // line pictures read anew per frame with one new line
 
 QString gothic() { return QDir(g_dir).filePath("NanumGothicBold.ttf"); }
 QString classic() { return QDir(g_dir).filePath("Kernoa_Classic_TTF.ttf"); }
@@ -74,15 +86,25 @@ int chat_x_of(const kit::KitFrame& f) {
 
 constexpr int W = 1920, LOWER = 432, SIZE = 14, SHOWN = 10;
 
+// The game's chat lines sit on the chat window's own opaque backdrop, so a line keeps its
+// picture (and its cache key) while the chat scrolls; only a line that was never shown is new.
+kit::Look chat_look() {
+    kit::Look look{gothic(), SIZE};
+    look.panel = kit::Colour{16, 18, 26};
+    look.panel_w = 760;
+    return look;
+}
+
 void BM_SteadyFrame(benchmark::State& st) {
     const auto lines = stream(SHOWN, 7);
-    const kit::KitFrame f = kit::make_frame({gothic(), SIZE}, lines, W, LOWER, 24);
+    const kit::KitFrame f = kit::make_frame(chat_look(), lines, W, LOWER, 24);
     auto eye = calibrated(FONT_GOTHIC, SIZE, 0.0, chat_x_of(f), "none");
     eye->read(f.frame);
     for (auto _ : st) {
-        const double t0 = wall_now();
+        const double c0 = cpu_now(), t0 = wall_now();
         benchmark::DoNotOptimize(eye->read(f.frame));
         g_steady.push_back((wall_now() - t0) * 1e3);
+        g_steady_cpu.push_back((cpu_now() - c0) * 1e3);
     }
 }
 BENCHMARK(BM_SteadyFrame)->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -98,42 +120,71 @@ void BM_NewLineFrame(benchmark::State& st) {
     for (int k = 0; k < frames; ++k) {
         const size_t end = guild_at[size_t(SHOWN) + k] + 1;
         std::vector<kit::KitLine> shown(all.begin() + std::ptrdiff_t(end - SHOWN), all.begin() + std::ptrdiff_t(end));
-        fs.push_back(kit::make_frame({gothic(), SIZE}, shown, W, LOWER, 24));
+        fs.push_back(kit::make_frame(chat_look(), shown, W, LOWER, 24));
     }
     auto eye = calibrated(FONT_GOTHIC, SIZE, 0.0, chat_x_of(fs[0]), "none");
     eye->read(fs[0].frame);
     int k = 1;
     for (auto _ : st) {
+        const size_t known = eye->cache.size();
         const double c0 = cpu_now(), t0 = wall_now();
         benchmark::DoNotOptimize(eye->read(fs[size_t(k)].frame));
         g_newline.push_back((wall_now() - t0) * 1e3);
         g_newline_cpu.push_back((cpu_now() - c0) * 1e3);
+        // Every picture read anew leaves one cache entry (the cache is far below its bound here).
+        g_newline_read.push_back(eye->cache.size() - known);
         k = k % (frames - 1) + 1;
         if (k == 1) eye->cache.clear();
     }
 }
 BENCHMARK(BM_NewLineFrame)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
 
+// One 40-glyph line read by best_read: CPU of the whole process over the call (all threads).
+void time_best_read(benchmark::State& st, GuildChatEye& eye, const kit::KitFrame& f, std::vector<double>& wall,
+                    std::vector<double>& cpu) {
+    const cv::Mat m = eye.color_map(f.frame);
+    const auto boxes = eye.find_lines(f.frame);
+    st.ResumeTiming();
+    const double c0 = cpu_now(), t0 = wall_now();
+    benchmark::DoNotOptimize(eye.best_read(m, boxes.at(0)));
+    wall.push_back((wall_now() - t0) * 1e3);
+    cpu.push_back((cpu_now() - c0) * 1e3);
+}
+
+kit::KitFrame line40(unsigned seed) {
+    std::mt19937 rng(seed);
+    return kit::make_frame({gothic(), SIZE}, {kit::random_line(rng, 40)}, 900, 60, 24);
+}
+
+// A fresh eye: the reading also renders the sub-pixel templates of its candidates and, on the
+// first poor syllable, the rare set; both are made once per Reader.
 void BM_ColdLine40(benchmark::State& st) {
-    std::mt19937 rng(5);
-    kit::KitLine l = kit::random_line(rng, 40);
-    const kit::KitFrame f = kit::make_frame({gothic(), SIZE}, {l}, 900, 60, 24);
-    double cpu = 0;
-    int n = 0;
+    const kit::KitFrame f = line40(5);
     for (auto _ : st) {
         st.PauseTiming();
         auto eye = calibrated(FONT_GOTHIC, SIZE, 0.0, chat_x_of(f), "none");
-        const cv::Mat m = eye->color_map(f.frame);
-        const auto boxes = eye->find_lines(f.frame);
-        st.ResumeTiming();
-        const double c0 = cpu_now();
-        benchmark::DoNotOptimize(eye->best_read(m, boxes.at(0)));
-        cpu += cpu_now() - c0;
-        ++n;
+        time_best_read(st, *eye, f, g_cold, g_cold_cpu);
     }
-    st.counters["cpu_ms"] = cpu / std::max(n, 1) * 1e3;
+    st.counters["cpu_ms"] = median(g_cold_cpu);
 }
 BENCHMARK(BM_ColdLine40)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// An eye that has read other lines before: each timed line is a new picture and a new text.
+void BM_NewLine40(benchmark::State& st) {
+    auto eye = calibrated(FONT_GOTHIC, SIZE, 0.0, chat_x_of(line40(5)), "none");
+    for (unsigned seed : {40u, 41u, 42u}) {
+        const kit::KitFrame f = line40(seed);
+        benchmark::DoNotOptimize(eye->best_read(eye->color_map(f.frame), eye->find_lines(f.frame).at(0)));
+    }
+    unsigned seed = 7;
+    for (auto _ : st) {
+        st.PauseTiming();
+        const kit::KitFrame f = line40(seed++);
+        time_best_read(st, *eye, f, g_warm, g_warm_cpu);
+    }
+    st.counters["cpu_ms"] = median(g_warm_cpu);
+}
+BENCHMARK(BM_NewLine40)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 
 int edit_distance(const std::u32string& a, const std::u32string& b) {
     std::vector<int> prev(b.size() + 1), cur(b.size() + 1);
@@ -166,10 +217,18 @@ struct Variant {
     kit::Style style = kit::Style::Plain;
     kit::Colour colour = kit::GUILD;
     double fade = 1;
+    bool raster_sx = false;
 };
+
+// DORZAN_BENCH_ERRORS=n prints up to n wrong readings (truth, then read) per variant and size.
+int errors_to_show() {
+    const char* e = std::getenv("DORZAN_BENCH_ERRORS");
+    return e ? std::atoi(e) : 0;
+}
 
 Tally run_variant(const Variant& v, int size, unsigned seed) {
     Tally t;
+    int shown = 0;
     std::mt19937 rng(seed);
     for (int frame = 0; frame < 2; ++frame) {
         std::vector<kit::KitLine> lines;
@@ -180,12 +239,18 @@ Tally run_variant(const Variant& v, int size, unsigned seed) {
             l.fade = v.fade;
             lines.push_back(l);
         }
-        kit::Look look{v.classic_font ? classic() : gothic(), size, v.sx, v.sy, v.light, v.gamma, v.noise, seed + frame};
+        kit::Look look{v.classic_font ? classic() : gothic(), size, v.sx, v.sy, v.light, v.gamma, v.noise, seed + frame,
+                       v.raster_sx};
         const kit::KitFrame f = kit::make_frame(look, lines, 900, 5 * kit::pitch_of(size) + 30, 24);
         const auto boxes = find_lines(v.style == kit::Style::Plain ? f.frame : f.frame, TEXT_RGB, 90);
         int cx = f.chat_x + 1;
         if (v.style == kit::Style::Plain && !boxes.empty()) cx = boxes.front().x0;
         auto eye = calibrated(v.classic_font ? FONT_CLASSIC : FONT_GOTHIC, size, v.sy, cx, v.light ? "light" : "none");
+        if (g_dump && v.style == kit::Style::Plain) {
+            const cv::Mat m = eye->color_map(f.frame);
+            for (const auto& box : eye->find_lines(f.frame))
+                if (auto b = eye->best_read(m, box)) dump_reading(v.name, *b);
+        }
         const auto got = eye->read(f.frame);
         for (size_t i = 0; i < f.lines.size(); ++i) {
             const std::u32string truth = q_to_u32(f.lines[i].line.text());
@@ -194,8 +259,15 @@ Tally run_variant(const Variant& v, int size, unsigned seed) {
             for (const auto& g : got)
                 if (std::abs(g.y0 - f.lines[i].top) < kit::pitch_of(size) / 2 + 2) r = &g;
             const std::u32string read = r ? q_to_u32(r->text) : std::u32string();
+            const int errs = edit_distance(read, truth);
             t.chars += long(truth.size());
-            t.errors += edit_distance(read, truth);
+            t.errors += errs;
+            if (errs && shown < errors_to_show()) {
+                ++shown;
+                std::printf("  %-12s %2d  truth %s\n  %-12s %2s  read  %s\n", v.name, size,
+                            f.lines[i].line.text().toUtf8().constData(), "", "",
+                            r ? r->text.toUtf8().constData() : "(none)");
+            }
             t.lines += 1;
             const QString head = f.lines[i].line.name + " :";
             t.heads += r && r->text.startsWith(head);
@@ -235,6 +307,16 @@ void report_accuracy(double& overall_cer) {
     overall_cer = 100.0 * all.errors / std::max(all.chars, 1L);
     std::printf("overall: %ld lines, cer %.2f%%, heads exact %.1f%%\n", all.lines, overall_cer,
                 100.0 * all.heads / std::max(all.lines, 1L));
+    // Not a picture the game draws (it snaps the horizontal pen to whole pixels): shown for scale only.
+    const Variant stress{"x-phase 0.5", false, 0.5, 0.25};
+    Variant raster = stress;
+    raster.raster_sx = true;
+    std::printf("stress, not in the overall: every glyph rasterised at x phase 0.5\n");
+    for (int size : {13, 14, 16, 18}) {
+        const Tally t = run_variant(raster, size, unsigned(100 * size + 2));
+        std::printf("%-14s %6d %8ld %8ld %8.2f %8.1f\n", raster.name, size, t.lines, t.chars,
+                    100.0 * t.errors / std::max(t.chars, 1L), 100.0 * t.heads / std::max(t.lines, 1L));
+    }
 }
 
 }  // namespace
@@ -246,14 +328,26 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("matrix product: %s\n", group_product_kind());
+    if (const char* d = std::getenv("DORZAN_BENCH_DUMP")) g_dump = std::fopen(d, "w");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("steady frame: median %.2f ms over %zu\n", median(g_steady), g_steady.size());
+    std::printf("steady frame: median %.2f ms wall, %.2f ms process CPU over %zu\n", median(g_steady),
+                median(g_steady_cpu), g_steady.size());
     std::printf("frame with one new line: median %.1f ms wall, %.1f ms process CPU over %zu\n", median(g_newline),
                 median(g_newline_cpu), g_newline.size());
+    std::printf("cold 40-glyph best_read: median %.1f ms wall, %.1f ms process CPU over %zu\n", median(g_cold),
+                median(g_cold_cpu), g_cold.size());
+    std::printf("new 40-glyph line, eye in use: median %.1f ms wall, %.1f ms process CPU over %zu\n", median(g_warm),
+                median(g_warm_cpu), g_warm.size());
+    if (!g_newline_read.empty()) {
+        const auto [lo, hi] = std::minmax_element(g_newline_read.begin(), g_newline_read.end());
+        std::printf("lines read anew per new-line frame: %zu to %zu%s\n", *lo, *hi,
+                    *lo == 1 && *hi == 1 ? "" : "  (NOT one: the new-line figure is not one line)");
+    }
     double cer = 0;
     if (!std::getenv("DORZAN_BENCH_SKIP_CER")) report_accuracy(cer);
+    if (g_dump) std::fclose(g_dump);
     std::printf("reader: cer %.2f%% steady %.1f ms newline %.1f ms\n", cer, median(g_steady), median(g_newline));
     return 0;
 }

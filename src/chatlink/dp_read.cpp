@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <limits>
 
 #include "chatlink/group_product.h"
@@ -12,12 +13,6 @@ namespace dorzan {
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
-
-inline float gain_cost(float xx, float d, float e) {
-    float k = 0.f;
-    if (e >= 1e-6f) k = std::clamp(d / std::max(e, 1e-6f), 0.6f, 1.6f);
-    return xx - 2.f * k * d + k * k * e;
-}
 
 double sum_sq(const cv::Mat& m) {
     double s = 0;
@@ -85,7 +80,6 @@ struct Top {
 struct GroupCosts {
     std::vector<double> best;    // per position p in 0..N
     std::vector<char32_t> ch;    // its character
-    std::vector<Top> top;        // per start offset o = p + j, o in -1..N+1 (index o + 1)
 };
 
 }  // namespace
@@ -163,40 +157,46 @@ char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& 
     const int H = r.H;
     struct Entry {
         char32_t ch;
-        std::vector<cv::Mat> tm;
+        std::vector<const cv::Mat*> tm;
         double extra = 0;
     };
-    std::vector<Entry> entries;
-    for (char32_t c : cands) {
-        Entry e{c, {}, 0};
+    static const std::vector<std::pair<double, double>> subs = [] {
+        std::vector<std::pair<double, double>> v;
         for (double sx : SUBS_X)
-            for (double sy : SUBS_Y) e.tm.push_back(g.img(c, sx, g.sy + sy));
-        entries.push_back(std::move(e));
-    }
+            for (double sy : SUBS_Y) v.emplace_back(sx, sy);
+        return v;
+    }();
+    std::vector<std::pair<double, double>> shifts = subs;
+    for (auto& s : shifts) s.second += g.sy;
+    std::vector<Entry> entries;
+    for (char32_t c : cands) entries.push_back({c, g.imgs(c, shifts), 0});
+    std::deque<cv::Mat> moved;  // the learned images' row-moved versions
     for (char32_t c : cands) {
         auto it = r.bank.find(c);
         if (it == r.bank.end()) continue;
         const cv::Mat& im = it->second;
         Entry e{c, {}, BANK_PEN * sum_sq(im)};
         for (int shift : {-1, 0, 1}) {
-            cv::Mat m(im.rows, im.cols, CV_32F);
+            cv::Mat& m = moved.emplace_back(im.rows, im.cols, CV_32F);
             for (int y = 0; y < im.rows; ++y) im.row(((y - shift) % im.rows + im.rows) % im.rows).copyTo(m.row(y));
-            e.tm.push_back(m);
+            e.tm.push_back(&m);
         }
         entries.push_back(std::move(e));
     }
     int maxw = 0;
     for (const auto& e : entries)
-        for (const auto& t : e.tm) maxw = std::max(maxw, t.cols);
+        for (const cv::Mat* t : e.tm) maxw = std::max(maxw, t->cols);
     const int Wn = maxw + 4;
-    const cv::Mat win = cols_zero(ext, s_ext - 1, Wn);
+    // The window starts two columns left of the glyph, so its left edge can be tried at s - 1, s, s + 1.
+    const cv::Mat win = cols_zero(ext, s_ext - 2, Wn);
     const double WE = sum_sq(win);
 
     char32_t winner = 0;
     double v = INF;
     for (const auto& e : entries) {
         double best = INF;
-        for (const auto& t : e.tm) {
+        for (const cv::Mat* tp : e.tm) {
+            const cv::Mat& t = *tp;
             const int w = t.cols;
             // The template's energy and its three placements in one pass: four independent sums,
             // each added in the same order as on its own.
@@ -260,8 +260,8 @@ char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& 
     return winner;
 }
 
-DpResult dp_read(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_read) {
-    DpResult res;
+DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_read) {
+    DpCut res;
     cv::Mat band = band_in;
     if (level < 0.95) {
         band = band_in / std::max(level, 0.2);
@@ -286,6 +286,8 @@ DpResult dp_read(Reader& r, const cv::Mat& band_in, int xs, double level, bool f
     }
     if (last < 0 || x < 0) return res;
     const int N = last + 2;
+    res.ink = true;
+    res.x = x;
 
     const int widest = r.widest();
     cv::Mat ext = cv::Mat::zeros(H, width + 1 + widest + 4 + 4, CV_32F);
@@ -295,7 +297,11 @@ DpResult dp_read(Reader& r, const cv::Mat& band_in, int xs, double level, bool f
     const int o_first = full_read ? -1 : 0;
     const int o_count = full_read ? N + 3 : N + 1;
     std::vector<GroupCosts> gc(r.GC.size());
-    std::vector<float> pe, row;
+    if (full_read) {
+        res.prod.resize(r.GC.size());
+        res.pe.resize(r.GC.size());
+    }
+    std::vector<float> pe, row, pen;
     cv::Mat d;
     for (size_t gi = 0; gi < r.GC.size(); ++gi) {
         const WidthGroup& grp = r.GC[gi];
@@ -303,34 +309,21 @@ DpResult dp_read(Reader& r, const cv::Mat& band_in, int xs, double level, bool f
         GroupCosts& out = gc[gi];
         out.best.assign(N + 1, INF);
         out.ch.assign(N + 1, 0);
-        if (full_read) out.top.assign(o_count, Top{});
         std::vector<float> rmin(o_count, std::numeric_limits<float>::infinity());
         std::vector<int> rarg(o_count, 0);
         const cv::Mat P = patches_of(ext, x + o_first + 1, o_count, w, pe);
         group_product(P, grp.mat, d);
         auto jit = r.jamo.find(w);
-        const std::vector<int>* jpos = jit == r.jamo.end() ? nullptr : &jit->second;
-        row.resize(n);
-        for (int i = 0; i < o_count; ++i) {
-            const float* dp = d.ptr<float>(i);
-            const float xx = pe[i];
-            for (int t = 0; t < n; ++t) row[t] = gain_cost(xx, dp[t], grp.energy[t]);
-            if (jpos)
-                for (int t : *jpos) row[t] += float(JAMO_PEN);
-            float m = row[0];
-            int am = 0;
-            for (int t = 1; t < n; ++t)
-                if (row[t] < m) {
-                    m = row[t];
-                    am = t;
-                }
-            rmin[i] = m;
-            rarg[i] = am;
-            if (full_read) {
-                Top& tp = out.top[i];
-                for (int t = 0; t < n; ++t) tp.add(row[t], t);
-            }
+        pen.clear();
+        if (jit != r.jamo.end()) {
+            pen.assign(size_t(n), 0.f);
+            for (int t : jit->second) pen[size_t(t)] = float(JAMO_PEN);
         }
+        row.resize(n);
+        if (n)
+            for (int i = 0; i < o_count; ++i)
+                rmin[i] = group_row_min(pe[i], d.ptr<float>(i), grp.energy.data(), pen.empty() ? nullptr : pen.data(), n,
+                                        row.data(), rarg[i]);
         for (int p = 0; p <= N; ++p) {
             double bestv = INF;
             char32_t bc = 0;
@@ -343,6 +336,12 @@ DpResult dp_read(Reader& r, const cv::Mat& band_in, int xs, double level, bool f
             }
             out.best[p] = bestv;
             out.ch[p] = bc;
+        }
+        if (full_read) {
+            // The products stay for the candidate sets of the cut's glyphs (dp_finish).
+            res.prod[gi] = d;
+            d.release();
+            res.pe[gi] = pe;
         }
     }
 
@@ -380,12 +379,36 @@ DpResult dp_read(Reader& r, const cv::Mat& band_in, int xs, double level, bool f
     res.score = total[N] / std::max(1.0, col_energy(band, x, x + N));
     if (!full_read) return res;
 
-    std::vector<std::pair<int, int>> cuts;  // (p, q) from the right
-    for (int q = N; q > 0 && back[q].p >= 0; q = back[q].p) cuts.emplace_back(back[q].p, q);
-    std::reverse(cuts.begin(), cuts.end());
+    for (int q = N; q > 0 && back[q].p >= 0; q = back[q].p) res.cuts.push_back({back[q].p, q, back[q].label});
+    std::reverse(res.cuts.begin(), res.cuts.end());
+    res.ext = std::move(ext);
+    return res;
+}
+
+DpResult dp_finish(Reader& r, const DpCut& cut) {
+    DpResult res;
+    res.score = cut.score;
+    if (!cut.ink) return res;
+    G& g = *r.g;
+    const int x = cut.x;
+    std::vector<float> row;
+    // The TOPK lowest costs of group gi at start offset index i (offset i - 1).
+    auto top_at = [&](size_t gi, int i) {
+        const WidthGroup& grp = r.GC[gi];
+        const int n = int(grp.chars.size());
+        const float* dp = cut.prod[gi].ptr<float>(i);
+        const float xx = cut.pe[gi][size_t(i)];
+        row.resize(size_t(n));
+        for (int t = 0; t < n; ++t) row[t] = gain_cost(xx, dp[t], grp.energy[t]);
+        auto jit = r.jamo.find(grp.w);
+        if (jit != r.jamo.end())
+            for (int t : jit->second) row[t] += float(JAMO_PEN);
+        Top tp;
+        for (int t = 0; t < n; ++t) tp.add(row[t], t);
+        return tp;
+    };
     std::u32string labels;
-    for (auto [p, q] : cuts) {
-        const char32_t c = back[q].label;
+    for (const auto& [p, q, c] : cut.cuts) {
         if (c == U' ') {
             labels.push_back(U' ');
             continue;
@@ -396,14 +419,14 @@ DpResult dp_read(Reader& r, const cv::Mat& band_in, int xs, double level, bool f
             const WidthGroup& grp = r.GC[gi];
             if (grp.w < a - 1 || grp.w > a + 1) continue;
             for (int j = -1; j <= 1; ++j) {
-                const Top& tp = gc[gi].top[p + j + 1];
+                const Top tp = top_at(gi, p + j + 1);
                 for (int k = 0; k < tp.n; ++k) {
                     const char32_t cc = grp.chars[tp.i[k]];
                     if (cands.find(cc) == std::u32string::npos) cands.push_back(cc);
                 }
             }
         }
-        const char32_t fin = refine(r, ext, x + p + 1, cands);
+        const char32_t fin = refine(r, cut.ext, x + p + 1, cands);
         res.segs.push_back({fin, x + p, x + q});
         labels.push_back(fin);
     }
@@ -416,6 +439,16 @@ DpResult dp_read(Reader& r, const cv::Mat& band_in, int xs, double level, bool f
     while (!text.empty() && text.back() == U' ') text.pop_back();
     res.text = fix_context(text);
     return res;
+}
+
+DpResult dp_read(Reader& r, const cv::Mat& band, int xs, double level, bool full_read) {
+    const DpCut cut = dp_cut(r, band, xs, level, full_read);
+    if (!full_read) {
+        DpResult res;
+        res.score = cut.score;
+        return res;
+    }
+    return dp_finish(r, cut);
 }
 
 }  // namespace dorzan

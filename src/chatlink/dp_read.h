@@ -30,6 +30,24 @@ struct DpResult {
 // Gain-clamped squared error of every patch (row) against every template (row).
 cv::Mat cost(const cv::Mat& patches, const cv::Mat& templates, const std::vector<float>& energies);
 
+// The first half of a reading: every group's costs, the best cut and its score. Refinement needs
+// only the cut, so of several readings of one line only the one kept has to be finished.
+struct DpCut {
+    struct Cut {
+        int p, q;
+        char32_t label;
+    };
+    double score = NO_INK_SCORE;
+    bool ink = false;  // false: the stretch is empty
+    int x = 0;         // band column of the text's start
+    cv::Mat ext;       // the zero-extended band
+    std::vector<Cut> cuts;                 // left to right (full readings)
+    std::vector<cv::Mat> prod;             // per group: patch · template products at offsets -1..N+1
+    std::vector<std::vector<float>> pe;    // per group: those patches' energies
+};
+DpCut dp_cut(Reader& r, const cv::Mat& band, int xs, double level, bool full_read = true);
+DpResult dp_finish(Reader& r, const DpCut& cut);
+
 DpResult dp_read(Reader& r, const cv::Mat& band, int xs, double level, bool full_read = true);
 // ext: the band with one zero column on the left and zeros on the right; s_ext in its columns.
 char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& cands);

@@ -24,6 +24,14 @@ if(EIGEN3_INCLUDE AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND CMAKE_SYSTEM
   target_compile_definitions(dorzan_core PRIVATE DORZAN_HAVE_AVX2_PRODUCT)
 endif()
 
+# Row costs of the products: AVX2 lanes with the scalar arithmetic (no FMA, no contraction).
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|amd64")
+  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/chatlink/group_cost_avx2.cpp PROPERTIES
+    COMPILE_OPTIONS "-mavx2;-mno-fma;-ffp-contract=off;-O3"
+    COMPILE_DEFINITIONS "DORZAN_COST_AVX2")
+  target_compile_definitions(dorzan_core PRIVATE DORZAN_HAVE_AVX2_COST)
+endif()
+
 # Reader fonts: resources/ first, else the system's packages. The game's own chat font is not
 # available here; a free Korean font of a different design stands in under its name.
 function(dorzan_reader_font name)

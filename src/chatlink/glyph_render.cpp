@@ -1,12 +1,14 @@
 #include "chatlink/glyph_render.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 namespace dorzan {
 
@@ -77,42 +79,92 @@ int G::adv(char32_t c) {
 
 const cv::Mat& G::img(char32_t c, double sx) { return img(c, sx, sy); }
 
-const cv::Mat& G::img(char32_t c, double sx, double sy_) {
-    // FreeType takes the shift in 26.6 units, truncated toward zero.
-    const int dx = int(sx * 64), dy = int(sy_ * 64);
-    const auto key = std::make_tuple(c, dx, dy);
+const cv::Mat* G::cached(const Key& key) {
     auto it = img_.find(key);
-    if (it != img_.end()) return it->second;
-    {
-        std::lock_guard lk(shared_->lock);
-        auto sh = shared_->img.find(key);
-        if (sh != shared_->img.end()) return img_.emplace(key, sh->second).first->second;
-    }
-    const int W = adv(c);
-    cv::Mat t = cv::Mat::zeros(H, W, CV_32F);
-    FT_Vector delta{dx, dy};
-    FT_Set_Transform(face_, nullptr, &delta);
-    if (!FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER)) {
-        const FT_GlyphSlot g = face_->glyph;
-        const FT_Bitmap& bm = g->bitmap;
-        const int top = base - g->bitmap_top, left = g->bitmap_left;
-        for (int r = 0; r < int(bm.rows); ++r) {
-            const int y = top + r;
-            if (y < 0 || y >= H) continue;
-            const unsigned char* src = bm.buffer + std::ptrdiff_t(r) * bm.pitch;
-            float* dst = t.ptr<float>(y);
-            for (int col = 0; col < int(bm.width); ++col) {
-                const int x = left + col;
-                if (x >= 0 && x < W) dst[x] = src[col] / 255.0f;
-            }
-        }
-    }
-    FT_Set_Transform(face_, nullptr, nullptr);
+    if (it != img_.end()) return &it->second;
+    std::lock_guard lk(shared_->lock);
+    auto sh = shared_->img.find(key);
+    if (sh != shared_->img.end()) return &img_.emplace(key, sh->second).first->second;
+    return nullptr;
+}
+
+const cv::Mat& G::keep(const Key& key, cv::Mat t) {
     {
         std::lock_guard lk(shared_->lock);
         shared_->img.emplace(key, t);
     }
-    return img_.emplace(key, t).first->second;
+    return img_.emplace(key, std::move(t)).first->second;
+}
+
+void G::place_slot(float* dst, int W) const {
+    const FT_GlyphSlot g = face_->glyph;
+    const FT_Bitmap& bm = g->bitmap;
+    const int top = base - g->bitmap_top, left = g->bitmap_left;
+    for (int r = 0; r < int(bm.rows); ++r) {
+        const int y = top + r;
+        if (y < 0 || y >= H) continue;
+        const unsigned char* src = bm.buffer + std::ptrdiff_t(r) * bm.pitch;
+        float* row = dst + std::ptrdiff_t(y) * W;
+        for (int col = 0; col < int(bm.width); ++col) {
+            const int x = left + col;
+            if (x >= 0 && x < W) row[x] = src[col] / 255.0f;
+        }
+    }
+}
+
+int G::slot_adv(char32_t c) {
+    // The advance does not depend on the shift, so a first render also gives it.
+    auto a = adv_.find(c);
+    if (a == adv_.end()) a = adv_.emplace(c, int((face_->glyph->advance.x + 63) >> 6)).first;
+    return a->second;
+}
+
+cv::Mat G::from_slot(char32_t c) {
+    cv::Mat t = cv::Mat::zeros(H, slot_adv(c), CV_32F);
+    place_slot(t.ptr<float>(), t.cols);
+    return t;
+}
+
+const cv::Mat& G::img(char32_t c, double sx, double sy_) {
+    // FreeType takes the shift in 26.6 units, truncated toward zero.
+    const int dx = int(sx * 64), dy = int(sy_ * 64);
+    const Key key{c, dx, dy};
+    if (const cv::Mat* t = cached(key)) return *t;
+    FT_Vector delta{dx, dy};
+    FT_Set_Transform(face_, nullptr, &delta);
+    const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
+    FT_Set_Transform(face_, nullptr, nullptr);
+    return keep(key, ok ? from_slot(c) : cv::Mat::zeros(H, adv(c), CV_32F));
+}
+
+std::vector<const cv::Mat*> G::imgs(char32_t c, const std::vector<std::pair<double, double>>& shifts) {
+    std::vector<const cv::Mat*> out(shifts.size(), nullptr);
+    std::vector<size_t> missing;
+    for (size_t i = 0; i < shifts.size(); ++i) {
+        out[i] = cached(Key{c, int(shifts[i].first * 64), int(shifts[i].second * 64)});
+        if (!out[i]) missing.push_back(i);
+    }
+    if (missing.empty()) return out;
+    // One load, then each shift renders a translated copy of the outline: the same outline and
+    // bitmap as a load with that translation set, without loading the glyph again.
+    FT_Set_Transform(face_, nullptr, nullptr);
+    const FT_GlyphSlot g = face_->glyph;
+    if (missing.size() < 2 || FT_Load_Char(face_, c, flags_) || g->format != FT_GLYPH_FORMAT_OUTLINE) {
+        for (size_t i : missing) out[i] = &img(c, shifts[i].first, shifts[i].second);
+        return out;
+    }
+    slot_adv(c);
+    const std::vector<FT_Vector> points(g->outline.points, g->outline.points + g->outline.n_points);
+    const auto mode = FT_Render_Mode(FT_LOAD_TARGET_MODE(flags_));
+    for (size_t i : missing) {
+        const Key key{c, int(shifts[i].first * 64), int(shifts[i].second * 64)};
+        std::copy(points.begin(), points.end(), g->outline.points);
+        FT_Outline_Translate(&g->outline, std::get<1>(key), std::get<2>(key));
+        g->format = FT_GLYPH_FORMAT_OUTLINE;
+        const bool ok = !FT_Render_Glyph(g, mode);
+        out[i] = &keep(key, ok ? from_slot(c) : cv::Mat::zeros(H, adv(c), CV_32F));
+    }
+    return out;
 }
 
 cv::Mat G::draw(const std::u32string& text) {
@@ -131,38 +183,70 @@ cv::Mat G::draw(const std::u32string& text) {
     return out;
 }
 
-std::vector<WidthGroup> G::groups(const std::u32string& chars) {
+std::vector<WidthGroup> G::assemble(const std::u32string& chars, const std::vector<int>& widths,
+                                    const std::vector<const float*>& px) const {
     std::vector<WidthGroup> out;
+    std::vector<std::vector<const float*>> rows;
     std::unordered_map<int, size_t> at;
-    for (char32_t c : chars) {
-        const int w = adv(c);
-        auto it = at.find(w);
+    for (size_t i = 0; i < chars.size(); ++i) {
+        auto it = at.find(widths[i]);
         if (it == at.end()) {
-            it = at.emplace(w, out.size()).first;
+            it = at.emplace(widths[i], out.size()).first;
             out.push_back({});
-            out.back().w = w;
+            out.back().w = widths[i];
+            rows.emplace_back();
         }
-        out[it->second].chars.push_back(c);
+        out[it->second].chars.push_back(chars[i]);
+        rows[it->second].push_back(px[i]);
     }
-    for (auto& g : out) {
+    for (size_t gi = 0; gi < out.size(); ++gi) {
+        WidthGroup& g = out[gi];
         const int n = int(g.chars.size()), d = H * g.w;
         g.mat = cv::Mat::zeros(n, d, CV_32F);
         g.energy.assign(n, 0.f);
         for (int i = 0; i < n; ++i) {
-            const cv::Mat& t = img(g.chars[i]);
+            const float* s = rows[gi][size_t(i)];
             float* row = g.mat.ptr<float>(i);
             double e = 0;
-            for (int y = 0; y < H; ++y) {
-                const float* s = t.ptr<float>(y);
-                for (int x = 0; x < g.w; ++x) {
-                    row[y * g.w + x] = s[x];
-                    e += double(s[x]) * s[x];
-                }
+            for (int k = 0; k < d; ++k) {
+                row[k] = s[k];
+                e += double(s[k]) * s[k];
             }
             g.energy[i] = float(e);
         }
     }
     return out;
+}
+
+std::vector<WidthGroup> G::groups(const std::u32string& chars) {
+    std::vector<int> widths;
+    std::vector<const float*> px;
+    for (char32_t c : chars) {
+        // Rendering first: a first render also gives the advance, so the glyph loads once.
+        const cv::Mat& t = img(c);
+        widths.push_back(adv(c));
+        px.push_back(t.ptr<float>());
+    }
+    return assemble(chars, widths, px);
+}
+
+std::vector<WidthGroup> G::groups_direct(const std::u32string& chars) {
+    std::vector<int> widths;
+    std::vector<std::vector<float>> all;
+    all.reserve(chars.size());
+    FT_Vector delta{0, int(sy * 64)};
+    for (char32_t c : chars) {
+        FT_Set_Transform(face_, nullptr, &delta);
+        const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
+        FT_Set_Transform(face_, nullptr, nullptr);
+        const int w = ok ? slot_adv(c) : adv(c);
+        all.emplace_back(size_t(H) * w, 0.f);
+        if (ok) place_slot(all.back().data(), w);
+        widths.push_back(w);
+    }
+    std::vector<const float*> px;
+    for (const auto& a : all) px.push_back(a.data());
+    return assemble(chars, widths, px);
 }
 
 std::shared_ptr<G> glyphs(const QString& font_path, int size, double sy, const QString& hint) {

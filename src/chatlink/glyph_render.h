@@ -46,12 +46,27 @@ public:
     // The template of c at a sub-pixel shift; sy defaults to the renderer's own.
     const cv::Mat& img(char32_t c, double sx = 0.0);
     const cv::Mat& img(char32_t c, double sx, double sy_);
+    // The templates of c at several (sx, sy) shifts; those not made yet come from one loaded outline.
+    std::vector<const cv::Mat*> imgs(char32_t c, const std::vector<std::pair<double, double>>& shifts);
     cv::Mat draw(const std::u32string& text);
     std::vector<WidthGroup> groups(const std::u32string& chars);
+    // The same groups, rendered straight into their matrices and not kept in the image cache: for
+    // a large set used only through its groups.
+    std::vector<WidthGroup> groups_direct(const std::u32string& chars);
 
     struct Shared;
 
 private:
+    using Key = std::tuple<char32_t, int, int>;
+    const cv::Mat* cached(const Key& key);
+    const cv::Mat& keep(const Key& key, cv::Mat t);
+    // The glyph slot's bitmap placed in an H × W template (row by row at dst), and the advance.
+    void place_slot(float* dst, int W) const;
+    int slot_adv(char32_t c);
+    cv::Mat from_slot(char32_t c);
+    std::vector<WidthGroup> assemble(const std::u32string& chars, const std::vector<int>& widths,
+                                     const std::vector<const float*>& px) const;
+
     FT_LibraryRec_* lib_ = nullptr;
     FT_FaceRec_* face_ = nullptr;
     QByteArray data_;  // the face reads from this buffer for its whole life

@@ -2,6 +2,15 @@
 
 namespace dorzan {
 
+#ifdef DORZAN_HAVE_AVX2_COST
+float group_row_min_avx2(float xx, const float* d, const float* e, const float* pen, int n, float* row, int& arg);
+
+static bool avx2_cost_ok() {
+    static const bool ok = __builtin_cpu_supports("avx2");
+    return ok;
+}
+#endif
+
 #ifdef DORZAN_HAVE_AVX2_PRODUCT
 void group_product_avx2(const float* p, int m, int d, const float* t, int n, float* out);
 
@@ -27,6 +36,24 @@ void group_product(const cv::Mat& patches, const cv::Mat& templates, cv::Mat& ou
     }
 #endif
     cv::gemm(patches, templates, 1.0, cv::noArray(), 0.0, out, cv::GEMM_2_T);
+}
+
+float group_row_min(float xx, const float* d, const float* e, const float* pen, int n, float* row, int& arg) {
+#ifdef DORZAN_HAVE_AVX2_COST
+    if (avx2_cost_ok()) return group_row_min_avx2(xx, d, e, pen, n, row, arg);
+#endif
+    for (int t = 0; t < n; ++t) {
+        row[t] = gain_cost(xx, d[t], e[t]);
+        if (pen) row[t] += pen[t];
+    }
+    float m = row[0];
+    arg = 0;
+    for (int t = 1; t < n; ++t)
+        if (row[t] < m) {
+            m = row[t];
+            arg = t;
+        }
+    return m;
 }
 
 const char* group_product_kind() {

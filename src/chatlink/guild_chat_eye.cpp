@@ -103,7 +103,7 @@ std::optional<BestRead> GuildChatEye::best_read(const cv::Mat& cmap, const LineB
     struct Try {
         ReaderPtr r;
         Located loc;
-        std::future<DpResult> res;
+        std::future<DpCut> res;
     };
     std::vector<Try> tries;
     for (const auto& [off, r] : sy_readers()) {
@@ -112,20 +112,24 @@ std::optional<BestRead> GuildChatEye::best_read(const cv::Mat& cmap, const LineB
         tries.push_back({r, std::move(*loc), {}});
     }
     if (tries.empty()) return std::nullopt;
-    // Each offset reads with its own Reader and keeps its own spans.
+    // Each offset cuts with its own Reader; the score comes before refinement, so only the kept
+    // reading is refined.
     for (size_t i = 0; i < tries.size(); ++i) {
         Try& t = tries[i];
         auto job = [r = t.r, band = t.loc.band, xs = t.loc.xs, level = l.level] {
-            return dorzan::dp_read(*r, band, xs, level, true);
+            return dorzan::dp_cut(*r, band, xs, level, true);
         };
         t.res = std::async(i + 1 < tries.size() ? std::launch::async : std::launch::deferred, job);
     }
-    std::optional<BestRead> best;
-    for (auto& t : tries) {
-        DpResult d = t.res.get();
-        if (!best || d.score < best->score)
-            best = BestRead{u32_to_q(d.text), t.r, t.loc.band, t.loc.xs, std::move(d.segs), d.score};
+    std::vector<DpCut> cuts;
+    size_t bi = 0;
+    for (size_t i = 0; i < tries.size(); ++i) {
+        cuts.push_back(tries[i].res.get());
+        if (cuts[i].score < cuts[bi].score) bi = i;
     }
+    DpResult d = dorzan::dp_finish(*tries[bi].r, cuts[bi]);
+    std::optional<BestRead> best =
+        BestRead{u32_to_q(d.text), tries[bi].r, tries[bi].loc.band, tries[bi].loc.xs, std::move(d.segs), d.score};
     last_segs = best->segs;
     return best;
 }
@@ -138,12 +142,14 @@ std::pair<std::optional<double>, std::optional<double>> GuildChatEye::tag_rival(
     const int xb = std::min(cmap.cols, l.x0 + 12 + r.tag.cols + 8);
     if (yb <= ya || xb <= xa) return {std::nullopt, std::nullopt};
     const cv::Mat region = cmap(cv::Range(ya, yb), cv::Range(xa, xb));
-    const auto g = match(region, r.tag, true);
-    if (!g) return {std::nullopt, std::nullopt};
+    std::vector<const cv::Mat*> tmpls{&r.tag};
+    for (const auto& o : r.others) tmpls.push_back(&o);
+    const auto got = match_all(region, tmpls, true);
+    if (!got[0]) return {std::nullopt, std::nullopt};
     double rival = 0;
-    for (const auto& o : r.others)
-        if (auto m = match(region, o, true)) rival = std::max(rival, m->score);
-    return {g->score, rival};
+    for (size_t i = 1; i < got.size(); ++i)
+        if (got[i]) rival = std::max(rival, got[i]->score);
+    return {got[0]->score, rival};
 }
 
 std::vector<ReadLine> GuildChatEye::read(const cv::Mat& frame, bool only_new) {

@@ -31,6 +31,10 @@ cv::Mat color_map(const cv::Mat& frame, const Rgb& rgb);
 cv::Mat color_map(const cv::Mat& frame, const Rgb& rgb, const std::vector<char>& rows);
 std::vector<LineBox> find_lines(const cv::Mat& frame, const Rgb& rgb, double rad, int min_h = 5, int max_h = 45);
 std::optional<MatchAt> match(const cv::Mat& region, const cv::Mat& tmpl, bool normed = false);
+// match() of each template in one region (none for those that do not fit), sharing the work
+// that depends on the region alone.
+std::vector<std::optional<MatchAt>> match_all(const cv::Mat& region, const std::vector<const cv::Mat*>& tmpls,
+                                              bool normed = false);
 
 struct Located {
     cv::Mat band;  // H rows of the colour map, full width

@@ -53,7 +53,7 @@ int Reader::widest() const {
 
 const std::vector<WidthGroup>& Reader::full() {
     std::lock_guard lk(full_lock_);
-    if (!full_) full_ = std::make_unique<std::vector<WidthGroup>>(g->groups(rare_syllables()));
+    if (!full_) full_ = std::make_unique<std::vector<WidthGroup>>(g->groups_direct(rare_syllables()));
     return *full_;
 }
 

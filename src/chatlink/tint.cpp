@@ -18,11 +18,12 @@ int floor_half(int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
 
 inline float light(const float* p) { return (p[0] + p[1] + p[2]) / 3.f; }
 
-double median(std::vector<float> v) {
+double median(std::vector<float>& v) {
     if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
     const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (double(v[n / 2 - 1]) + v[n / 2]) / 2.0;
+    const auto mid = v.begin() + std::ptrdiff_t(n / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    return n % 2 ? *mid : (double(*std::max_element(v.begin(), mid)) + *mid) / 2.0;
 }
 
 std::vector<int> dark_rows(const cv::Mat& f, Column c) {
@@ -43,7 +44,7 @@ std::vector<int> bright_rows(const cv::Mat& f, Column c) {
         const float* p = f.ptr<float>(y);
         l.clear();
         for (int x = c.x0; x < c.x1; ++x) l.push_back(light(p + 3 * x));
-        const double med = median(l);
+        const double med = median(l);  // reorders l; the count below does not mind
         int n = 0;
         for (float v : l) n += v - med > TINT_GAP;
         if (n >= 3) rows.push_back(y);
@@ -67,9 +68,11 @@ bool prefix_ok(const cv::Mat& painted, Column c, const Reader& r, const Rgb& rgb
     const cv::Mat tm = color_map(painted.colRange(0, w), rgb);
     const auto g = match(tm, r.tag, true);
     if (!g || g->score < TINT_TAG) return false;
+    std::vector<const cv::Mat*> others;
+    for (const auto& o : r.others) others.push_back(&o);
     double rival = 0;
-    for (const auto& o : r.others)
-        if (auto m = match(tm, o, true)) rival = std::max(rival, m->score);
+    for (const auto& m : match_all(tm, others, true))
+        if (m) rival = std::max(rival, m->score);
     return g->score - rival >= TINT_MARGIN;
 }
 
@@ -130,12 +133,19 @@ std::vector<std::pair<int, int>> tint_segs(const std::vector<int>& rows) {
     return out;
 }
 
-Tinted tint_old(const cv::Mat& frame, const Reader* r, std::optional<int> chat_x, const Rgb& rgb) {
-    Tinted res{frame, {}};
-    const auto col = column_of(frame, r, chat_x);
-    if (!col || col->x1 <= col->x0) return res;
-    bool copied = false;
-    for (auto [s0, s1] : tint_segs(bright_rows(frame, *col))) {
+namespace {
+
+// The bright-row method's repaints, each as its span and the rows it writes from the prefix
+// column's left edge on, in order; the frame itself is not copied.
+struct OldPaint {
+    std::vector<RowSpan> spans;
+    std::vector<cv::Mat> blocks;
+};
+
+OldPaint old_paint(const cv::Mat& frame, const Reader* r, Column c, const Rgb& rgb, const std::vector<int>& bright) {
+    OldPaint res;
+    const Column* col = &c;
+    for (auto [s0, s1] : tint_segs(bright)) {
         const RowBand rb = row_band(s0, s1, r->H, frame.rows);
         const cv::Mat band = frame(cv::Range(rb.ya, rb.yb), cv::Range(col->x0, frame.cols));
         const int pw = col->x1 - col->x0;
@@ -196,7 +206,23 @@ Tinted tint_old(const cv::Mat& frame, const Reader* r, std::optional<int> chat_x
         const cv::Mat painted = paint(alpha, rgb);
         const int ca = std::max(rb.ya, s0 - 2), cb = std::min(rb.yb, s1 + 3);
         if (cb <= ca) continue;
-        write_rows(res, frame, copied, painted, rb.ya, ca, cb, col->x0);
+        res.spans.emplace_back(ca, cb);
+        res.blocks.push_back(painted.rowRange(ca - rb.ya, cb - rb.ya));
+    }
+    return res;
+}
+
+}  // namespace
+
+Tinted tint_old(const cv::Mat& frame, const Reader* r, std::optional<int> chat_x, const Rgb& rgb) {
+    Tinted res{frame, {}};
+    const auto col = column_of(frame, r, chat_x);
+    if (!col || col->x1 <= col->x0) return res;
+    const OldPaint op = old_paint(frame, r, *col, rgb, bright_rows(frame, *col));
+    bool copied = false;
+    for (size_t i = 0; i < op.spans.size(); ++i) {
+        const auto [ca, cb] = op.spans[i];
+        write_rows(res, frame, copied, op.blocks[i], ca, ca, cb, col->x0);
     }
     return res;
 }
@@ -213,7 +239,8 @@ Tinted tint(const cv::Mat& frame, const Reader* r, std::optional<int> chat_x, co
     const auto col = column_of(frame, r, chat_x);
     if (!col || col->x1 <= col->x0) return res;
     auto runs = tint_segs(dark_rows(frame, *col));
-    for (auto b : tint_segs(bright_rows(frame, *col))) {
+    const std::vector<int> bright = bright_rows(frame, *col);
+    for (auto b : tint_segs(bright)) {
         bool overlaps = false;
         for (auto a : runs) overlaps |= b.first <= a.second && a.first <= b.second;
         if (!overlaps) runs.push_back(b);
@@ -244,15 +271,20 @@ Tinted tint(const cv::Mat& frame, const Reader* r, std::optional<int> chat_x, co
         const float cf[3] = {float(cr), float(cg), float(cbl)};
         if (dist(cf, rgb) <= TINT_SAME) continue;
         const double c2 = double(cr) * cr + double(cg) * cg + double(cbl) * cbl;
-        cv::Mat dark(band.rows, band.cols, CV_8U);
         cv::Mat alpha(band.rows, band.cols, CV_32F);
-        for (int y = 0; y < band.rows; ++y) {
-            const float* p = band.ptr<float>(y);
-            unsigned char* dk = dark.ptr<unsigned char>(y);
-            for (int x = 0; x < band.cols; ++x, p += 3) dk[x] = light(p) < float(TINT_DARK) ? 255 : 0;
-        }
-        const cv::Mat cross = cv::getStructuringElement(cv::MORPH_CROSS, {3, 3});
-        cv::dilate(dark, dark, cross, {-1, -1}, 2);
+        // The near-dark mask of the band's first w columns. Grown twice by a cross, its columns
+        // below w - 2 equal those of the whole band's mask.
+        cv::Mat dark;
+        auto dark_mask = [&](int w) {
+            dark.create(band.rows, w, CV_8U);
+            for (int y = 0; y < band.rows; ++y) {
+                const float* p = band.ptr<float>(y);
+                unsigned char* dk = dark.ptr<unsigned char>(y);
+                for (int x = 0; x < w; ++x, p += 3) dk[x] = light(p) < float(TINT_DARK) ? 255 : 0;
+            }
+            const cv::Mat cross = cv::getStructuringElement(cv::MORPH_CROSS, {3, 3});
+            cv::dilate(dark, dark, cross, {-1, -1}, 2);
+        };
         auto fill = [&](int xa, int xb) {
             for (int y = 0; y < band.rows; ++y) {
                 const float* p = band.ptr<float>(y) + 3 * xa;
@@ -273,8 +305,10 @@ Tinted tint(const cv::Mat& frame, const Reader* r, std::optional<int> chat_x, co
         };
         // The prefix area decides; the rest of the band is worked out only for a confirmed run.
         const int head = std::min(band.cols, pw + 40);
+        dark_mask(std::min(band.cols, head + 2));
         fill(0, head);
         if (!prefix_ok(paint(alpha.colRange(0, head), rgb), *col, *r, rgb)) continue;
+        dark_mask(band.cols);
         fill(head, band.cols);
         const cv::Mat painted = paint(alpha, rgb);
         int ca = std::max(rb.ya, s0 - 2), cb = std::min(rb.yb, s1 + 3);
@@ -285,14 +319,23 @@ Tinted tint(const cv::Mat& frame, const Reader* r, std::optional<int> chat_x, co
     }
     std::vector<RowSpan> cores;
     for (auto [ca, cb] : res.spans) cores.emplace_back(ca + 2, cb - 3);
-    const Tinted old = tint_old(res.frame, r, chat_x, rgb);
+    // The bright-row method on the frame as repainted so far (its bright rows are the ones above
+    // while nothing was repainted). Its repaints are written straight into the output: each kept
+    // span gets the rows as that method's own frame would hold them, where the last repaint over
+    // a row wins; left of x0 those rows are unchanged.
+    const OldPaint old = old_paint(res.frame, r, *col, rgb, copied ? bright_rows(res.frame, *col) : bright);
     for (auto [ca, cb] : old.spans) {
         if (core_taken({ca, cb}, cores)) continue;
         if (!copied) {
             res.frame = frame.clone();
             copied = true;
         }
-        old.frame.rowRange(ca, cb).copyTo(res.frame.rowRange(ca, cb));
+        for (int y = ca; y < cb; ++y)
+            for (size_t j = old.spans.size(); j-- > 0;)
+                if (old.spans[j].first <= y && y < old.spans[j].second) {
+                    old.blocks[j].row(y - old.spans[j].first).copyTo(res.frame.row(y).colRange(col->x0, frame.cols));
+                    break;
+                }
         res.spans.emplace_back(ca, cb);
     }
     return res;

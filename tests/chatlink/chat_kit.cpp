@@ -37,9 +37,10 @@ struct Face {
 cv::Mat coverage(Face& f, const QString& text, const Look& look, int rows, int cols, int ox, int baseline) {
     cv::Mat cov = cv::Mat::zeros(rows, cols, CV_32F);
     const int flags = look.light_hint ? FT_LOAD_TARGET_LIGHT : FT_LOAD_NO_HINTING;
-    int pen = ox;
+    const double phase = look.raster_sx ? look.sx : 0.0;
+    int pen = ox + (look.raster_sx ? 0 : int(std::lround(look.sx)));
     for (uint cp : text.toUcs4()) {
-        FT_Vector d{FT_Pos(std::lround(look.sx * 64)), FT_Pos(std::lround(look.sy * 64))};
+        FT_Vector d{FT_Pos(std::lround(phase * 64)), FT_Pos(std::lround(look.sy * 64))};
         FT_Set_Transform(f.face, nullptr, &d);
         if (FT_Load_Char(f.face, cp, flags | FT_LOAD_RENDER)) continue;
         const FT_GlyphSlot g = f.face->glyph;
@@ -103,6 +104,14 @@ KitFrame make_frame(const Look& look, const std::vector<KitLine>& lines, int wid
     background(out.frame, rng);
     Face f(look.font_path, look.size);
     const int n = int(lines.size());
+    if (look.panel) {
+        const int x0 = std::max(0, chat_x - 8);
+        const int x1 = look.panel_w > 0 ? std::min(width, x0 + look.panel_w) : width;
+        const int y0 = std::max(0, height - bottom_margin - n * out.pitch - 4);
+        if (x1 > x0 && y0 < height)
+            out.frame(cv::Range(y0, height), cv::Range(x0, x1))
+                .setTo(cv::Scalar((*look.panel)[0], (*look.panel)[1], (*look.panel)[2]));
+    }
     for (int i = 0; i < n; ++i) {
         const KitLine& l = lines[i];
         const int top = height - bottom_margin - (n - i) * out.pitch;

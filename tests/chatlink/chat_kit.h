@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,11 +32,20 @@ struct KitLine {
 struct Look {
     QString font_path;
     int size = 13;
-    double sx = 0, sy = 0;  // sub-pixel pen offsets of the whole frame
+    // Sub-pixel pen offsets of the whole frame. The game draws cached glyphs at whole-pixel x, so a
+    // fractional horizontal pen is snapped to the nearest column; the baseline's fraction is
+    // rasterised into every glyph.
+    double sx = 0, sy = 0;
     bool light_hint = false;
     double gamma = 1.0;
     double noise = 0;  // standard deviation of added noise, 0..255 units
     unsigned seed = 1;
+    bool raster_sx = false;  // stress case: every glyph re-rasterised at the horizontal phase sx
+    // The chat window's opaque backdrop, from 8 columns left of the pen origin over panel_w
+    // columns (0: to the right edge) and from just above the top line to the bottom. Lines drawn
+    // on it keep their pixels when the chat scrolls. None: the game scene shows through.
+    std::optional<Colour> panel;
+    int panel_w = 0;
 };
 
 struct KitTruth {

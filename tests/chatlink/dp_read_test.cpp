@@ -128,6 +128,19 @@ TEST(DpRead, ALearnedImageWinsOnlyWhenItFitsBetterByMoreThanItsPenalty) {
     }
 }
 
+TEST(Refine, TriesTheGlyphOneColumnLeftOfItsCutAndOneRight) {
+    Reader& r = *reader13();
+    const int s = 30;
+    for (const char32_t c : std::u32string(U"이아기가l!")) {
+        for (int at : {-1, 0, 1}) {
+            cv::Mat ext = cv::Mat::zeros(r.H, 120, CV_32F);
+            const cv::Mat& t = r.g->img(c);
+            t.copyTo(ext(cv::Rect(s + at + 1, 0, t.cols, r.H)));
+            EXPECT_EQ(refine(r, ext, s + 1, U"이아기가l!|1"), c) << u32_to_q(std::u32string(1, c)).toStdString() << " at " << at;
+        }
+    }
+}
+
 TEST(FixContext, MendsLatinConfusionsFromTheirContext) {
     const std::vector<std::pair<std::u32string, std::u32string>> cases = {
         {U"ls", U"Is"},     {U"lt", U"It"},     {U"lll", U"III"},   {U"1O5", U"105"},   {U"O5", U"05"},

@@ -112,6 +112,39 @@ TEST(EyeRead, CalibratedReaderAloneForTheClassicFontBestOfFourOtherwise) {
     EXPECT_EQ(gothic.sy_readers().at(0.0), gothic.reader);
 }
 
+TEST(EyeRead, BestOfFourEqualsTheLowestOfFourFullReadings) {
+    // Half-pixel offsets make the four offsets' scores differ; only the kept reading is refined,
+    // and it must be what a full reading of every offset would have kept.
+    kit::Look look{kit::gothic(), 13, 0.5, 0.5};
+    const kit::KitFrame f = kit::make_frame(look, {guild_line("달빛기사", "내일 봐요 lv85")}, 300, 50, 16);
+    GuildChatEye eye(eye_fonts());
+    kit::calibrate(eye, FONT_GOTHIC, 13, 0.0, f.chat_x);
+    const cv::Mat m = eye.color_map(f.frame);
+    const auto boxes = eye.find_lines(f.frame);
+    ASSERT_EQ(boxes.size(), 1u);
+    std::optional<DpResult> want;
+    ReaderPtr want_r;
+    std::vector<double> scores;
+    for (const auto& [off, r] : eye.sy_readers()) {
+        const auto loc = locate(*r, m, boxes[0], -8, 12);
+        ASSERT_TRUE(loc);
+        DpResult d = dp_read(*r, loc->band, loc->xs, boxes[0].level);
+        scores.push_back(d.score);
+        if (!want || d.score < want->score) {
+            want = d;
+            want_r = r;
+        }
+    }
+    EXPECT_GT(*std::max_element(scores.begin(), scores.end()), *std::min_element(scores.begin(), scores.end()));
+    const auto got = eye.best_read(m, boxes[0]);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->text, u32_to_q(want->text));
+    EXPECT_EQ(got->score, want->score);
+    EXPECT_EQ(got->segs, want->segs);
+    EXPECT_EQ(got->r, want_r);
+    EXPECT_EQ(eye.last_segs, want->segs);
+}
+
 TEST(EyeMemory, RememberTrimsOldestAndKeepsExistingEntries) {
     GuildChatEye eye(eye_fonts());
     auto clock = std::make_shared<Clock>();

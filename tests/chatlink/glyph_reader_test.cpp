@@ -1,6 +1,9 @@
 // Glyph renderer, reading set, colour map, line finder, matcher and prefix location.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+
 #include "chatlink/ks_syllables.h"
 #include "kit_util.h"
 
@@ -17,6 +20,42 @@ cv::Mat frame_of(int rows, int cols, cv::Scalar fill = {20, 20, 30}) { return cv
 
 void paint(cv::Mat& f, int y0, int y1, int x0, int x1, cv::Scalar c = {66, 184, 66}) {
     f(cv::Range(y0, y1 + 1), cv::Range(x0, x1 + 1)).setTo(c);
+}
+
+cv::Mat random_map(int rows, int cols, unsigned seed, double zeros = 0.3) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(0, 1);
+    cv::Mat m(rows, cols, CV_32F);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) m.at<float>(y, x) = u(rng) < zeros ? 0.f : u(rng);
+    return m;
+}
+
+// match() written as the plain loops: float Σ w·t in row order skipping zero template pixels,
+// double Σ w² per row, first strict improvement wins.
+std::optional<MatchAt> plain_match(const cv::Mat& r, const cv::Mat& t, bool normed) {
+    if (r.rows < t.rows || r.cols < t.cols) return std::nullopt;
+    double tt = 0;
+    for (int y = 0; y < t.rows; ++y)
+        for (int x = 0; x < t.cols; ++x) tt += double(t.at<float>(y, x)) * t.at<float>(y, x);
+    std::optional<MatchAt> best;
+    for (int oy = 0; oy + t.rows <= r.rows; ++oy)
+        for (int ox = 0; ox + t.cols <= r.cols; ++ox) {
+            float d = 0;
+            double ww = 0;
+            for (int y = 0; y < t.rows; ++y) {
+                double row = 0;
+                for (int x = 0; x < t.cols; ++x) {
+                    const float w = r.at<float>(oy + y, ox + x), tv = t.at<float>(y, x);
+                    if (tv != 0.f) d += tv * w;
+                    row += double(w) * w;
+                }
+                ww += row;
+            }
+            const double score = normed ? d / (std::sqrt(ww * tt) + 1e-6) : std::max(0.0, ww - 2 * double(d) + tt);
+            if (!best || (normed ? score > best->score : score < best->score)) best = MatchAt{ox, oy, score};
+        }
+    return best;
 }
 
 }  // namespace
@@ -70,6 +109,41 @@ TEST(GlyphRenderer, ShiftsAreTruncated26Dot6AndPositiveSyRaises) {
     EXPECT_EQ(cv::norm(d.colRange(0, a.cols), a, cv::NORM_INF), 0.0);
 }
 
+TEST(GlyphRenderer, BatchedShiftsAndDirectGroupsEqualSingleRenders) {
+    // Size 11 is used by no other test, so no other renderer shares these renders.
+    const std::u32string chars = U"가힣똠A g;ㅣ\uE000";
+    std::vector<std::pair<double, double>> shifts;
+    for (double sx : {0.0, 0.25, 0.5, 0.75})
+        for (double sy : {-0.25, 0.0, 0.25, 0.5}) shifts.emplace_back(sx, sy + 0.25);
+    for (const char* hint : {"none", "light"}) {
+        std::vector<cv::Mat> batched;
+        std::vector<WidthGroup> direct;
+        // Each on a fresh renderer, so the advances also come from their own first loads.
+        direct = G(kit::gothic(), 11, 0.25, hint).groups_direct(chars);
+        {
+            G g(kit::gothic(), 11, 0.25, hint);
+            for (char32_t c : chars)
+                for (const cv::Mat* t : g.imgs(c, shifts)) batched.push_back(t->clone());
+        }
+        G g(kit::gothic(), 11, 0.25, hint);
+        size_t k = 0;
+        for (char32_t c : chars)
+            for (auto [sx, sy] : shifts) {
+                const cv::Mat& one = g.img(c, sx, sy);
+                ASSERT_EQ(one.size(), batched[k].size());
+                EXPECT_EQ(cv::norm(one, batched[k++], cv::NORM_INF), 0.0) << hint << " " << uint32_t(c) << " " << sx;
+            }
+        const auto plain = g.groups(chars);
+        ASSERT_EQ(plain.size(), direct.size());
+        for (size_t i = 0; i < plain.size(); ++i) {
+            EXPECT_EQ(plain[i].w, direct[i].w);
+            EXPECT_EQ(plain[i].chars, direct[i].chars);
+            EXPECT_EQ(plain[i].energy, direct[i].energy);
+            EXPECT_EQ(cv::norm(plain[i].mat, direct[i].mat, cv::NORM_INF), 0.0);
+        }
+    }
+}
+
 TEST(ReaderBank, TakesOnlyImagesOfTheRightSizeAndCharacter) {
     const QString font = kit::gothic();
     const ReaderPtr plain = reader13();
@@ -112,6 +186,30 @@ TEST(ColorMap, BrightnessAlongTheGuildColourOnly) {
     EXPECT_EQ(m.at<float>(0, 2), 0.f);
     EXPECT_EQ(m.at<float>(0, 3), 0.f);
     EXPECT_EQ(m.at<float>(0, 4), 0.f);
+}
+
+TEST(ColorMap, EveryColumnFollowsThePixelFormulaExactly) {
+    // 23 columns: whole groups of four and a remainder; colours around the guild colour's direction.
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(0, 255);
+    cv::Mat f(3, 23, CV_32FC3);
+    for (int y = 0; y < f.rows; ++y)
+        for (int x = 0; x < f.cols; ++x) {
+            const float k = u(rng) / 255.f * 1.3f;
+            f.at<cv::Vec3f>(y, x) = x % 3 ? cv::Vec3f(66 * k + u(rng) / 40, 184 * k, 66 * k) : cv::Vec3f(u(rng), u(rng), u(rng));
+        }
+    f.at<cv::Vec3f>(0, 0) = {0, 0, 0};
+    const cv::Mat m = color_map(f, {66, 184, 66});
+    const float c2 = 66.f * 66 + 184.f * 184 + 66.f * 66, cn = std::sqrt(c2);
+    for (int y = 0; y < f.rows; ++y)
+        for (int x = 0; x < f.cols; ++x) {
+            const cv::Vec3f p = f.at<cv::Vec3f>(y, x);
+            const float dot = p[0] * 66.f + p[1] * 184.f + p[2] * 66.f;
+            const float pn = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            const float w = std::clamp((dot / (cn * (pn + 1e-6f)) - 0.97f) / 0.02f, 0.f, 1.f);
+            const float want = std::clamp(dot / c2 * w, 0.f, 1.f);
+            EXPECT_EQ(std::memcmp(&m.at<float>(y, x), &want, sizeof want), 0) << y << "," << x;
+        }
 }
 
 TEST(Percentile, InterpolatesLinearlyBetweenOrderStatistics) {
@@ -168,6 +266,48 @@ TEST(FindLines, RowsNeedFourClosePixelsAndLevelIsThe995thPercentile) {
     const auto boxes = find_lines(g, {66, 184, 66}, 90);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].x0, 100);
+}
+
+TEST(FindLines, ClosenessHalfIsDecidedAtRadiusHalfExactly) {
+    // Closeness 1 - d / 90 above 0.5 means a distance below 45: 44.9 counts, 45 does not.
+    for (auto [dist, found] : {std::pair{44.9, true}, std::pair{45.0, false}, std::pair{45.05, false}}) {
+        SCOPED_TRACE(dist);
+        cv::Mat f = frame_of(30, 120);
+        paint(f, 5, 12, 10, 80, {66, 184 + dist, 66});
+        EXPECT_EQ(find_lines(f, {66, 184, 66}, 90).size(), found ? 1u : 0u);
+    }
+}
+
+TEST(Match, EqualsThePlainLoopsForEveryWidthOfPlacements) {
+    // Region widths give 1 to 40 placements per row: the blocks of 16 and 4 and the single ones.
+    const cv::Mat t = random_map(5, 7, 1, 0.4);
+    for (int cols = 7; cols < 47; ++cols)
+        for (bool normed : {false, true}) {
+            SCOPED_TRACE(cols);
+            const cv::Mat r = random_map(9, cols, unsigned(cols));
+            const auto got = match(r, t, normed), want = plain_match(r, t, normed);
+            ASSERT_TRUE(got && want);
+            EXPECT_EQ(std::make_pair(got->x, got->y), std::make_pair(want->x, want->y));
+            EXPECT_EQ(got->score, want->score);
+        }
+}
+
+TEST(Match, AllTemplatesAtOnceEqualOneByOne) {
+    const cv::Mat r = random_map(12, 40, 9);
+    const cv::Mat a = random_map(6, 11, 2), b = random_map(6, 30, 3), c = random_map(6, 11, 4), wide = random_map(6, 41, 5),
+                  tall = random_map(13, 5, 6);
+    for (bool normed : {false, true}) {
+        const auto got = match_all(r, {&a, &b, &wide, &c, &tall}, normed);
+        ASSERT_EQ(got.size(), 5u);
+        EXPECT_FALSE(got[2]);
+        EXPECT_FALSE(got[4]);
+        for (auto [i, t] : {std::pair{0, &a}, std::pair{1, &b}, std::pair{3, &c}}) {
+            const auto one = match(r, *t, normed);
+            ASSERT_TRUE(got[size_t(i)] && one);
+            EXPECT_EQ(std::make_tuple(got[size_t(i)]->x, got[size_t(i)]->y, got[size_t(i)]->score),
+                      std::make_tuple(one->x, one->y, one->score));
+        }
+    }
 }
 
 TEST(Match, TiesGoTopLeftAndRegionsMustHoldTheTemplate) {

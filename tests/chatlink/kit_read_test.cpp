@@ -47,3 +47,22 @@ TEST(KitRead, CleanLinesReadExactlyAndOtherChannelsAreLeftOut) {
         EXPECT_EQ(eye.recent.size(), remembered);
     }
 }
+
+TEST(KitRead, TheBaselineOffsetIsFoundByTheBestOfFour) {
+    // Calibrated at 0, the eye must keep the reading of the offset the line was drawn at: at 0.5 the
+    // offset-0 reading takes 빛 for 빚. The fractional pen start is snapped to a whole column.
+    for (double sy : {0.25, 0.5, 0.75}) {
+        SCOPED_TRACE(sy);
+        kit::Look look{kit::gothic(), 14, 0.5, sy};
+        std::vector<kit::KitLine> lines(1);
+        lines[0].name = "달빛기사";
+        lines[0].msg = "내일 레이드 10시에 OK";
+        const kit::KitFrame f = kit::make_frame(look, lines, 420, 60, 20);
+        GuildChatEye eye(eye_fonts());
+        kit::calibrate(eye, FONT_GOTHIC, 14, 0.0, f.chat_x + 1);
+        EXPECT_EQ(texts(eye.read(f.frame)), QStringList({lines[0].text()}));
+        const LineMemo* memo = eye.recent.find(lines[0].text());
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->r->g->sy, sy);
+    }
+}
