@@ -74,6 +74,21 @@ QVBoxLayout* WordScreen::fresh() {
     return col;
 }
 
+namespace {
+// A framed box in its own colours, added to col `side` px in from each edge.
+QFrame* inset_frame(QWidget* parent, QVBoxLayout* col, const QString& name, const QString& bg,
+                    const QString& border, int side) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(side, 0, side, 0);
+    auto* f = new QFrame(parent);
+    f->setObjectName(name);
+    f->setStyleSheet(QString("#%1 { background: %2; border: 1px solid %3; }").arg(name, bg, border));
+    row->addWidget(f);
+    col->addLayout(row);
+    return f;
+}
+}  // namespace
+
 void WordScreen::build_word(QVBoxLayout* col, const QStringList& guide, const QStringList& faint,
                             const QString& state, const QString& state_colour) {
     QWidget* box = box_;
@@ -83,20 +98,13 @@ void WordScreen::build_word(QVBoxLayout* col, const QStringList& guide, const QS
     col->addSpacing(16);
 
     // The word box: 100 px in from each side.
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(100, 0, 100, 0);
-    auto* wbox = new QFrame(box);
-    wbox->setObjectName("wordbox");
-    wbox->setStyleSheet(
-        QString("#wordbox { background: %1; border: 1px solid %2; }").arg(T("#12172a"), T("#46608c")));
+    QFrame* wbox = inset_frame(box, col, "wordbox", T("#12172a"), T("#46608c"), 100);
     auto* wl = new QVBoxLayout(wbox);
     wl->setContentsMargins(1, 7, 1, 7);  // 14 px of extra height
     word_lbl_ = label(wbox, WORD_WAITING, T("#6ee0f0"), 20, true);
     word_lbl_->setAlignment(Qt::AlignCenter);
     word_lbl_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     wl->addWidget(word_lbl_);
-    row->addWidget(wbox);
-    col->addLayout(row);
     col->addSpacing(8);
 
     auto* cp = new Btn(
@@ -108,19 +116,12 @@ void WordScreen::build_word(QVBoxLayout* col, const QStringList& guide, const QS
     col->addSpacing(14);
 
     // The guide: 64 px in from each side.
-    auto* grow = new QHBoxLayout;
-    grow->setContentsMargins(64, 0, 64, 0);
-    auto* gbox = new QFrame(box);
-    gbox->setObjectName("guidebox");
-    gbox->setStyleSheet(
-        QString("#guidebox { background: %1; border: 1px solid %2; }").arg(T("#101320"), LINE));
+    QFrame* gbox = inset_frame(box, col, "guidebox", T("#101320"), LINE, 64);
     auto* gl = new QVBoxLayout(gbox);
     gl->setContentsMargins(22, 8, 8, 10);
     gl->setSpacing(2);
     for (const QString& line : guide) gl->addWidget(label(gbox, line, SILVER, 9));
     for (const QString& line : faint) gl->addWidget(label(gbox, line, FAINT, 9));
-    grow->addWidget(gbox);
-    col->addLayout(grow);
     col->addSpacing(16);
 
     state_ = label(box, "", GREEN, 10);
