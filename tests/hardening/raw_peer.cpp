@@ -65,7 +65,6 @@ void RawPeer::on_conn() {
             c->closed = true;
             c->ended = now();
         });
-        if (reset_on_accept) reset(*c);
     }
 }
 
@@ -100,6 +99,7 @@ QList<Frame> RawPeer::texts(const Conn& c) const {
 
 void RawPeer::on_read(Conn* c) {
     if (!c->sock) return;
+    if (reset_on_request && !c->upgraded) return reset(*c);
     c->in += c->sock->readAll();
     if (!c->upgraded) {
         const int end = c->in.indexOf("\r\n\r\n");

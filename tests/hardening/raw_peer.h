@@ -55,7 +55,9 @@ public:
     // Runs once the hello answer went out (or at once after the upgrade when there is no answer).
     std::function<void(RawPeer&, Conn&)> after_hello;
     bool answer_pings = true;  // the transport's ping
-    bool reset_on_accept = false;  // every connection is reset as soon as it is accepted
+    // Every connection is reset when its upgrade request arrives. Not at the accept: a connection reset
+    // before Qt saw it open is tried once more inside the same attempt, so accepts would not count attempts.
+    bool reset_on_request = false;
 
     QList<Conn*> conns() const { return conns_; }
     Conn* last() const { return conns_.isEmpty() ? nullptr : conns_.last(); }

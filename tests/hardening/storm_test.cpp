@@ -1,4 +1,4 @@
-// Storms with the gaps scaled down: a peer that resets every connection as soon as it accepts it,
+// Storms with the gaps scaled down: a peer that resets every connection as soon as it asks to upgrade,
 // and random starts and closes against a flapping peer. Notes carry the generation that told them;
 // a mark put on the queue after each start or close splits what was already queued from what came
 // after.
@@ -81,8 +81,6 @@ protected:
 
 TEST_F(StormTest, AcceptThenResetCycles) {
     const int fds = entries("/proc/self/fd"), threads = entries("/proc/self/task");
-    // Wide enough that Qt's second connection inside one attempt, late on a busy machine, is still
-    // told apart from the next attempt.
     const int gap = 100;
     // Each generation gets a peer of its own, so every accept is known to be that generation's.
     std::vector<std::unique_ptr<RawPeer>> peers;
@@ -94,7 +92,7 @@ TEST_F(StormTest, AcceptThenResetCycles) {
     auto restart = [&] {
         auto p = std::make_unique<RawPeer>();
         ASSERT_TRUE(p->listen());
-        p->reset_on_accept = true;
+        p->reset_on_request = true;
         o.url = p->url();
         link->set_options(o);
         peers.push_back(std::move(p));
@@ -128,27 +126,20 @@ TEST_F(StormTest, AcceptThenResetCycles) {
         EXPECT_EQ(s.note.kind, "down");
         ++downs[s.note.gen];
     }
-    // Within one generation no attempt comes closer than the gap (the peer's own accept times). Qt may
-    // open a second TCP connection inside one attempt when the first is reset at once: such a pair
-    // ends in one `down`, so the close pairs of a generation are at most its accepts without a `down`.
-    int pairs = 0, doubles = 0;
+    // Within one generation every attempt but the last (cut off by the restart or the close) ends in
+    // one `down`, and no attempt comes closer than the gap (the peer's own accept times).
+    int pairs = 0;
     for (size_t g = 0; g < peers.size(); ++g) {
         const QList<Conn*> cs = peers[g]->conns();
-        int close = 0;
-        for (qsizetype i = 1; i < cs.size(); ++i) {
-            ++pairs;
-            close += cs[i]->opened - cs[i - 1]->opened < gap - 10;
-        }
         const int unanswered = int(cs.size()) - downs[gens[g]];
-        EXPECT_LE(close, unanswered) << "generation " << g << ": attempts closer than the gap";
-        EXPECT_LE(unanswered - close, 1) << "generation " << g << ": attempts without a down";
-        doubles += close;
+        EXPECT_GE(unanswered, 0) << "generation " << g << ": more downs than attempts";
+        EXPECT_LE(unanswered, 1) << "generation " << g << ": attempts without a down";
+        for (qsizetype i = 1; i < cs.size(); ++i, ++pairs)
+            EXPECT_GE(cs[i]->opened - cs[i - 1]->opened, gap - 10) << "generation " << g << ": attempts closer than the gap";
     }
     EXPECT_GE(pairs, 100);
-    // Two client connections at once only beside such a double.
-    EXPECT_LE(most, doubles ? 2 : 1) << "connections of the current generation at once";
-    std::cout << peers.size() << " generations, " << accepts() << " accepts, " << pairs << " gaps checked, "
-              << doubles << " double connections inside one attempt\n";
+    EXPECT_LE(most, 1) << "connections of the current generation at once";
+    std::cout << peers.size() << " generations, " << accepts() << " accepts, " << pairs << " gaps checked\n";
     peers.clear();
     expect_baseline(fds, threads);
 }
