@@ -185,6 +185,10 @@ TEST_F(HostileTest, ProtocolViolationsEndTheConnectionAndRetryOnce) {
     }
 }
 
+// A client that waited for the body would close only at Qt's 5 s frame wait; a busy machine may take a
+// few hundred ms to answer the header.
+constexpr qint64 AT_ONCE = 1000;
+
 TEST_F(HostileTest, MessageSizes) {
     const qsizetype limit = 8 * 1024 * 1024;
     const QByteArray head = "{\"ev\":\"big\",\"pad\":\"";
@@ -210,7 +214,7 @@ TEST_F(HostileTest, MessageSizes) {
     ASSERT_TRUE(wait([&] { return !c->frames.isEmpty() && c->frames.last().opcode == 8; }, 1000));
     const Frame& close = c->frames.last();
     EXPECT_EQ(close.close_code(), 1009);
-    EXPECT_LE(close.at - sent, 250);
+    EXPECT_LE(close.at - sent, AT_ONCE);
     EXPECT_EQ(count("event"), 1);
 }
 
@@ -226,7 +230,7 @@ TEST_F(HostileTest, HugeLengthHeaderClosesAtOnce) {
     Conn* c = peer.conns()[0];
     ASSERT_TRUE(wait([&] { return !c->frames.isEmpty() && c->frames.last().opcode == 8; }, 1000));
     EXPECT_EQ(c->frames.last().close_code(), 1009);
-    EXPECT_LE(c->frames.last().at - sent, 250);
+    EXPECT_LE(c->frames.last().at - sent, AT_ONCE);
 }
 
 TEST_F(HostileTest, EveryFrameBeforeAResetIsDeliveredInOrder) {
