@@ -161,14 +161,15 @@ TEST_F(HostileTest, ProtocolViolationsEndTheConnectionAndRetryOnce) {
         p.hello_answer = OK_HELLO;
         p.after_hello = c.act;
         NoteQueue nq;
+        Stamper st(nq, p);
         auto lp = link_to(p, nq, gap);
         Link& l = *lp;
         QStringList got;
         qint64 down_at = -1;
         auto take = [&] {
-            while (auto n = nq.take()) {
-                if (n->kind == "down" && down_at < 0) down_at = p.now();
-                if (n->kind != "event") got << n->kind;
+            for (const Stamped& n : st.take()) {
+                if (n.note.kind == "down" && down_at < 0) down_at = n.at;
+                if (n.note.kind != "event") got << n.note.kind;
             }
         };
         ASSERT_TRUE(wait([&] { take(); return down_at >= 0; })) << got.join(",").toStdString();
@@ -185,9 +186,9 @@ TEST_F(HostileTest, ProtocolViolationsEndTheConnectionAndRetryOnce) {
     }
 }
 
-// A client that waited for the body would close only at Qt's 5 s frame wait; a busy machine may take a
-// few hundred ms to answer the header.
-constexpr qint64 AT_ONCE = 1000;
+// A client that waited for the body would close only at Qt's 5 s frame wait; an overloaded machine was
+// seen taking more than a second to answer the header.
+constexpr qint64 AT_ONCE = 2500;
 
 TEST_F(HostileTest, MessageSizes) {
     const qsizetype limit = 8 * 1024 * 1024;

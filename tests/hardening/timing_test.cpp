@@ -101,6 +101,7 @@ TEST_F(TimingTest, StallInsideAFrame) {
     struct Run {
         RawPeer peer;
         NoteQueue q;
+        Stamper stamper{q, peer};
         std::unique_ptr<Link> link;
         qint64 stall = -1, down = -1;
         QStringList notes;
@@ -126,13 +127,13 @@ TEST_F(TimingTest, StallInsideAFrame) {
     }
     auto take = [&] {
         for (auto& r : runs)
-            while (auto n = r->q.take()) {
-                if (n->kind == "event") {
+            for (const Stamped& s : r->stamper.take()) {
+                if (s.note.kind == "event") {
                     ++r->events;
                     continue;
                 }
-                if (n->kind == "down" && r->down < 0) r->down = r->peer.now();
-                r->notes << n->kind;
+                if (s.note.kind == "down" && r->down < 0) r->down = s.at;
+                r->notes << s.note.kind;
             }
     };
     wait([&] {
