@@ -28,6 +28,7 @@ const QString BIN = qEnvironmentVariable("DORZAN_TEST_BIN");
 constexpr int WS_PORT = 47790;  // the ports the test client is built for
 constexpr int RPC_PORT = 47791;
 const QString TITLE = QStringLiteral("케르노아 도르잔");
+constexpr int START_WAIT = 60000;  // an ASan build starting on a loaded machine
 
 struct Seen {
     qint64 at;  // ms since the test started
@@ -134,6 +135,14 @@ class Client {
     }
     qint64 pid() const { return proc_.processId(); }
     bool running() const { return proc_.state() == QProcess::Running; }
+    // For a failure message: is it still running, and which windows does it have.
+    std::string describe() const {
+        QString d = running() ? QStringLiteral("running") : QStringLiteral("ended with %1").arg(proc_.exitCode());
+        const QStringList ids = xdo({"search", "--pid", QString::number(pid())}).split('\n', Qt::SkipEmptyParts);
+        for (const QString& id : ids)
+            d += "; " + xdo({"getwindowname", id}) + " " + xdo({"getwindowgeometry", id}).simplified();
+        return d.toStdString();
+    }
     void shot(const QString& name) const {
         QProcess::execute("import", {"-window", "root", out_dir_ + "/" + name + ".png"});
     }
@@ -172,8 +181,8 @@ TEST_F(EndToEnd, SignUpThenStartWithTheStoredKey) {
     {
         Client client(data_, shots_);
         std::optional<Win> splash;
-        ASSERT_TRUE(wait_until([&] { return (splash = window_sized(client.pid(), is_splash)).has_value(); }, 20000))
-            << "no splash window";
+        ASSERT_TRUE(wait_until([&] { return (splash = window_sized(client.pid(), is_splash)).has_value(); }, START_WAIT))
+            << "no splash window: " << client.describe();
         // The choice button sits low in the middle of the splash; it appears once the start-up check
         // has run, so keep clicking until the sign-up window replaces the splash.
         const QStringList choice = {"mousemove", "--window", splash->id, QString::number(splash->geo.width() / 2), "583", "click", "1"};
@@ -223,8 +232,8 @@ TEST_F(EndToEnd, SignUpThenStartWithTheStoredKey) {
     const int from = peer.count();
     {
         Client client(data_, shots_);
-        ASSERT_TRUE(wait_until([&] { return window_sized(client.pid(), is_splash).has_value(); }, 20000))
-            << "no splash window";
+        ASSERT_TRUE(wait_until([&] { return window_sized(client.pid(), is_splash).has_value(); }, START_WAIT))
+            << "no splash window: " << client.describe();
         ASSERT_TRUE(peer.wait_for("hello", from, 20000)) << "no hello with the stored key";
         const Seen hello = *peer.find("hello", from);
         EXPECT_EQ(hello.frame.value("lic").toString(), "signup-key-0001");

@@ -1,10 +1,31 @@
 #!/usr/bin/env bash
 # Runs one test on a private Xvfb display with a small window manager, so x11 tests can run in parallel.
+# Xvfb picks the free display itself (-displayfd): tests started together never race for one number.
 set -u
-if [ "${1:-}" != "--inner" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$0" --inner "$@"
+dir=$(mktemp -d)
+xvfb= wm=
+cleanup() {
+  [ -n "$wm" ] && kill $wm 2>/dev/null
+  [ -n "$xvfb" ] && kill $xvfb 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+xvfb=$!
+for _ in $(seq 300); do
+  [ -s "$dir/display" ] && break
+  kill -0 $xvfb 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -s "$dir/display" ]; then
+  echo "Xvfb did not start:" >&2
+  cat "$dir/log" >&2
+  exit 1
 fi
-shift
+export DISPLAY=":$(head -n1 "$dir/display")"
+unset XAUTHORITY
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 for _ in $(seq 50); do
@@ -12,7 +33,3 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 "$@"
-rc=$?
-kill $wm 2>/dev/null
-wait $wm 2>/dev/null
-exit $rc
