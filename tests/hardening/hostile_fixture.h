@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <utility>
 
@@ -25,10 +27,15 @@ struct Stamped {
 
 // Takes the notes off a queue on a thread of its own and stamps each on the peer's clock as it comes:
 // the test's thread may be late on a busy machine, and a late stamp shortens every gap measured from
-// a note.
+// a note. Where it may, the thread runs at a real-time priority, so an overloaded machine does not
+// make it late either; it sleeps between looks and takes almost no time.
 class Stamper {
 public:
-    Stamper(NoteQueue& q, const RawPeer& clock) : q_(q), clock_(clock), thread_([this] { loop(); }) {}
+    Stamper(NoteQueue& q, const RawPeer& clock) : q_(q), clock_(clock), thread_([this] { loop(); }) {
+        sched_param p{};
+        p.sched_priority = 1;
+        pthread_setschedparam(thread_.native_handle(), SCHED_FIFO, &p);  // not allowed: an ordinary thread
+    }
     ~Stamper() {
         stop_ = true;
         thread_.join();

@@ -57,6 +57,8 @@ class SignupFlow : public ::testing::Test {
         QDir(account_key_path()).removeRecursively();
         set_anim_instant(false);
     }
+    // Waits until the hub has taken and handled every note put so far (it does both in one poll).
+    void handled() { ASSERT_TRUE(test::wait_until([&] { return app->q.empty(); }, 5000)); }
     void make(bool autostart = true) {
         AppOptions o;
         o.link.url = peer.url();
@@ -176,7 +178,7 @@ TEST_F(SignupFlow, StaleEventsAfterBackAndStart) {
     app->q.put("signup_ev",
                {QJsonObject{{"ev", "verify"}, {"word", "OLD"}, {"left", 60}}, qint64(old_token)});
     app->q.put("signup_ev", {QJsonObject{{"ev", "signup_fail"}, {"why", "down"}}, qint64(old_token)});
-    test::spin(100);
+    handled();
     EXPECT_EQ(v->word_text(), script.word);
     EXPECT_EQ(v->step(), 2);
     EXPECT_TRUE(v->link().alive()) << "the old connection's end leaves the new one open";
@@ -198,7 +200,7 @@ TEST_F(SignupFlow, StepTwoEventsAndSignupDone) {
     const qint64 tok = qint64(v->link().token());
     auto ev = [&](QJsonObject o) {
         app->q.put("signup_ev", {o, tok});
-        test::spin(30);
+        handled();
     };
     ev({{"ev", "verify_fail"}, {"why", "other_name"}, {"char", "남의캐"}});
     EXPECT_EQ(v->state_text(), "● 다른 캐릭터가 외쳤습니다 (남의캐). 하늘 캐릭터로 외쳐 주세요.");
