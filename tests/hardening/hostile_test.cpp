@@ -186,36 +186,30 @@ TEST_F(HostileTest, ProtocolViolationsEndTheConnectionAndRetryOnce) {
     }
 }
 
-// A client that waited for the body would close only at Qt's 5 s frame wait; an overloaded machine was
-// seen taking more than a second to answer the header.
-constexpr qint64 AT_ONCE = 2500;
-
 TEST_F(HostileTest, MessageSizes) {
     const qsizetype limit = 8 * 1024 * 1024;
     const QByteArray head = "{\"ev\":\"big\",\"pad\":\"";
     auto sized = [&](qsizetype n) { return head + QByteArray(n - head.size() - 2, 'x') + "\"}"; };
-    qint64 sent = -1;
-    int step = 0;
+    Conn* conn = nullptr;
     peer.hello_answer = OK_HELLO;
     peer.after_hello = [&](RawPeer& p, Conn& c) {
-        if (step++ > 0) return;
+        if (conn) return;
+        conn = &c;
         p.send(c, text_frame(sized(limit)));
-        QTimer::singleShot(1500, &p, [&p, &c, &sized, &sent, limit] {
-            // The header alone decides; the rest of the body would only be unread data (and a reset).
-            const QByteArray part = text_frame(sized(limit + 1)).left(64 * 1024);
-            sent = p.now();
-            p.send(c, part);
-        });
     };
     start(scaled(600000));
     ASSERT_TRUE(wait([&] { return count("event") >= 1; }, 20000));
     EXPECT_EQ(first("event")->note.arg(0).toObject().value("pad").toString().size(), limit - head.size() - 2);
+    // Once the client is done with the first message. The header alone decides; the rest of the body
+    // would only be unread data (and a reset).
+    const QByteArray part = text_frame(sized(limit + 1)).left(64 * 1024);
+    const qint64 sent = peer.now();
+    peer.send(*conn, part);
     ASSERT_TRUE(wait([&] { return count("down") >= 1; }, 20000));
-    Conn* c = peer.conns()[0];
-    ASSERT_TRUE(wait([&] { return !c->frames.isEmpty() && c->frames.last().opcode == 8; }, 1000));
-    const Frame& close = c->frames.last();
+    ASSERT_TRUE(wait([&] { return !conn->frames.isEmpty() && conn->frames.last().opcode == 8; }, 1000));
+    const Frame& close = conn->frames.last();
     EXPECT_EQ(close.close_code(), 1009);
-    EXPECT_LE(close.at - sent, AT_ONCE);
+    EXPECT_LE(close.at - sent, 250);
     EXPECT_EQ(count("event"), 1);
 }
 
@@ -231,7 +225,7 @@ TEST_F(HostileTest, HugeLengthHeaderClosesAtOnce) {
     Conn* c = peer.conns()[0];
     ASSERT_TRUE(wait([&] { return !c->frames.isEmpty() && c->frames.last().opcode == 8; }, 1000));
     EXPECT_EQ(c->frames.last().close_code(), 1009);
-    EXPECT_LE(c->frames.last().at - sent, AT_ONCE);
+    EXPECT_LE(c->frames.last().at - sent, 250);
 }
 
 TEST_F(HostileTest, EveryFrameBeforeAResetIsDeliveredInOrder) {
