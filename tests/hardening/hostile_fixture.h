@@ -1,15 +1,8 @@
 #pragma once
 // A link against the raw peer, with every note stamped on the peer's clock as it arrives.
 #include <QTimer>
-#include <atomic>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
-#include <mutex>
-#include <pthread.h>
-#include <sched.h>
-#include <thread>
-#include <utility>
 
 #include "app/link.h"
 #include "app/note_queue.h"
@@ -23,46 +16,6 @@ inline const QByteArray OK_HELLO = R"({"ok":true,"char":"LT하늘","nick":"LT하
 struct Stamped {
     Note note;
     qint64 at;
-};
-
-// Takes the notes off a queue on a thread of its own and stamps each on the peer's clock as it comes:
-// the test's thread may be late on a busy machine, and a late stamp shortens every gap measured from
-// a note. Where it may, the thread runs at a real-time priority, so an overloaded machine does not
-// make it late either; it sleeps between looks and takes almost no time.
-class Stamper {
-public:
-    Stamper(NoteQueue& q, const RawPeer& clock) : q_(q), clock_(clock), thread_([this] { loop(); }) {
-        sched_param p{};
-        p.sched_priority = 1;
-        pthread_setschedparam(thread_.native_handle(), SCHED_FIFO, &p);  // not allowed: an ordinary thread
-    }
-    ~Stamper() {
-        stop_ = true;
-        thread_.join();
-    }
-    std::vector<Stamped> take() {
-        std::lock_guard<std::mutex> l(m_);
-        return std::exchange(got_, {});
-    }
-
-private:
-    void loop() {
-        while (!stop_) {
-            while (auto n = q_.take()) {
-                const qint64 at = clock_.now();
-                std::lock_guard<std::mutex> l(m_);
-                got_.push_back({std::move(*n), at});
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-    }
-
-    NoteQueue& q_;
-    const RawPeer& clock_;
-    std::mutex m_;
-    std::vector<Stamped> got_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
 };
 
 inline LinkTiming scaled(int retry = 1000) {
@@ -107,7 +60,7 @@ protected:
         link->start("KEY", "FP");
     }
     void drain() {
-        for (Stamped& s : stamper.take()) notes.push_back(std::move(s));
+        while (auto n = q.take()) notes.push_back({*n, peer.now()});
     }
     QStringList kinds(bool with_events = false) {
         drain();
@@ -132,7 +85,6 @@ protected:
 
     RawPeer peer;
     NoteQueue q;
-    Stamper stamper{q, peer};
     std::vector<Stamped> notes;
     QTimer pump;
     std::unique_ptr<Link> link;

@@ -161,15 +161,14 @@ TEST_F(HostileTest, ProtocolViolationsEndTheConnectionAndRetryOnce) {
         p.hello_answer = OK_HELLO;
         p.after_hello = c.act;
         NoteQueue nq;
-        Stamper st(nq, p);
         auto lp = link_to(p, nq, gap);
         Link& l = *lp;
         QStringList got;
         qint64 down_at = -1;
         auto take = [&] {
-            for (const Stamped& n : st.take()) {
-                if (n.note.kind == "down" && down_at < 0) down_at = n.at;
-                if (n.note.kind != "event") got << n.note.kind;
+            while (auto n = nq.take()) {
+                if (n->kind == "down" && down_at < 0) down_at = p.now();
+                if (n->kind != "event") got << n->kind;
             }
         };
         ASSERT_TRUE(wait([&] { take(); return down_at >= 0; })) << got.join(",").toStdString();

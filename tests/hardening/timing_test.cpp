@@ -101,7 +101,6 @@ TEST_F(TimingTest, StallInsideAFrame) {
     struct Run {
         RawPeer peer;
         NoteQueue q;
-        Stamper stamper{q, peer};
         std::unique_ptr<Link> link;
         qint64 stall = -1, down = -1;
         QStringList notes;
@@ -127,13 +126,13 @@ TEST_F(TimingTest, StallInsideAFrame) {
     }
     auto take = [&] {
         for (auto& r : runs)
-            for (const Stamped& s : r->stamper.take()) {
-                if (s.note.kind == "event") {
+            while (auto n = r->q.take()) {
+                if (n->kind == "event") {
                     ++r->events;
                     continue;
                 }
-                if (s.note.kind == "down" && r->down < 0) r->down = s.at;
-                r->notes << s.note.kind;
+                if (n->kind == "down" && r->down < 0) r->down = r->peer.now();
+                r->notes << n->kind;
             }
     };
     wait([&] {
