@@ -8,4 +8,8 @@ JOBS=${JOBS:-$(nproc)}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORZAN_SANITIZE=ON -DDORZAN_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 cd "$BUILD"
-ctest --output-on-failure -j "$JOBS" "$@"
+# The rows that time the link's waits run once the rest is done, side by side but on a quiet machine.
+rc=0
+ctest --output-on-failure -j "$JOBS" -LE clock "$@" || rc=$?
+ctest --output-on-failure -j "$JOBS" -L clock "$@" || rc=$?
+exit "$rc"
