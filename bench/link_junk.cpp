@@ -3,9 +3,9 @@
 #include <QJsonDocument>
 #include <benchmark/benchmark.h>
 
-#include "app/link.h"
-#include "app/note_queue.h"
-#include "app/app.h"
+#include "hub/link.h"
+#include "hub/note_queue.h"
+#include "hub/app.h"
 // The hostile peer of the tests, built in here: benchmarks link the core library alone.
 #include "../tests/hardening/raw_peer.cpp"
 

@@ -2,11 +2,11 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "app/app.h"
-#include "app/selftest.h"
-#include "app/show_error.h"
-#include "app/single_instance.h"
-#include "app/workers.h"
+#include "hub/app.h"
+#include "hub/selftest.h"
+#include "hub/show_error.h"
+#include "hub/single_instance.h"
+#include "hub/workers.h"
 #include "ui/platform_services.h"
 
 int main(int argc, char** argv) {

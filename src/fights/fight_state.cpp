@@ -1,6 +1,6 @@
 #include "fights/fight_state.h"
 
-#include "app/app.h"
+#include "hub/app.h"
 
 namespace dorzan {
 

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 
-#include "app/app.h"
+#include "hub/app.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"

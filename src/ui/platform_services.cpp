@@ -15,7 +15,7 @@
 #include <QWidget>
 #include <mutex>
 
-#include "app/call_server.h"
+#include "hub/call_server.h"
 #include "dorzan_config.h"
 #include "ui/theme.h"
 

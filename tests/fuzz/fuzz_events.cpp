@@ -3,8 +3,8 @@
 #include <QJsonDocument>
 #include <cstdint>
 
-#include "../app/rec_shell.h"
-#include "app/app.h"
+#include "../hub/rec_shell.h"
+#include "hub/app.h"
 
 using namespace dorzan;
 

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <cstdint>
 
-#include "app/account_key.h"
+#include "hub/account_key.h"
 #include "chatlink/relay_state.h"
 #include "market/market_state.h"
 #include "ui/platform_services.h"

@@ -10,7 +10,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include "app/account_key.h"
+#include "hub/account_key.h"
 #include "hostile_fixture.h"
 #include "ui/platform_services.h"
 

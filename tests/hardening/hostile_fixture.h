@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "app/link.h"
-#include "app/note_queue.h"
+#include "hub/link.h"
+#include "hub/note_queue.h"
 #include "raw_peer.h"
 #include "support/qt_test_util.h"
 

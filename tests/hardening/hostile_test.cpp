@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 
-#include "../app/rec_shell.h"
-#include "app/app.h"
+#include "../hub/rec_shell.h"
+#include "hub/app.h"
 #include "hostile_fixture.h"
 #include "ui/platform_services.h"
 

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <iostream>
 
-#include "app/app_const.h"
-#include "app/note_queue.h"
-#include "app/single_instance.h"
+#include "hub/app_const.h"
+#include "hub/note_queue.h"
+#include "hub/single_instance.h"
 #include "support/qt_test_util.h"
 
 namespace {

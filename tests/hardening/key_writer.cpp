@@ -4,7 +4,7 @@
 #include <QFile>
 #include <cstdio>
 
-#include "app/account_key.h"
+#include "hub/account_key.h"
 #include "ui/platform_services.h"
 
 using namespace dorzan;

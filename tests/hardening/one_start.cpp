@@ -14,8 +14,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "app/note_queue.h"
-#include "app/single_instance.h"
+#include "hub/note_queue.h"
+#include "hub/single_instance.h"
 
 using namespace dorzan;
 

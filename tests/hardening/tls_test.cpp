@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/link.h"
-#include "app/note_queue.h"
+#include "hub/link.h"
+#include "hub/note_queue.h"
 #include "peer.h"
 #include "support/qt_test_util.h"
 #include "ui/platform_services.h"

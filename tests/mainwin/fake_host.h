@@ -3,7 +3,7 @@
 #include <QPixmap>
 #include <QStringList>
 
-#include "app/main_view.h"
+#include "shell/main_view.h"
 
 namespace dorzan::test {
 

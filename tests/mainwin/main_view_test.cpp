@@ -4,8 +4,8 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
-#include "app/main_view.h"
-#include "app/main_view_widgets.h"
+#include "shell/main_view.h"
+#include "shell/main_view_widgets.h"
 #include "fake_host.h"
 #include "support/qt_test_util.h"
 #include "ui/theme.h"

@@ -1,7 +1,7 @@
 // The menu column's rules: staff rows by role, row heights, the mark a row draws, minimum height.
 #include <gtest/gtest.h>
 
-#include "app/main_view_menu.h"
+#include "shell/main_view_menu.h"
 #include "support/qt_test_util.h"
 
 using namespace dorzan;

@@ -3,7 +3,7 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
-#include "app/page_routing_table.h"
+#include "shell/page_routing_table.h"
 #include "support/qt_test_util.h"
 
 using namespace dorzan;

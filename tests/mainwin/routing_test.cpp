@@ -7,12 +7,12 @@
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
-#include "app/app.h"
-#include "app/floating_menus.h"
-#include "app/main_shell.h"
-#include "app/main_view.h"
-#include "app/main_view_widgets.h"
-#include "app/page_routing.h"
+#include "hub/app.h"
+#include "shell/floating_menus.h"
+#include "shell/main_shell.h"
+#include "shell/main_view.h"
+#include "shell/main_view_widgets.h"
+#include "shell/page_routing.h"
 #include "platform/fake/fake_platform.h"
 #include "support/qt_test_util.h"
 #include "ui/anim.h"

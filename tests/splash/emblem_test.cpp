@@ -1,4 +1,4 @@
-#include "app/emblem.h"
+#include "shell/emblem.h"
 
 #include <gtest/gtest.h>
 

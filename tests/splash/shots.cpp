@@ -3,12 +3,12 @@
 #include <QDir>
 #include <QPushButton>
 
-#include "app/emblem.h"
-#include "app/signup_host.h"
-#include "app/signup_view.h"
-#include "app/signup_word.h"
-#include "app/splash.h"
-#include "app/verify_view.h"
+#include "shell/emblem.h"
+#include "shell/signup_host.h"
+#include "shell/signup_view.h"
+#include "shell/signup_word.h"
+#include "shell/splash.h"
+#include "shell/verify_view.h"
 #include "support/qt_test_util.h"
 #include "ui/theme.h"
 

@@ -6,13 +6,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/account_key.h"
-#include "app/app.h"
-#include "app/signup_link.h"
-#include "app/signup_shell.h"
-#include "app/signup_view.h"
-#include "app/splash.h"
-#include "app/verify_view.h"
+#include "hub/account_key.h"
+#include "hub/app.h"
+#include "hub/signup_link.h"
+#include "shell/signup_shell.h"
+#include "shell/signup_view.h"
+#include "shell/splash.h"
+#include "shell/verify_view.h"
 #include "peer.h"
 #include "signup_path.h"
 #include "support/qt_test_util.h"

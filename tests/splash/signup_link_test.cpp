@@ -1,4 +1,4 @@
-#include "app/signup_link.h"
+#include "hub/signup_link.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/signup_rules.h"
+#include "shell/signup_rules.h"
 
 #include <gtest/gtest.h>
 

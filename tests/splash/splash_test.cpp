@@ -1,4 +1,4 @@
-#include "app/splash.h"
+#include "shell/splash.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/emblem.h"
+#include "shell/emblem.h"
 #include "support/qt_test_util.h"
 #include "ui/theme.h"
 

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "app/app_card.h"
+#include "shell/app_card.h"
 #include "support/qt_test_util.h"
 #include "ui/btn.h"
 #include "ui/theme.h"

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/close_ask.h"
+#include "shell/close_ask.h"
 #include "support/qt_test_util.h"
 #include "ui/btn.h"
 #include "ui/kit_host.h"

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/close_file.h"
+#include "shell/close_file.h"
 #include "support/qt_test_util.h"
 
 using namespace dorzan;

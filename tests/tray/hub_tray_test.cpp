@@ -5,12 +5,12 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "app/app.h"
-#include "app/app_card.h"
-#include "app/close_file.h"
-#include "app/close_flow.h"
-#include "app/update.h"
-#include "app/rec_shell.h"
+#include "hub/app.h"
+#include "shell/app_card.h"
+#include "shell/close_file.h"
+#include "shell/close_flow.h"
+#include "shell/update.h"
+#include "hub/rec_shell.h"
 #include "peer.h"
 #include "support/qt_test_util.h"
 

@@ -7,10 +7,10 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "app/app.h"
-#include "app/close_file.h"
-#include "app/rec_shell.h"
-#include "app/tray.h"
+#include "hub/app.h"
+#include "shell/close_file.h"
+#include "hub/rec_shell.h"
+#include "shell/tray.h"
 #include "support/qt_test_util.h"
 #include "tray_host.h"
 

@@ -1,7 +1,7 @@
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
-#include "app/presence.h"
+#include "shell/presence.h"
 #include "support/qt_test_util.h"
 
 using namespace dorzan;

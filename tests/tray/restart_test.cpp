@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/restart.h"
+#include "shell/restart.h"
 #include "support/qt_test_util.h"
 
 using namespace dorzan;

@@ -3,8 +3,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "app/app_card.h"
-#include "app/close_ask.h"
+#include "shell/app_card.h"
+#include "shell/close_ask.h"
 #include <QCheckBox>
 #include "support/qt_test_util.h"
 #include "ui/theme.h"

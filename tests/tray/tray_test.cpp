@@ -2,7 +2,7 @@
 #include <QSystemTrayIcon>
 #include <gtest/gtest.h>
 
-#include "app/tray.h"
+#include "shell/tray.h"
 #include "support/qt_test_util.h"
 #include "tray_host.h"
 

@@ -2,8 +2,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include "app/app_card.h"
-#include "app/update.h"
+#include "shell/app_card.h"
+#include "shell/update.h"
 #include "http_stub.h"
 #include "support/qt_test_util.h"
 

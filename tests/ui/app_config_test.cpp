@@ -5,7 +5,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include "app/call_server.h"
+#include "hub/call_server.h"
 #include "support/qt_test_util.h"
 #include "ui/platform_services.h"
 #include "ui/ui_test_scopes.h"

@@ -1,0 +1,343 @@
+#include "hub/app.h"
+
+#include <QApplication>
+#include <QThread>
+#include <QTimer>
+
+#include "hub/account_key.h"
+#include "hub/app_const.h"
+#include "hub/features.h"
+#include "hub/show_error.h"
+#include "hub/single_instance.h"
+#include "hub/startup_check.h"
+#include "ui/json_util.h"
+#include "ui/platform_services.h"
+#include "ui/texts.h"
+#include "ui/theme.h"
+
+namespace dorzan {
+
+AppOptions default_app_options() {
+    AppOptions o;
+    o.link.url = QUrl(QString::fromUtf8(config::SERVER));
+    o.link.ssl = make_ssl();
+    o.link.version = APP_VERSION;
+    o.version = APP_VERSION;
+    o.read_config = [] { return read_app_config(); };
+    return o;
+}
+
+App::App(AppOptions opt, ShellMaker make) : link(&q, opt.link), opt_(std::move(opt)) {
+    root = new QWidget();
+    root->setWindowTitle(app_title());
+    root->hide();
+    QObject::connect(root, &QObject::destroyed, this, [this] {
+        if (!quitting_) QCoreApplication::exit(0);
+    });
+    fp = device_id();
+    relay_opt = relay_load();
+    horn_alert = horn_alert_load();
+    favors = favor_load();
+    install_features(*this);
+    shell_ = make ? make(*this) : std::make_unique<Shell>();
+    if (!shell_) shell_ = std::make_unique<Shell>();
+    shell_->show_splash();
+    if (opt_.autostart) {
+        QTimer::singleShot(opt_.poll_gap, this, &App::poll);
+        QTimer::singleShot(opt_.begin_delay, this, &App::begin);
+    }
+}
+
+App::~App() {
+    quitting_ = true;
+    listener_.reset();
+    link.close();
+    link.join();
+    join_check(true);
+    delete root.data();
+}
+
+int App::run() {
+    return QApplication::exec();
+}
+
+bool App::send(const QJsonObject& obj) {
+    return opt_.send_hook ? opt_.send_hook(obj) : link.send(obj);
+}
+
+void App::join_check(bool abort) {
+    if (!check_thread_) return;
+    // Quitting the thread also ends the configuration request's local wait.
+    if (abort) check_thread_->quit();
+    check_thread_->wait();
+    check_thread_.reset();
+}
+
+void App::begin() {
+    splash_say(QStringLiteral("코드 확인 중…"), DIM);
+    join_check(false);  // a retry waits for the last check to end
+    check_thread_.reset(QThread::create([this] { check(); }));
+    check_thread_->start();
+}
+
+void App::check() {
+    QJsonObject cfg;
+    try {
+        if (opt_.read_config) cfg = opt_.read_config();
+    } catch (...) {
+        cfg = {};  // no configuration: no gate
+    }
+    if (auto gate = version_gate(cfg, opt_.version)) {
+        q.put(QStringLiteral("fail"), {gate->text, gate->url});
+        return;
+    }
+    const auto key = read_account_key();
+    const QString c = key ? str(*key, "code") : QString();
+    if (c.isEmpty()) {
+        q.put(QStringLiteral("need_code"), {QString()});
+        return;
+    }
+    q.put(QStringLiteral("key_ready"), {c});
+}
+
+void App::connect() {
+    if (shell_->splash_up()) splash_say(QStringLiteral("도르잔에 접속 중…"), DIM);
+    link.start(code, fp);
+}
+
+void App::reconnect() {
+    if (shell_->main_exists()) shell_->show_state(QStringLiteral("retry"));
+    link.start(code, fp);
+}
+
+void App::poll() {
+    try {
+        while (!quitting_) {
+            auto n = q.take();
+            if (!n) break;
+            handle(*n);
+        }
+    } catch (const std::exception& e) {
+        show_error(e);
+    } catch (...) {
+        show_error(QStringLiteral("unknown exception"));
+    }
+    if (!quitting_) QTimer::singleShot(opt_.poll_gap, this, &App::poll);
+}
+
+void App::splash_say(const QString& text, const QString& colour) {
+    splash_failed_ = false;
+    shell_->splash_say(text, colour);
+}
+
+void App::splash_fail(const QString& text, const QString& reason) {
+    splash_failed_ = true;
+    // After these two the stored key can never connect again: offer sign-up instead of a retry.
+    if (reason == QLatin1String("gone") || reason == QLatin1String("moved"))
+        shell_->splash_fail(
+            text,
+            [this] {
+                splash_failed_ = false;
+                shell_->start_menu();
+            },
+            QString(), QStringLiteral("신규 가입"));
+    else
+        shell_->splash_fail(
+            text, [this] { begin(); }, QString(), QStringLiteral("다시 시도"));
+}
+
+void App::handle(const Note& n) {
+    const QString& k = n.kind;
+    if (k == QLatin1String("wake")) {
+        try {
+            // The splash is the window to raise while it is up, not the hidden root.
+            if (shell_->splash_up()) {
+                shell_->splash_raise();
+            } else {
+                dorzan::from_tray(*this);
+                shell_->from_tray();
+            }
+        } catch (const std::exception& e) {
+            diag(QStringLiteral("창 불러내기 실패 : ") + QString::fromUtf8(e.what()));
+        }
+    } else if (k == QLatin1String("new_ver")) {
+        const QString v = n.text();
+        if (v != new_ver) {
+            new_ver = v;
+            notice(QStringLiteral("새 버전 v") + v +
+                   QStringLiteral(" 이 나왔습니다 · 위 [업데이트] 를 눌러 주세요"));
+            if (shell_->main_exists()) shell_->show_update();
+        }
+    } else if (k == QLatin1String("signup_ev")) {
+        shell_->signup_got(n.arg(0).toObject(), n.arg(1));
+    } else if (k == QLatin1String("need_code")) {
+        if (shell_->splash_up()) {
+            splash_failed_ = false;
+            shell_->start_menu();
+        }
+    } else if (k == QLatin1String("fail")) {
+        if (shell_->splash_up()) {
+            splash_failed_ = true;
+            shell_->splash_fail(
+                n.text(0), [this] { begin(); }, n.text(1), QStringLiteral("다시 시도"));
+        }
+    } else if (k == QLatin1String("key_ready")) {
+        code = n.text();
+        connect();
+    } else if (k == QLatin1String("hello")) {
+        greeting(n.arg(0).toObject());
+    } else if (k == QLatin1String("hello_fail")) {
+        const QString why = n.text();
+        greeted = false;
+        if (shell_->splash_up()) {
+            link.close();
+            splash_fail(why_text(why, QStringLiteral("접속하지 못했습니다.")), why);
+        } else if (shell_->main_exists() && !is_stop_why(why)) {
+            shell_->show_state(QStringLiteral("retry"));
+        }
+    } else if (k == QLatin1String("down")) {
+        greeted = false;
+        if (shell_->splash_up()) {
+            // A refusal already on the splash keeps its own text.
+            if (!splash_failed_) {
+                link.close();
+                splash_fail(QStringLiteral("도르잔 서버에 접속하지 못했습니다."));
+            }
+        } else if (shell_->main_exists()) {
+            shell_->show_state(QStringLiteral("retry"));
+        }
+    } else if (k == QLatin1String("stopped")) {
+        const QString why = n.text();
+        greeted = false;
+        if (why == QLatin1String("deleted")) {
+            remove_account_key();
+            shell_->info_box(APP_NAME, why_text(why, QString()));
+            quit();
+            return;
+        }
+        if (hooks.lost_rooms) hooks.lost_rooms(*this);
+        const QString text = why_text(why, QStringLiteral("연결이 끊겼습니다."));
+        if (shell_->main_exists()) {
+            shell_->show_state(QStringLiteral("off"));
+            shell_->warn_box(APP_NAME, text);
+        } else if (shell_->splash_up()) {
+            splash_fail(text, why);
+        } else {
+            shell_->warn_box(APP_NAME, text);
+        }
+    } else if (k == QLatin1String("event")) {
+        on_event(n.arg(0).toObject());
+    } else if (k == QLatin1String("icon")) {
+        if (hooks.icon_soon) hooks.icon_soon(*this, n.text());
+    }
+}
+
+void App::greeting(const QJsonObject& reply) {
+    me = me_from_hello(reply);
+    const int online = int(inum(reply, "online"));
+    QPointer<QObject> sp = shell_->splash();
+    if (!me.verified) {
+        pending_online = online;
+        if (sp) {
+            splash_say(QStringLiteral("캐릭터 확인이 필요합니다"), SILVER);
+            greeted = true;
+            QTimer::singleShot(opt_.greet_verify_delay, this, [this, sp] {
+                if (sp && sp == shell_->splash() && greeted)
+                    shell_->splash_fade_out([this] { shell_->open_verify(); });
+            });
+        } else if (!shell_->verify_open()) {
+            shell_->open_verify();
+        }
+        return;
+    }
+    alts = list(reply, "alts");
+    const QStringList channels = hooks.chat_channels ? hooks.chat_channels(*this) : [this] {
+        QStringList c{QStringLiteral("전체")};
+        const QString w = world_of(me.nick);
+        if (!w.isEmpty()) c << w;
+        return c;
+    }();
+    if (!channels.contains(chat_ch)) chat_ch = QStringLiteral("전체");
+    send({{"do", "friends"}});
+    send({{"do", "crowns"}});
+    fight_ask(*this);
+    send({{"do", "app_info"}});
+    send({{"do", "horn_hides"}});
+    send({{"do", "horn_words"}});
+    send({{"do", "links"}});
+    horn_alert_start(*this);
+
+    if (sp) {
+        splash_say(me.nick + QStringLiteral("님, 어서 오세요"), SILVER);
+        greeted = true;
+        pending_online = online;
+        QTimer::singleShot(opt_.greet_main_delay, this, [this, sp] {
+            if (sp && sp == shell_->splash() && greeted)
+                shell_->splash_fade_out([this] { shell_->open_main(); });
+        });
+    } else if (!shell_->main_exists()) {
+        pending_online = online;
+        shell_->signup_close();
+        shell_->notes_mark();
+        shell_->destroy_root_children();
+        shell_->open_main();
+    } else {
+        if (hooks.lost_rooms) hooks.lost_rooms(*this);
+        horn_asked.clear();
+        if (page == QLatin1String("horn") && hooks.ask_horns) hooks.ask_horns(*this, horn_srv);
+        shell_->show_state(QStringLiteral("on"));
+        shell_->show_me(me.nick, world_of(me.nick));
+        shell_->show_online(online);
+        if (char_switch) {
+            char_switch = false;
+            chat_buf.clear();
+            my_profile.reset();
+            home_edit = false;
+            horn_srv.clear();
+            if (hooks.char_switched) hooks.char_switched(*this);
+            notice(bare(me.nick) + QStringLiteral(" 캐릭터로 바꿨습니다."));
+            shell_->show_page(page == QLatin1String("horn") ? QStringLiteral("home") : page, true);
+        }
+        if (page == QLatin1String("inbox")) send({{"do", "notes"}, {"box", inbox_box}});
+    }
+}
+
+bool App::is_me(const QString& nick) const {
+    return !nick.isEmpty() && (nick == me.nick || nick == me.main);
+}
+
+QString App::main_nick() const {
+    return !me.main.isEmpty() ? me.main : me.nick;
+}
+
+void App::quit() {
+    if (quitting_) return;
+    quitting_ = true;
+    for (auto& step : hooks.on_quit)
+        if (step) step(*this);
+    listener_.reset();
+    link.close();
+    link.join();
+    join_check(true);
+    delete root.data();
+    QCoreApplication::exit(0);
+}
+
+void App::one_listen(std::unique_ptr<QTcpServer> server) {
+    if (server) listener_ = std::make_unique<OneListener>(std::move(server), &q);
+}
+
+void App::on_event(const QJsonObject& ev) {
+    events.route(*this, ev);
+}
+
+void App::done(const QJsonObject& reply) {
+    results.route(*this, reply);
+}
+
+void App::notice(const QString& text, bool ok) {
+    if (!shell_->main_exists()) return;  // splash, sign-up and verification: dropped
+    shell_->main_notice(text, ok);
+}
+
+}  // namespace dorzan

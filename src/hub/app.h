@@ -1,0 +1,114 @@
+#pragma once
+// The application hub: created once, owns the note queue, the server link, the signed-in
+// account and every feature's state, and routes notes, events and results on the main thread.
+#include <QIcon>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "hub/account.h"
+#include "hub/hooks.h"
+#include "hub/link.h"
+#include "hub/note_queue.h"
+#include "hub/routers.h"
+#include "hub/shell.h"
+#include "shell/shell_state.h"
+#include "chatlink/relay_state.h"
+#include "community/community_state.h"
+#include "fights/fight_state.h"
+#include "market/market_state.h"
+
+class QTcpServer;
+class QThread;
+
+namespace dorzan {
+
+class OneListener;
+
+struct AppOptions {
+    LinkOptions link;                          // address, trust store, version, waits
+    std::function<QJsonObject()> read_config;  // the remote application configuration
+    QString version;                           // APP_VERSION
+    int poll_gap = 50;
+    int begin_delay = 300;
+    int greet_main_delay = 1400;   // greeting on the splash -> main window
+    int greet_verify_delay = 900;  // unverified greeting on the splash -> verification
+    bool autostart = true;         // schedule poll and begin from the constructor
+    // Tests: takes every request in place of the link and gives send's answer.
+    std::function<bool(const QJsonObject&)> send_hook;
+};
+// The client's options: the built-in address and keys, the real waits.
+AppOptions default_app_options();
+
+using ShellMaker = std::function<std::unique_ptr<Shell>(App&)>;
+
+class App : public QObject,
+            public ShellState,
+            public CommunityState,
+            public MarketState,
+            public RelayState,
+            public FightState {
+    Q_OBJECT
+  public:
+    explicit App(AppOptions opt = default_app_options(), ShellMaker make = make_shell);
+    ~App() override;  // stops and joins every thread the hub started
+
+    // Attributes of the hub itself.
+    QPointer<QWidget> root;  // hidden root window; the run ends when it is destroyed
+    NoteQueue q;
+    Link link;
+    QIcon icon;
+    QString fp;
+    QString code;
+    MyAccount me;
+    bool greeted = false;
+    int pending_online = 0;
+
+    EventRouter events;
+    ResultRouter results;
+    Hooks hooks;
+
+    Shell& shell() { return *shell_; }
+    const AppOptions& options() const { return opt_; }
+
+    int run();
+    bool send(const QJsonObject& obj);
+    void begin();
+    void check();  // the start-up check's body (runs on its own thread)
+    void connect();
+    void reconnect();
+    void poll();
+    void handle(const Note& note);
+    bool is_me(const QString& nick) const;
+    QString main_nick() const;
+    void quit();
+    // Starts the single-instance listener on the socket this process owns.
+    void one_listen(std::unique_ptr<QTcpServer> server);
+
+    // Routing.
+    void on_event(const QJsonObject& ev);
+    void done(const QJsonObject& reply);
+    void notice(const QString& text, bool ok = true);
+
+    // The splash shows a failure now (a later `down` keeps it).
+    bool splash_failed() const { return splash_failed_; }
+
+  private:
+    void greeting(const QJsonObject& reply);
+    void splash_fail(const QString& text, const QString& reason = {});
+    void splash_say(const QString& text, const QString& colour);
+    void join_check(bool abort);
+
+    AppOptions opt_;
+    std::unique_ptr<Shell> shell_;
+    std::unique_ptr<QThread> check_thread_;
+    std::unique_ptr<OneListener> listener_;
+    bool splash_failed_ = false;
+    bool quitting_ = false;
+};
+
+}  // namespace dorzan

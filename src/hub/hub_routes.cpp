@@ -1,0 +1,69 @@
+#include "hub/app.h"
+#include "hub/features.h"
+#include "ui/json_util.h"
+#include "ui/texts.h"
+
+namespace dorzan {
+
+namespace {
+
+void got_me(App& app, const QJsonObject& ev) {
+    const QString old_role = app.me.role;
+    const bool changed = apply_me_event(app.me, ev);
+    Shell& sh = app.shell();
+    if (!sh.main_exists()) return;
+    sh.show_me(app.me.nick, world_of(app.me.nick));
+    if (!changed) return;
+    sh.show_admin(app.me);
+    const QString mod = QStringLiteral("mod");
+    if (app.me.role == mod && old_role != mod) {
+        app.notice(QStringLiteral("운영자가 되었습니다. 왼쪽 [관리] 메뉴를 확인해 주세요."), true);
+    } else if (old_role == mod && app.me.role != mod) {
+        app.notice(QStringLiteral("운영자에서 해제되었습니다."), true);
+        static const QStringList staff{"reports", "guild_new", "rank_wait", "ask_wait"};
+        if (staff.contains(app.page)) sh.show_page(QStringLiteral("home"), true);
+    }
+}
+
+void got_notes(App& app, const QJsonObject& ev) {
+    if (str(ev, "app") == QLatin1String("pc")) {
+        if (app.hooks.notes_show) app.hooks.notes_show(app, list(ev, "list"));
+        return;
+    }
+    if (app.hooks.notes_box) {
+        app.hooks.notes_box(app, ev);
+        return;
+    }
+    QString box = str(ev, "box");
+    if (box.isEmpty()) box = QStringLiteral("in");
+    app.notes[box] = list(ev, "list");
+    if (app.page == QLatin1String("inbox")) app.shell().show_page(QStringLiteral("inbox"), true);
+}
+
+void done_failure(App& app, const QJsonObject& r) {
+    app.notice(done_why_text(str(r, "why"), QStringLiteral("하지 못했습니다.")), false);
+}
+
+void done_friend_ok(App& app, const QJsonObject& r) {
+    const QString what = str(r, "what");
+    if (what == QLatin1String("note_del") || what == QLatin1String("note_del_all")) {
+        app.notice(what == QLatin1String("note_del") ? QStringLiteral("쪽지를 지웠습니다.")
+                                                     : QStringLiteral("쪽지를 모두 지웠습니다."),
+                   true);
+        app.send({{"do", "notes"}, {"box", app.inbox_box}});
+        return;
+    }
+    app.notice(friend_ok_text(what, str(r, "why"), bare(str(r, "nick"))), true);
+}
+
+}  // namespace
+
+void register_hub_routes(App& app) {
+    app.events.on(QStringLiteral("me"), got_me);
+    app.events.on(QStringLiteral("done"), [](App& a, const QJsonObject& ev) { a.done(ev); });
+    app.events.on(QStringLiteral("notes"), got_notes);
+    app.results.set(DoneRow::failure, done_failure);
+    app.results.set(DoneRow::friend_ok, done_friend_ok);
+}
+
+}  // namespace dorzan

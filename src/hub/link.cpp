@@ -1,0 +1,371 @@
+#include "hub/link.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QThread>
+#include <QTimer>
+#include <QWebSocket>
+#include <optional>
+
+#include "hub/app_const.h"
+#include "hub/note_queue.h"
+#include "ui/json_util.h"
+#include "ui/platform_services.h"
+
+namespace dorzan {
+
+void drop_socket(QWebSocket*& sock, QObject* receiver) {
+    if (!sock) return;
+    QWebSocket* s = sock;
+    sock = nullptr;
+    s->disconnect(receiver);
+    s->abort();
+    s->deleteLater();
+}
+
+QByteArray json_text(const QJsonObject& o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QByteArray json_ascii(const QJsonObject& o) {
+    const QString text = QString::fromUtf8(json_text(o));
+    QByteArray out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            out += char(c.unicode());
+        else
+            out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QChar('0')).toLatin1();
+    }
+    return out;
+}
+
+QString link_state_name(LinkState s) {
+    switch (s) {
+        case LinkState::idle:
+            return QStringLiteral("idle");
+        case LinkState::connecting:
+            return QStringLiteral("connecting");
+        case LinkState::live:
+            return QStringLiteral("live");
+        case LinkState::waiting:
+            return QStringLiteral("waiting");
+        case LinkState::stopped:
+            return QStringLiteral("stopped");
+    }
+    return {};
+}
+
+// One generation: its connections one after the other, on its own thread and event loop.
+class LinkGeneration : public QObject {
+  public:
+    LinkGeneration(Link* link, int gen, QEventLoop* loop, LinkOptions opt)
+        : link_(link), gen_(gen), loop_(loop), opt_(std::move(opt)) {
+        const LinkTiming& t = opt_.timing;
+        watch_.setInterval(t.step);
+        QObject::connect(&watch_, &QTimer::timeout, this, [this] { on_step(); });
+        // Coarse timers may fire 5% early: 750 ms on the 15 s wait for the hello reply.
+        open_timer_.setTimerType(Qt::PreciseTimer);
+        hello_timer_.setTimerType(Qt::PreciseTimer);
+        open_timer_.setSingleShot(true);
+        QObject::connect(&open_timer_, &QTimer::timeout, this,
+                         [this] { fail(QStringLiteral("opening timed out")); });
+        hello_timer_.setSingleShot(true);
+        QObject::connect(&hello_timer_, &QTimer::timeout, this,
+                         [this] { fail(QStringLiteral("no reply to hello")); });
+        ping_timer_.setInterval(t.ws_ping_gap);
+        QObject::connect(&ping_timer_, &QTimer::timeout, this, [this] {
+            if (!sock_) return;
+            sock_->ping();
+            if (!pong_timer_.isActive()) pong_timer_.start(opt_.timing.ws_ping_timeout);
+        });
+        pong_timer_.setSingleShot(true);
+        QObject::connect(&pong_timer_, &QTimer::timeout, this, [this] {
+            if (sock_) sock_->abort();  // no answer to the transport ping: the link is dead
+        });
+    }
+    ~LinkGeneration() override { teardown(); }
+
+    void next() {
+        if (link_->over(gen_)) return finish();
+        const LinkOptions& o = opt_;
+        phase_ = Phase::opening;
+        kick_.clear();
+        error_.clear();
+        link_->set_state(gen_, LinkState::connecting);
+        sock_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        sock_->setMaxAllowedIncomingMessageSize(quint64(o.timing.max_message));
+        sock_->setMaxAllowedIncomingFrameSize(quint64(o.timing.max_message));
+        if (o.url.scheme() == QLatin1String("wss")) sock_->setSslConfiguration(o.ssl);
+        QObject::connect(sock_, &QWebSocket::connected, this, [this] { on_open(); });
+        QObject::connect(sock_, &QWebSocket::textMessageReceived, this,
+                         [this](const QString& m) { on_text(m); });
+        QObject::connect(sock_, &QWebSocket::disconnected, this, [this] { on_closed(); });
+        QObject::connect(
+            sock_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this](QAbstractSocket::SocketError) {
+                if (!sock_) return;
+                error_ = sock_->errorString();
+                if (phase_ == Phase::opening || sock_->state() == QAbstractSocket::UnconnectedState)
+                    on_closed();
+            });
+        QObject::connect(sock_, &QWebSocket::pong, this,
+                         [this](quint64, const QByteArray&) { pong_timer_.stop(); });
+        watch_.start();
+        open_timer_.start(o.timing.open_timeout);
+        sock_->open(o.url);
+    }
+
+    void send_text(const QByteArray& text) {
+        if (sock_ && phase_ == Phase::listening) sock_->sendTextMessage(QString::fromUtf8(text));
+    }
+
+    void check_over() {
+        if (link_->over(gen_)) on_step();
+    }
+
+  private:
+    enum class Phase { opening, hello, listening, waiting, finished };
+
+    void on_open() {
+        if (phase_ != Phase::opening) return;
+        open_timer_.stop();
+        if (!link_->set_live(gen_, this)) return end({}, {});  // ended before the hello went out
+        phase_ = Phase::hello;
+        ping_timer_.start();
+        QJsonObject hello{
+            {"do", "hello"}, {"lic", link_->lic()}, {"fp", link_->fp()}, {"ver", opt_.version}};
+        sock_->sendTextMessage(QString::fromLatin1(json_ascii(hello)));
+        hello_timer_.start(opt_.timing.hello_wait);
+    }
+
+    void on_text(const QString& msg) {
+        QJsonParseError err{};
+        const QJsonDocument doc = QJsonDocument::fromJson(msg.toUtf8(), &err);
+        const bool is_obj = err.error == QJsonParseError::NoError && doc.isObject();
+        if (phase_ == Phase::hello) {
+            hello_timer_.stop();
+            if (!is_obj) return fail(QStringLiteral("hello reply is not a JSON object"));
+            const QJsonObject reply = doc.object();
+            if (reply.value("ok") != QJsonValue(true)) {
+                QString why = str(reply, "why");
+                if (why.isEmpty()) why = QStringLiteral("bad_hello");
+                link_->tell(gen_, QStringLiteral("hello_fail"), {why});
+                return end(why, {});
+            }
+            link_->tell(gen_, QStringLiteral("hello"), {reply});
+            phase_ = Phase::listening;
+            since_.start();
+            return;
+        }
+        if (phase_ != Phase::listening || !is_obj) return;  // frames that are not objects are skipped
+        const QJsonObject ev = doc.object();
+        if (str(ev, "ev") == QLatin1String("kicked")) {
+            kick_ = str(ev, "why");
+            if (kick_.isEmpty()) kick_ = QStringLiteral("gone");
+        }
+        link_->tell(gen_, QStringLiteral("event"), {ev});
+    }
+
+    void on_closed() {
+        // Qt 6.4 checks UTF-8 per frame, so a character split across frames of one message is refused.
+        if (sock_ && sock_->closeCode() == QWebSocketProtocol::CloseCodeWrongDatatype)
+            diag(QStringLiteral("서버 연결이 1007 로 닫혔습니다 : 잘못된 UTF-8, 또는 프레임 사이에서 나뉜 글자"));
+        switch (phase_) {
+            case Phase::opening:
+                return fail(error_.isEmpty() ? QStringLiteral("could not connect") : error_);
+            case Phase::hello:
+                return fail(error_.isEmpty() ? QStringLiteral("closed before the hello reply") : error_);
+            case Phase::listening:
+                return end(kick_.isEmpty() ? QStringLiteral("끊겼습니다") : kick_, {});
+            default:
+                return;
+        }
+    }
+
+    void on_step() {
+        const LinkTiming& t = opt_.timing;
+        if (link_->over(gen_)) {
+            if (phase_ == Phase::waiting) return finish();
+            if (phase_ != Phase::finished) return end({}, {});
+            return;
+        }
+        // Measured on a clock, not by counting steps: coarse timers may fire a little early.
+        if (phase_ == Phase::listening) {
+            if (since_.elapsed() >= t.beat_gap) {
+                since_.start();
+                sock_->sendTextMessage(QStringLiteral("{\"do\":\"ping\"}"));
+            }
+        } else if (phase_ == Phase::waiting) {
+            if (since_.elapsed() >= t.retry_gap) next();
+        }
+    }
+
+    void fail(const QString& error) { end({}, error); }
+
+    // The end of one connection, then the retry loop's decision.
+    void end(const std::optional<QString>& reason, const std::optional<QString>& error) {
+        if (phase_ == Phase::waiting || phase_ == Phase::finished) return;
+        teardown();
+        if (error) {
+            if (link_->over(gen_)) return finish();
+            link_->tell(gen_, QStringLiteral("down"), {*error});
+        }
+        if (link_->over(gen_)) return finish();
+        const QString why = reason.value_or(QString());
+        if (is_stop_why(why)) {
+            link_->tell(gen_, QStringLiteral("stopped"), {why});
+            link_->stop_if_current(gen_);
+            return finish();
+        }
+        if (!why.isEmpty()) link_->tell(gen_, QStringLiteral("down"), {why});
+        link_->set_state(gen_, LinkState::waiting);
+        phase_ = Phase::waiting;
+        since_.start();
+    }
+
+    void teardown() {
+        open_timer_.stop();
+        hello_timer_.stop();
+        ping_timer_.stop();
+        pong_timer_.stop();
+        link_->drop_live(gen_);
+        drop_socket(sock_, this);
+    }
+
+    void finish() {
+        teardown();
+        phase_ = Phase::finished;
+        watch_.stop();
+        loop_->quit();
+    }
+
+    Link* link_;
+    int gen_;
+    QEventLoop* loop_;
+    const LinkOptions opt_;  // as they were when this generation started
+    QWebSocket* sock_ = nullptr;
+    Phase phase_ = Phase::opening;
+    QString kick_, error_;
+    QTimer watch_, open_timer_, hello_timer_, ping_timer_, pong_timer_;
+    QElapsedTimer since_;  // the beat's or the retry wait's start
+};
+
+Link::Link(NoteQueue* out, LinkOptions opt) : out_(out), opt_(std::move(opt)) {}
+
+Link::~Link() {
+    close();
+    join();
+}
+
+void Link::set_options(LinkOptions opt) {
+    opt_ = std::move(opt);
+}
+
+void Link::start(const QString& lic, const QString& fp) {
+    close();
+    int g;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        lic_ = lic;
+        fp_ = fp;
+        g = ++gen_;
+        state_ = int(LinkState::connecting);
+    }
+    reap();
+    // Each generation keeps the options it was started with.
+    std::unique_ptr<QThread> t(QThread::create([this, g, o = opt_] { run(g, o); }));
+    t->start();
+    threads_.push_back(std::move(t));
+}
+
+void Link::close() {
+    std::lock_guard<std::mutex> l(lock_);
+    ++gen_;
+    state_ = int(LinkState::idle);
+    // Posted under the lock: an entry leaves `live` under it before its object goes away.
+    for (LinkGeneration* g : std::as_const(live_))
+        QMetaObject::invokeMethod(
+            g, [g] { g->check_over(); }, Qt::QueuedConnection);
+}
+
+bool Link::send(const QJsonObject& obj) {
+    std::lock_guard<std::mutex> l(lock_);
+    LinkGeneration* g = live_.value(gen_.load(), nullptr);
+    if (!g) return false;
+    const QByteArray text = json_text(obj);
+    return QMetaObject::invokeMethod(
+        g, [g, text] { g->send_text(text); }, Qt::QueuedConnection);
+}
+
+LinkState Link::state() const {
+    std::lock_guard<std::mutex> l(lock_);
+    if (live_.contains(gen_.load())) return LinkState::live;
+    return LinkState(state_.load());
+}
+
+QString Link::lic() const {
+    std::lock_guard<std::mutex> l(lock_);
+    return lic_;
+}
+
+QString Link::fp() const {
+    std::lock_guard<std::mutex> l(lock_);
+    return fp_;
+}
+
+void Link::join() {
+    for (auto& t : threads_) t->wait();
+    threads_.clear();
+}
+
+void Link::reap() {
+    std::erase_if(threads_, [](const std::unique_ptr<QThread>& t) { return t->isFinished(); });
+}
+
+void Link::tell(int gen, const QString& kind, const QJsonArray& args) {
+    if (!over(gen)) out_->put(Note{kind, args, gen});
+}
+
+bool Link::set_live(int gen, LinkGeneration* g) {
+    std::lock_guard<std::mutex> l(lock_);
+    if (gen != gen_.load()) return false;
+    live_.insert(gen, g);
+    return true;
+}
+
+int Link::live_count() const {
+    std::lock_guard<std::mutex> l(lock_);
+    return int(live_.size());
+}
+
+void Link::drop_live(int gen) {
+    std::lock_guard<std::mutex> l(lock_);
+    live_.remove(gen);
+}
+
+void Link::set_state(int gen, LinkState s) {
+    std::lock_guard<std::mutex> l(lock_);
+    if (gen == gen_.load()) state_ = int(s);
+}
+
+bool Link::stop_if_current(int gen) {
+    std::lock_guard<std::mutex> l(lock_);
+    if (gen != gen_.load()) return false;
+    ++gen_;
+    state_ = int(LinkState::stopped);
+    return true;
+}
+
+void Link::run(int gen, LinkOptions opt) {
+    QEventLoop loop;
+    {
+        LinkGeneration g(this, gen, &loop, std::move(opt));
+        QTimer::singleShot(0, &g, [&g] { g.next(); });
+        loop.exec();
+    }
+    drop_live(gen);
+}
+
+}  // namespace dorzan

@@ -1,0 +1,246 @@
+#include "shell/emblem.h"
+
+#include <QIcon>
+#include <QPixmap>
+#include <algorithm>
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+
+#include "ui/image_ops.h"
+#include "ui/platform_services.h"
+#include "ui/theme.h"
+
+namespace dorzan {
+
+namespace {
+
+constexpr const char* EMBLEM_RESOURCE = ":/emblem/emblem.png";
+
+cv::Mat resize_to(const cv::Mat& src, int side) {
+    if (src.cols == side && src.rows == side) return src.clone();
+    return resize_aa(src, cv::Size(side, side));
+}
+
+cv::Mat clip01(const cv::Mat& m) {
+    cv::Mat out;
+    cv::min(m, 1.0, out);
+    cv::max(out, 0.0, out);
+    return out;
+}
+
+// Float 0..1 to 8 bits, truncated (not rounded).
+cv::Mat to_u8_trunc(const cv::Mat& m) {
+    cv::Mat c = clip01(m) * 255.0f;
+    cv::Mat out(c.size(), CV_MAKETYPE(CV_8U, c.channels()));
+    const int n = c.cols * c.channels();
+    for (int y = 0; y < c.rows; ++y) {
+        const float* s = c.ptr<float>(y);
+        uchar* d = out.ptr<uchar>(y);
+        for (int i = 0; i < n; ++i) d[i] = static_cast<uchar>(s[i]);
+    }
+    return out;
+}
+
+cv::Mat tinted(const cv::Mat& one, float gain = 1.0f) {
+    std::vector<cv::Mat> ch{one * (Emblem::TINT[0] * gain), one * (Emblem::TINT[1] * gain),
+                            one * (Emblem::TINT[2] * gain)};
+    cv::Mat out;
+    cv::merge(ch, out);
+    return out;
+}
+
+QImage blank_picture() {
+    QImage img(Emblem::SIZE, Emblem::SIZE, QImage::Format_RGBA8888);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+}  // namespace
+
+cv::Mat Emblem::line_mask(const QImage& picture) {
+    const QImage img = picture.convertToFormat(QImage::Format_RGBA8888);
+    cv::Mat out(img.height(), img.width(), CV_8U);
+    for (int y = 0; y < img.height(); ++y) {
+        const uchar* s = img.constScanLine(y);
+        uchar* d = out.ptr<uchar>(y);
+        for (int x = 0; x < img.width(); ++x, s += 4) {
+            const double dark = 1.0 - (s[0] / 255.0 + s[1] / 255.0 + s[2] / 255.0) / 3.0;
+            const double v = std::clamp((dark * (s[3] / 255.0) - 0.15) / 0.7, 0.0, 1.0);
+            d[x] = static_cast<uchar>(v * 255.0);
+        }
+    }
+    return out;
+}
+
+Emblem::Emblem() {
+    QImage picture(EMBLEM_RESOURCE);
+    if (picture.isNull() || picture.width() != picture.height()) {
+        diag("엠블럼 그림을 읽지 못했습니다");
+        picture = blank_picture();
+    }
+    build(picture);
+}
+
+Emblem::Emblem(const QImage& picture) {
+    build(picture.isNull() ? blank_picture() : picture);
+}
+
+Emblem::~Emblem() {
+    stop_rendering();
+    for (auto& s : frames_) delete s.load();
+}
+
+void Emblem::stop_rendering() {
+    stopping_ = true;
+    std::lock_guard lk(threads_mu_);
+    for (auto& t : threads_)
+        if (t.joinable()) t.join();
+    threads_.clear();
+}
+
+void Emblem::build(const QImage& picture) {
+    line_img = line_mask(picture);
+    cv::Mat small;
+    resize_to(line_img, SIZE).convertTo(small, CV_32F, 1.0 / 255.0);
+    L = cv::Mat::zeros(S, S, CV_32F);
+    small.copyTo(L(cv::Rect(PAD, PAD, SIZE, SIZE)));
+    cv::GaussianBlur(L, G, cv::Size(0, 0), 9.0);
+    G = clip01(G);
+
+    const auto top = T_rgb(BG_TOP_DARK), bottom = T_rgb(BG_BOTTOM_DARK);
+    bg.create(H, W, CV_32FC3);
+    for (int y = 0; y < H; ++y) {
+        const float f = float(y) / H;
+        const cv::Vec3f c((top[0] * (1 - f) + bottom[0] * f) / 255.0f,
+                          (top[1] * (1 - f) + bottom[1] * f) / 255.0f,
+                          (top[2] * (1 - f) + bottom[2] * f) / 255.0f);
+        bg.row(y).setTo(c);
+    }
+}
+
+cv::Mat Emblem::frame(double t) const {
+    cv::Mat out = bg.clone();
+
+    // The knot, bobbing two pixels, fading towards its bottom.
+    const int oy = TOP + static_cast<int>(std::nearbyint(2.0 * std::sin(t)));
+    cv::Mat fade(S, 1, CV_32F);
+    for (int r = 0; r < S; ++r) fade.at<float>(r) = std::pow(1.0f - 0.7f * r / float(S - 1), 1.6f);
+    const cv::Mat f = cv::repeat(fade, 1, S);
+    const cv::Mat e = clip01(L.mul(f) * 0.95f + G.mul(f) * 0.35f);
+    cv::Mat knot = out(cv::Rect(cx, oy, S, S));
+    knot += tinted(e);
+
+    // The reflection: upside down from the knot's bottom edge, squashed, rippled, faded.
+    const int src_rows = S - PAD;                        // 300 rows from the knot's bottom edge up
+    const int rows = static_cast<int>(src_rows * 0.62);  // 186
+    cv::Mat refl(rows, S, CV_32F);
+    std::vector<float> line(S);
+    for (int i = 0; i < rows; ++i) {
+        const int k = i * (src_rows - 1) / (rows - 1);
+        const int r = src_rows - 1 - k;  // row of the unflipped square
+        const float* lr = L.ptr<float>(r);
+        const float* gr = G.ptr<float>(r);
+        for (int x = 0; x < S; ++x) line[x] = 0.55f * lr[x] + 0.45f * gr[x];
+        const double d = double(i) / rows;
+        const double shift = (1 + 7 * d) * std::sin(0.23 * i - 2 * t) + 1.5 * std::sin(0.07 * i + t);
+        const float gain = static_cast<float>(0.38 * std::pow(1 - d, 1.8));
+        float* o = refl.ptr<float>(i);
+        for (int x = 0; x < S; ++x) {
+            const double p = std::clamp(x - shift, 0.0, double(S - 1));
+            const int x0 = static_cast<int>(p);
+            const int x1 = std::min(x0 + 1, S - 1);
+            const float fr = static_cast<float>(p - x0);
+            o[x] = (line[x0] * (1 - fr) + line[x1] * fr) * gain;
+        }
+    }
+    cv::Mat soft8;
+    cv::GaussianBlur(to_u8_trunc(refl), soft8, cv::Size(0, 0), 1.3);
+    cv::Mat soft;
+    soft8.convertTo(soft, CV_32F, 1.0 / 255.0);
+    cv::Mat under = out(cv::Rect(cx, water, S, rows));
+    under += tinted(soft, 0.9f);
+
+    // The water line's glint and the mist around it.
+    cv::Mat glint(1, W, CV_32F);
+    for (int x = 0; x < W; ++x) {
+        const double u = (x - W / 2.0) / (SIZE * 0.55);
+        glint.at<float>(x) = static_cast<float>(0.1 * std::exp(-u * u));
+    }
+    const cv::Mat glint3 = tinted(glint);
+    for (int y : {water - 1, water}) {
+        cv::Mat row = out.row(y);
+        row += glint3;
+    }
+    for (int y = 0; y < H; ++y) {
+        const double u = (y - water) / 22.0;
+        cv::Mat row = out.row(y);
+        row *= static_cast<float>(1 - 0.45 * std::exp(-u * u));
+    }
+    return to_u8_trunc(out);
+}
+
+QImage Emblem::badge(int size, std::array<int, 3> color) const {
+    size = std::max(1, size);
+    const cv::Mat mask = resize_to(line_img, size);
+    cv::Mat blur;
+    const double sigma = std::max(1, size / 40);
+    cv::GaussianBlur(mask, blur, cv::Size(0, 0), sigma);
+    QImage img(size, size, QImage::Format_RGBA8888);
+    for (int y = 0; y < size; ++y) {
+        const uchar* m = mask.ptr<uchar>(y);
+        const uchar* b = blur.ptr<uchar>(y);
+        uchar* d = img.scanLine(y);
+        for (int x = 0; x < size; ++x, d += 4) {
+            d[0] = static_cast<uchar>(color[0]);
+            d[1] = static_cast<uchar>(color[1]);
+            d[2] = static_cast<uchar>(color[2]);
+            d[3] = static_cast<uchar>(std::min(255.0, m[x] + 0.4 * b[x]));
+        }
+    }
+    return img;
+}
+
+void Emblem::publish(int k, cv::Mat img) {
+    auto* fresh = new cv::Mat(std::move(img));
+    cv::Mat* expected = nullptr;
+    // A slot changes once; a second renderer of the same (identical) frame drops its copy.
+    if (!frames_[k].compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) delete fresh;
+}
+
+void Emblem::fill(int k) {
+    if (k < 0 || k >= STEPS || slot(k)) return;
+    publish(k, frame(2.0 * M_PI * k / STEPS));
+}
+
+void Emblem::make_all() {
+    for (int k = 0; k < STEPS && !stopping_.load(std::memory_order_relaxed); ++k) fill(k);
+}
+
+void Emblem::render_async() {
+    if (ready_count() == STEPS) return;
+    std::lock_guard lk(threads_mu_);
+    if (stopping_) return;
+    threads_.emplace_back([this] { make_all(); });
+}
+
+const cv::Mat* Emblem::slot(int k) const {
+    if (k < 0 || k >= STEPS) return nullptr;
+    return frames_[k].load(std::memory_order_acquire);
+}
+
+int Emblem::ready_count() const {
+    int n = 0;
+    for (int k = 0; k < STEPS; ++k) n += slot(k) != nullptr;
+    return n;
+}
+
+Emblem& the_emblem() {
+    static Emblem em;
+    return em;
+}
+
+QIcon emblem_icon(const Emblem& em) {
+    return QIcon(QPixmap::fromImage(em.badge(64)));
+}
+
+}  // namespace dorzan

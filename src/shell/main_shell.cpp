@@ -1,0 +1,108 @@
+#include "shell/main_shell.h"
+
+#include "hub/app.h"
+#include "hub/app_const.h"
+#include "shell/floating_menus.h"
+#include "shell/main_view.h"
+#include "shell/page_routing.h"
+#include "ui/btn.h"
+#include "ui/json_util.h"
+
+namespace dorzan {
+
+namespace {
+
+class AppMainHost : public QObject, public MainViewHost {
+public:
+    explicit AppMainHost(App& app) : QObject(&app), app_(app) { setObjectName("main_view_host"); }
+    QString window_title() const override { return app_title(); }
+    void char_menu(QPoint at) override {
+        if (main_hooks().char_menu) main_hooks().char_menu(app_, at);
+    }
+    void reconnect() override { app_.reconnect(); }
+    void toggle_online() override { dorzan::toggle_online(app_); }
+    void show_page(const QString& key) override { dorzan::show_page(app_, key); }
+    void update_now() override {
+        if (main_hooks().update_now) main_hooks().update_now(app_);
+    }
+    QString guild_name() const override { return app_.guild ? str(*app_.guild, "name") : QString(); }
+    QString role() const override { return app_.me.role; }
+    QStringList perms() const override { return app_.me.perm_list(); }
+    QString page() const override { return app_.page; }
+    void show_home_forced() override { dorzan::show_page(app_, "home", true); }
+    QPixmap emblem_badge(int side) override {
+        return main_hooks().emblem_badge ? main_hooks().emblem_badge(app_, side) : QPixmap();
+    }
+
+private:
+    App& app_;
+};
+
+void got_online(App& app, const QJsonObject& ev) {
+    const int n = int(inum(ev, "n"));
+    if (MainView* mv = main_view(app)) mv->show_online(n);
+    else app.pending_online = n;
+}
+
+void got_counts(App& app, const QJsonObject& ev) {
+    app.counts.requests = int(inum(ev, "requests"));
+    app.counts.notes = int(inum(ev, "notes"));
+    if (MainView* mv = main_view(app)) {
+        mv->friend_btn()->set_badge(app.counts.requests);
+        mv->inbox_btn()->set_badge(app.counts.notes);
+    }
+}
+
+}  // namespace
+
+MainViewHost& main_view_host(App& app) {
+    if (auto* h = app.findChild<AppMainHost*>("main_view_host", Qt::FindDirectChildrenOnly)) return *h;
+    return *new AppMainHost(app);
+}
+
+void register_main_window(App& app) {
+    app.events.on("online", got_online);
+    app.events.on("counts", got_counts);
+    install_input_filter(app);
+}
+
+bool MainShell::main_exists() const { return main_view(app_) != nullptr; }
+void MainShell::open_main() { dorzan::open_main(app_); }
+
+void MainShell::show_state(const QString& state) {
+    if (MainView* mv = main_view(app_)) mv->show_state(state);
+}
+
+void MainShell::show_me(const QString& nick, const QString& world) {
+    if (MainView* mv = main_view(app_)) mv->show_me(nick, world);
+}
+
+void MainShell::show_online(int n) {
+    if (MainView* mv = main_view(app_)) mv->show_online(n);
+}
+
+void MainShell::show_admin(const MyAccount& me) {
+    if (MainView* mv = main_view(app_)) mv->show_admin(me.role, me.perm_list());
+}
+
+void MainShell::main_notice(const QString& text, bool ok) {
+    if (MainView* mv = main_view(app_)) mv->notice(text, ok);
+}
+
+void MainShell::show_update() {
+    if (MainView* mv = main_view(app_)) mv->show_update(app_.new_ver);
+}
+
+void MainShell::show_page(const QString& page, bool force) { dorzan::show_page(app_, page, force); }
+
+void MainShell::destroy_root_children() {
+    if (!app_.root) return;
+    for (QWidget* w : app_.root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        // Out of the root's layout at once; destroyed once the current event is done.
+        w->hide();
+        w->setParent(nullptr);
+        w->deleteLater();
+    }
+}
+
+}  // namespace dorzan
