@@ -1,11 +1,12 @@
 // 10,000 frames, a third of them junk, through the link, the note queue and the event router.
-#include <QApplication>
-#include <QJsonDocument>
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QJsonDocument>
+
+#include "hub/app.h"
 #include "hub/link.h"
 #include "hub/note_queue.h"
-#include "hub/app.h"
 // The hostile peer of the tests, built in here: benchmarks link the core library alone.
 #include "../tests/hardening/raw_peer.cpp"
 
@@ -18,9 +19,14 @@ QByteArray stream(int n) {
     QByteArray out;
     for (int i = 0; i < n; ++i) {
         switch (i % 3) {
-            case 0: out += text_frame(QStringLiteral(R"({"ev":"probe","n":%1,"t":"한글"})").arg(i).toUtf8()); break;
-            case 1: out += text_frame(i % 2 ? "{not json" : R"({"ev":"me","nick":5})"); break;
-            default: out += (i % 2) ? frame(2, "bin") : frame(10, "pong");
+            case 0:
+                out += text_frame(QStringLiteral(R"({"ev":"probe","n":%1,"t":"한글"})").arg(i).toUtf8());
+                break;
+            case 1:
+                out += text_frame(i % 2 ? "{not json" : R"({"ev":"me","nick":5})");
+                break;
+            default:
+                out += (i % 2) ? frame(2, "bin") : frame(10, "pong");
         }
     }
     return out;

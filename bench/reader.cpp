@@ -33,8 +33,12 @@ void dump_reading(const char* what, const BestRead& b) {
 std::vector<double> g_steady_cpu;
 std::vector<size_t> g_newline_read;  // line pictures read anew per frame with one new line
 
-QString gothic() { return QDir(g_dir).filePath("NanumGothicBold.ttf"); }
-QString classic() { return QDir(g_dir).filePath("Kernoa_Classic_TTF.ttf"); }
+QString gothic() {
+    return QDir(g_dir).filePath("NanumGothicBold.ttf");
+}
+QString classic() {
+    return QDir(g_dir).filePath("Kernoa_Classic_TTF.ttf");
+}
 
 double cpu_now() {
     timespec t;
@@ -52,8 +56,10 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-std::unique_ptr<GuildChatEye> calibrated(const QString& key, int size, double sy, int chat_x, const QString& hint) {
-    auto eye = std::make_unique<GuildChatEye>(std::map<QString, QString>{{FONT_GOTHIC, gothic()}, {FONT_CLASSIC, classic()}});
+std::unique_ptr<GuildChatEye> calibrated(const QString& key, int size, double sy, int chat_x,
+                                         const QString& hint) {
+    auto eye = std::make_unique<GuildChatEye>(
+        std::map<QString, QString>{{FONT_GOTHIC, gothic()}, {FONT_CLASSIC, classic()}});
     eye->font_name = key;
     eye->size = size;
     eye->sy = sy;
@@ -119,7 +125,8 @@ void BM_NewLineFrame(benchmark::State& st) {
         if (all[i].guild()) guild_at.push_back(i);
     for (int k = 0; k < frames; ++k) {
         const size_t end = guild_at[size_t(SHOWN) + k] + 1;
-        std::vector<kit::KitLine> shown(all.begin() + std::ptrdiff_t(end - SHOWN), all.begin() + std::ptrdiff_t(end));
+        std::vector<kit::KitLine> shown(all.begin() + std::ptrdiff_t(end - SHOWN),
+                                        all.begin() + std::ptrdiff_t(end));
         fs.push_back(kit::make_frame(chat_look(), shown, W, LOWER, 24));
     }
     auto eye = calibrated(FONT_GOTHIC, SIZE, 0.0, chat_x_of(fs[0]), "none");
@@ -140,8 +147,8 @@ void BM_NewLineFrame(benchmark::State& st) {
 BENCHMARK(BM_NewLineFrame)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
 
 // One 40-glyph line read by best_read: CPU of the whole process over the call (all threads).
-void time_best_read(benchmark::State& st, GuildChatEye& eye, const kit::KitFrame& f, std::vector<double>& wall,
-                    std::vector<double>& cpu) {
+void time_best_read(benchmark::State& st, GuildChatEye& eye, const kit::KitFrame& f,
+                    std::vector<double>& wall, std::vector<double>& cpu) {
     const cv::Mat m = eye.color_map(f.frame);
     const auto boxes = eye.find_lines(f.frame);
     st.ResumeTiming();
@@ -239,13 +246,21 @@ Tally run_variant(const Variant& v, int size, unsigned seed) {
             l.fade = v.fade;
             lines.push_back(l);
         }
-        kit::Look look{v.classic_font ? classic() : gothic(), size, v.sx, v.sy, v.light, v.gamma, v.noise, seed + frame,
+        kit::Look look{v.classic_font ? classic() : gothic(),
+                       size,
+                       v.sx,
+                       v.sy,
+                       v.light,
+                       v.gamma,
+                       v.noise,
+                       seed + frame,
                        v.raster_sx};
         const kit::KitFrame f = kit::make_frame(look, lines, 900, 5 * kit::pitch_of(size) + 30, 24);
         const auto boxes = find_lines(v.style == kit::Style::Plain ? f.frame : f.frame, TEXT_RGB, 90);
         int cx = f.chat_x + 1;
         if (v.style == kit::Style::Plain && !boxes.empty()) cx = boxes.front().x0;
-        auto eye = calibrated(v.classic_font ? FONT_CLASSIC : FONT_GOTHIC, size, v.sy, cx, v.light ? "light" : "none");
+        auto eye = calibrated(v.classic_font ? FONT_CLASSIC : FONT_GOTHIC, size, v.sy, cx,
+                              v.light ? "light" : "none");
         if (g_dump && v.style == kit::Style::Plain) {
             const cv::Mat m = eye->color_map(f.frame);
             for (const auto& box : eye->find_lines(f.frame))
@@ -334,12 +349,12 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::printf("steady frame: median %.2f ms wall, %.2f ms process CPU over %zu\n", median(g_steady),
                 median(g_steady_cpu), g_steady.size());
-    std::printf("frame with one new line: median %.1f ms wall, %.1f ms process CPU over %zu\n", median(g_newline),
-                median(g_newline_cpu), g_newline.size());
-    std::printf("cold 40-glyph best_read: median %.1f ms wall, %.1f ms process CPU over %zu\n", median(g_cold),
-                median(g_cold_cpu), g_cold.size());
-    std::printf("new 40-glyph line, eye in use: median %.1f ms wall, %.1f ms process CPU over %zu\n", median(g_warm),
-                median(g_warm_cpu), g_warm.size());
+    std::printf("frame with one new line: median %.1f ms wall, %.1f ms process CPU over %zu\n",
+                median(g_newline), median(g_newline_cpu), g_newline.size());
+    std::printf("cold 40-glyph best_read: median %.1f ms wall, %.1f ms process CPU over %zu\n",
+                median(g_cold), median(g_cold_cpu), g_cold.size());
+    std::printf("new 40-glyph line, eye in use: median %.1f ms wall, %.1f ms process CPU over %zu\n",
+                median(g_warm), median(g_warm_cpu), g_warm.size());
     if (!g_newline_read.empty()) {
         const auto [lo, hi] = std::minmax_element(g_newline_read.begin(), g_newline_read.end());
         std::printf("lines read anew per new-line frame: %zu to %zu%s\n", *lo, *hi,
@@ -348,6 +363,7 @@ int main(int argc, char** argv) {
     double cer = 0;
     if (!std::getenv("DORZAN_BENCH_SKIP_CER")) report_accuracy(cer);
     if (g_dump) std::fclose(g_dump);
-    std::printf("reader: cer %.2f%% steady %.1f ms newline %.1f ms\n", cer, median(g_steady), median(g_newline));
+    std::printf("reader: cer %.2f%% steady %.1f ms newline %.1f ms\n", cer, median(g_steady),
+                median(g_newline));
     return 0;
 }

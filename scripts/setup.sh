@@ -11,7 +11,7 @@ PKGS=(
   fonts-nanum fonts-unfonts-core
   xvfb xauth x11-utils openbox trayer xdotool imagemagick
   g++-mingw-w64-x86-64-posix
-  clang libclang-rt-14-dev
+  clang clang-format libclang-rt-14-dev
   iproute2 util-linux
 )
 missing=()

@@ -78,8 +78,8 @@ struct Top {
 };
 
 struct GroupCosts {
-    std::vector<double> best;    // per position p in 0..N
-    std::vector<char32_t> ch;    // its character
+    std::vector<double> best;  // per position p in 0..N
+    std::vector<char32_t> ch;  // its character
 };
 
 }  // namespace
@@ -142,7 +142,8 @@ std::u32string fix_context(const std::u32string& in) {
         if (n > 0 && w[0] == 'l') {
             std::u32string t(w, n);
             t[0] = 'I';
-            static const std::u32string words[] = {U"Id", U"If", U"Im", U"In", U"Is", U"It", U"Ill", U"Its", U"Ive"};
+            static const std::u32string words[] = {U"Id", U"If",  U"Im",  U"In", U"Is",
+                                                   U"It", U"Ill", U"Its", U"Ive"};
             if (std::find(std::begin(words), std::end(words), t) != std::end(words)) w[0] = 'I';
         }
         i = j;
@@ -178,7 +179,8 @@ char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& 
         Entry e{c, {}, BANK_PEN * sum_sq(im)};
         for (int shift : {-1, 0, 1}) {
             cv::Mat& m = moved.emplace_back(im.rows, im.cols, CV_32F);
-            for (int y = 0; y < im.rows; ++y) im.row(((y - shift) % im.rows + im.rows) % im.rows).copyTo(m.row(y));
+            for (int y = 0; y < im.rows; ++y)
+                im.row(((y - shift) % im.rows + im.rows) % im.rows).copyTo(m.row(y));
             e.tm.push_back(&m);
         }
         entries.push_back(std::move(e));
@@ -322,8 +324,8 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
         row.resize(n);
         if (n)
             for (int i = 0; i < o_count; ++i)
-                rmin[i] = group_row_min(pe[i], d.ptr<float>(i), grp.energy.data(), pen.empty() ? nullptr : pen.data(), n,
-                                        row.data(), rarg[i]);
+                rmin[i] = group_row_min(pe[i], d.ptr<float>(i), grp.energy.data(),
+                                        pen.empty() ? nullptr : pen.data(), n, row.data(), rarg[i]);
         for (int p = 0; p <= N; ++p) {
             double bestv = INF;
             char32_t bc = 0;

@@ -38,12 +38,12 @@ struct DpCut {
         char32_t label;
     };
     double score = NO_INK_SCORE;
-    bool ink = false;  // false: the stretch is empty
-    int x = 0;         // band column of the text's start
-    cv::Mat ext;       // the zero-extended band
-    std::vector<Cut> cuts;                 // left to right (full readings)
-    std::vector<cv::Mat> prod;             // per group: patch · template products at offsets -1..N+1
-    std::vector<std::vector<float>> pe;    // per group: those patches' energies
+    bool ink = false;                    // false: the stretch is empty
+    int x = 0;                           // band column of the text's start
+    cv::Mat ext;                         // the zero-extended band
+    std::vector<Cut> cuts;               // left to right (full readings)
+    std::vector<cv::Mat> prod;           // per group: patch · template products at offsets -1..N+1
+    std::vector<std::vector<float>> pe;  // per group: those patches' energies
 };
 DpCut dp_cut(Reader& r, const cv::Mat& band, int xs, double level, bool full_read = true);
 DpResult dp_finish(Reader& r, const DpCut& cut);

@@ -1,12 +1,12 @@
 #include "chatlink/glyph_render.h"
 
+#include <ft2build.h>
+
 #include <QFile>
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
@@ -41,15 +41,24 @@ std::shared_ptr<G::Shared> shared_renders(const QString& path, int size, const Q
 
 }  // namespace
 
-int round_even(double v) { return int(std::nearbyint(v)); }
+int round_even(double v) {
+    return int(std::nearbyint(v));
+}
 
 G::G(const QString& font_path, int size_, double sy_, const QString& hint_)
-    : size(size_), sy(sy_), H(round_even(1.3 * size_)), base(round_even(0.95 * size_)), hint(hint_), path(font_path) {
+    : size(size_),
+      sy(sy_),
+      H(round_even(1.3 * size_)),
+      base(round_even(0.95 * size_)),
+      hint(hint_),
+      path(font_path) {
     QFile f(font_path);
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("font file cannot be read: " + font_path.toStdString());
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("font file cannot be read: " + font_path.toStdString());
     data_ = f.readAll();
     if (FT_Init_FreeType(&lib_)) throw std::runtime_error("FreeType cannot start");
-    if (FT_New_Memory_Face(lib_, reinterpret_cast<const FT_Byte*>(data_.constData()), FT_Long(data_.size()), 0, &face_)) {
+    if (FT_New_Memory_Face(lib_, reinterpret_cast<const FT_Byte*>(data_.constData()), FT_Long(data_.size()),
+                           0, &face_)) {
         FT_Done_FreeType(lib_);
         throw std::runtime_error("FreeType cannot open " + font_path.toStdString());
     }
@@ -77,7 +86,9 @@ int G::adv(char32_t c) {
     return w;
 }
 
-const cv::Mat& G::img(char32_t c, double sx) { return img(c, sx, sy); }
+const cv::Mat& G::img(char32_t c, double sx) {
+    return img(c, sx, sy);
+}
 
 const cv::Mat* G::cached(const Key& key) {
     auto it = img_.find(key);

@@ -28,7 +28,7 @@ struct WidthGroup {
 int round_even(double v);
 
 class G {
-public:
+  public:
     // Throws std::runtime_error when the font cannot be read or opened.
     G(const QString& font_path, int size, double sy, const QString& hint);
     ~G();
@@ -56,7 +56,7 @@ public:
 
     struct Shared;
 
-private:
+  private:
     using Key = std::tuple<char32_t, int, int>;
     const cv::Mat* cached(const Key& key);
     const cv::Mat& keep(const Key& key, cv::Mat t);

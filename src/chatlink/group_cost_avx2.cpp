@@ -5,7 +5,8 @@
 
 namespace dorzan {
 
-float group_row_min_avx2(float xx, const float* d, const float* e, const float* pen, int n, float* row, int& arg) {
+float group_row_min_avx2(float xx, const float* d, const float* e, const float* pen, int n, float* row,
+                         int& arg) {
     const __m256 vxx = _mm256_set1_ps(xx), two = _mm256_set1_ps(2.f), tiny = _mm256_set1_ps(1e-6f);
     const __m256 lo = _mm256_set1_ps(0.6f), hi = _mm256_set1_ps(1.6f);
     __m256 vmin = _mm256_set1_ps(__builtin_inff());

@@ -3,7 +3,8 @@
 namespace dorzan {
 
 #ifdef DORZAN_HAVE_AVX2_COST
-float group_row_min_avx2(float xx, const float* d, const float* e, const float* pen, int n, float* row, int& arg);
+float group_row_min_avx2(float xx, const float* d, const float* e, const float* pen, int n, float* row,
+                         int& arg);
 
 static bool avx2_cost_ok() {
     static const bool ok = __builtin_cpu_supports("avx2");
@@ -30,8 +31,8 @@ void group_product(const cv::Mat& patches, const cv::Mat& templates, cv::Mat& ou
     }
 #ifdef DORZAN_HAVE_AVX2_PRODUCT
     if (avx2_ok() && patches.isContinuous() && templates.isContinuous() && out.isContinuous()) {
-        group_product_avx2(patches.ptr<float>(), patches.rows, patches.cols, templates.ptr<float>(), templates.rows,
-                           out.ptr<float>());
+        group_product_avx2(patches.ptr<float>(), patches.rows, patches.cols, templates.ptr<float>(),
+                           templates.rows, out.ptr<float>());
         return;
     }
 #endif

@@ -1,8 +1,9 @@
 // Compiled with AVX2 and FMA and called only after a run-time check of the processor. Eigen is
 // used in this translation unit alone, so no Eigen code built for other instruction sets exists.
 #ifdef DORZAN_EIGEN_AVX2
-#include <Eigen/Core>
 #include <immintrin.h>
+
+#include <Eigen/Core>
 
 namespace dorzan {
 
@@ -22,7 +23,8 @@ void few_rows(const float* p, int m, int d, const float* t, int n, float* out) {
         __m256 acc[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
         for (int x = 0; x < d8; x += 8) {
             const __m256 tv = _mm256_loadu_ps(tk + x);
-            for (int j = 0; j < m; ++j) acc[j] = _mm256_fmadd_ps(_mm256_loadu_ps(p + std::ptrdiff_t(j) * d + x), tv, acc[j]);
+            for (int j = 0; j < m; ++j)
+                acc[j] = _mm256_fmadd_ps(_mm256_loadu_ps(p + std::ptrdiff_t(j) * d + x), tv, acc[j]);
         }
         for (int j = 0; j < m; ++j) {
             float s = hsum(acc[j]);

@@ -1,5 +1,7 @@
 #include "chatlink/guild_chat_eye.h"
 
+#include <ft2build.h>
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QImage>
@@ -8,8 +10,6 @@
 #include <cmath>
 #include <future>
 #include <stdexcept>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include "ui/platform_services.h"
@@ -19,17 +19,22 @@ namespace dorzan {
 namespace {
 
 // A Latin letter or one of : ; | \ / touching a Hangul syllable.
-const QRegularExpression MIXED(QStringLiteral("[A-Za-z:;|\\\\/][가-힣]|[가-힣][A-Za-z:;|\\\\/]{1,3}(?![A-Za-z])"));
+const QRegularExpression MIXED(
+    QStringLiteral("[A-Za-z:;|\\\\/][가-힣]|[가-힣][A-Za-z:;|\\\\/]{1,3}(?![A-Za-z])"));
 // A name, a misread separator, at least one space and the message.
 const QRegularExpression SEP_RE(QStringLiteral("^(\\S{1,16}?) *([:;sJ\"'|!`,.]{1,2}) +(\\S.*)$"),
                                 QRegularExpression::UseUnicodePropertiesOption |
                                     QRegularExpression::DotMatchesEverythingOption);
 
-QString two_places(double v) { return QString::number(v, 'f', 2); }
+QString two_places(double v) {
+    return QString::number(v, 'f', 2);
+}
 
 }  // namespace
 
-QString u32_to_q(const std::u32string& s) { return QString::fromUcs4(s.data(), qsizetype(s.size())); }
+QString u32_to_q(const std::u32string& s) {
+    return QString::fromUcs4(s.data(), qsizetype(s.size()));
+}
 
 std::u32string q_to_u32(const QString& s) {
     const QList<uint> v = s.toUcs4();
@@ -57,13 +62,17 @@ GuildChatEye::GuildChatEye(std::map<QString, QString> fonts_)
     clock = [] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; };
 }
 
-cv::Mat GuildChatEye::color_map(const cv::Mat& frame) const { return dorzan::color_map(frame, rgb); }
+cv::Mat GuildChatEye::color_map(const cv::Mat& frame) const {
+    return dorzan::color_map(frame, rgb);
+}
 
 std::vector<LineBox> GuildChatEye::find_lines(const cv::Mat& frame, int min_h, int max_h) const {
     return dorzan::find_lines(frame, rgb, rad, min_h, max_h);
 }
 
-Tinted GuildChatEye::tint(const cv::Mat& frame) const { return dorzan::tint(frame, reader.get(), chat_x, rgb); }
+Tinted GuildChatEye::tint(const cv::Mat& frame) const {
+    return dorzan::tint(frame, reader.get(), chat_x, rgb);
+}
 
 Tinted GuildChatEye::tint_old(const cv::Mat& frame) const {
     return dorzan::tint_old(frame, reader.get(), chat_x, rgb);
@@ -91,8 +100,10 @@ const std::map<double, ReaderPtr>& GuildChatEye::sy_readers() {
     if (readers_of != reader) {
         readers.clear();
         for (double off : SY_TRY) {
-            if (std::abs(off - sy.value_or(0.0)) < 1e-6) readers[off] = reader;
-            else readers[off] = make_reader(fonts.at(*font_name), *size, off, hint, &bank);
+            if (std::abs(off - sy.value_or(0.0)) < 1e-6)
+                readers[off] = reader;
+            else
+                readers[off] = make_reader(fonts.at(*font_name), *size, off, hint, &bank);
         }
         readers_of = reader;
     }
@@ -128,13 +139,14 @@ std::optional<BestRead> GuildChatEye::best_read(const cv::Mat& cmap, const LineB
         if (cuts[i].score < cuts[bi].score) bi = i;
     }
     DpResult d = dorzan::dp_finish(*tries[bi].r, cuts[bi]);
-    std::optional<BestRead> best =
-        BestRead{u32_to_q(d.text), tries[bi].r, tries[bi].loc.band, tries[bi].loc.xs, std::move(d.segs), d.score};
+    std::optional<BestRead> best = BestRead{u32_to_q(d.text), tries[bi].r,       tries[bi].loc.band,
+                                            tries[bi].loc.xs, std::move(d.segs), d.score};
     last_segs = best->segs;
     return best;
 }
 
-std::pair<std::optional<double>, std::optional<double>> GuildChatEye::tag_rival(const Reader& r, const cv::Mat& cmap,
+std::pair<std::optional<double>, std::optional<double>> GuildChatEye::tag_rival(const Reader& r,
+                                                                                const cv::Mat& cmap,
                                                                                 const LineBox& l) const {
     const int ya = std::max(0, l.y1 + 1 - r.H - 3);
     const int yb = std::min(cmap.rows, std::max(l.y0 + 3 + r.H, ya + r.tag.rows));
@@ -182,11 +194,13 @@ std::vector<ReadLine> GuildChatEye::read(const cv::Mat& frame, bool only_new) {
         if (!in_span) {
             const auto [g, rival] = tag_rival(*reader, m, l);
             if (g && *g - *rival < TINT_MARGIN) {
-                const QString rk = QStringLiteral("x|%1|%2|%3").arg(l.y0 / 4).arg(two_places(*g), two_places(*rival));
+                const QString rk =
+                    QStringLiteral("x|%1|%2|%3").arg(l.y0 / 4).arg(two_places(*g), two_places(*rival));
                 const std::string k = rk.toStdString();
                 if (!cache.count(k)) {
                     cache_put(k, QString());
-                    diag(QStringLiteral("게임 채팅 : 길드 색이지만 머리말이 [길드] 가 아닌 줄을 뺌 · [길드] ") +
+                    diag(QStringLiteral(
+                             "게임 채팅 : 길드 색이지만 머리말이 [길드] 가 아닌 줄을 뺌 · [길드] ") +
                          two_places(*g) + QStringLiteral(" · 다른 머리말 ") + two_places(*rival));
                 }
                 continue;
@@ -208,7 +222,8 @@ std::vector<ReadLine> GuildChatEye::read(const cv::Mat& frame, bool only_new) {
             for (int y = r0; y <= r1; ++y) {
                 const float* p = frame.ptr<float>(y) + 3 * c0;
                 unsigned char* o = crop.ptr<unsigned char>(y - r0);
-                for (int i = 0; i < 3 * crop.cols; ++i) o[i] = static_cast<unsigned char>(std::clamp(p[i], 0.f, 255.f));
+                for (int i = 0; i < 3 * crop.cols; ++i)
+                    o[i] = static_cast<unsigned char>(std::clamp(p[i], 0.f, 255.f));
             }
             remember(got->text, got->r, got->band, got->xs, l.level, &got->segs, &crop);
             hit = cache.find(k);
@@ -232,8 +247,8 @@ void GuildChatEye::set_bank(const BankImages* new_bank) {
     }
 }
 
-void GuildChatEye::remember(const QString& text, const ReaderPtr& r, const cv::Mat& band, int xs, double level,
-                            const std::vector<GlyphSpan>* spans, const cv::Mat* crop) {
+void GuildChatEye::remember(const QString& text, const ReaderPtr& r, const cv::Mat& band, int xs,
+                            double level, const std::vector<GlyphSpan>* spans, const cv::Mat* crop) {
     const double t = now();
     if (recent.size() > RECENT_MAX) {
         int removed = 0;

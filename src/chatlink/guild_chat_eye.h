@@ -3,8 +3,8 @@
 #include <QString>
 #include <functional>
 #include <map>
-#include <optional>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -51,7 +51,7 @@ struct BestRead {
 };
 
 class GuildChatEye {
-public:
+  public:
     explicit GuildChatEye(std::map<QString, QString> fonts);
 
     std::map<QString, QString> fonts;
@@ -82,7 +82,8 @@ public:
     std::vector<LineBox> find_lines(const cv::Mat& frame, int min_h = 5, int max_h = 45) const;
     Tinted tint(const cv::Mat& frame) const;
     Tinted tint_old(const cv::Mat& frame) const;
-    std::pair<QString, double> dp_read(Reader& r, const cv::Mat& band, int xs, double level, bool full_read = true);
+    std::pair<QString, double> dp_read(Reader& r, const cv::Mat& band, int xs, double level,
+                                       bool full_read = true);
 
     std::vector<ReadLine> read(const cv::Mat& frame, bool only_new = true);
     std::optional<BestRead> best_read(const cv::Mat& cmap, const LineBox& l);
@@ -100,7 +101,7 @@ public:
     // Replaces the calibrated Reader; the line cache follows it.
     void set_reader(ReaderPtr r);
 
-private:
+  private:
     double now() const { return clock(); }
     void cache_put(const std::string& k, const QString& text);
 };

@@ -17,8 +17,8 @@ inline void load_rgb4(const float* p, __m128& r, __m128& g, __m128& b) {
     const __m128 t0 = _mm_shuffle_ps(m, c, _MM_SHUFFLE(1, 0, 3, 2));  // r2 g2 b2 r3
     const __m128 t1 = _mm_shuffle_ps(a, m, _MM_SHUFFLE(1, 0, 3, 2));  // b0 r1 g1 b1
     r = _mm_shuffle_ps(a, t0, _MM_SHUFFLE(3, 0, 3, 0));
-    g = _mm_shuffle_ps(_mm_shuffle_ps(a, t1, _MM_SHUFFLE(2, 2, 1, 1)), _mm_shuffle_ps(t0, c, _MM_SHUFFLE(2, 2, 1, 1)),
-                       _MM_SHUFFLE(2, 0, 2, 0));
+    g = _mm_shuffle_ps(_mm_shuffle_ps(a, t1, _MM_SHUFFLE(2, 2, 1, 1)),
+                       _mm_shuffle_ps(t0, c, _MM_SHUFFLE(2, 2, 1, 1)), _MM_SHUFFLE(2, 0, 2, 0));
     b = _mm_shuffle_ps(t1, _mm_shuffle_ps(t0, c, _MM_SHUFFLE(3, 3, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
 }
 #endif
@@ -38,7 +38,9 @@ double percentile(std::vector<float> v, double q) {
     return double(vlo) + (double(vhi) - double(vlo)) * f;
 }
 
-cv::Mat color_map(const cv::Mat& frame, const Rgb& rgb) { return color_map(frame, rgb, std::vector<char>(frame.rows, 1)); }
+cv::Mat color_map(const cv::Mat& frame, const Rgb& rgb) {
+    return color_map(frame, rgb, std::vector<char>(frame.rows, 1));
+}
 
 cv::Mat color_map(const cv::Mat& frame, const Rgb& rgb, const std::vector<char>& rows) {
     CV_Assert(frame.type() == CV_32FC3 && int(rows.size()) == frame.rows);
@@ -65,7 +67,8 @@ cv::Mat color_map(const cv::Mat& frame, const Rgb& rgb, const std::vector<char>&
         for (; x + 4 <= cols; x += 4) {
             __m128 r, g, b;
             load_rgb4(p + 3 * x, r, g, b);
-            const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r, vcr), _mm_mul_ps(g, vcg)), _mm_mul_ps(b, vcb));
+            const __m128 dot =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(r, vcr), _mm_mul_ps(g, vcg)), _mm_mul_ps(b, vcb));
             const __m128 n2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r, r), _mm_mul_ps(g, g)), _mm_mul_ps(b, b));
             const __m128 bright = _mm_div_ps(dot, vc2);
             const __m128 cosv = _mm_div_ps(dot, _mm_mul_ps(vcn, _mm_add_ps(_mm_sqrt_ps(n2), eps)));
@@ -109,7 +112,8 @@ std::vector<LineBox> find_lines(const cv::Mat& frame, const Rgb& rgb, double rad
             __m128 r, g, b;
             load_rgb4(p + 3 * x, r, g, b);
             const __m128 dr = _mm_sub_ps(r, vcr), dg = _mm_sub_ps(g, vcg), db = _mm_sub_ps(b, vcb);
-            const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dr, dr), _mm_mul_ps(dg, dg)), _mm_mul_ps(db, db));
+            const __m128 v =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(dr, dr), _mm_mul_ps(dg, dg)), _mm_mul_ps(db, db));
             _mm_storeu_ps(&d2[size_t(x)], v);
             const int in = _mm_movemask_ps(_mm_cmplt_ps(v, vin));
             unsure |= _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(v, vin), _mm_cmple_ps(v, vout)));
@@ -127,7 +131,8 @@ std::vector<LineBox> find_lines(const cv::Mat& frame, const Rgb& rgb, double rad
         if (unsure)
             for (int x = 0; x < cols; ++x) {
                 const float v = d2[size_t(x)];
-                if (v >= sure_in && v <= sure_out) m[x] = std::clamp(1.f - std::sqrt(v) / frad, 0.f, 1.f) > 0.5f;
+                if (v >= sure_in && v <= sure_out)
+                    m[x] = std::clamp(1.f - std::sqrt(v) / frad, 0.f, 1.f) > 0.5f;
             }
         for (int x = 0; x < cols; ++x) n += m[x];
         if (n >= 4) cand.push_back(y);
@@ -185,7 +190,8 @@ bool fits(const cv::Mat& region, const cv::Mat& tmpl) {
 // the wider one's partial sums; the placements go side by side so the loop vectorises.
 void row_energies(const cv::Mat& region, const std::vector<int>& tws, std::vector<cv::Mat>& out) {
     const int cols = region.cols;
-    const int wmax = *std::max_element(tws.begin(), tws.end()), wmin = *std::min_element(tws.begin(), tws.end());
+    const int wmax = *std::max_element(tws.begin(), tws.end()),
+              wmin = *std::min_element(tws.begin(), tws.end());
     const int n = cols - wmin + 1;
     out.assign(tws.size(), cv::Mat());
     for (size_t k = 0; k < tws.size(); ++k) out[k].create(region.rows, cols - tws[k] + 1, CV_64F);
@@ -306,7 +312,8 @@ std::vector<std::optional<MatchAt>> match_all(const cv::Mat& region, const std::
     if (tws.empty()) return out;
     std::vector<cv::Mat> rs;
     row_energies(region, tws, rs);
-    for (size_t k = 0; k < which.size(); ++k) out[which[k]] = best_placement(region, *tmpls[which[k]], rs[k], normed);
+    for (size_t k = 0; k < which.size(); ++k)
+        out[which[k]] = best_placement(region, *tmpls[which[k]], rs[k], normed);
     return out;
 }
 

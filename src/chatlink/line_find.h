@@ -1,8 +1,8 @@
 #pragma once
 // Colour map, line finding, template matching and prefix location of the chat reader.
 #include <array>
-#include <optional>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <vector>
 
 #include "chatlink/reader.h"
@@ -29,7 +29,8 @@ double percentile(std::vector<float> v, double q);
 cv::Mat color_map(const cv::Mat& frame, const Rgb& rgb);
 // The same values on the rows where rows[y] is set; the other rows stay 0.
 cv::Mat color_map(const cv::Mat& frame, const Rgb& rgb, const std::vector<char>& rows);
-std::vector<LineBox> find_lines(const cv::Mat& frame, const Rgb& rgb, double rad, int min_h = 5, int max_h = 45);
+std::vector<LineBox> find_lines(const cv::Mat& frame, const Rgb& rgb, double rad, int min_h = 5,
+                                int max_h = 45);
 std::optional<MatchAt> match(const cv::Mat& region, const cv::Mat& tmpl, bool normed = false);
 // match() of each template in one region (none for those that do not fit), sharing the work
 // that depends on the region alone.
@@ -40,6 +41,7 @@ struct Located {
     cv::Mat band;  // H rows of the colour map, full width
     int xs = 0;
 };
-std::optional<Located> locate(const Reader& r, const cv::Mat& cmap, const LineBox& l, int dx0 = -8, int dx1 = 60);
+std::optional<Located> locate(const Reader& r, const cv::Mat& cmap, const LineBox& l, int dx0 = -8,
+                              int dx1 = 60);
 
 }  // namespace dorzan

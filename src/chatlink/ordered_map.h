@@ -9,7 +9,7 @@ namespace dorzan {
 
 template <class V>
 class OrderedMap {
-public:
+  public:
     using Item = std::pair<QString, V>;
     using iterator = typename std::list<Item>::iterator;
     using const_iterator = typename std::list<Item>::const_iterator;
@@ -49,7 +49,7 @@ public:
     const_iterator begin() const { return items_.begin(); }
     const_iterator end() const { return items_.end(); }
 
-private:
+  private:
     std::list<Item> items_;
     QHash<QString, iterator> index_;
 };

@@ -5,7 +5,8 @@
 namespace dorzan {
 
 const std::u32string READER_PREFIX = U"[길드]";
-const std::vector<std::u32string> OTHER_PREFIXES = {U"[일반]", U"[파티]", U"[외침]", U"[거래]", U"[전체]", U"[귓속말]"};
+const std::vector<std::u32string> OTHER_PREFIXES = {U"[일반]", U"[파티]", U"[외침]",
+                                                    U"[거래]", U"[전체]", U"[귓속말]"};
 
 const std::u32string& ascii_alphabet() {
     static const std::u32string s = [] {
@@ -31,8 +32,10 @@ const std::u32string& rare_syllables() {
         std::u32string r;
         size_t k = 0;
         for (char32_t c = SYL_FIRST; c <= SYL_LAST; ++c) {
-            if (k < ks.size() && ks[k] == c) ++k;
-            else r.push_back(c);
+            if (k < ks.size() && ks[k] == c)
+                ++k;
+            else
+                r.push_back(c);
         }
         return r;
     }();
@@ -69,7 +72,8 @@ cv::Mat cut_after_ink(const cv::Mat& t) {
     return t.colRange(0, last + 1).clone();
 }
 
-ReaderPtr make_reader(const QString& font_path, int size, double sy, const QString& hint, const BankImages* bank) {
+ReaderPtr make_reader(const QString& font_path, int size, double sy, const QString& hint,
+                      const BankImages* bank) {
     auto r = std::make_shared<Reader>();
     r->g = glyphs(font_path, size, sy, hint);
     G& g = *r->g;

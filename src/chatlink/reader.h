@@ -18,13 +18,17 @@ inline constexpr double BANK_PEN = 0.08;
 inline constexpr char32_t JAMO_FIRST = 0x3131, JAMO_LAST = 0x3163;
 inline constexpr char32_t SYL_FIRST = 0xAC00, SYL_LAST = 0xD7A3;
 
-inline bool is_syllable(char32_t c) { return c >= SYL_FIRST && c <= SYL_LAST; }
-inline bool is_jamo(char32_t c) { return c >= JAMO_FIRST && c <= JAMO_LAST; }
+inline bool is_syllable(char32_t c) {
+    return c >= SYL_FIRST && c <= SYL_LAST;
+}
+inline bool is_jamo(char32_t c) {
+    return c >= JAMO_FIRST && c <= JAMO_LAST;
+}
 
-const std::u32string& ascii_alphabet();  // "!" to "~"
-const std::u32string& hcom_alphabet();   // KS X 1001 syllables, then the 51 compatibility jamo
-const std::u32string& rare_syllables();  // the other modern syllables, in code order
-extern const std::u32string READER_PREFIX;                // "[길드]"
+const std::u32string& ascii_alphabet();     // "!" to "~"
+const std::u32string& hcom_alphabet();      // KS X 1001 syllables, then the 51 compatibility jamo
+const std::u32string& rare_syllables();     // the other modern syllables, in code order
+extern const std::u32string READER_PREFIX;  // "[길드]"
 extern const std::vector<std::u32string> OTHER_PREFIXES;  // rival channel prefixes
 
 struct Reader {
@@ -43,7 +47,7 @@ struct Reader {
     const std::vector<WidthGroup>& full();
     bool has_full() const { return full_ != nullptr; }
 
-private:
+  private:
     std::unique_ptr<std::vector<WidthGroup>> full_;
     std::mutex full_lock_;
 };

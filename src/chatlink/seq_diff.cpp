@@ -55,10 +55,12 @@ const std::vector<MatchBlock>& SeqDiff::matching_blocks() {
         if (m.size) {
             found.push_back(m);
             if (alo < m.a && blo < m.b) queue.emplace_back(alo, m.a, blo, m.b);
-            if (m.a + m.size < ahi && m.b + m.size < bhi) queue.emplace_back(m.a + m.size, ahi, m.b + m.size, bhi);
+            if (m.a + m.size < ahi && m.b + m.size < bhi)
+                queue.emplace_back(m.a + m.size, ahi, m.b + m.size, bhi);
         }
     }
-    std::sort(found.begin(), found.end(), [](auto& x, auto& y) { return std::tie(x.a, x.b, x.size) < std::tie(y.a, y.b, y.size); });
+    std::sort(found.begin(), found.end(),
+              [](auto& x, auto& y) { return std::tie(x.a, x.b, x.size) < std::tie(y.a, y.b, y.size); });
     MatchBlock cur;
     for (const auto& m : found) {
         if (cur.a + cur.size == m.a && cur.b + cur.size == m.b) {
@@ -78,9 +80,12 @@ const std::vector<EditOp>& SeqDiff::opcodes() {
     if (have_ops_) return ops_;
     int i = 0, j = 0;
     for (const auto& m : matching_blocks()) {
-        if (i < m.a && j < m.b) ops_.push_back({EditTag::Replace, i, m.a, j, m.b});
-        else if (i < m.a) ops_.push_back({EditTag::Delete, i, m.a, j, m.b});
-        else if (j < m.b) ops_.push_back({EditTag::Insert, i, m.a, j, m.b});
+        if (i < m.a && j < m.b)
+            ops_.push_back({EditTag::Replace, i, m.a, j, m.b});
+        else if (i < m.a)
+            ops_.push_back({EditTag::Delete, i, m.a, j, m.b});
+        else if (j < m.b)
+            ops_.push_back({EditTag::Insert, i, m.a, j, m.b});
         i = m.a + m.size;
         j = m.b + m.size;
         if (m.size) ops_.push_back({EditTag::Equal, m.a, i, m.b, j});
@@ -98,10 +103,14 @@ double SeqDiff::ratio() {
 
 const char* edit_tag_name(EditTag t) {
     switch (t) {
-    case EditTag::Equal: return "equal";
-    case EditTag::Replace: return "replace";
-    case EditTag::Delete: return "delete";
-    case EditTag::Insert: return "insert";
+        case EditTag::Equal:
+            return "equal";
+        case EditTag::Replace:
+            return "replace";
+        case EditTag::Delete:
+            return "delete";
+        case EditTag::Insert:
+            return "insert";
     }
     return "";
 }

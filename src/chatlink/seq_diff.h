@@ -20,7 +20,7 @@ struct EditOp {
 };
 
 class SeqDiff {
-public:
+  public:
     SeqDiff(std::u32string a, std::u32string b);
     MatchBlock find_longest_match(int alo, int ahi, int blo, int bhi) const;
     // Non-adjacent blocks in order, ending with the sentinel (len a, len b, 0).
@@ -28,7 +28,7 @@ public:
     const std::vector<EditOp>& opcodes();
     double ratio();
 
-private:
+  private:
     std::u32string a_, b_;
     std::vector<std::pair<char32_t, std::vector<int>>> b2j_;  // sorted by character
     std::vector<MatchBlock> blocks_;

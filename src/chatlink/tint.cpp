@@ -14,9 +14,13 @@ struct Column {
     int x0 = 0, x1 = 0;  // prefix column, x1 excluded
 };
 
-int floor_half(int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
+int floor_half(int v) {
+    return v >= 0 ? v / 2 : -((1 - v) / 2);
+}
 
-inline float light(const float* p) { return (p[0] + p[1] + p[2]) / 3.f; }
+inline float light(const float* p) {
+    return (p[0] + p[1] + p[2]) / 3.f;
+}
 
 double median(std::vector<float>& v) {
     if (v.empty()) return 0;
@@ -97,8 +101,8 @@ cv::Mat paint(const cv::Mat& alpha, const Rgb& rgb) {
 
 // Writes rows [ca, cb) of a repainted band (whose first row is frame row ya) from column x0 on,
 // copying the frame at the first write.
-void write_rows(Tinted& res, const cv::Mat& frame, bool& copied, const cv::Mat& painted, int ya, int ca, int cb,
-                int x0) {
+void write_rows(Tinted& res, const cv::Mat& frame, bool& copied, const cv::Mat& painted, int ya, int ca,
+                int cb, int x0) {
     if (!copied) {
         res.frame = frame.clone();
         copied = true;
@@ -142,7 +146,8 @@ struct OldPaint {
     std::vector<cv::Mat> blocks;
 };
 
-OldPaint old_paint(const cv::Mat& frame, const Reader* r, Column c, const Rgb& rgb, const std::vector<int>& bright) {
+OldPaint old_paint(const cv::Mat& frame, const Reader* r, Column c, const Rgb& rgb,
+                   const std::vector<int>& bright) {
     OldPaint res;
     const Column* col = &c;
     for (auto [s0, s1] : tint_segs(bright)) {
@@ -172,31 +177,31 @@ OldPaint old_paint(const cv::Mat& frame, const Reader* r, Column c, const Rgb& r
         cv::Mat alpha(band.rows, band.cols, CV_32F);
         std::vector<int> order(h);
         auto fill = [&](int xa, int xb) {
-        for (int x = xa; x < xb; ++x) {
-            for (int y = 0; y < h; ++y) order[y] = y;
-            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-                return light(band.ptr<float>(a) + 3 * x) < light(band.ptr<float>(b) + 3 * x);
-            });
-            double b[3] = {0, 0, 0};
-            int m = 0;
-            for (int k = lo; k < hi && k < h; ++k) {
-                const float* p = band.ptr<float>(order[k]) + 3 * x;
-                for (int q = 0; q < 3; ++q) b[q] += p[q];
-                ++m;
+            for (int x = xa; x < xb; ++x) {
+                for (int y = 0; y < h; ++y) order[y] = y;
+                std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+                    return light(band.ptr<float>(a) + 3 * x) < light(band.ptr<float>(b) + 3 * x);
+                });
+                double b[3] = {0, 0, 0};
+                int m = 0;
+                for (int k = lo; k < hi && k < h; ++k) {
+                    const float* p = band.ptr<float>(order[k]) + 3 * x;
+                    for (int q = 0; q < 3; ++q) b[q] += p[q];
+                    ++m;
+                }
+                for (double& v : b) v /= std::max(m, 1);
+                const double v0 = cf[0] - b[0], v1 = cf[1] - b[1], v2 = cf[2] - b[2];
+                const double vv = v0 * v0 + v1 * v1 + v2 * v2;
+                for (int y = 0; y < h; ++y) {
+                    const float* p = band.ptr<float>(y) + 3 * x;
+                    const double q0 = p[0] - b[0], q1 = p[1] - b[1], q2 = p[2] - b[2];
+                    double a = std::clamp((q0 * v0 + q1 * v1 + q2 * v2) / (vv + 1e-6), 0.0, 1.0);
+                    const double o0 = q0 - a * v0, o1 = q1 - a * v1, o2 = q2 - a * v2;
+                    const double off = std::sqrt(o0 * o0 + o1 * o1 + o2 * o2);
+                    a *= std::clamp(1.0 - off / TINT_RAD, 0.0, 1.0);
+                    alpha.at<float>(y, x) = float(a);
+                }
             }
-            for (double& v : b) v /= std::max(m, 1);
-            const double v0 = cf[0] - b[0], v1 = cf[1] - b[1], v2 = cf[2] - b[2];
-            const double vv = v0 * v0 + v1 * v1 + v2 * v2;
-            for (int y = 0; y < h; ++y) {
-                const float* p = band.ptr<float>(y) + 3 * x;
-                const double q0 = p[0] - b[0], q1 = p[1] - b[1], q2 = p[2] - b[2];
-                double a = std::clamp((q0 * v0 + q1 * v1 + q2 * v2) / (vv + 1e-6), 0.0, 1.0);
-                const double o0 = q0 - a * v0, o1 = q1 - a * v1, o2 = q2 - a * v2;
-                const double off = std::sqrt(o0 * o0 + o1 * o1 + o2 * o2);
-                a *= std::clamp(1.0 - off / TINT_RAD, 0.0, 1.0);
-                alpha.at<float>(y, x) = float(a);
-            }
-        }
         };
         // The prefix area decides; the rest of the band is worked out only for a confirmed run.
         const int head = std::min(band.cols, pw + 40);
@@ -333,7 +338,9 @@ Tinted tint(const cv::Mat& frame, const Reader* r, std::optional<int> chat_x, co
         for (int y = ca; y < cb; ++y)
             for (size_t j = old.spans.size(); j-- > 0;)
                 if (old.spans[j].first <= y && y < old.spans[j].second) {
-                    old.blocks[j].row(y - old.spans[j].first).copyTo(res.frame.row(y).colRange(col->x0, frame.cols));
+                    old.blocks[j]
+                        .row(y - old.spans[j].first)
+                        .copyTo(res.frame.row(y).colRange(col->x0, frame.cols));
                     break;
                 }
         res.spans.emplace_back(ca, cb);

@@ -1,7 +1,7 @@
 #pragma once
 // Repainting of guild-tab lines (drawn in the name colour) into the guild colour.
-#include <optional>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <utility>
 #include <vector>
 

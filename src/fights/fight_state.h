@@ -15,9 +15,7 @@ class QProcess;
 
 namespace dorzan {
 
-
 struct FightState {
-    QJsonObject crowns;  // full nickname -> list of Crown
     QPointer<QWidget> fight_now_lbl;
     QMap<int, QJsonObject> fight_local;  // local number -> the recorder's note of a finished fight
     QMap<QString, int> fight_ids;        // the service's record id -> local number

@@ -10,17 +10,34 @@
 #include <functional>
 #include <memory>
 
+#include "chatlink/relay_state.h"
+#include "community/ask_state.h"
+#include "community/cal_state.h"
+#include "community/chat_state.h"
+#include "community/discord_state.h"
+#include "community/gchat_state.h"
+#include "community/guild_adm_state.h"
+#include "community/guild_state.h"
+#include "community/member_state.h"
+#include "community/msg_state.h"
+#include "community/people_state.h"
+#include "community/profile_state.h"
+#include "community/report_state.h"
+#include "community/room_state.h"
+#include "fights/fight_state.h"
 #include "hub/account.h"
 #include "hub/hooks.h"
 #include "hub/link.h"
 #include "hub/note_queue.h"
 #include "hub/routers.h"
 #include "hub/shell.h"
+#include "market/auc_state.h"
+#include "market/horn_state.h"
+#include "market/item_state.h"
+#include "market/party_state.h"
+#include "market/trade_state.h"
 #include "shell/shell_state.h"
-#include "chatlink/relay_state.h"
-#include "community/community_state.h"
-#include "fights/fight_state.h"
-#include "market/market_state.h"
+#include "ui/medals.h"
 
 class QTcpServer;
 class QThread;
@@ -46,10 +63,29 @@ AppOptions default_app_options();
 
 using ShellMaker = std::function<std::unique_ptr<Shell>(App&)>;
 
+// Each feature's state is a base of its own, so its attribute names stay flat (`app.chat_buf`).
+// A new feature adds its state struct here as one more base.
 class App : public QObject,
             public ShellState,
-            public CommunityState,
-            public MarketState,
+            public MedalState,
+            public ChatState,
+            public GuildState,
+            public GuildChatState,
+            public MsgState,
+            public RoomState,
+            public PeopleState,
+            public CalState,
+            public DiscordState,
+            public GuildAdmState,
+            public ProfileState,
+            public ReportState,
+            public MemberState,
+            public AskState,
+            public HornState,
+            public AucState,
+            public ItemState,
+            public TradeBoardState,
+            public PartyState,
             public RelayState,
             public FightState {
     Q_OBJECT

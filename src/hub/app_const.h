@@ -2,8 +2,8 @@
 // The hub's constants and the reasons for which the service refuses or ends a connection.
 #include <QString>
 
-#include "hub/call_server.h"  // APP_KEY
 #include "dorzan_config.h"
+#include "ui/call_server.h"  // APP_KEY
 
 namespace dorzan {
 

@@ -134,8 +134,7 @@ class LinkGeneration : public QObject {
         if (!link_->set_live(gen_, this)) return end({}, {});  // ended before the hello went out
         phase_ = Phase::hello;
         ping_timer_.start();
-        QJsonObject hello{
-            {"do", "hello"}, {"lic", link_->lic()}, {"fp", link_->fp()}, {"ver", opt_.version}};
+        QJsonObject hello{{"do", "hello"}, {"lic", link_->lic()}, {"fp", link_->fp()}, {"ver", opt_.version}};
         sock_->sendTextMessage(QString::fromLatin1(json_ascii(hello)));
         hello_timer_.start(opt_.timing.hello_wait);
     }
@@ -171,7 +170,8 @@ class LinkGeneration : public QObject {
     void on_closed() {
         // Qt 6.4 checks UTF-8 per frame, so a character split across frames of one message is refused.
         if (sock_ && sock_->closeCode() == QWebSocketProtocol::CloseCodeWrongDatatype)
-            diag(QStringLiteral("서버 연결이 1007 로 닫혔습니다 : 잘못된 UTF-8, 또는 프레임 사이에서 나뉜 글자"));
+            diag(QStringLiteral(
+                "서버 연결이 1007 로 닫혔습니다 : 잘못된 UTF-8, 또는 프레임 사이에서 나뉜 글자"));
         switch (phase_) {
             case Phase::opening:
                 return fail(error_.isEmpty() ? QStringLiteral("could not connect") : error_);

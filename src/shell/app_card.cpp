@@ -5,19 +5,18 @@
 #include <QFrame>
 #include <QImageReader>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
-#include <QMessageBox>
 #include <cmath>
 
 #include "hub/app.h"
-#include "shell/update.h"
-#include "ui/platform_services.h"
-#include "ui/texts.h"
-
 #include "shell/presence.h"
+#include "shell/update.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
+#include "ui/platform_services.h"
+#include "ui/texts.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
@@ -44,13 +43,13 @@ double num_left(const QJsonObject& ev) {
 
 // The 36 x 36 mark at the card's left.
 class AppMark : public QWidget {
-public:
+  public:
     AppMark(QWidget* parent, bool linked) : QWidget(parent), linked_(linked) {
         setFixedSize(36, 36);
         set_bg(this, bg_of(parent));
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -68,19 +67,19 @@ protected:
         }
     }
 
-private:
+  private:
     bool linked_;
 };
 
 // One character of the pairing code on a 30 x 40 tile.
 class CodeTile : public QWidget {
-public:
+  public:
     CodeTile(QWidget* parent, const QString& ch) : QWidget(parent), ch_(ch) {
         setFixedSize(30, 40);
         set_bg(this, bg_of(parent));
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -93,11 +92,12 @@ protected:
         p.drawText(QPointF(15 - w / 2, 20 + (fm.ascent() - fm.descent()) / 2), ch_);
     }
 
-private:
+  private:
     QString ch_;
 };
 
-QLabel* text_line(QWidget* parent, const QString& text, const QString& fg, int size, bool bold, const QString& bg) {
+QLabel* text_line(QWidget* parent, const QString& text, const QString& fg, int size, bool bold,
+                  const QString& bg) {
     QLabel* l = label(parent, text, fg, size, bold, bg);
     l->setWordWrap(true);
     return l;
@@ -114,7 +114,8 @@ QHBoxLayout* hrow(QVBoxLayout* col, int space_above) {
 
 }  // namespace
 
-QLabel* app_card_draw(QWidget* parent, const QString& bg, const AppLinkState& s, double now, AppCardActions act) {
+QLabel* app_card_draw(QWidget* parent, const QString& bg, const AppLinkState& s, double now,
+                      AppCardActions act) {
     const AppCardKind kind = app_card_kind(s, now);
     if (kind == AppCardKind::none) return nullptr;
     auto* box = qobject_cast<QBoxLayout*>(parent->layout());
@@ -129,7 +130,8 @@ QLabel* app_card_draw(QWidget* parent, const QString& bg, const AppLinkState& s,
     wrap_box->setContentsMargins(4, 0, 12, 8);
     auto* card = new QFrame(wrap);
     card->setObjectName(QStringLiteral("app_card"));
-    card->setStyleSheet(QStringLiteral("QFrame#app_card { background: %1; border: 1px solid %2; }").arg(bg, LINE));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#app_card { background: %1; border: 1px solid %2; }").arg(bg, LINE));
     wrap_box->addWidget(card);
     box->addWidget(wrap);
 
@@ -152,11 +154,13 @@ QLabel* app_card_draw(QWidget* parent, const QString& bg, const AppLinkState& s,
         col->addWidget(label(card, QStringLiteral("앱 연동됨"), {}, 10, true, bg));
         QString device = str(rec, "device");
         if (device.isEmpty()) device = QStringLiteral("휴대폰");
-        col->addWidget(text_line(card, device + QStringLiteral(" · 마지막 접속 ") + ago_text(rec.value("last"), now), DIM,
-                                 8, false, bg));
+        col->addWidget(
+            text_line(card, device + QStringLiteral(" · 마지막 접속 ") + ago_text(rec.value("last"), now),
+                      DIM, 8, false, bg));
         col->addSpacing(4);
-        col->addWidget(text_line(card, QStringLiteral("휴대폰을 바꾸려면 연동을 끊고 새 인증번호로 연동하세요"), FAINT, 8,
-                                 false, bg));
+        col->addWidget(text_line(card,
+                                 QStringLiteral("휴대폰을 바꾸려면 연동을 끊고 새 인증번호로 연동하세요"),
+                                 FAINT, 8, false, bg));
         right = new Btn(card, QStringLiteral("연동 끊기"), act.unlink, false, 9, 0, 24, bg, RED);
     } else if (kind == AppCardKind::code) {
         col->addWidget(label(card, QStringLiteral("앱 연동 · 인증번호"), {}, 10, true, bg));
@@ -180,9 +184,10 @@ QLabel* app_card_draw(QWidget* parent, const QString& bg, const AppLinkState& s,
         QHBoxLayout* head = hrow(col, 0);
         head->addWidget(label(card, QStringLiteral("휴대폰 앱 연동"), {}, 10, true, bg));
         head->addSpacing(8);
-        head->addWidget(store ? label(card, QStringLiteral(" 정식 출시 "), GREEN, 8, false, T("#16302a"))
-                              : label(card, QStringLiteral(" 안드로이드 테스트 버전 "), GOLD, 8, false, T("#2e2818")),
-                        0, Qt::AlignVCenter);
+        head->addWidget(
+            store ? label(card, QStringLiteral(" 정식 출시 "), GREEN, 8, false, T("#16302a"))
+                  : label(card, QStringLiteral(" 안드로이드 테스트 버전 "), GOLD, 8, false, T("#2e2818")),
+            0, Qt::AlignVCenter);
         head->addStretch(1);
         const QString url = str(rel, store ? "store_url" : "test_url");
         QString first, second;
@@ -190,9 +195,12 @@ QLabel* app_card_draw(QWidget* parent, const QString& bg, const AppLinkState& s,
             first = QStringLiteral("플레이스토어에서 도르잔을 받고, [인증번호 받기] 로 이 계정을 연결하세요");
             second = QStringLiteral("테스트 버전을 쓰시던 분은 정식 앱을 설치한 뒤 테스트 앱을 지워 주세요");
         } else if (!url.isEmpty()) {
-            first = QStringLiteral("QR 을 휴대폰 카메라로 찍거나 [테스트 버전 받기] 를 눌러 설치하고, [인증번호 받기] 로 연결하세요");
+            first = QStringLiteral(
+                "QR 을 휴대폰 카메라로 찍거나 [테스트 버전 받기] 를 눌러 설치하고, [인증번호 받기] 로 "
+                "연결하세요");
             second = QStringLiteral(
-                "설치할 때 '출처를 알 수 없는 앱 설치 허용' 을 한 번 켜야 합니다 · 정식 출시되면 플레이스토어로 바뀝니다");
+                "설치할 때 '출처를 알 수 없는 앱 설치 허용' 을 한 번 켜야 합니다 · 정식 출시되면 "
+                "플레이스토어로 바뀝니다");
         } else {
             first = QStringLiteral("휴대폰 앱 테스트 버전을 준비하고 있습니다 · 곧 여기서 받을 수 있어요");
             second = QStringLiteral("앱이 있으면 [인증번호 받기] 로 이 계정을 연결할 수 있습니다");
@@ -208,7 +216,12 @@ QLabel* app_card_draw(QWidget* parent, const QString& bg, const AppLinkState& s,
             const QString text = store ? QStringLiteral("플레이스토어에서 받기")
                                        : QStringLiteral("테스트 버전 받기 (") + ver + QStringLiteral(")");
             auto open = act.open_link;
-            buttons->addWidget(new Btn(card, text, [open, url] { if (open) open(url); }, true, 9, 0, 26, bg));
+            buttons->addWidget(new Btn(
+                card, text,
+                [open, url] {
+                    if (open) open(url);
+                },
+                true, 9, 0, 26, bg));
             buttons->addSpacing(8);
         }
         buttons->addWidget(new Btn(card, QStringLiteral("인증번호 받기"), act.code_get, false, 9, 0, 26, bg));
@@ -229,7 +242,9 @@ QLabel* app_card_draw(QWidget* parent, const QString& bg, const AppLinkState& s,
 
 namespace {
 
-double now_s() { return static_cast<double>(text_now().toMSecsSinceEpoch()) / 1000.0; }
+double now_s() {
+    return static_cast<double>(text_now().toMSecsSinceEpoch()) / 1000.0;
+}
 
 void home_redraw(App& app) {
     if (app.page == QLatin1String("home") && app.shell().main_exists())
@@ -240,19 +255,27 @@ void home_redraw(App& app) {
 
 void app_card(App& app, QWidget* parent, const QString& bg) {
     QPointer<App> hub(&app);
-    AppCardActions act{[hub] { if (hub) app_unlink(*hub); }, [hub] { if (hub) app_code_get(*hub); },
+    AppCardActions act{[hub] {
+                           if (hub) app_unlink(*hub);
+                       },
+                       [hub] {
+                           if (hub) app_code_get(*hub);
+                       },
                        [](const QString& url) { open_web_link(url); }};
     app.app_left_lbl = app_card_draw(parent, bg, app, now_s(), std::move(act));
     app_tick(app);
 }
 
-void app_code_get(App& app) { app.send({{"do", "app_code"}}); }
+void app_code_get(App& app) {
+    app.send({{"do", "app_code"}});
+}
 
 void app_unlink(App& app) {
-    const auto yes = QMessageBox::question(app.root.get(), QStringLiteral("앱 연동 끊기"),
-                                           QStringLiteral("휴대폰 앱의 로그인을 풀까요?\n"
-                                                          "휴대폰에서 다시 쓰려면 새 인증번호로 연동해야 합니다."),
-                                           QMessageBox::Yes | QMessageBox::No);
+    const auto yes =
+        QMessageBox::question(app.root.get(), QStringLiteral("앱 연동 끊기"),
+                              QStringLiteral("휴대폰 앱의 로그인을 풀까요?\n"
+                                             "휴대폰에서 다시 쓰려면 새 인증번호로 연동해야 합니다."),
+                              QMessageBox::Yes | QMessageBox::No);
     if (yes == QMessageBox::Yes) app.send({{"do", "app_unlink"}});
 }
 
@@ -287,22 +310,23 @@ void app_qr_fetch(App& app, const QString& url) {
     // The picture of another address must not stand for this one.
     app.app_qr_ph = QImage();
     App* hub = &app;
-    http_get(&app, QUrl(url), APP_QR_TIMEOUT_MS, APP_QR_MAX_BYTES, [hub, url](const QByteArray& body, QString error) {
-        QImage pic;
-        if (error.isEmpty()) pic = app_qr_picture(body, &error);
-        if (pic.isNull()) {
-            diag(QStringLiteral("앱 QR 을 받지 못했습니다 : ") + error);
-            return;
-        }
-        if (hub->app_qr_url != url) return;  // a newer address took its place meanwhile
-        hub->app_qr_ph = pic;
-        home_redraw(*hub);
-    });
+    http_get(&app, QUrl(url), APP_QR_TIMEOUT_MS, APP_QR_MAX_BYTES,
+             [hub, url](const QByteArray& body, QString error) {
+                 QImage pic;
+                 if (error.isEmpty()) pic = app_qr_picture(body, &error);
+                 if (pic.isNull()) {
+                     diag(QStringLiteral("앱 QR 을 받지 못했습니다 : ") + error);
+                     return;
+                 }
+                 if (hub->app_qr_url != url) return;  // a newer address took its place meanwhile
+                 hub->app_qr_ph = pic;
+                 home_redraw(*hub);
+             });
 }
 
 void got_app_code(App& app, const QJsonObject& ev) {
     const QJsonValue num = ev.value(QLatin1String("num"));
-    const QString code = num.isString() ? num.toString()
+    const QString code = num.isString()   ? num.toString()
                          : num.isDouble() ? QString::number(static_cast<qint64>(num.toDouble()))
                                           : QString();
     double left = num_left(ev);

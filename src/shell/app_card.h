@@ -50,7 +50,8 @@ struct AppCardActions {
 
 // Draws the card into parent (added to its box layout); gives the countdown label in the code
 // state, else nothing.
-QLabel* app_card_draw(QWidget* parent, const QString& bg, const AppLinkState& s, double now, AppCardActions act);
+QLabel* app_card_draw(QWidget* parent, const QString& bg, const AppLinkState& s, double now,
+                      AppCardActions act);
 
 // The countdown text of whole seconds left, as in "4:59 남음".
 QString app_left_text(qint64 left);

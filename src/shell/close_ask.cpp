@@ -20,7 +20,8 @@ QWidget* choice_card(QWidget* parent, const QString& title, const QString& text)
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("close_card"));
     const QString bg = T("#12151f");
-    card->setStyleSheet(QStringLiteral("QFrame#close_card { background: %1; border: 1px solid %2; }").arg(bg, LINE));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#close_card { background: %1; border: 1px solid %2; }").arg(bg, LINE));
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(14, 10, 14, 10);
     col->setSpacing(3);
@@ -52,9 +53,10 @@ CloseAskWindow::CloseAskWindow(KitHost* hub, CloseAskActions act)
     auto* cards = new QVBoxLayout;
     cards->setContentsMargins(20, 0, 20, 0);
     cards->setSpacing(3);
-    cards->addWidget(choice_card(this, QStringLiteral("트레이로 숨기기"),
-                                 QStringLiteral("작업 표시줄 오른쪽 아래 아이콘으로 숨어서 계속 켜 둡니다 · 메시지 · 거뿔 알림 · "
-                                                "전투기록을 계속 받습니다")));
+    cards->addWidget(choice_card(
+        this, QStringLiteral("트레이로 숨기기"),
+        QStringLiteral("작업 표시줄 오른쪽 아래 아이콘으로 숨어서 계속 켜 둡니다 · 메시지 · 거뿔 알림 · "
+                       "전투기록을 계속 받습니다")));
     cards->addWidget(choice_card(this, QStringLiteral("완전히 끄기"),
                                  QStringLiteral("프로그램을 끝냅니다 · 전투기록 확인 그림도 지워집니다")));
     col->addLayout(cards);
@@ -81,11 +83,14 @@ CloseAskWindow::CloseAskWindow(KitHost* hub, CloseAskActions act)
     foot->setContentsMargins(16, 0, 16, 14);
     foot->setSpacing(6);
     foot->addStretch(1);
-    foot->addWidget(new Btn(this, QStringLiteral("취소"), [this] { close(); }, false, 9, 0, 28, MAIN_BG));
-    foot->addWidget(new Btn(this, QStringLiteral("완전히 끄기"), [this] { pick(QStringLiteral("quit")); }, false, 9, 0,
-                            28, MAIN_BG, RED));
-    foot->addWidget(new Btn(this, QStringLiteral("트레이로 숨기기"), [this] { pick(QStringLiteral("tray")); }, true, 9,
-                            0, 28, MAIN_BG));
+    foot->addWidget(new Btn(
+        this, QStringLiteral("취소"), [this] { close(); }, false, 9, 0, 28, MAIN_BG));
+    foot->addWidget(new Btn(
+        this, QStringLiteral("완전히 끄기"), [this] { pick(QStringLiteral("quit")); }, false, 9, 0, 28,
+        MAIN_BG, RED));
+    foot->addWidget(new Btn(
+        this, QStringLiteral("트레이로 숨기기"), [this] { pick(QStringLiteral("tray")); }, true, 9, 0, 28,
+        MAIN_BG));
     col->addLayout(foot);
     show();
 }

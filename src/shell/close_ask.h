@@ -16,13 +16,13 @@ struct CloseAskActions {
 
 class CloseAskWindow : public ChildWindow {
     Q_OBJECT
-public:
+  public:
     CloseAskWindow(KitHost* hub, CloseAskActions act);
     // "tray" or "quit": remembers the answer when ticked, closes, then acts.
     void pick(const QString& word);
     QCheckBox* remember_box() const { return remember_; }
 
-private:
+  private:
     CloseAskActions act_;
     QCheckBox* remember_;
 };

@@ -15,7 +15,9 @@ bool close_mode_valid(const QString& mode) {
     return mode == QLatin1String("ask") || mode == QLatin1String("tray") || mode == QLatin1String("quit");
 }
 
-QString close_file_path() { return base_dir() + QLatin1Char('/') + QString::fromUtf8(CLOSE_FILE_NAME); }
+QString close_file_path() {
+    return base_dir() + QLatin1Char('/') + QString::fromUtf8(CLOSE_FILE_NAME);
+}
 
 void close_read(const QString& path, CloseSettings& s) {
     QFile f(path);
@@ -47,7 +49,8 @@ void close_load(App& app) {
 
 void close_save(App& app) {
     QString err;
-    if (!close_write(close_file_path(), app, &err)) diag(QStringLiteral("창 닫기 설정을 저장하지 못했습니다 : ") + err);
+    if (!close_write(close_file_path(), app, &err))
+        diag(QStringLiteral("창 닫기 설정을 저장하지 못했습니다 : ") + err);
 }
 
 void close_set(App& app, const QString& mode) {

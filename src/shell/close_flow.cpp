@@ -5,8 +5,8 @@
 #include <QTimer>
 
 #include "hub/app.h"
-#include "shell/close_ask.h"
 #include "shell/app_card.h"
+#include "shell/close_ask.h"
 #include "shell/close_file.h"
 #include "shell/page_routing.h"
 #include "shell/tray.h"
@@ -20,10 +20,10 @@ namespace {
 // Takes the root window's close button: the window stays, and on_close decides after the event,
 // so a quit never destroys the window inside its own event.
 class CloseFilter : public QObject {
-public:
+  public:
     explicit CloseFilter(App& app) : QObject(&app), app_(&app) {}
 
-protected:
+  protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() != QEvent::Close || !app_ || o != app_->root.get()) return false;
         e->ignore();
@@ -34,7 +34,7 @@ protected:
         return true;
     }
 
-private:
+  private:
     QPointer<App> app_;
 };
 
@@ -52,15 +52,17 @@ void on_close(App& app) {
     } else {
         QPointer<App> hub(&app);
         new CloseAskWindow(kit_host(), {[hub](const QString& word) {
-                                      if (!hub) return;
-                                      hub->close_mode = word;
-                                      close_save(*hub);
-                                  },
-                                  [hub](const QString& word) {
-                                      if (!hub) return;
-                                      if (word == QLatin1String("tray")) to_tray(*hub);
-                                      else hub->quit();
-                                  }});
+                                            if (!hub) return;
+                                            hub->close_mode = word;
+                                            close_save(*hub);
+                                        },
+                                        [hub](const QString& word) {
+                                            if (!hub) return;
+                                            if (word == QLatin1String("tray"))
+                                                to_tray(*hub);
+                                            else
+                                                hub->quit();
+                                        }});
     }
 }
 

@@ -24,7 +24,9 @@ std::function<double()>& clock_fn() {
     return fn;
 }
 
-QString flag(bool b) { return b ? "true" : "false"; }
+QString flag(bool b) {
+    return b ? "true" : "false";
+}
 
 QString geometry_text(const QWidget* w) {
     const QRect g = w->geometry();
@@ -40,7 +42,9 @@ void destroy_panel(QPointer<QWidget>& slot) {
     w->deleteLater();
 }
 
-void close_online(App& app) { destroy_panel(app.popup); }
+void close_online(App& app) {
+    destroy_panel(app.popup);
+}
 
 bool inside(const QWidget* w, const QWidget* area) {
     for (; w; w = w->parentWidget())
@@ -59,18 +63,24 @@ void report_later(App& app, int ms) {
             return;
         }
         const QPoint at = list->mapToGlobal(QPoint(0, 0));
-        diag(delay + "ms 뒤 · 보임=" + flag(list->isVisible()) + " 매핑=" + flag(list->testAttribute(Qt::WA_Mapped)) +
-             " 위치=" + geometry_text(list) + " 화면좌표=(" + QString::number(at.x()) + "," + QString::number(at.y()) +
-             ") · " + front_info());
+        diag(delay + "ms 뒤 · 보임=" + flag(list->isVisible()) +
+             " 매핑=" + flag(list->testAttribute(Qt::WA_Mapped)) + " 위치=" + geometry_text(list) +
+             " 화면좌표=(" + QString::number(at.x()) + "," + QString::number(at.y()) + ") · " + front_info());
     });
 }
 
 }  // namespace
 
-double menu_clock() { return clock_fn()(); }
-void set_menu_clock(std::function<double()> clock) { clock_fn() = std::move(clock); }
+double menu_clock() {
+    return clock_fn()();
+}
+void set_menu_clock(std::function<double()> clock) {
+    clock_fn() = std::move(clock);
+}
 
-bool menu_may_close(double born, double now, bool force) { return force || now - born >= MENU_GRACE; }
+bool menu_may_close(double born, double now, bool force) {
+    return force || now - born >= MENU_GRACE;
+}
 
 void toggle_online(App& app) {
     diag("접속자 버튼 누름 · 목록 있음=" + flag(bool(app.popup)) + " · " + front_info());
@@ -82,8 +92,8 @@ void toggle_online(App& app) {
     QWidget* list = h.open_online ? h.open_online(app) : nullptr;
     if (!list) return;  // the online list is not built in this client
     app.popup = list;
-    diag("목록 창 만듦 · 주인 창 지정=" + flag(list->property("owner_ok").toBool()) + " · 위치=" + geometry_text(list) +
-         " · " + front_info());
+    diag("목록 창 만듦 · 주인 창 지정=" + flag(list->property("owner_ok").toBool()) +
+         " · 위치=" + geometry_text(list) + " · " + front_info());
     report_later(app, 100);
     report_later(app, 1000);
     watch_front(app);
@@ -144,41 +154,44 @@ namespace {
 
 // Wheel turns go to the nearest scroll area; left presses close what floats above the pages.
 class InputFilter : public QObject {
-public:
+  public:
     explicit InputFilter(App& app) : QObject(&app), app_(app) { setObjectName("main_input_filter"); }
 
-protected:
+  protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         switch (e->type()) {
-        case QEvent::Wheel: {
-            if (!o->isWidgetType()) return false;
-            auto* we = static_cast<QWheelEvent*>(e);
-            if (seen(o, e, we->timestamp())) return handled_;
-            handled_ = wheel(app_, we->globalPosition().toPoint(), we->angleDelta().y());
-            return handled_;
-        }
-        case QEvent::MouseButtonPress: {
-            auto* me = static_cast<QMouseEvent*>(e);
-            if (me->button() != Qt::LeftButton || !o->isWidgetType() || seen(o, e, me->timestamp())) return false;
-            auto* w = static_cast<QWidget*>(o);
-            MainHooks& h = main_hooks();
-            if (h.suggest_click_away) h.suggest_click_away(app_, w);
-            if (h.kw_pop_click_away) h.kw_pop_click_away(app_, w);
-            if (app_.root && w->window() == app_.root.get() && main_view(app_)) click_main(app_, w);
-            return false;
-        }
-        case QEvent::Move:
-        case QEvent::Resize:
-            if (app_.root && o == app_.root.get() && main_view(app_)) main_moved(app_);
-            return false;
-        default: return false;
+            case QEvent::Wheel: {
+                if (!o->isWidgetType()) return false;
+                auto* we = static_cast<QWheelEvent*>(e);
+                if (seen(o, e, we->timestamp())) return handled_;
+                handled_ = wheel(app_, we->globalPosition().toPoint(), we->angleDelta().y());
+                return handled_;
+            }
+            case QEvent::MouseButtonPress: {
+                auto* me = static_cast<QMouseEvent*>(e);
+                if (me->button() != Qt::LeftButton || !o->isWidgetType() || seen(o, e, me->timestamp()))
+                    return false;
+                auto* w = static_cast<QWidget*>(o);
+                MainHooks& h = main_hooks();
+                if (h.suggest_click_away) h.suggest_click_away(app_, w);
+                if (h.kw_pop_click_away) h.kw_pop_click_away(app_, w);
+                if (app_.root && w->window() == app_.root.get() && main_view(app_)) click_main(app_, w);
+                return false;
+            }
+            case QEvent::Move:
+            case QEvent::Resize:
+                if (app_.root && o == app_.root.get() && main_view(app_)) main_moved(app_);
+                return false;
+            default:
+                return false;
         }
     }
 
-private:
+  private:
     // An event a child ignored reaches its parents too: act on it once.
     bool seen(QObject* o, QEvent* e, quint64 ts) {
-        const bool again = e == last_ && ts == last_ts_ && last_obj_ && last_obj_ != o && inside(last_obj_, static_cast<QWidget*>(o));
+        const bool again = e == last_ && ts == last_ts_ && last_obj_ && last_obj_ != o &&
+                           inside(last_obj_, static_cast<QWidget*>(o));
         last_ = e;
         last_ts_ = ts;
         last_obj_ = static_cast<QWidget*>(o);

@@ -23,38 +23,39 @@ namespace {
 
 // A small canvas drawn by a function.
 class PaintBox : public QWidget {
-public:
+  public:
     PaintBox(QWidget* parent, int w, int h, std::function<void(QPainter&)> draw)
         : QWidget(parent), draw_(std::move(draw)) {
         setFixedSize(w, h);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         draw_(p);
     }
 
-private:
+  private:
     std::function<void(QPainter&)> draw_;
 };
 
 // Keeps a label in the bottom-right corner of its parent.
 class CornerPin : public QObject {
-public:
-    CornerPin(QWidget* pinned, int right, int bottom) : QObject(pinned), w_(pinned), right_(right), bottom_(bottom) {
+  public:
+    CornerPin(QWidget* pinned, int right, int bottom)
+        : QObject(pinned), w_(pinned), right_(right), bottom_(bottom) {
         pinned->parentWidget()->installEventFilter(this);
         place();
     }
 
-protected:
+  protected:
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::Resize) place();
         return false;
     }
 
-private:
+  private:
     void place() {
         w_->adjustSize();
         const QWidget* p = w_->parentWidget();
@@ -117,9 +118,12 @@ void discord_card(App& app, QWidget* parent, QVBoxLayout* cards) {
         tl->addWidget(head);
         tl->addWidget(label(text, "파티 음성 채널에 이 계정으로 들어갑니다", DIM, 8));
         rl->addWidget(text, 1);
-        rl->addWidget(new Btn(row, "연결 끊기", [ap] {
-            if (ap && main_hooks().discord_unlink) main_hooks().discord_unlink(*ap);
-        }, false, 9, 0, 24));
+        rl->addWidget(new Btn(
+            row, "연결 끊기",
+            [ap] {
+                if (ap && main_hooks().discord_unlink) main_hooks().discord_unlink(*ap);
+            },
+            false, 9, 0, 24));
     } else {
         rl->addWidget(new PaintBox(row, 36, 36, [](QPainter& p) {
             QPainterPath path;
@@ -130,18 +134,24 @@ void discord_card(App& app, QWidget* parent, QVBoxLayout* cards) {
             p.drawText(QRectF(0, 0, 36, 36), Qt::AlignCenter, "D");
         }));
         tl->addWidget(label(text, "디스코드", SILVER, 10, true));
-        auto* why = label(text, "연결하면 파티에 들어갔을 때 그 파티만 보이는 음성 채널로 바로 들어갈 수 있습니다", DIM, 8);
+        auto* why = label(
+            text, "연결하면 파티에 들어갔을 때 그 파티만 보이는 음성 채널로 바로 들어갈 수 있습니다", DIM, 8);
         why->setWordWrap(true);
         why->setMaximumWidth(430);
         tl->addWidget(why);
         rl->addWidget(text, 1);
-        rl->addWidget(new Btn(row, "디스코드 연결", [ap] {
-            if (ap && main_hooks().discord_link) main_hooks().discord_link(*ap);
-        }, false, 9, 0, 24, {}, "#ffffff", 14, DISCORD));
+        rl->addWidget(new Btn(
+            row, "디스코드 연결",
+            [ap] {
+                if (ap && main_hooks().discord_link) main_hooks().discord_link(*ap);
+            },
+            false, 9, 0, 24, {}, "#ffffff", 14, DISCORD));
     }
     lay->addWidget(row);
     if (!linked) {
-        auto* foot = label(c, "처음 한 번만 · 브라우저에서 디스코드 허락 창이 뜹니다 · 디스코드 이름은 다른 사람에게 보이지 않습니다",
+        auto* foot = label(c,
+                           "처음 한 번만 · 브라우저에서 디스코드 허락 창이 뜹니다 · 디스코드 이름은 다른 "
+                           "사람에게 보이지 않습니다",
                            FAINT, 8);
         foot->setWordWrap(true);
         foot->setContentsMargins(16, 0, 16, 10);

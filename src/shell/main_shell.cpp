@@ -13,7 +13,7 @@ namespace dorzan {
 namespace {
 
 class AppMainHost : public QObject, public MainViewHost {
-public:
+  public:
     explicit AppMainHost(App& app) : QObject(&app), app_(app) { setObjectName("main_view_host"); }
     QString window_title() const override { return app_title(); }
     void char_menu(QPoint at) override {
@@ -34,14 +34,16 @@ public:
         return main_hooks().emblem_badge ? main_hooks().emblem_badge(app_, side) : QPixmap();
     }
 
-private:
+  private:
     App& app_;
 };
 
 void got_online(App& app, const QJsonObject& ev) {
     const int n = int(inum(ev, "n"));
-    if (MainView* mv = main_view(app)) mv->show_online(n);
-    else app.pending_online = n;
+    if (MainView* mv = main_view(app))
+        mv->show_online(n);
+    else
+        app.pending_online = n;
 }
 
 void got_counts(App& app, const QJsonObject& ev) {
@@ -66,8 +68,12 @@ void register_main_window(App& app) {
     install_input_filter(app);
 }
 
-bool MainShell::main_exists() const { return main_view(app_) != nullptr; }
-void MainShell::open_main() { dorzan::open_main(app_); }
+bool MainShell::main_exists() const {
+    return main_view(app_) != nullptr;
+}
+void MainShell::open_main() {
+    dorzan::open_main(app_);
+}
 
 void MainShell::show_state(const QString& state) {
     if (MainView* mv = main_view(app_)) mv->show_state(state);
@@ -93,7 +99,9 @@ void MainShell::show_update() {
     if (MainView* mv = main_view(app_)) mv->show_update(app_.new_ver);
 }
 
-void MainShell::show_page(const QString& page, bool force) { dorzan::show_page(app_, page, force); }
+void MainShell::show_page(const QString& page, bool force) {
+    dorzan::show_page(app_, page, force);
+}
 
 void MainShell::destroy_root_children() {
     if (!app_.root) return;

@@ -16,7 +16,7 @@ void register_main_window(App& app);
 // Shell calls that concern the main window. Other windows' shells inherit Shell virtually too,
 // so that one client shell can take each part from its own window.
 class MainShell : public virtual Shell {
-public:
+  public:
     explicit MainShell(App& app) : app_(app) {}
     bool main_exists() const override;
     void open_main() override;
@@ -29,7 +29,7 @@ public:
     void show_page(const QString& page, bool force) override;
     void destroy_root_children() override;
 
-protected:
+  protected:
     App& app_;
 };
 

@@ -9,12 +9,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "shell/main_view_widgets.h"
 #include "ui/anim.h"
 #include "ui/btn.h"
-#include "ui/widgets.h"
-#include "shell/main_view_widgets.h"
 #include "ui/texts.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 namespace dorzan {
 
@@ -34,11 +34,11 @@ void set_fg(QLabel* l, const QString& colour) {
 }
 
 class ClickLabel : public QLabel {
-public:
+  public:
     using QLabel::QLabel;
     std::function<void(QPoint)> on_click;
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton && on_click) on_click(e->globalPosition().toPoint());
     }
@@ -71,7 +71,8 @@ MainView::MainView(QWidget* root, MainViewHost& host) : QWidget(root), root_(roo
     set_bg(this, MAIN_BG);
     const QRect screen = root->screen() ? root->screen()->geometry() : QRect(0, 0, 1920, 1080);
     root->setMinimumSize(MAIN_MIN_WIDTH, MAIN_MIN_HEIGHT);
-    root->setGeometry(screen.x() + (screen.width() - 1060) / 2, screen.y() + (screen.height() - 720) / 3, 1060, 720);
+    root->setGeometry(screen.x() + (screen.width() - 1060) / 2, screen.y() + (screen.height() - 720) / 3,
+                      1060, 720);
     if (!root->layout()) {
         auto* rl = new QVBoxLayout(root);
         rl->setContentsMargins(0, 0, 0, 0);
@@ -115,10 +116,14 @@ MainView::MainView(QWidget* root, MainViewHost& host) : QWidget(root), root_(roo
         top_lay_->addWidget(b);
         top_lay_->addSpacing(4);
     };
-    chat_btn_ = new Btn(top_, "메시지", [this] { host_.show_page("chats"); }, false, 9, 76);
-    friend_btn_ = new Btn(top_, "친구", [this] { host_.show_page("friends"); }, false, 9, 76);
-    inbox_btn_ = new Btn(top_, "쪽지함", [this] { host_.show_page("inbox"); }, false, 9, 76);
-    online_btn_ = new Btn(top_, "접속자 0명", [this] { host_.toggle_online(); }, false, 9, 100);
+    chat_btn_ = new Btn(
+        top_, "메시지", [this] { host_.show_page("chats"); }, false, 9, 76);
+    friend_btn_ = new Btn(
+        top_, "친구", [this] { host_.show_page("friends"); }, false, 9, 76);
+    inbox_btn_ = new Btn(
+        top_, "쪽지함", [this] { host_.show_page("inbox"); }, false, 9, 76);
+    online_btn_ = new Btn(
+        top_, "접속자 0명", [this] { host_.toggle_online(); }, false, 9, 100);
     auto* again = new Btn(top_, "다시 접속", [this] { host_.reconnect(); });
     for (Btn* b : {chat_btn_, friend_btn_, inbox_btn_, online_btn_, again}) add_btn(b);
     outer->addWidget(top_);
@@ -229,16 +234,27 @@ void MainView::set_menu(const QString& key, std::optional<bool> on, std::optiona
     MenuRow* r = menu_row(key);
     if (!r) return;
     switch (r->state().set(on, dot, count)) {
-    case MenuRowState::Fade::ToSelected: r->menu_fade(PANEL, HOV); break;
-    case MenuRowState::Fade::ToPlain: r->menu_fade(HOV, PANEL); break;
-    case MenuRowState::Fade::None: break;
+        case MenuRowState::Fade::ToSelected:
+            r->menu_fade(PANEL, HOV);
+            break;
+        case MenuRowState::Fade::ToPlain:
+            r->menu_fade(HOV, PANEL);
+            break;
+        case MenuRowState::Fade::None:
+            break;
     }
-    if (!r->fading()) r->paint();
-    else r->update();
+    if (!r->fading())
+        r->paint();
+    else
+        r->update();
 }
 
-void MainView::logo_on(bool on) { logo_->logo_on(on); }
-bool MainView::logo_lit() const { return logo_->on(); }
+void MainView::logo_on(bool on) {
+    logo_->logo_on(on);
+}
+bool MainView::logo_lit() const {
+    return logo_->on();
+}
 
 void MainView::menu_slide() {
     MenuRow* sel = nullptr;
@@ -277,7 +293,9 @@ void MainView::menu_slide() {
     });
 }
 
-bool MainView::slider_shown() const { return slider_ && !slider_->isHidden(); }
+bool MainView::slider_shown() const {
+    return slider_ && !slider_->isHidden();
+}
 
 void MainView::slide_in(int dx, int steps) {
     center_->move(center_x_ + dx, 0);
@@ -286,13 +304,16 @@ void MainView::slide_in(int dx, int steps) {
     });
 }
 
-int MainView::page_x() const { return center_->x(); }
+int MainView::page_x() const {
+    return center_->x();
+}
 
 // ---- top bar
 
 void MainView::show_update(const QString& ver) {
     if (upd_btn_) return;
-    upd_btn_ = new Btn(top_, "새 버전 v" + ver + " · 업데이트", [this] { host_.update_now(); }, true);
+    upd_btn_ = new Btn(
+        top_, "새 버전 v" + ver + " · 업데이트", [this] { host_.update_now(); }, true);
     // Left of "메시지": the stretch sits just before that button's leading spacing.
     const int at = top_lay_->indexOf(chat_btn_) - 1;
     top_lay_->insertSpacing(at, 4);
@@ -342,8 +363,10 @@ void MainView::show_me(const QString& nick, const QString& world) {
     const QString guild = host_.guild_name();
     QString w = world;
     if (!guild.isEmpty()) w += " · " + guild;
-    if (role == "admin") w += " · 관리자";
-    else if (role == "mod") w += " · 운영자";
+    if (role == "admin")
+        w += " · 관리자";
+    else if (role == "mod")
+        w += " · 운영자";
     world_->setText(w);
     set_fg(world_, (role == "admin" || role == "mod") ? GOLD : !guild.isEmpty() ? GUILD_GREEN : DIM);
     show_admin(role, host_.perms());
@@ -353,25 +376,39 @@ void MainView::show_me(const QString& nick, const QString& world) {
     if (page_shown_ && host_.page() == "home") host_.show_home_forced();
 }
 
-void MainView::show_online(int n) { online_btn_->set_text(QString("접속자 %1명").arg(n)); }
+void MainView::show_online(int n) {
+    online_btn_->set_text(QString("접속자 %1명").arg(n));
+}
 
 void MainView::show_state(const QString& kind) {
     QString word = "접속됨", colour = GREEN;
-    if (kind == "retry") word = "다시 붙는 중", colour = YELLOW;
-    else if (kind == "off") word = "끊김", colour = RED;
+    if (kind == "retry")
+        word = "다시 붙는 중", colour = YELLOW;
+    else if (kind == "off")
+        word = "끊김", colour = RED;
     state_->setText(word);
     set_fg(state_, colour);
     dot_->set_colour(colour);
 }
 
-QString MainView::state_word() const { return state_->text(); }
-QString MainView::world_text() const { return world_->text(); }
-QString MainView::nick_text() const { return nick_->text(); }
+QString MainView::state_word() const {
+    return state_->text();
+}
+QString MainView::world_text() const {
+    return world_->text();
+}
+QString MainView::nick_text() const {
+    return nick_->text();
+}
 
 // ---- page area
 
-QWidget* MainView::page() const { return center_->page(); }
-QWidget* MainView::center() const { return center_; }
+QWidget* MainView::page() const {
+    return center_->page();
+}
+QWidget* MainView::center() const {
+    return center_;
+}
 
 void MainView::clear() {
     page_shown_ = true;
@@ -403,7 +440,11 @@ void MainView::hide_notice() {
     note_bar_->hide();
 }
 
-bool MainView::notice_shown() const { return note_bar_->isVisibleTo(center_); }
-QString MainView::notice_text() const { return note_text_->text(); }
+bool MainView::notice_shown() const {
+    return note_bar_->isVisibleTo(center_);
+}
+QString MainView::notice_text() const {
+    return note_text_->text();
+}
 
 }  // namespace dorzan

@@ -1,5 +1,6 @@
 #pragma once
 // The main window's frame: top bar, left menu column, page area and the notice line.
+#include <QFrame>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -9,8 +10,6 @@
 #include <optional>
 
 #include "shell/main_view_menu.h"
-
-#include <QFrame>
 class QLabel;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -27,7 +26,7 @@ class PageArea;
 
 // What the frame asks of the hub.
 class MainViewHost {
-public:
+  public:
     virtual ~MainViewHost() = default;
     virtual QString window_title() const = 0;
     virtual void char_menu(QPoint global) = 0;
@@ -38,22 +37,22 @@ public:
     virtual QString guild_name() const = 0;  // "" outside a guild
     virtual QString role() const = 0;
     virtual QStringList perms() const = 0;
-    virtual QString page() const = 0;        // the page shown
-    virtual void show_home_forced() = 0;     // redraw the home page from stored state
+    virtual QString page() const = 0;            // the page shown
+    virtual void show_home_forced() = 0;         // redraw the home page from stored state
     virtual QPixmap emblem_badge(int side) = 0;  // null when there is none
 };
 
 class MainView : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Fills root (the hub's root window) with the frame and sizes and places root.
     MainView(QWidget* root, MainViewHost& host);
     ~MainView() override;
 
     void notice(const QString& text, bool ok = true);
     void hide_notice();
-    void set_menu(const QString& key, std::optional<bool> on = std::nullopt, std::optional<bool> dot = std::nullopt,
-                  std::optional<int> count = std::nullopt);
+    void set_menu(const QString& key, std::optional<bool> on = std::nullopt,
+                  std::optional<bool> dot = std::nullopt, std::optional<int> count = std::nullopt);
     void logo_on(bool on);
     void menu_slide();
     void slide_in(int dx = 16, int steps = 10);
@@ -93,7 +92,7 @@ public:
     int page_x() const;
     int needed_height() const;  // what the menu column asks for, measured
 
-private:
+  private:
     struct Slot;  // one widget packed in the menu column with its pads
     Slot* pack(QWidget* w, int padx, int above, int below, bool bottom = false);
     void add_group_head(const QString& title);

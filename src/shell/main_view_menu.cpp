@@ -18,8 +18,8 @@ const std::vector<MenuGroupDef>& menu_groups() {
 
 const std::vector<MenuRowDef>& staff_rows() {
     static const std::vector<MenuRowDef> rows = {
-        {"reports", "신고 처리"}, {"guild_new", "길드 승인"}, {"guilds_adm", "길드 목록"},
-        {"rank_wait", "기록 검증"}, {"ask_wait", "문의 처리"}, {"mods", "운영자 관리"},
+        {"reports", "신고 처리"},   {"guild_new", "길드 승인"}, {"guilds_adm", "길드 목록"},
+        {"rank_wait", "기록 검증"}, {"ask_wait", "문의 처리"},  {"mods", "운영자 관리"},
         {"members", "가입자"},
     };
     return rows;

@@ -6,8 +6,8 @@
 #include <QPainterPath>
 
 #include "ui/anim.h"
-#include "ui/widgets.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 namespace dorzan {
 
@@ -32,13 +32,17 @@ void MenuRow::paint(std::optional<QString> bg) {
     update();
 }
 
-bool MenuRow::fading() const { return fade_->running(); }
+bool MenuRow::fading() const {
+    return fade_->running();
+}
 
 void MenuRow::menu_fade(const QString& from, const QString& to, int steps) {
     // Steps 1..n mix the colours; one more step 20 ms later paints the row normally.
     fade_->start(steps + 1, 20, 0, [this, from, to](int i, int n) {
-        if (i < n) paint(hex_mix(from, to, ease(double(i) / (n - 1))));
-        else paint();
+        if (i < n)
+            paint(hex_mix(from, to, ease(double(i) / (n - 1))));
+        else
+            paint();
     });
 }
 
@@ -81,7 +85,10 @@ void MenuRow::mousePressEvent(QMouseEvent* e) {
 // ---- logo
 
 MainLogo::MainLogo(QWidget* parent, QPixmap badge, QPixmap badge_small, std::function<void()> go_home)
-    : QWidget(parent), badge_(std::move(badge)), badge_small_(std::move(badge_small)), go_home_(std::move(go_home)) {
+    : QWidget(parent),
+      badge_(std::move(badge)),
+      badge_small_(std::move(badge_small)),
+      go_home_(std::move(go_home)) {
     setObjectName("logo");
     setFixedSize(72, 72);
     setCursor(Qt::PointingHandCursor);
@@ -116,8 +123,12 @@ void MainLogo::paintEvent(QPaintEvent*) {
     }
 }
 
-void MainLogo::enterEvent(QEnterEvent*) { logo_set(std::nullopt, true, std::nullopt); }
-void MainLogo::leaveEvent(QEvent*) { logo_set(std::nullopt, false, false); }
+void MainLogo::enterEvent(QEnterEvent*) {
+    logo_set(std::nullopt, true, std::nullopt);
+}
+void MainLogo::leaveEvent(QEvent*) {
+    logo_set(std::nullopt, false, false);
+}
 
 void MainLogo::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) logo_set(std::nullopt, std::nullopt, true);
@@ -175,7 +186,9 @@ void PageArea::resizeEvent(QResizeEvent*) {
     if (on_resize) on_resize();
 }
 
-MainBody::MainBody(QWidget* parent) : QWidget(parent) { set_bg(this, MAIN_BG); }
+MainBody::MainBody(QWidget* parent) : QWidget(parent) {
+    set_bg(this, MAIN_BG);
+}
 
 void MainBody::resizeEvent(QResizeEvent*) {
     const int h = height();

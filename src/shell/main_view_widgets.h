@@ -19,7 +19,7 @@ namespace dorzan {
 
 class MenuRow : public QWidget {
     Q_OBJECT
-public:
+  public:
     MenuRow(QWidget* parent, const QString& key, const QString& label, std::function<void()> on_click);
 
     const QString& key() const { return key_; }
@@ -33,13 +33,13 @@ public:
     bool fading() const;
     QString shown_bg() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
 
-private:
+  private:
     QString key_, label_;
     std::function<void()> on_click_;
     MenuRowState state_;
@@ -50,7 +50,7 @@ private:
 
 class MainLogo : public QWidget {
     Q_OBJECT
-public:
+  public:
     MainLogo(QWidget* parent, QPixmap badge, QPixmap badge_small, std::function<void()> go_home);
     bool on() const { return on_; }
     bool hover() const { return hover_; }
@@ -58,14 +58,14 @@ public:
     void logo_on(bool on);
     void logo_set(std::optional<bool> on, std::optional<bool> hover, std::optional<bool> down);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
 
-private:
+  private:
     QPixmap badge_, badge_small_;
     std::function<void()> go_home_;
     bool on_ = false, hover_ = false, down_ = false;
@@ -74,15 +74,15 @@ private:
 // A filled circle on the parent's background, inset by `inset` on every side.
 class StateDot : public QWidget {
     Q_OBJECT
-public:
+  public:
     StateDot(QWidget* parent, int side, int inset, const QString& colour);
     void set_colour(const QString& c);
     const QString& colour() const { return colour_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     int inset_;
     QString colour_;
 };
@@ -90,30 +90,30 @@ private:
 // The page area: the page frame fills it; the notice bar floats over it.
 class PageArea : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit PageArea(QWidget* parent);
     QWidget* page() const { return page_; }
     QWidget* renew_page();
     std::function<void()> on_resize;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent*) override;
 
-private:
+  private:
     QWidget* page_ = nullptr;
 };
 
 // The body under the top bar: menu column, its line and the placed page area.
 class MainBody : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit MainBody(QWidget* parent);
     QWidget* side = nullptr;
     QWidget* line = nullptr;
     QWidget* center = nullptr;
     int center_x = 151;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent*) override;
 };
 

@@ -8,12 +8,12 @@
 #include "hub/app.h"
 #include "shell/floating_menus.h"
 #include "shell/home_page.h"
-#include "ui/texts.h"
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
+#include "ui/texts.h"
 #include "ui/theme.h"
 
 namespace dorzan {
@@ -62,11 +62,14 @@ const QStringList& people_pages() {
 
 }  // namespace
 
-void set_page_builder(const QString& key, PageBuilder builder) { builders()[key] = std::move(builder); }
+void set_page_builder(const QString& key, PageBuilder builder) {
+    builders()[key] = std::move(builder);
+}
 
 PageBuilder page_builder(const QString& key) {
     if (auto b = builders().value(key)) return b;
-    if (key == "home" || !PAGE_KEYS().contains(key)) return [](App& a, QWidget* page) { build_home(a, page); };
+    if (key == "home" || !PAGE_KEYS().contains(key))
+        return [](App& a, QWidget* page) { build_home(a, page); };
     return [key](App&, QWidget* page) { page_head(page, page_title(key)); };
 }
 
@@ -82,8 +85,10 @@ PageFacts page_facts(App& app) {
     f.inbox_box = app.inbox_box;
     f.conversations = app.chats.keys();
     f.cal_ym = app.cal_ym;
-    if (app.cal_data.contains(app.cal_ym)) f.cal_data_ym = app.cal_ym;
-    else if (!app.cal_data.isEmpty()) f.cal_data_ym = app.cal_data.firstKey();
+    if (app.cal_data.contains(app.cal_ym))
+        f.cal_data_ym = app.cal_ym;
+    else if (!app.cal_data.isEmpty())
+        f.cal_data_ym = app.cal_data.firstKey();
     f.fight_day = app.fight_day;
     f.rank_boss = app.rank_boss;
     f.rank_size = app.rank_size;
@@ -201,9 +206,12 @@ void show_page(App& app, const QString& key_in, bool force) {
 
 QString link_state_word(const App& app) {
     switch (app.link.state()) {
-    case LinkState::live: return "on";
-    case LinkState::stopped: return "off";
-    default: return "retry";
+        case LinkState::live:
+            return "on";
+        case LinkState::stopped:
+            return "off";
+        default:
+            return "retry";
     }
 }
 

@@ -22,23 +22,23 @@ using PageBuilder = std::function<void(App&, QWidget* page)>;
 // Calls of the main window into features that live elsewhere. Each feature fills its own slots
 // when it registers; an empty slot does nothing (a page without a builder draws its title only).
 struct MainHooks {
-    std::function<void(App&)> ask_keep;          // keep the typed question of the ask page
-    std::function<void(App&)> kw_pop_close;      // the megaphone page's small popup
+    std::function<void(App&)> ask_keep;              // keep the typed question of the ask page
+    std::function<void(App&)> kw_pop_close;          // the megaphone page's small popup
     std::function<void(App&, bool keep)> item_away;  // the item hover card
-    std::function<void(App&)> suggest_close;     // the auction name suggestions
+    std::function<void(App&)> suggest_close;         // the auction name suggestions
     std::function<void(App&, QWidget*)> suggest_click_away;
     std::function<void(App&, QWidget*)> kw_pop_click_away;
     std::function<void(App&)> icon_wait_prune;
-    std::function<void(App&)> trade_ask;         // trade board page 0
+    std::function<void(App&)> trade_ask;  // trade board page 0
     std::function<void(App&)> members_ask;
-    std::function<QWidget*(App&)> open_online;   // a new online list under the online button
-    std::function<void(App&)> online_follow;     // moves the online list back under its button
+    std::function<QWidget*(App&)> open_online;  // a new online list under the online button
+    std::function<void(App&)> online_follow;    // moves the online list back under its button
     std::function<void(App&, QPoint)> char_menu;
     std::function<void(App&)> update_now;
-    std::function<void(App&)> notes_check;       // patch notes, 1.5 s after the window opens
-    std::function<void(App&)> fight_start;       // the fight recorder, 3 s after
-    std::function<void(App&)> upd_check;         // the update check, 60 s after
-    std::function<int(App&)> chat_badge;         // unread conversations
+    std::function<void(App&)> notes_check;  // patch notes, 1.5 s after the window opens
+    std::function<void(App&)> fight_start;  // the fight recorder, 3 s after
+    std::function<void(App&)> upd_check;    // the update check, 60 s after
+    std::function<int(App&)> chat_badge;    // unread conversations
     std::function<void(App&)> discord_link, discord_unlink;
     // The home page's profile card: the loaded profile, and the editing form (kept in home_form).
     std::function<void(App&, QWidget* card)> profile_view;

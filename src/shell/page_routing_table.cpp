@@ -6,9 +6,9 @@ namespace dorzan {
 
 const QStringList& PAGE_KEYS() {
     static const QStringList keys = {
-        "home",    "friends", "inbox",   "chats",     "chat",      "gchat",    "guild",   "party",
-        "cal",     "fight",   "rank",    "horn",      "auction",   "wish",     "trade",   "reports",
-        "guild_new", "guilds_adm", "rank_wait", "ask_wait", "mods", "members", "info", "ask",
+        "home",      "friends",    "inbox",     "chats",    "chat",    "gchat",   "guild", "party",
+        "cal",       "fight",      "rank",      "horn",     "auction", "wish",    "trade", "reports",
+        "guild_new", "guilds_adm", "rank_wait", "ask_wait", "mods",    "members", "info",  "ask",
     };
     return keys;
 }
@@ -19,9 +19,9 @@ bool is_top_bar_page(const QString& key) {
 
 bool page_rebuilds_on_repeat(const QString& key) {
     static const QStringList keep = {
-        "home", "chat",   "gchat",     "guild", "guild_new", "party",   "reports",
-        "fight", "rank",  "rank_wait", "ask",   "ask_wait",  "mods",    "members",
-        "guilds_adm", "horn", "auction", "wish", "info",     "cal",     "trade",
+        "home",       "chat", "gchat",     "guild", "guild_new", "party", "reports",
+        "fight",      "rank", "rank_wait", "ask",   "ask_wait",  "mods",  "members",
+        "guilds_adm", "horn", "auction",   "wish",  "info",      "cal",   "trade",
     };
     return keep.contains(key);
 }
@@ -70,7 +70,8 @@ std::vector<QJsonObject> page_requests(const QString& key, bool force, const Pag
         if (f.cal_data_ym != f.cal_ym) out.push_back(req("cal_month", {{"ym", f.cal_ym}}));
     } else if (key == "fight") {
         if (user)
-            out.push_back(req("fight_mine", {{"day", f.fight_day ? QJsonValue(*f.fight_day) : QJsonValue()}}));
+            out.push_back(
+                req("fight_mine", {{"day", f.fight_day ? QJsonValue(*f.fight_day) : QJsonValue()}}));
     } else if (key == "rank") {
         if (user) out.push_back(req("rank_list", {{"boss", f.rank_boss}, {"size", f.rank_size}}));
     } else if (key == "horn") {

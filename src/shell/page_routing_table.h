@@ -21,27 +21,27 @@ bool menu_row_lit(const QString& row_key, const QString& page);
 
 // The stored state the entry requests look at, read just before they are sent.
 struct PageFacts {
-    QString nick;                  // current character
-    bool has_profile = false;      // own profile stored
-    bool has_discord = false;      // Discord state stored
+    QString nick;              // current character
+    bool has_profile = false;  // own profile stored
+    bool has_discord = false;  // Discord state stored
     QString inbox_box = "in";
-    QStringList conversations;     // conversation keys ("#" and an id for rooms)
-    QString cal_ym;                // month shown
+    QStringList conversations;           // conversation keys ("#" and an id for rooms)
+    QString cal_ym;                      // month shown
     std::optional<QString> cal_data_ym;  // month of the stored calendar data, none while empty
     std::optional<QString> fight_day;    // day the fight page shows
     QString rank_boss;
     int rank_size = 4;
-    QString horn_srv;              // resolved megaphone server
-    bool horn_asked = false;       // that server was already asked on this connection
+    QString horn_srv;         // resolved megaphone server
+    bool horn_asked = false;  // that server was already asked on this connection
     bool metal_empty = true;
     bool has_wish = false;
     bool has_auc_names = false;
-    double auc_names_age = 0;      // seconds since the name list arrived
+    double auc_names_age = 0;  // seconds since the name list arrived
     QString auc_names_ver;
-    bool has_trade = false;        // a trade list is stored
-    QJsonObject trade_filter;      // kind, srv (resolved), q, mine, name
+    bool has_trade = false;    // a trade list is stored
+    QJsonObject trade_filter;  // kind, srv (resolved), q, mine, name
     QString report_tab = "open";
-    QJsonObject mem_opt;           // q, srv, sort, only, page
+    QJsonObject mem_opt;  // q, srv, sort, only, page
 };
 
 // The requests of opening (force false) or redrawing (force true) the page, in sending order.

@@ -44,8 +44,8 @@ QWidget* presence_mark(QWidget* parent, const QString& bg, bool online, bool mob
 }
 
 QWidget* mobile_pill(QWidget* parent) {
-    return new Pill(parent, QStringLiteral("모바일"), T(QStringLiteral("#8fe0ea")), T(QStringLiteral("#15303a")), {}, 7,
-                    false, 6, 1);
+    return new Pill(parent, QStringLiteral("모바일"), T(QStringLiteral("#8fe0ea")),
+                    T(QStringLiteral("#15303a")), {}, 7, false, 6, 1);
 }
 
 QString ago_text(const QJsonValue& when, std::optional<double> now) {

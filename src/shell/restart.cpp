@@ -3,17 +3,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSaveFile>
 #include <algorithm>
 
-#include "hub/app.h"
-#include "ui/theme.h"
-
 #include "dorzan_config.h"
+#include "hub/app.h"
 #include "ui/platform_services.h"
+#include "ui/theme.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -46,7 +45,9 @@ bool inside(const QString& path, const QString& folder) {
 
 }  // namespace
 
-QString unpack_dir() { return config::PACKAGED ? exe_dir() : QString(); }
+QString unpack_dir() {
+    return config::PACKAGED ? exe_dir() : QString();
+}
 
 QProcessEnvironment clean_env_from(QProcessEnvironment env, const QString& unpack, bool reset) {
     // The package is a plain folder with the toolkit's libraries beside the program: it has no
@@ -122,7 +123,9 @@ bool start_detached(const QString& program, const QString& work_dir, const QProc
     return false;
 }
 
-QString restart_program() { return QCoreApplication::applicationFilePath(); }
+QString restart_program() {
+    return QCoreApplication::applicationFilePath();
+}
 
 void restart(App& app) {
     QProcessEnvironment env = clean_env();
@@ -138,7 +141,8 @@ void restart(App& app) {
 
 bool theme_write(const QString& path, const QString& key, QString* error) {
     QSaveFile f(path);
-    const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("theme"), key}}).toJson(QJsonDocument::Compact);
+    const QByteArray bytes =
+        QJsonDocument(QJsonObject{{QStringLiteral("theme"), key}}).toJson(QJsonDocument::Compact);
     if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) return true;
     if (error) *error = f.errorString();
     return false;

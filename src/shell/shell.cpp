@@ -14,7 +14,7 @@ namespace {
 // The client's shell: the start-up screens (splash, sign-up, verification) and the main window,
 // each answering its own calls.
 class ClientShell final : public StartShell, public MainShell {
-public:
+  public:
     explicit ClientShell(App& app) : StartShell(app), MainShell(app) {}
     // The main window's version also takes the children out of the root's layout at once.
     void destroy_root_children() override { MainShell::destroy_root_children(); }

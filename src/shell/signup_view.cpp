@@ -4,10 +4,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "shell/signup_host.h"
 #include "hub/signup_link.h"
+#include "market/auc_state.h"
+#include "market/horn_state.h"
+#include "shell/signup_host.h"
 #include "shell/signup_rules.h"
-#include "market/market_state.h"
 #include "ui/btn.h"
 #include "ui/widgets.h"
 

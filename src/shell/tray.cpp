@@ -1,11 +1,11 @@
 #include "shell/tray.h"
 
 #include <QMenu>
+#include <QMutexLocker>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
-#include <QMutexLocker>
-#include <QSystemTrayIcon>
 
 #include "hub/app.h"
 #include "shell/floating_menus.h"
@@ -54,7 +54,9 @@ std::unique_ptr<Tray> Tray::make(const QIcon& icon, TrayQueue* q, QString* error
     return t;
 }
 
-Tray::~Tray() { stop(); }
+Tray::~Tray() {
+    stop();
+}
 
 bool Tray::balloon(const QString& title, const QString& text) {
     if (!icon_ || !QSystemTrayIcon::supportsMessages()) return false;

@@ -21,17 +21,17 @@ inline constexpr int TRAY_POLL_MS = 200;
 
 // Thread-safe queue of the words "open" and "quit".
 class TrayQueue {
-public:
+  public:
     void put(const QString& word);
     QStringList take_all();
 
-private:
+  private:
     QMutex mu_;
     QStringList words_;
 };
 
 class Tray : public QObject {
-public:
+  public:
     // The icon, shown; nothing (with the reason) when there is no tray to show it in.
     static std::unique_ptr<Tray> make(const QIcon& icon, TrayQueue* q, QString* error);
     ~Tray() override;
@@ -42,7 +42,7 @@ public:
     QMenu* menu() const { return menu_.get(); }
     QSystemTrayIcon* icon() const { return icon_.get(); }
 
-private:
+  private:
     Tray() = default;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> icon_;

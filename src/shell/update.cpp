@@ -1,20 +1,19 @@
 #include "shell/update.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QMessageBox>
-#include <QFileInfo>
 #include <QTimer>
 #include <memory>
 
+#include "dorzan_config.h"
 #include "hub/app.h"
 #include "shell/restart.h"
-#include "dorzan_config.h"
-
 #include "ui/platform_services.h"
 
 namespace dorzan {
@@ -27,7 +26,9 @@ bool upd_version_of(const QByteArray& body, QString* version, QString* error) {
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-        if (error) *error = err.error != QJsonParseError::NoError ? err.errorString() : QStringLiteral("not an object");
+        if (error)
+            *error =
+                err.error != QJsonParseError::NoError ? err.errorString() : QStringLiteral("not an object");
         return false;
     }
     const QJsonValue v = doc.object().value(QLatin1String("version"));
@@ -45,7 +46,8 @@ QString upd_shown(const QString& version) {
 namespace {
 QNetworkAccessManager* nam_for(QObject* ctx) {
     // One manager per context object, made on first use and owned by it.
-    auto* nam = ctx->findChild<QNetworkAccessManager*>(QStringLiteral("dorzan_get"), Qt::FindDirectChildrenOnly);
+    auto* nam =
+        ctx->findChild<QNetworkAccessManager*>(QStringLiteral("dorzan_get"), Qt::FindDirectChildrenOnly);
     if (!nam) {
         nam = new QNetworkAccessManager(ctx);
         nam->setObjectName(QStringLiteral("dorzan_get"));
@@ -74,14 +76,16 @@ void http_get(QObject* ctx, const QUrl& url, int timeout_ms, qint64 max_bytes, G
             reply->abort();
         }
     });
-    QObject::connect(reply, &QNetworkReply::finished, ctx, [reply, body, over, max_bytes, done = std::move(done)] {
-        reply->deleteLater();
-        if (*over) return done({}, QStringLiteral("more than %1 bytes").arg(max_bytes));
-        if (reply->error() != QNetworkReply::NoError) return done({}, reply->errorString());
-        body->append(reply->readAll());
-        if (body->size() > max_bytes) return done({}, QStringLiteral("more than %1 bytes").arg(max_bytes));
-        done(*body, {});
-    });
+    QObject::connect(reply, &QNetworkReply::finished, ctx,
+                     [reply, body, over, max_bytes, done = std::move(done)] {
+                         reply->deleteLater();
+                         if (*over) return done({}, QStringLiteral("more than %1 bytes").arg(max_bytes));
+                         if (reply->error() != QNetworkReply::NoError) return done({}, reply->errorString());
+                         body->append(reply->readAll());
+                         if (body->size() > max_bytes)
+                             return done({}, QStringLiteral("more than %1 bytes").arg(max_bytes));
+                         done(*body, {});
+                     });
 }
 
 QString upd_manifest_url(const App& app) {
@@ -113,20 +117,26 @@ void upd_check(App& app) {
 
 void update_now(App& app) {
     const QString title = QStringLiteral("새 버전으로 바꾸기");
-    const auto yes = QMessageBox::question(
-        app.root.get(), title,
-        QStringLiteral("도르잔을 끄고 새 버전 v") + app.new_ver + QStringLiteral(" 으로 바꿀까요?\n잠시 뒤 새 버전으로 다시 켜집니다."),
-        QMessageBox::Yes | QMessageBox::No);
+    const auto yes =
+        QMessageBox::question(app.root.get(), title,
+                              QStringLiteral("도르잔을 끄고 새 버전 v") + app.new_ver +
+                                  QStringLiteral(" 으로 바꿀까요?\n잠시 뒤 새 버전으로 다시 켜집니다."),
+                              QMessageBox::Yes | QMessageBox::No);
     if (yes != QMessageBox::Yes) return;
     const QString launcher = launcher_path_in(exe_dir());
     if (launcher.isEmpty()) {
-        app.shell().info_box(title, QStringLiteral("실행기를 찾지 못했습니다.\n도르잔을 끄고 바탕화면의 '도르잔' 아이콘으로 다시 켜 주세요."));
+        app.shell().info_box(
+            title,
+            QStringLiteral(
+                "실행기를 찾지 못했습니다.\n도르잔을 끄고 바탕화면의 '도르잔' 아이콘으로 다시 켜 주세요."));
         return;
     }
     QString err;
     if (!start_detached(launcher, QFileInfo(launcher).absolutePath(), clean_env(), &err)) {
         diag(QStringLiteral("실행기를 켜지 못했습니다 : ") + err);
-        app.shell().info_box(title, QStringLiteral("실행기를 켜지 못했습니다.\n도르잔을 끄고 바탕화면 아이콘으로 다시 켜 주세요."));
+        app.shell().info_box(
+            title,
+            QStringLiteral("실행기를 켜지 못했습니다.\n도르잔을 끄고 바탕화면 아이콘으로 다시 켜 주세요."));
         return;
     }
     app.quit();

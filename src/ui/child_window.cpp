@@ -76,8 +76,9 @@ AskName::AskName(KitHost* hub, const QString& title, const QString& text,
     top->addWidget(field_);
     col->addLayout(top);
     col->addStretch(1);
-    col->addLayout(button_foot(this, QString::fromUtf8("취소"), [this] { close(); },
-                               ok_text.isEmpty() ? QString::fromUtf8("저장") : ok_text, [this] { done(); }));
+    col->addLayout(button_foot(
+        this, QString::fromUtf8("취소"), [this] { close(); },
+        ok_text.isEmpty() ? QString::fromUtf8("저장") : ok_text, [this] { done(); }));
     show();
     QPointer<QLineEdit> f(field_);
     after(this, 60, [f] {

@@ -20,8 +20,8 @@
 
 namespace dorzan {
 
-QHBoxLayout* button_foot(QWidget* parent, const QString& no_text, std::function<void()> no, const QString& yes_text,
-                         std::function<void()> yes) {
+QHBoxLayout* button_foot(QWidget* parent, const QString& no_text, std::function<void()> no,
+                         const QString& yes_text, std::function<void()> yes) {
     auto* foot = new QHBoxLayout;
     foot->setContentsMargins(16, 14, 16, 14);
     foot->setSpacing(6);
@@ -110,8 +110,8 @@ AskBox::AskBox(QWidget* parent, const QString& title, const QString& text, const
     body->addWidget(wrapped(this, text, SILVER, 10, 320));
     if (!sub.isEmpty()) body->addWidget(wrapped(this, sub, FAINT, 8, 320));
     col->addLayout(body);
-    col->addLayout(button_foot(this, QString::fromUtf8("아니요"), [this] { no(); }, QString::fromUtf8("예"),
-                               [this] { yes(); }));
+    col->addLayout(button_foot(
+        this, QString::fromUtf8("아니요"), [this] { no(); }, QString::fromUtf8("예"), [this] { yes(); }));
 
     darken(this);
     col->activate();

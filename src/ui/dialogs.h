@@ -22,8 +22,8 @@ class Btn;
 class RoundBox;
 
 // The right-aligned pair of buttons at the foot of a box: a plain one, then the strong one.
-QHBoxLayout* button_foot(QWidget* parent, const QString& no_text, std::function<void()> no, const QString& yes_text,
-                         std::function<void()> yes);
+QHBoxLayout* button_foot(QWidget* parent, const QString& no_text, std::function<void()> no,
+                         const QString& yes_text, std::function<void()> yes);
 
 class AskBox : public QWidget {
     Q_OBJECT

@@ -22,15 +22,23 @@ inline qint64 inum(const QJsonObject& o, const char* key, qint64 fallback = 0) {
 // Python-style truth of a JSON value.
 inline bool truthy(const QJsonValue& v) {
     switch (v.type()) {
-        case QJsonValue::Bool: return v.toBool();
-        case QJsonValue::Double: return v.toDouble() != 0.0;
-        case QJsonValue::String: return !v.toString().isEmpty();
-        case QJsonValue::Array: return !v.toArray().isEmpty();
-        case QJsonValue::Object: return !v.toObject().isEmpty();
-        default: return false;
+        case QJsonValue::Bool:
+            return v.toBool();
+        case QJsonValue::Double:
+            return v.toDouble() != 0.0;
+        case QJsonValue::String:
+            return !v.toString().isEmpty();
+        case QJsonValue::Array:
+            return !v.toArray().isEmpty();
+        case QJsonValue::Object:
+            return !v.toObject().isEmpty();
+        default:
+            return false;
     }
 }
-inline bool truthy(const QJsonObject& o, const char* key) { return truthy(o.value(QLatin1String(key))); }
+inline bool truthy(const QJsonObject& o, const char* key) {
+    return truthy(o.value(QLatin1String(key)));
+}
 inline QJsonArray list(const QJsonObject& o, const char* key) {
     const QJsonValue v = o.value(QLatin1String(key));
     return v.isArray() ? v.toArray() : QJsonArray();

@@ -15,8 +15,8 @@
 #include <QWidget>
 #include <mutex>
 
-#include "hub/call_server.h"
 #include "dorzan_config.h"
+#include "ui/call_server.h"
 #include "ui/theme.h"
 
 #if defined(_WIN32)

@@ -11,8 +11,8 @@
 
 namespace dorzan {
 
-QString SILVER, DIM, FAINT, RED, GREEN, YELLOW, GOLD, STAR, PANEL, TOPBAR, MAIN_BG, LINE, BTN, BTN_ON, BTN_ON_HOVER,
-    POP, HOV, FIELD, FIELD_LINE, BLUE, BADGE, CMT_BG, GUILD_GREEN, DISCORD, MOBILE;
+QString SILVER, DIM, FAINT, RED, GREEN, YELLOW, GOLD, STAR, PANEL, TOPBAR, MAIN_BG, LINE, BTN, BTN_ON,
+    BTN_ON_HOVER, POP, HOV, FIELD, FIELD_LINE, BLUE, BADGE, CMT_BG, GUILD_GREEN, DISCORD, MOBILE;
 std::optional<QString> BTN_ON_FG;
 
 namespace {
@@ -77,9 +77,13 @@ bool well_formed(const QString& c) {
     return true;
 }
 
-double channel(const QString& c, int i) { return c.mid(1 + 2 * i, 2).toInt(nullptr, 16) / 255.0; }
+double channel(const QString& c, int i) {
+    return c.mid(1 + 2 * i, 2).toInt(nullptr, 16) / 255.0;
+}
 
-int to_byte(double v) { return static_cast<int>(std::nearbyint(v * 255.0)); }
+int to_byte(double v) {
+    return static_cast<int>(std::nearbyint(v * 255.0));
+}
 
 QString hex3(int r, int g, int b) {
     auto part = [](int v) { return QString::asprintf("%02x", std::clamp(v, 0, 255)); };
@@ -115,7 +119,9 @@ QString theme_name(const QString& key) {
     return {};
 }
 
-bool theme_valid(const QString& key) { return !theme_name(key).isEmpty(); }
+bool theme_valid(const QString& key) {
+    return !theme_name(key).isEmpty();
+}
 
 QString theme_load_from(const QString& path) {
     QFile f(path);
@@ -128,7 +134,9 @@ QString theme_load_from(const QString& path) {
     return key;
 }
 
-QString theme_load() { return theme_load_from(base_dir() + "/" + QString::fromUtf8(THEME_FILE_NAME)); }
+QString theme_load() {
+    return theme_load_from(base_dir() + "/" + QString::fromUtf8(THEME_FILE_NAME));
+}
 
 void theme_set_current(const QString& key) {
     ThemeRun& r = run();
@@ -140,9 +148,15 @@ void theme_set_current(const QString& key) {
     r.cache.clear();
 }
 
-const QString& theme_now() { return run().now; }
-bool theme_light() { return run().light; }
-const QString& theme_acc() { return run().acc; }
+const QString& theme_now() {
+    return run().now;
+}
+bool theme_light() {
+    return run().light;
+}
+const QString& theme_acc() {
+    return run().acc;
+}
 
 Hls _t_hls(const QString& c) {
     const double r = channel(c, 0), g = channel(c, 1), b = channel(c, 2);
@@ -150,7 +164,8 @@ Hls _t_hls(const QString& c) {
     const double l = (minc + maxc) / 2.0;
     if (minc == maxc) return {0.0, l, 0.0};
     const double s = l <= 0.5 ? (maxc - minc) / (maxc + minc) : (maxc - minc) / (2.0 - maxc - minc);
-    const double rc = (maxc - r) / (maxc - minc), gc = (maxc - g) / (maxc - minc), bc = (maxc - b) / (maxc - minc);
+    const double rc = (maxc - r) / (maxc - minc), gc = (maxc - g) / (maxc - minc),
+                 bc = (maxc - b) / (maxc - minc);
     double h;
     if (r == maxc)
         h = bc - gc;

@@ -150,7 +150,9 @@ void paint_dot(QWidget* w, const QString& colour, const QRectF& r) {
     p.drawEllipse(r);
 }
 
-void Dot::paintEvent(QPaintEvent*) { paint_dot(this, colour_, QRectF(1, 1, size_ - 1, size_ - 1)); }
+void Dot::paintEvent(QPaintEvent*) {
+    paint_dot(this, colour_, QRectF(1, 1, size_ - 1, size_ - 1));
+}
 
 Dot* dot(QWidget* parent, const QString& colour, const QString& bg, int size) {
     return new Dot(parent, colour, bg, size);

@@ -1,13 +1,13 @@
 #include "chat_kit.h"
 
+#include <ft2build.h>
+
 #include <QFile>
 #include <QImage>
-#include <opencv2/imgproc.hpp>
 #include <algorithm>
 #include <cmath>
+#include <opencv2/imgproc.hpp>
 #include <stdexcept>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 namespace kit {
@@ -23,7 +23,8 @@ struct Face {
         if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("kit font missing");
         data = f.readAll();
         FT_Init_FreeType(&lib);
-        if (FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(data.constData()), FT_Long(data.size()), 0, &face))
+        if (FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(data.constData()), FT_Long(data.size()),
+                               0, &face))
             throw std::runtime_error("kit font unreadable");
         FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
     }
@@ -92,7 +93,9 @@ void blend(cv::Mat& img, const cv::Mat& cov, Colour col, double fade) {
 
 }  // namespace
 
-int pitch_of(int size) { return int(std::lround(size * 1.5)); }
+int pitch_of(int size) {
+    return int(std::lround(size * 1.5));
+}
 
 KitFrame make_frame(const Look& look, const std::vector<KitLine>& lines, int width, int height, int chat_x,
                     int bottom_margin) {
@@ -155,11 +158,13 @@ void save_png(const cv::Mat& frame, const QString& path) {
 }
 
 KitLine random_line(std::mt19937& rng, int glyphs) {
-    static const char32_t* names[] = {U"달빛기사", U"하늘", U"Ranger", U"검은별", U"토끼", U"Mint", U"봄날의곰", U"소금빵"};
-    static const char32_t* words[] = {U"안녕하세요", U"보스", U"잡으러", U"가요", U"ㅋㅋㅋ", U"10시에", U"모여요",
-                                      U"오늘", U"레이드", U"갑니다", U"lv85", U"OK", U"감사합니다", U"파티", U"구해요",
-                                      U"좋아요", U"내일", U"봐요", U"Hello", U"2차", U"준비", U"완료", U"먼저",
-                                      U"갈게요", U"수고하셨습니다", U"힐러", U"있나요", U"ㅎㅎ", U"던전", U"3시"};
+    static const char32_t* names[] = {U"달빛기사", U"하늘", U"Ranger",   U"검은별",
+                                      U"토끼",     U"Mint", U"봄날의곰", U"소금빵"};
+    static const char32_t* words[] = {U"안녕하세요",     U"보스", U"잡으러", U"가요",   U"ㅋㅋㅋ", U"10시에",
+                                      U"모여요",         U"오늘", U"레이드", U"갑니다", U"lv85",   U"OK",
+                                      U"감사합니다",     U"파티", U"구해요", U"좋아요", U"내일",   U"봐요",
+                                      U"Hello",          U"2차",  U"준비",   U"완료",   U"먼저",   U"갈게요",
+                                      U"수고하셨습니다", U"힐러", U"있나요", U"ㅎㅎ",   U"던전",   U"3시"};
     std::uniform_int_distribution<int> ni(0, 7), wi(0, 29);
     KitLine l;
     l.name = QString::fromStdU32String(names[ni(rng)]);

@@ -136,17 +136,19 @@ TEST(Refine, TriesTheGlyphOneColumnLeftOfItsCutAndOneRight) {
             cv::Mat ext = cv::Mat::zeros(r.H, 120, CV_32F);
             const cv::Mat& t = r.g->img(c);
             t.copyTo(ext(cv::Rect(s + at + 1, 0, t.cols, r.H)));
-            EXPECT_EQ(refine(r, ext, s + 1, U"이아기가l!|1"), c) << u32_to_q(std::u32string(1, c)).toStdString() << " at " << at;
+            EXPECT_EQ(refine(r, ext, s + 1, U"이아기가l!|1"), c)
+                << u32_to_q(std::u32string(1, c)).toStdString() << " at " << at;
         }
     }
 }
 
 TEST(FixContext, MendsLatinConfusionsFromTheirContext) {
     const std::vector<std::pair<std::u32string, std::u32string>> cases = {
-        {U"ls", U"Is"},     {U"lt", U"It"},     {U"lll", U"III"},   {U"1O5", U"105"},   {U"O5", U"05"},
-        {U"1OO", U"1OO"},   {U"DOG", U"DOG"},   {U"O", U"O"},       {U"hello", U"hello"}, {U"AlL", U"AIL"},
-        {U"ㅣove", U"love"}, {U"Aㅣ가", U"AI가"}, {U"가ㅣ나", U"가ㅣ나"}, {U"lts 1D2", U"Its 102"},
-        {U"lv85 ls", U"lv85 Is"},
+        {U"ls", U"Is"},         {U"lt", U"It"},           {U"lll", U"III"},         {U"1O5", U"105"},
+        {U"O5", U"05"},         {U"1OO", U"1OO"},         {U"DOG", U"DOG"},         {U"O", U"O"},
+        {U"hello", U"hello"},   {U"AlL", U"AIL"},         {U"ㅣove", U"love"},      {U"Aㅣ가", U"AI가"},
+        {U"가ㅣ나", U"가ㅣ나"}, {U"lts 1D2", U"Its 102"}, {U"lv85 ls", U"lv85 Is"},
     };
-    for (const auto& [in, want] : cases) EXPECT_EQ(u32_to_q(fix_context(in)), u32_to_q(want)) << u32_to_q(in).toStdString();
+    for (const auto& [in, want] : cases)
+        EXPECT_EQ(u32_to_q(fix_context(in)), u32_to_q(want)) << u32_to_q(in).toStdString();
 }

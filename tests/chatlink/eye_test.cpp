@@ -1,6 +1,7 @@
 // Frame reading and line memory of the guild-chat eye.
-#include <QFile>
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include "kit_util.h"
 #include "ui/platform_services.h"
@@ -9,7 +10,9 @@ using namespace dorzan;
 
 namespace {
 
-std::map<QString, QString> eye_fonts() { return {{FONT_GOTHIC, kit::gothic()}, {FONT_CLASSIC, kit::gothic()}}; }
+std::map<QString, QString> eye_fonts() {
+    return {{FONT_GOTHIC, kit::gothic()}, {FONT_CLASSIC, kit::gothic()}};
+}
 
 kit::KitLine guild_line(const QString& name, const QString& msg, double fade = 1.0) {
     kit::KitLine l;
@@ -33,7 +36,8 @@ TEST(EyeRead, ChatColumnWithinEightAndNewLevelFromPointEight) {
     const kit::KitFrame f = one_line(guild_line("하늘", "안녕하세요"));
     const auto boxes = find_lines(f.frame, TEXT_RGB, 90);
     ASSERT_EQ(boxes.size(), 1u);
-    for (auto [dx, read] : {std::pair{8, true}, std::pair{-8, true}, std::pair{9, false}, std::pair{-9, false}}) {
+    for (auto [dx, read] :
+         {std::pair{8, true}, std::pair{-8, true}, std::pair{9, false}, std::pair{-9, false}}) {
         GuildChatEye eye(eye_fonts());
         kit::calibrate(eye, FONT_CLASSIC, 13, 0.0, boxes[0].x0 + dx);
         EXPECT_EQ(eye.read(f.frame).size(), read ? 1u : 0u) << dx;
@@ -135,7 +139,8 @@ TEST(EyeRead, BestOfFourEqualsTheLowestOfFourFullReadings) {
             want_r = r;
         }
     }
-    EXPECT_GT(*std::max_element(scores.begin(), scores.end()), *std::min_element(scores.begin(), scores.end()));
+    EXPECT_GT(*std::max_element(scores.begin(), scores.end()),
+              *std::min_element(scores.begin(), scores.end()));
     const auto got = eye.best_read(m, boxes[0]);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->text, u32_to_q(want->text));
@@ -177,16 +182,11 @@ TEST(EyeMemory, LineSureReasons) {
         QStringList why;
     };
     const std::vector<Case> cases = {
-        {"하늘 : 안녕", {}},
-        {"하늘 : 안녕 나", {"unlearned"}},
-        {"하늘 : 가a1", {"mixed"}},
-        {"하늘 : 가abcd", {}},
-        {"하늘 : 가abcd1", {}},
-        {"하늘 : 가::a", {"mixed"}},
-        {"하늘 : a가", {"mixed"}},
-        {"하늘 : 가a", {"mixed"}},
-        {"n : 안녕", {"tab"}},
-        {"하늘 안녕 나", {}},
+        {"하늘 : 안녕", {}},        {"하늘 : 안녕 나", {"unlearned"}},
+        {"하늘 : 가a1", {"mixed"}}, {"하늘 : 가abcd", {}},
+        {"하늘 : 가abcd1", {}},     {"하늘 : 가::a", {"mixed"}},
+        {"하늘 : a가", {"mixed"}},  {"하늘 : 가a", {"mixed"}},
+        {"n : 안녕", {"tab"}},      {"하늘 안녕 나", {}},
     };
     for (const auto& c : cases) {
         const auto [sure, why] = eye.line_sure(c.text);
@@ -228,7 +228,8 @@ TEST(EyeMemory, FixSepMendsTabLinesAndMovesTheirMemory) {
     eye.remember("토;' 네", nullptr, cv::Mat(), 0, 1.0, &two);
     eye.tab_texts.set("토;' 네", 1);
     ASSERT_EQ(eye.fix_sep("토;' 네"), QStringLiteral("토 : 네"));
-    EXPECT_EQ(eye.recent.find("토 : 네")->segs, (std::vector<GlyphSpan>{{U'토', 0, 13}, {U':', 13, 19}, {U'네', 22, 35}}));
+    EXPECT_EQ(eye.recent.find("토 : 네")->segs,
+              (std::vector<GlyphSpan>{{U'토', 0, 13}, {U':', 13, 19}, {U'네', 22, 35}}));
     EXPECT_FALSE(eye.fix_sep("하늘 : 안"));
     EXPECT_FALSE(eye.fix_sep("하늘s 모름"));  // not a tab line
     eye.tab_texts.set("하늘s", 1);

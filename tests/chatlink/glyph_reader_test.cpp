@@ -16,7 +16,9 @@ const ReaderPtr& reader13() {
     return r;
 }
 
-cv::Mat frame_of(int rows, int cols, cv::Scalar fill = {20, 20, 30}) { return cv::Mat(rows, cols, CV_32FC3, fill); }
+cv::Mat frame_of(int rows, int cols, cv::Scalar fill = {20, 20, 30}) {
+    return cv::Mat(rows, cols, CV_32FC3, fill);
+}
 
 void paint(cv::Mat& f, int y0, int y1, int x0, int x1, cv::Scalar c = {66, 184, 66}) {
     f(cv::Range(y0, y1 + 1), cv::Range(x0, x1 + 1)).setTo(c);
@@ -52,7 +54,8 @@ std::optional<MatchAt> plain_match(const cv::Mat& r, const cv::Mat& t, bool norm
                 }
                 ww += row;
             }
-            const double score = normed ? d / (std::sqrt(ww * tt) + 1e-6) : std::max(0.0, ww - 2 * double(d) + tt);
+            const double score =
+                normed ? d / (std::sqrt(ww * tt) + 1e-6) : std::max(0.0, ww - 2 * double(d) + tt);
             if (!best || (normed ? score > best->score : score < best->score)) best = MatchAt{ox, oy, score};
         }
     return best;
@@ -85,7 +88,8 @@ TEST(GlyphRenderer, HeightAndBaselineRoundHalvesToEven) {
     struct Case {
         int size, H, base;
     };
-    for (Case c : {Case{13, 17, 12}, Case{16, 21, 15}, Case{20, 26, 19}, Case{25, 32, 24}, Case{30, 39, 28}}) {
+    for (Case c :
+         {Case{13, 17, 12}, Case{16, 21, 15}, Case{20, 26, 19}, Case{25, 32, 24}, Case{30, 39, 28}}) {
         G g(kit::gothic(), c.size, 0.0, "none");
         EXPECT_EQ(g.H, c.H) << c.size;
         EXPECT_EQ(g.base, c.base) << c.size;
@@ -131,7 +135,8 @@ TEST(GlyphRenderer, BatchedShiftsAndDirectGroupsEqualSingleRenders) {
             for (auto [sx, sy] : shifts) {
                 const cv::Mat& one = g.img(c, sx, sy);
                 ASSERT_EQ(one.size(), batched[k].size());
-                EXPECT_EQ(cv::norm(one, batched[k++], cv::NORM_INF), 0.0) << hint << " " << uint32_t(c) << " " << sx;
+                EXPECT_EQ(cv::norm(one, batched[k++], cv::NORM_INF), 0.0)
+                    << hint << " " << uint32_t(c) << " " << sx;
             }
         const auto plain = g.groups(chars);
         ASSERT_EQ(plain.size(), direct.size());
@@ -196,7 +201,8 @@ TEST(ColorMap, EveryColumnFollowsThePixelFormulaExactly) {
     for (int y = 0; y < f.rows; ++y)
         for (int x = 0; x < f.cols; ++x) {
             const float k = u(rng) / 255.f * 1.3f;
-            f.at<cv::Vec3f>(y, x) = x % 3 ? cv::Vec3f(66 * k + u(rng) / 40, 184 * k, 66 * k) : cv::Vec3f(u(rng), u(rng), u(rng));
+            f.at<cv::Vec3f>(y, x) =
+                x % 3 ? cv::Vec3f(66 * k + u(rng) / 40, 184 * k, 66 * k) : cv::Vec3f(u(rng), u(rng), u(rng));
         }
     f.at<cv::Vec3f>(0, 0) = {0, 0, 0};
     const cv::Mat m = color_map(f, {66, 184, 66});
@@ -232,10 +238,12 @@ TEST(FindLines, RunHeightsGapsAndStretches) {
         {"45 rows", {{{10, 54, 10, 60}}}, {{{10, 54, 10, 60}}}},
         {"46 rows", {{{10, 55, 10, 60}}}, {}},
         {"one missing row keeps the run", {{{10, 14, 10, 60}}, {{16, 20, 10, 60}}}, {{{10, 20, 10, 60}}}},
-        {"two missing rows split it", {{{10, 14, 10, 60}}, {{17, 21, 10, 60}}},
+        {"two missing rows split it",
+         {{{10, 14, 10, 60}}, {{17, 21, 10, 60}}},
          {{{10, 14, 10, 60}}, {{17, 21, 10, 60}}}},
         {"column gap 25 keeps one box", {{{10, 15, 10, 50}}, {{10, 15, 75, 120}}}, {{{10, 15, 10, 120}}}},
-        {"column gap 26 starts another", {{{10, 15, 10, 50}}, {{10, 15, 76, 120}}},
+        {"column gap 26 starts another",
+         {{{10, 15, 10, 50}}, {{10, 15, 76, 120}}},
          {{{10, 15, 10, 50}}, {{10, 15, 76, 120}}}},
         {"stretch of 30 is dropped", {{{10, 15, 10, 40}}}, {}},
         {"stretch of 31 is kept", {{{10, 15, 10, 41}}}, {{{10, 15, 10, 41}}}},
@@ -294,8 +302,8 @@ TEST(Match, EqualsThePlainLoopsForEveryWidthOfPlacements) {
 
 TEST(Match, AllTemplatesAtOnceEqualOneByOne) {
     const cv::Mat r = random_map(12, 40, 9);
-    const cv::Mat a = random_map(6, 11, 2), b = random_map(6, 30, 3), c = random_map(6, 11, 4), wide = random_map(6, 41, 5),
-                  tall = random_map(13, 5, 6);
+    const cv::Mat a = random_map(6, 11, 2), b = random_map(6, 30, 3), c = random_map(6, 11, 4),
+                  wide = random_map(6, 41, 5), tall = random_map(13, 5, 6);
     for (bool normed : {false, true}) {
         const auto got = match_all(r, {&a, &b, &wide, &c, &tall}, normed);
         ASSERT_EQ(got.size(), 5u);

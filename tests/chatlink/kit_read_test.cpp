@@ -7,7 +7,9 @@ using namespace dorzan;
 
 namespace {
 
-std::map<QString, QString> eye_fonts() { return {{FONT_GOTHIC, kit::gothic()}, {FONT_CLASSIC, kit::classic()}}; }
+std::map<QString, QString> eye_fonts() {
+    return {{FONT_GOTHIC, kit::gothic()}, {FONT_CLASSIC, kit::classic()}};
+}
 
 QStringList texts(const std::vector<ReadLine>& got) {
     QStringList out;
@@ -34,7 +36,8 @@ TEST(KitRead, CleanLinesReadExactlyAndOtherChannelsAreLeftOut) {
         lines[3].name = "하늘";
         lines[3].msg = "파티 구해요";
         const kit::KitFrame f = kit::make_frame(look, lines, 560, 140, 20);
-        if (const char* dump = std::getenv("DORZAN_KIT_DUMP")) kit::save_png(f.frame, QString("%1/kit_%2.png").arg(dump).arg(size));
+        if (const char* dump = std::getenv("DORZAN_KIT_DUMP"))
+            kit::save_png(f.frame, QString("%1/kit_%2.png").arg(dump).arg(size));
         GuildChatEye eye(eye_fonts());
         kit::calibrate(eye, FONT_GOTHIC, size, 0.0, f.chat_x);
         const auto got = eye.read(f.frame);

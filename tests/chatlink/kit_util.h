@@ -5,8 +5,8 @@
 #include <QString>
 #include <cstdlib>
 
-#include "chatlink/guild_chat_eye.h"
 #include "chat_kit.h"
+#include "chatlink/guild_chat_eye.h"
 
 namespace kit {
 
@@ -16,8 +16,12 @@ inline QString font_file(const QString& name) {
     return QFile::exists(p) ? p : QString();
 }
 
-inline QString gothic() { return font_file(QStringLiteral("NanumGothicBold.ttf")); }
-inline QString classic() { return font_file(QStringLiteral("Kernoa_Classic_TTF.ttf")); }
+inline QString gothic() {
+    return font_file(QStringLiteral("NanumGothicBold.ttf"));
+}
+inline QString classic() {
+    return font_file(QStringLiteral("Kernoa_Classic_TTF.ttf"));
+}
 
 // A calibrated eye from the kit's truth: font, size, vertical offset, colour and chat column.
 inline void calibrate(dorzan::GuildChatEye& eye, const QString& font_key, int size, double sy, int chat_x,

@@ -7,9 +7,12 @@ using namespace dorzan;
 
 namespace {
 
-std::map<QString, QString> eye_fonts() { return {{FONT_GOTHIC, kit::gothic()}}; }
+std::map<QString, QString> eye_fonts() {
+    return {{FONT_GOTHIC, kit::gothic()}};
+}
 
-kit::KitLine line(const QString& prefix, const QString& name, const QString& msg, kit::Colour c, kit::Style s) {
+kit::KitLine line(const QString& prefix, const QString& name, const QString& msg, kit::Colour c,
+                  kit::Style s) {
     kit::KitLine l;
     l.prefix = prefix;
     l.name = name;
@@ -76,8 +79,8 @@ TEST(Tint, RepaintsTabLinesAndLeavesOthers) {
          line("[길드]", "토끼", "오늘 레이드 갑니다", {235, 235, 235}, kit::Style::Bright), true},
         {"colour within 60 of the guild colour",
          line("[길드]", "토끼", "오늘 레이드 갑니다", {96, 214, 76}, kit::Style::Outline), false, true},
-        {"another channel's prefix", line("[일반]", "하늘", "파티 구해요", kit::NAME_YELLOW, kit::Style::Outline),
-         false},
+        {"another channel's prefix",
+         line("[일반]", "하늘", "파티 구해요", kit::NAME_YELLOW, kit::Style::Outline), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

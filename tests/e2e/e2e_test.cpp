@@ -94,8 +94,8 @@ struct Win {
 // The client's visible top-level windows.
 std::vector<Win> windows_of(qint64 pid) {
     std::vector<Win> out;
-    const QStringList ids =
-        xdo({"search", "--onlyvisible", "--pid", QString::number(pid), "--name", TITLE}).split('\n', Qt::SkipEmptyParts);
+    const QStringList ids = xdo({"search", "--onlyvisible", "--pid", QString::number(pid), "--name", TITLE})
+                                .split('\n', Qt::SkipEmptyParts);
     for (const QString& id : ids) {
         QRect g;
         for (const QString& kv : xdo({"getwindowgeometry", "--shell", id}).split('\n')) {
@@ -137,8 +137,10 @@ class Client {
     bool running() const { return proc_.state() == QProcess::Running; }
     // For a failure message: is it still running, and which windows does it have.
     std::string describe() const {
-        QString d = running() ? QStringLiteral("running") : QStringLiteral("ended with %1").arg(proc_.exitCode());
-        const QStringList ids = xdo({"search", "--pid", QString::number(pid())}).split('\n', Qt::SkipEmptyParts);
+        QString d =
+            running() ? QStringLiteral("running") : QStringLiteral("ended with %1").arg(proc_.exitCode());
+        const QStringList ids =
+            xdo({"search", "--pid", QString::number(pid())}).split('\n', Qt::SkipEmptyParts);
         for (const QString& id : ids)
             d += "; " + xdo({"getwindowname", id}) + " " + xdo({"getwindowgeometry", id}).simplified();
         return d.toStdString();
@@ -152,8 +154,12 @@ class Client {
     QProcess proc_;
 };
 
-bool is_splash(QSize s) { return s == QSize(460, 620); }
-bool is_big(QSize s) { return s.width() >= 700 && s.height() >= 500; }
+bool is_splash(QSize s) {
+    return s == QSize(460, 620);
+}
+bool is_big(QSize s) {
+    return s.width() >= 700 && s.height() >= 500;
+}
 
 class EndToEnd : public ::testing::Test {
   protected:
@@ -181,11 +187,14 @@ TEST_F(EndToEnd, SignUpThenStartWithTheStoredKey) {
     {
         Client client(data_, shots_);
         std::optional<Win> splash;
-        ASSERT_TRUE(wait_until([&] { return (splash = window_sized(client.pid(), is_splash)).has_value(); }, START_WAIT))
+        ASSERT_TRUE(wait_until([&] { return (splash = window_sized(client.pid(), is_splash)).has_value(); },
+                               START_WAIT))
             << "no splash window: " << client.describe();
         // The choice button sits low in the middle of the splash; it appears once the start-up check
         // has run, so keep clicking until the sign-up window replaces the splash.
-        const QStringList choice = {"mousemove", "--window", splash->id, QString::number(splash->geo.width() / 2), "583", "click", "1"};
+        const QStringList choice = {
+            "mousemove", "--window", splash->id, QString::number(splash->geo.width() / 2),
+            "583",       "click",    "1"};
         std::optional<Win> form;
         ASSERT_TRUE(wait_until(
             [&] {
@@ -222,8 +231,8 @@ TEST_F(EndToEnd, SignUpThenStartWithTheStoredKey) {
         QFile f(key_file());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no key file";
         EXPECT_EQ(QJsonDocument::fromJson(f.readAll()).object().value("code").toString(), "signup-key-0001");
-        EXPECT_EQ(QFileInfo(key_file()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
-                                                          QFile::WriteOther),
+        EXPECT_EQ(QFileInfo(key_file()).permissions() &
+                      (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                   QFileDevice::Permissions{});
     }
 

@@ -3,9 +3,10 @@
 #include <QTemporaryDir>
 #include <cstdint>
 
-#include "hub/account_key.h"
 #include "chatlink/relay_state.h"
-#include "market/market_state.h"
+#include "hub/account_key.h"
+#include "market/auc_state.h"
+#include "market/horn_state.h"
 #include "ui/platform_services.h"
 #include "ui/theme.h"
 

@@ -1,12 +1,11 @@
 #pragma once
 // The widget gallery: every widget, window and prompt of the kit on one screen, in the current theme.
 #include <QList>
-#include <QVBoxLayout>
 #include <QPointer>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
-
-#include <QTemporaryDir>
 
 #include "ui/kit_host.h"
 #include "ui/medals.h"

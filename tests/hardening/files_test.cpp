@@ -1,5 +1,8 @@
 // The account key file under faults: kill -9 mid-write, a full disk, its mode, and where the key
 // may appear.
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -7,11 +10,9 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <signal.h>
-#include <sys/stat.h>
 
-#include "hub/account_key.h"
 #include "hostile_fixture.h"
+#include "hub/account_key.h"
 #include "ui/platform_services.h"
 
 using namespace dorzan;
@@ -19,7 +20,9 @@ using namespace dorzan::hostile;
 
 namespace {
 
-QString writer() { return qEnvironmentVariable("DORZAN_TEST_BIN") + "/hardening_key_writer"; }
+QString writer() {
+    return qEnvironmentVariable("DORZAN_TEST_BIN") + "/hardening_key_writer";
+}
 
 std::optional<QJsonObject> read_key_in(const QString& dir) {
     QFile f(dir + "/" + QString::fromUtf8(ACCOUNT_KEY_FILE));
@@ -30,7 +33,7 @@ std::optional<QJsonObject> read_key_in(const QString& dir) {
 }
 
 int mode_of(const QString& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
     return int(st.st_mode & 0777);
 }
@@ -51,8 +54,10 @@ TEST(KeyFile, SurvivesKillNineMidWrite) {
         ::kill(pid_t(p.processId()), SIGKILL);
         p.waitForFinished();
         const auto o = read_key_in(dir.path());
-        if (!o) ++torn;
-        else if (o->value("code").toString().isEmpty()) ++empty;
+        if (!o)
+            ++torn;
+        else if (o->value("code").toString().isEmpty())
+            ++empty;
     }
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(empty, 0);
@@ -64,8 +69,9 @@ TEST(KeyFile, FullDiskKeepsTheOldFile) {
     if (QStandardPaths::findExecutable("unshare").isEmpty() || ::geteuid() != 0)
         GTEST_SKIP() << "needs unshare and root for a private mount namespace";
     QTemporaryDir dir;
-    const QString script = QStringLiteral("mount -t tmpfs -o size=256k tmpfs '%1' && '%2' '%1' full && "
-                                          "cat '%1/%3' && echo && cat '%1/%4'")
+    const QString script = QStringLiteral(
+                               "mount -t tmpfs -o size=256k tmpfs '%1' && '%2' '%1' full && "
+                               "cat '%1/%3' && echo && cat '%1/%4'")
                                .arg(dir.path(), writer(), QString::fromUtf8(ACCOUNT_KEY_FILE),
                                     QString::fromUtf8(DIAG_FILE_NAME));
     QProcess p;
@@ -104,9 +110,14 @@ TEST_F(HostileTest, CanaryKeyOnlyInTheKeyFileAndTheHello) {
     peer.hello_answer = OK_HELLO;
     peer.after_hello = [&](RawPeer& p, Conn& c) {
         switch (round++) {
-            case 0: p.send(c, frame(1, "\xe3\x85", false) + frame(0, "\x8b")); break;
-            case 1: p.send(c, frame(3, "x")); break;
-            default: p.reset(c);
+            case 0:
+                p.send(c, frame(1, "\xe3\x85", false) + frame(0, "\x8b"));
+                break;
+            case 1:
+                p.send(c, frame(3, "x"));
+                break;
+            default:
+                p.reset(c);
         }
     };
     LinkOptions o;

@@ -1,7 +1,8 @@
 #pragma once
 // A link against the raw peer, with every note stamped on the peer's clock as it arrives.
-#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <QTimer>
 #include <memory>
 
 #include "hub/link.h"
@@ -40,7 +41,7 @@ inline std::unique_ptr<Link> link_to(RawPeer& p, NoteQueue& q, int retry) {
 }
 
 class HostileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(peer.listen());
         QObject::connect(&pump, &QTimer::timeout, [this] { drain(); });
@@ -66,7 +67,8 @@ protected:
         drain();
         QStringList k;
         for (const Stamped& s : notes)
-            if (with_events || s.note.kind != "event") k << s.note.kind + (s.note.kind == "event" ? "" : ":" + s.note.text());
+            if (with_events || s.note.kind != "event")
+                k << s.note.kind + (s.note.kind == "event" ? "" : ":" + s.note.text());
         return k;
     }
     const Stamped* first(const QString& kind) {

@@ -4,8 +4,8 @@
 #include <QFile>
 
 #include "../hub/rec_shell.h"
-#include "hub/app.h"
 #include "hostile_fixture.h"
+#include "hub/app.h"
 #include "ui/platform_services.h"
 
 using namespace dorzan;
@@ -17,7 +17,14 @@ namespace {
 QByteArray junk_stream(QList<QJsonObject>& valid) {
     QByteArray out;
     const QByteArray junk[] = {
-        "{not json", "[1,2,3]", "42", "\"text\"", "null", "", "{\"ev\":", "}{",
+        "{not json",
+        "[1,2,3]",
+        "42",
+        "\"text\"",
+        "null",
+        "",
+        "{\"ev\":",
+        "}{",
         R"({"ev":"me","nick":5,"verified":"yes","role":[1]})",
         R"({"ev":"done","what":7,"ok":"true","why":{}})",
         R"({"ev":"notes","box":3,"list":{"a":1}})",
@@ -171,8 +178,16 @@ TEST_F(HostileTest, ProtocolViolationsEndTheConnectionAndRetryOnce) {
                 if (n->kind != "event") got << n->kind;
             }
         };
-        ASSERT_TRUE(wait([&] { take(); return down_at >= 0; })) << got.join(",").toStdString();
-        ASSERT_TRUE(wait([&] { take(); return p.attempts() >= 2; }, 3 * gap));
+        ASSERT_TRUE(wait([&] {
+            take();
+            return down_at >= 0;
+        })) << got.join(",").toStdString();
+        ASSERT_TRUE(wait(
+            [&] {
+                take();
+                return p.attempts() >= 2;
+            },
+            3 * gap));
         const qint64 gap_seen = p.conns()[1]->opened - down_at;
         EXPECT_GE(gap_seen, gap - 15);
         EXPECT_LE(gap_seen, gap + 300);
@@ -258,12 +273,19 @@ TEST_F(HostileTest, FinalStopsMakeNoAttemptAndBusyRetries) {
         QStringList want;
     };
     const Case cases[] = {
-        {"kicked elsewhere", R"({"ok":true})", R"({"ev":"kicked","why":"elsewhere"})",
+        {"kicked elsewhere",
+         R"({"ok":true})",
+         R"({"ev":"kicked","why":"elsewhere"})",
          {"hello:", "stopped:elsewhere"}},
         {"kicked without why", R"({"ok":true})", R"({"ev":"kicked"})", {"hello:", "stopped:gone"}},
-        {"kicked with a number for why", R"({"ok":true})", R"({"ev":"kicked","why":3})", {"hello:", "stopped:gone"}},
+        {"kicked with a number for why",
+         R"({"ok":true})",
+         R"({"ev":"kicked","why":3})",
+         {"hello:", "stopped:gone"}},
         {"refused gone", R"({"ok":false,"why":"gone"})", nullptr, {"hello_fail:gone", "stopped:gone"}},
-        {"refused too_many", R"({"ok":false,"why":"too_many"})", nullptr,
+        {"refused too_many",
+         R"({"ok":false,"why":"too_many"})",
+         nullptr,
          {"hello_fail:too_many", "stopped:too_many"}},
     };
     for (const Case& c : cases) {

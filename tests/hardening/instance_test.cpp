@@ -1,10 +1,11 @@
 // The single-instance guard under a burst of starts: 30 within one second, ten rounds, in a
 // private network namespace so that the real port is ours.
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <gtest/gtest.h>
 #include <iostream>
 
 #include "hub/app_const.h"
@@ -14,7 +15,9 @@
 
 namespace {
 
-QString helper() { return qEnvironmentVariable("DORZAN_TEST_BIN") + "/hardening_one_start"; }
+QString helper() {
+    return qEnvironmentVariable("DORZAN_TEST_BIN") + "/hardening_one_start";
+}
 
 bool runs(const QStringList& cmd) {
     QProcess p;
@@ -41,13 +44,15 @@ TEST(SingleInstance, ThirtyStartsASecondTenRounds) {
         port = QString::number(probe.serverPort());
         where = "no private network namespace, port " + port;
     }
-    cmd << helper() << "storm" << port << "10" << "30";
+    cmd << helper() << "storm" << port << "10"
+        << "30";
     QProcess p;
     p.start(cmd[0], cmd.mid(1));
     ASSERT_TRUE(p.waitForFinished(180000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression row(R"(round (\d+) owners (\d+) woke (\d+) none (\d+) wakes (-?\d+) overflows (-?\d+))");
+    static const QRegularExpression row(
+        R"(round (\d+) owners (\d+) woke (\d+) none (\d+) wakes (-?\d+) overflows (-?\d+))");
     int rounds = 0, woke = 0, none = 0;
     long overflows = -1;  // the namespace's count of full listen queues, after the last round
     for (auto it = row.globalMatch(out); it.hasNext();) {

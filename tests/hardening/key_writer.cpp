@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
         QFile fill(base_dir() + "/fill.bin");
         if (!fill.open(QIODevice::WriteOnly)) return 4;
         const QByteArray block(4096, 'f');
-        while (fill.write(block) == block.size() && fill.flush()) {}
+        while (fill.write(block) == block.size() && fill.flush()) {
+        }
         fill.close();
         const bool ok = write_account_key("NEW-CODE" + QString(20000, 'n'), "FP");
         std::printf("%s\n", ok ? "written" : "refused");

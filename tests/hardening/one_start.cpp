@@ -3,16 +3,17 @@
 //                                prints "wakes N"), "woke" or "none"
 //   one_start storm PORT R N     R rounds of N starts within one second; prints one line a round:
 //                                "round R owners O woke W none X wakes K"
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <net/if.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "hub/note_queue.h"
 #include "hub/single_instance.h"
@@ -108,8 +109,8 @@ int storm(const QString& self, const QString& port, int rounds, int starts) {
             const QByteArray rest = owner->readAll().trimmed();
             if (rest.startsWith("wakes ")) wakes = rest.mid(6).toInt();
         }
-        std::printf("round %d owners %d woke %d none %d wakes %d overflows %ld\n", round, owners, woke, none, wakes,
-                    listen_overflows());
+        std::printf("round %d owners %d woke %d none %d wakes %d overflows %ld\n", round, owners, woke, none,
+                    wakes, listen_overflows());
         std::fflush(stdout);
     }
     return 0;
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() == 3 && a[1] == "start") return one_start(quint16(a[2].toUInt()));
-    if (a.size() == 5 && a[1] == "storm") return storm(app.applicationFilePath(), a[2], a[3].toInt(), a[4].toInt());
+    if (a.size() == 5 && a[1] == "storm")
+        return storm(app.applicationFilePath(), a[2], a[3].toInt(), a[4].toInt());
     return 2;
 }

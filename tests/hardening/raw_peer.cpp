@@ -1,14 +1,17 @@
 #include "raw_peer.h"
 
+#include <sys/socket.h>
+
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QTimer>
 #include <QtEndian>
-#include <sys/socket.h>
 
 namespace dorzan::hostile {
 
-QJsonObject Frame::obj() const { return QJsonDocument::fromJson(payload).object(); }
+QJsonObject Frame::obj() const {
+    return QJsonDocument::fromJson(payload).object();
+}
 
 int Frame::close_code() const {
     if (opcode != 8 || payload.size() < 2) return -1;
@@ -34,8 +37,12 @@ static QByteArray header(int opcode, quint64 len, bool fin, int rsv) {
 QByteArray frame(int opcode, const QByteArray& payload, bool fin, int rsv) {
     return header(opcode, quint64(payload.size()), fin, rsv) + payload;
 }
-QByteArray text_frame(const QByteArray& utf8) { return frame(1, utf8); }
-QByteArray header_only(int opcode, quint64 length) { return header(opcode, length, true, 0); }
+QByteArray text_frame(const QByteArray& utf8) {
+    return frame(1, utf8);
+}
+QByteArray header_only(int opcode, quint64 length) {
+    return header(opcode, length, true, 0);
+}
 
 RawPeer::RawPeer() {
     clock_.start();
@@ -49,9 +56,13 @@ RawPeer::~RawPeer() {
     }
 }
 
-bool RawPeer::listen() { return server_.listen(QHostAddress::LocalHost, 0); }
+bool RawPeer::listen() {
+    return server_.listen(QHostAddress::LocalHost, 0);
+}
 
-QUrl RawPeer::url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server_.serverPort())); }
+QUrl RawPeer::url() const {
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server_.serverPort()));
+}
 
 void RawPeer::on_conn() {
     while (QTcpSocket* s = server_.nextPendingConnection()) {
@@ -77,7 +88,9 @@ void RawPeer::send(Conn& c, const QByteArray& bytes) {
 
 void RawPeer::reset(Conn& c) {
     if (!c.sock) return;
-    struct linger lg{1, 0};
+    struct linger lg {
+        1, 0
+    };
     ::setsockopt(int(c.sock->socketDescriptor()), SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
     c.sock->flush();
     c.sock->abort();
@@ -119,17 +132,23 @@ void RawPeer::on_read(Conn* c) {
 
 void RawPeer::answer_upgrade(Conn* c, const QByteArray& key) {
     const QByteArray accept =
-        QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
-    const QByteArray good = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                            "Sec-WebSocket-Accept: " + accept + "\r\n\r\n";
+        QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
+            .toBase64();
+    const QByteArray good =
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Accept: " +
+        accept + "\r\n\r\n";
     switch (upgrade) {
-        case Upgrade::silent: return;
+        case Upgrade::silent:
+            return;
         case Upgrade::http_500:
             return send(*c, "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
-        case Upgrade::http_404: return send(*c, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+        case Upgrade::http_404:
+            return send(*c, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
         case Upgrade::bad_accept:
-            return send(*c, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                            "Sec-WebSocket-Accept: AAAAAAAAAAAAAAAAAAAAAAAAAAA=\r\n\r\n");
+            return send(*c,
+                        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                        "Sec-WebSocket-Accept: AAAAAAAAAAAAAAAAAAAAAAAAAAA=\r\n\r\n");
         case Upgrade::trickle: {
             // One byte a second: the answer never completes in time.
             auto* t = new QTimer(c->sock);
@@ -142,7 +161,8 @@ void RawPeer::answer_upgrade(Conn* c, const QByteArray& key) {
             t->start(1000);
             return;
         }
-        case Upgrade::ok: break;
+        case Upgrade::ok:
+            break;
     }
     send(*c, good);
     c->upgraded = true;
@@ -176,7 +196,8 @@ void RawPeer::parse_frames(Conn* c) {
         f.at = now();
         f.payload = b.mid(at, qsizetype(len));
         if (masked)
-            for (qsizetype i = 0; i < f.payload.size(); ++i) f.payload[i] = char(f.payload[i] ^ b[mask_at + (i & 3)]);
+            for (qsizetype i = 0; i < f.payload.size(); ++i)
+                f.payload[i] = char(f.payload[i] ^ b[mask_at + (i & 3)]);
         b.remove(0, at + qsizetype(len));
         c->frames << f;
         const bool first_text = f.opcode == 1 && texts(*c).size() == 1;

@@ -42,7 +42,7 @@ struct Conn {
 };
 
 class RawPeer : public QObject {
-public:
+  public:
     RawPeer();
     ~RawPeer() override;
     bool listen();
@@ -67,7 +67,7 @@ public:
     void fin(Conn& c);    // plain TCP close, no close frame
     QList<Frame> texts(const Conn& c) const;
 
-private:
+  private:
     void on_conn();
     void on_read(Conn* c);
     void answer_upgrade(Conn* c, const QByteArray& key);

@@ -16,7 +16,9 @@ using namespace dorzan::hostile;
 
 namespace {
 
-int entries(const char* dir) { return int(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size()); }
+int entries(const char* dir) {
+    return int(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
 
 // Client sockets towards `port` that are connecting or connected, from the kernel's table (by local
 // port: a socket that changes state while the table is read may be listed twice).
@@ -38,7 +40,7 @@ const QString MARK = QStringLiteral("mark");
 }  // namespace
 
 class StormTest : public HostileTest {
-protected:
+  protected:
     // After a start or a close: nothing of an older generation may follow this on the queue.
     void mark() { q.put(Note{MARK, {}, link->gen()}); }
 
@@ -48,8 +50,10 @@ protected:
         QStringList bad;
         int floor = 0;
         for (const Stamped& s : notes) {
-            if (s.note.kind == MARK) floor = s.note.gen;
-            else if (s.note.gen < floor) bad << s.note.kind + "@" + QString::number(s.note.gen);
+            if (s.note.kind == MARK)
+                floor = s.note.gen;
+            else if (s.note.gen < floor)
+                bad << s.note.kind + "@" + QString::number(s.note.gen);
         }
         return bad;
     }
@@ -135,7 +139,8 @@ TEST_F(StormTest, AcceptThenResetCycles) {
         EXPECT_GE(unanswered, 0) << "generation " << g << ": more downs than attempts";
         EXPECT_LE(unanswered, 1) << "generation " << g << ": attempts without a down";
         for (qsizetype i = 1; i < cs.size(); ++i, ++pairs)
-            EXPECT_GE(cs[i]->opened - cs[i - 1]->opened, gap - 10) << "generation " << g << ": attempts closer than the gap";
+            EXPECT_GE(cs[i]->opened - cs[i - 1]->opened, gap - 10)
+                << "generation " << g << ": attempts closer than the gap";
     }
     EXPECT_GE(pairs, 100);
     EXPECT_LE(most, 1) << "connections of the current generation at once";
@@ -170,7 +175,8 @@ TEST_F(StormTest, StartCloseStormAgainstAFlappingPeer) {
     auto* rng = QRandomGenerator::global();
     int most_live = 0;
     for (int i = 1; i <= 1000; ++i) {
-        if (rng->bounded(2)) restart(i);
+        if (rng->bounded(2))
+            restart(i);
         else {
             link->close();
             mark();

@@ -6,7 +6,9 @@ using namespace dorzan::hostile;
 
 namespace {
 
-LinkTiming real() { return LinkTiming{}; }
+LinkTiming real() {
+    return LinkTiming{};
+}
 
 // The `down` note's time and the next attempt's, on the peer's clock.
 struct Ends {
@@ -16,7 +18,7 @@ struct Ends {
 }  // namespace
 
 class TimingTest : public HostileTest {
-protected:
+  protected:
     Ends run_to_retry(int max_ms) {
         Ends e;
         wait([&] { return first("down") != nullptr; }, max_ms);
@@ -40,9 +42,13 @@ protected:
     }
 };
 
-TEST_F(TimingTest, UpgradeNeverAnswered) { expect_open_timeout(Upgrade::silent); }
+TEST_F(TimingTest, UpgradeNeverAnswered) {
+    expect_open_timeout(Upgrade::silent);
+}
 
-TEST_F(TimingTest, UpgradeTrickled) { expect_open_timeout(Upgrade::trickle); }
+TEST_F(TimingTest, UpgradeTrickled) {
+    expect_open_timeout(Upgrade::trickle);
+}
 
 TEST_F(TimingTest, HelloNeverAnswered) {
     start(real());
@@ -69,10 +75,12 @@ TEST_F(TimingTest, SilentLinkAfterAGoodHello) {
 TEST_F(TimingTest, BeatEveryTwentyFiveSeconds) {
     peer.hello_answer = OK_HELLO;
     start(real());
-    ASSERT_TRUE(wait([&] {
-        Conn* c = peer.last();
-        return c && peer.texts(*c).size() >= 3;
-    }, 53000));
+    ASSERT_TRUE(wait(
+        [&] {
+            Conn* c = peer.last();
+            return c && peer.texts(*c).size() >= 3;
+        },
+        53000));
     const QList<Frame> t = peer.texts(*peer.last());
     qint64 prev = t[0].at;  // the hello; its answer went out at once
     for (int i = 1; i < 3; ++i) {
@@ -135,12 +143,14 @@ TEST_F(TimingTest, StallInsideAFrame) {
                 r->notes << n->kind;
             }
     };
-    wait([&] {
-        take();
-        for (auto& r : runs)
-            if (r->peer.attempts() < 2) return false;
-        return true;
-    }, 13000);
+    wait(
+        [&] {
+            take();
+            for (auto& r : runs)
+                if (r->peer.attempts() < 2) return false;
+            return true;
+        },
+        13000);
     test::spin(1000);  // and no further attempt
     take();
     for (size_t i = 0; i < runs.size(); ++i) {

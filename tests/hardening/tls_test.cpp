@@ -1,9 +1,10 @@
 // The wss trust matrix with certificates made at test time: only the trusted, matching, current
 // certificate greets.
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "hub/link.h"
 #include "hub/note_queue.h"
@@ -28,15 +29,16 @@ QByteArray read_all(const QString& path) {
 
 // A leaf for `san`, signed by the CA in `dir`, valid for `days` (negative: already expired).
 std::optional<peer::Tls> leaf(const QString& dir, const QString& name, const QString& san, int days) {
-    const QString key = dir + "/" + name + ".key", csr = dir + "/" + name + ".csr", crt = dir + "/" + name + ".crt",
-                  ext = dir + "/" + name + ".ext";
+    const QString key = dir + "/" + name + ".key", csr = dir + "/" + name + ".csr",
+                  crt = dir + "/" + name + ".crt", ext = dir + "/" + name + ".ext";
     QFile e(ext);
     if (!e.open(QIODevice::WriteOnly)) return std::nullopt;
     e.write(("subjectAltName=" + san + "\n").toUtf8());
     e.close();
-    if (!openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr, "-subj", "/CN=" + name}) ||
-        !openssl({"x509", "-req", "-in", csr, "-CA", dir + "/ca.crt", "-CAkey", dir + "/ca.key", "-CAcreateserial",
-                  "-out", crt, "-days", QString::number(days), "-extfile", ext}))
+    if (!openssl(
+            {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr, "-subj", "/CN=" + name}) ||
+        !openssl({"x509", "-req", "-in", csr, "-CA", dir + "/ca.crt", "-CAkey", dir + "/ca.key",
+                  "-CAcreateserial", "-out", crt, "-days", QString::number(days), "-extfile", ext}))
         return std::nullopt;
     return peer::Tls{QSslCertificate(read_all(crt), QSsl::Pem), QSslKey(read_all(key), QSsl::Rsa, QSsl::Pem)};
 }
@@ -45,8 +47,8 @@ std::optional<peer::Tls> leaf(const QString& dir, const QString& name, const QSt
 
 TEST(TlsMatrix, OnlyTheTrustedCertificateIsAccepted) {
     QTemporaryDir dir;
-    ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir.path() + "/ca.key", "-out",
-                         dir.path() + "/ca.crt", "-days", "2", "-subj", "/CN=Test Root"}));
+    ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir.path() + "/ca.key",
+                         "-out", dir.path() + "/ca.crt", "-days", "2", "-subj", "/CN=Test Root"}));
     const QSslCertificate ca(read_all(dir.path() + "/ca.crt"), QSsl::Pem);
     QTemporaryDir other;
     ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", other.path() + "/ca.key",

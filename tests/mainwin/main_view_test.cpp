@@ -1,12 +1,14 @@
 // The main window's frame driven without the hub.
+#include "shell/main_view.h"
+
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScreen>
-#include <gtest/gtest.h>
 
-#include "shell/main_view.h"
-#include "shell/main_view_widgets.h"
 #include "fake_host.h"
+#include "shell/main_view_widgets.h"
 #include "support/qt_test_util.h"
 #include "ui/theme.h"
 
@@ -47,7 +49,8 @@ TEST_F(MainViewTest, StaffGroupFollowsTheAccount) {
         SCOPED_TRACE(c.role.toStdString() + " " + c.perms.join(',').toStdString());
         view->show_admin(c.role, c.perms);
         QStringList shown;
-        for (const auto& k : {"reports", "guild_new", "guilds_adm", "rank_wait", "ask_wait", "mods", "members"})
+        for (const auto& k :
+             {"reports", "guild_new", "guilds_adm", "rank_wait", "ask_wait", "mods", "members"})
             if (view->menu_row(k)->isVisibleTo(root.get())) shown << k;
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(view->menu_row("chat")->height(), c.h);

@@ -14,16 +14,23 @@ TEST(MenuRules, StaffRowsAndRowHeightsByRole) {
         QStringList keys;
         int height;
     };
-    const QStringList all = {"reports", "guild_new", "guilds_adm", "rank_wait", "ask_wait", "mods", "members"};
+    const QStringList all = {"reports",  "guild_new", "guilds_adm", "rank_wait",
+                             "ask_wait", "mods",      "members"};
     const Case cases[] = {
         {"admin sees all seven, perms ignored", "admin", {}, all, 22},
         {"moderator with report and ask", "mod", {"ask", "report"}, {"reports", "ask_wait"}, 27},
         {"no role, perms ignored", "", {"report", "guild"}, {}, 30},
         {"moderator with owner gets both owner rows", "mod", {"owner"}, {"mods", "members"}, 27},
-        {"moderator with five words", "mod", {"report", "guild", "gset", "rank", "ask"},
-         {"reports", "guild_new", "guilds_adm", "rank_wait", "ask_wait"}, 25},
-        {"moderator with six", "mod", {"report", "guild", "gset", "owner", "ask"},
-         {"reports", "guild_new", "guilds_adm", "ask_wait", "mods", "members"}, 23},
+        {"moderator with five words",
+         "mod",
+         {"report", "guild", "gset", "rank", "ask"},
+         {"reports", "guild_new", "guilds_adm", "rank_wait", "ask_wait"},
+         25},
+        {"moderator with six",
+         "mod",
+         {"report", "guild", "gset", "owner", "ask"},
+         {"reports", "guild_new", "guilds_adm", "ask_wait", "mods", "members"},
+         23},
         {"unknown role", "owner", {"owner"}, {}, 30},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,8 @@
 // The entry requests of every page, opened by the user and redrawn from stored state.
+#include <gtest/gtest.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <gtest/gtest.h>
 
 #include "shell/page_routing_table.h"
 #include "support/qt_test_util.h"
@@ -54,7 +55,8 @@ TEST(PageTable, RequestsByPageForcedAndUnforced) {
         bool store;
         QString want;
     };
-    const QString trade = R"({"do":"trade_list","kind":"sell","mine":false,"name":"","page":0,"q":"","srv":"류트"})";
+    const QString trade =
+        R"({"do":"trade_list","kind":"sell","mine":false,"name":"","page":0,"q":"","srv":"류트"})";
     const Case cases[] = {
         {"home", false, true, R"({"do":"profile","nick":"LT하늘"} {"do":"discord_me"})"},
         // The first home page after opening is forced but nothing is stored yet.
@@ -104,7 +106,8 @@ TEST(PageTable, RequestsByPageForcedAndUnforced) {
         {"nowhere", false, false, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE((c.key + (c.force ? " forced" : " unforced") + (c.store ? " stored" : " fresh")).toStdString());
+        SCOPED_TRACE(
+            (c.key + (c.force ? " forced" : " unforced") + (c.store ? " stored" : " fresh")).toStdString());
         EXPECT_EQ(sent(page_requests(c.key, c.force, c.store ? stored() : fresh())), c.want);
     }
 }

@@ -1,19 +1,20 @@
 // Page switching, opening the main window, the inbox steps and the floating panels, on a hub
 // whose requests are recorded instead of sent.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMouseEvent>
-#include <gtest/gtest.h>
 
 #include "hub/app.h"
+#include "platform/fake/fake_platform.h"
 #include "shell/floating_menus.h"
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
 #include "shell/main_view_widgets.h"
 #include "shell/page_routing.h"
-#include "platform/fake/fake_platform.h"
 #include "support/qt_test_util.h"
 #include "ui/anim.h"
 #include "ui/btn.h"
@@ -25,7 +26,7 @@ using namespace dorzan;
 namespace {
 
 class RoutingTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         set_anim_instant(true);
         AppOptions o;

@@ -9,11 +9,11 @@
 #include "hub/account_key.h"
 #include "hub/app.h"
 #include "hub/signup_link.h"
+#include "peer.h"
 #include "shell/signup_shell.h"
 #include "shell/signup_view.h"
 #include "shell/splash.h"
 #include "shell/verify_view.h"
-#include "peer.h"
 #include "signup_path.h"
 #include "support/qt_test_util.h"
 #include "ui/anim.h"
@@ -58,7 +58,9 @@ class SignupFlow : public ::testing::Test {
         set_anim_instant(false);
     }
     // Waits until the hub has taken and handled every note put so far (it does both in one poll).
-    void handled() { ASSERT_TRUE(test::wait_until([&] { return app->q.empty(); }, 5000)); }
+    void handled() {
+        ASSERT_TRUE(test::wait_until([&] { return app->q.empty(); }, 5000));
+    }
     void make(bool autostart = true) {
         AppOptions o;
         o.link.url = peer.url();

@@ -1,7 +1,8 @@
 // gtest main that owns a QApplication, so widget and network tests share one event loop.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "ui/platform_services.h"
 

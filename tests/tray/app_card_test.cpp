@@ -1,11 +1,13 @@
+#include "shell/app_card.h"
+
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
 
-#include "shell/app_card.h"
 #include "support/qt_test_util.h"
 #include "ui/btn.h"
 #include "ui/theme.h"
@@ -31,7 +33,8 @@ QImage qr_image() {
     for (int y = 0; y < APP_QR_SIDE; y += 8)
         for (int x = (y / 8) % 2 * 8; x < APP_QR_SIDE; x += 16)
             for (int dy = 0; dy < 8; ++dy)
-                for (int dx = 0; dx < 8 && x + dx < APP_QR_SIDE; ++dx) img.setPixel(x + dx, y + dy, qRgb(0, 0, 0));
+                for (int dx = 0; dx < 8 && x + dx < APP_QR_SIDE; ++dx)
+                    img.setPixel(x + dx, y + dy, qRgb(0, 0, 0));
     return img;
 }
 
@@ -40,7 +43,8 @@ QImage qr_image() {
 TEST(AppCard, StatesTable) {
     palette_init();
     const double now = 1'800'000'000;
-    const QJsonObject test_rel{{"test_url", "https://example.test/app.apk"}, {"test_ver", "0.3.1"}, {"qr", "https://q"}};
+    const QJsonObject test_rel{
+        {"test_url", "https://example.test/app.apk"}, {"test_ver", "0.3.1"}, {"qr", "https://q"}};
     struct Case {
         const char* name;
         std::optional<QJsonObject> rec;
@@ -55,25 +59,70 @@ TEST(AppCard, StatesTable) {
         {"no record", std::nullopt, AppCode{"123456", now + 100}, false, AppCardKind::none, {}, {}, false},
         {"linked beats a valid code",
          QJsonObject{{"linked", true}, {"device", "갤럭시"}, {"last", now - 7200}, {"rel", test_rel}},
-         AppCode{"123456", now + 100}, true, AppCardKind::linked, {"연동 끊기"},
-         {"앱 연동됨", "갤럭시 · 마지막 접속 2시간 전"}, false},
-        {"linked without a device name", QJsonObject{{"linked", true}}, std::nullopt, false, AppCardKind::linked,
-         {"연동 끊기"}, {"휴대폰 · 마지막 접속 —"}, false},
-        {"valid code", QJsonObject{{"rel", test_rel}}, AppCode{"482913", now + 299.5}, true, AppCardKind::code,
-         {"새 번호"}, {"앱 연동 · 인증번호", "휴대폰 앱에 이 번호를 넣으세요 · "}, false},
-        {"expired code shows the invitation", QJsonObject{{"rel", test_rel}}, AppCode{"482913", now}, true,
-         AppCardKind::invite, {"테스트 버전 받기 (0.3.1)", "인증번호 받기"}, {" 안드로이드 테스트 버전 "}, true},
+         AppCode{"123456", now + 100},
+         true,
+         AppCardKind::linked,
+         {"연동 끊기"},
+         {"앱 연동됨", "갤럭시 · 마지막 접속 2시간 전"},
+         false},
+        {"linked without a device name",
+         QJsonObject{{"linked", true}},
+         std::nullopt,
+         false,
+         AppCardKind::linked,
+         {"연동 끊기"},
+         {"휴대폰 · 마지막 접속 —"},
+         false},
+        {"valid code",
+         QJsonObject{{"rel", test_rel}},
+         AppCode{"482913", now + 299.5},
+         true,
+         AppCardKind::code,
+         {"새 번호"},
+         {"앱 연동 · 인증번호", "휴대폰 앱에 이 번호를 넣으세요 · "},
+         false},
+        {"expired code shows the invitation",
+         QJsonObject{{"rel", test_rel}},
+         AppCode{"482913", now},
+         true,
+         AppCardKind::invite,
+         {"테스트 버전 받기 (0.3.1)", "인증번호 받기"},
+         {" 안드로이드 테스트 버전 "},
+         true},
         {"store: no QR, store button",
-         QJsonObject{{"rel", QJsonObject{{"store_live", true}, {"store_url", "https://store.test/x"},
+         QJsonObject{{"rel", QJsonObject{{"store_live", true},
+                                         {"store_url", "https://store.test/x"},
                                          {"test_url", "https://t"}}}},
-         std::nullopt, true, AppCardKind::invite, {"플레이스토어에서 받기", "인증번호 받기"},
-         {" 정식 출시 ", "플레이스토어에서 도르잔을 받고, [인증번호 받기] 로 이 계정을 연결하세요"}, false},
-        {"store without its address", QJsonObject{{"rel", QJsonObject{{"store_live", true}, {"test_url", "https://t"}}}},
-         std::nullopt, false, AppCardKind::invite, {"인증번호 받기"}, {" 정식 출시 "}, false},
-        {"test build without a version", QJsonObject{{"rel", QJsonObject{{"test_url", "https://t"}}}}, std::nullopt,
-         false, AppCardKind::invite, {"테스트 버전 받기 (최신)", "인증번호 받기"}, {}, false},
-        {"neither address", QJsonObject{{"linked", false}}, std::nullopt, true, AppCardKind::invite, {"인증번호 받기"},
-         {"휴대폰 앱 테스트 버전을 준비하고 있습니다 · 곧 여기서 받을 수 있어요"}, true},
+         std::nullopt,
+         true,
+         AppCardKind::invite,
+         {"플레이스토어에서 받기", "인증번호 받기"},
+         {" 정식 출시 ", "플레이스토어에서 도르잔을 받고, [인증번호 받기] 로 이 계정을 연결하세요"},
+         false},
+        {"store without its address",
+         QJsonObject{{"rel", QJsonObject{{"store_live", true}, {"test_url", "https://t"}}}},
+         std::nullopt,
+         false,
+         AppCardKind::invite,
+         {"인증번호 받기"},
+         {" 정식 출시 "},
+         false},
+        {"test build without a version",
+         QJsonObject{{"rel", QJsonObject{{"test_url", "https://t"}}}},
+         std::nullopt,
+         false,
+         AppCardKind::invite,
+         {"테스트 버전 받기 (최신)", "인증번호 받기"},
+         {},
+         false},
+        {"neither address",
+         QJsonObject{{"linked", false}},
+         std::nullopt,
+         true,
+         AppCardKind::invite,
+         {"인증번호 받기"},
+         {"휴대폰 앱 테스트 버전을 준비하고 있습니다 · 곧 여기서 받을 수 있어요"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,8 +135,9 @@ TEST(AppCard, StatesTable) {
         new QVBoxLayout(&page);
         QStringList opened;
         int codes = 0, unlinks = 0;
-        QLabel* left = app_card_draw(&page, T("#12151f"), s, now,
-                                     {[&] { ++unlinks; }, [&] { ++codes; }, [&](const QString& u) { opened << u; }});
+        QLabel* left =
+            app_card_draw(&page, T("#12151f"), s, now,
+                          {[&] { ++unlinks; }, [&] { ++codes; }, [&](const QString& u) { opened << u; }});
         EXPECT_EQ(left != nullptr, c.kind == AppCardKind::code);
         EXPECT_EQ(page.findChildren<QWidget*>().isEmpty(), c.kind == AppCardKind::none);
         EXPECT_EQ(button_texts(&page), c.buttons);
@@ -117,7 +167,8 @@ TEST(AppCard, CodeTilesAndButtonsCall) {
     invite.app_code.reset();
     QWidget page2;
     new QVBoxLayout(&page2);
-    app_card_draw(&page2, T("#12151f"), invite, 0, {{}, [&] { ++codes; }, [&](const QString& u) { opened << u; }});
+    app_card_draw(&page2, T("#12151f"), invite, 0,
+                  {{}, [&] { ++codes; }, [&](const QString& u) { opened << u; }});
     page2.show();
     for (Btn* b : page2.findChildren<Btn*>()) {
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() / 2));

@@ -1,9 +1,11 @@
+#include "shell/close_ask.h"
+
+#include <gtest/gtest.h>
+
 #include <QCheckBox>
 #include <QPointer>
 #include <QTest>
-#include <gtest/gtest.h>
 
-#include "shell/close_ask.h"
 #include "support/qt_test_util.h"
 #include "ui/btn.h"
 #include "ui/kit_host.h"
@@ -25,7 +27,9 @@ Btn* button(QWidget* w, const QString& text) {
     return nullptr;
 }
 
-void click(Btn* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() / 2)); }
+void click(Btn* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() / 2));
+}
 
 }  // namespace
 

@@ -1,9 +1,11 @@
+#include "shell/close_file.h"
+
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
-#include "shell/close_file.h"
 #include "support/qt_test_util.h"
 
 using namespace dorzan;
@@ -35,7 +37,8 @@ TEST(CloseFile, ReadTable) {
         {"ask", R"({"close": "ask"})", set, "ask", false},
         {"tray", R"({"close": "tray"})", fresh, "tray", false},
         {"quit", R"({"close": "quit"})", fresh, "quit", false},
-        {"other word keeps the mode, told honoured", R"({"close": "hide", "told": true})", fresh, "ask", true},
+        {"other word keeps the mode, told honoured", R"({"close": "hide", "told": true})", fresh, "ask",
+         true},
         {"upper case is not a mode", R"({"close": "TRAY"})", fresh, "ask", false},
         {"mode not text", R"({"close": 1, "told": 1})", fresh, "ask", true},
         {"told false", R"({"close": "tray", "told": false})", set, "tray", false},

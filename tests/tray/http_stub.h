@@ -7,7 +7,7 @@
 namespace dorzan::test {
 
 class HttpStub : public QObject {
-public:
+  public:
     struct Answer {
         int status = 200;
         QByteArray body;
@@ -26,7 +26,7 @@ public:
     void set(const QString& path, Answer a) { answers_[path] = std::move(a); }
     int hits(const QString& path) const { return hits_.value(path); }
 
-private:
+  private:
     void serve(QTcpSocket* s) {
         QByteArray& in = pending_[s];
         in += s->readAll();

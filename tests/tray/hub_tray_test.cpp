@@ -1,17 +1,18 @@
-#include <QBuffer>
-#include <QFile>
-#include <QLabel>
-#include <QJsonDocument>
-#include <QWidget>
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QWidget>
+
 #include "hub/app.h"
+#include "hub/rec_shell.h"
+#include "peer.h"
 #include "shell/app_card.h"
 #include "shell/close_file.h"
 #include "shell/close_flow.h"
 #include "shell/update.h"
-#include "hub/rec_shell.h"
-#include "peer.h"
 #include "support/qt_test_util.h"
 
 using namespace dorzan;
@@ -19,7 +20,7 @@ using namespace dorzan;
 namespace {
 
 class HubTray : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(peer.listen());
         QFile::remove(close_file_path());
@@ -49,7 +50,9 @@ protected:
     test::RecShell* shell = nullptr;
 };
 
-peer::HttpReply json(const QJsonObject& o) { return {200, "application/json", QJsonDocument(o).toJson()}; }
+peer::HttpReply json(const QJsonObject& o) {
+    return {200, "application/json", QJsonDocument(o).toJson()};
+}
 
 }  // namespace
 
@@ -62,7 +65,7 @@ TEST_F(HubTray, UpdateLookAnnouncesOnlyNewerVersionsOnce) {
         int notices;  // "새 버전" notices after this look
     };
     const Step steps[] = {
-        {{{"version", "v1.6.5"}}, 0},  {{{"version", "v1.6.4"}}, 0}, {{{"notes", "no version"}}, 0},
+        {{{"version", "v1.6.5"}}, 0},  {{{"version", "v1.6.4"}}, 0},  {{{"notes", "no version"}}, 0},
         {{{"version", "v1.6.10"}}, 1}, {{{"version", "v1.6.10"}}, 1}, {{{"version", "v1.7.0"}}, 2},
     };
     int hits = 0;
@@ -93,7 +96,8 @@ TEST_F(HubTray, QrDownloadsOncePerAddressAndFailuresAreNotRetried) {
     peer.route("/huge.png", peer::HttpReply{200, "image/png", png + QByteArray(APP_QR_MAX_BYTES, '\0')});
     app->page = "home";
     auto info = [&](const QString& qr, bool linked = false) {
-        app->on_event({{"ev", "app_info"}, {"linked", linked}, {"rel", QJsonObject{{"qr", peer.web_base() + qr}}}});
+        app->on_event(
+            {{"ev", "app_info"}, {"linked", linked}, {"rel", QJsonObject{{"qr", peer.web_base() + qr}}}});
     };
     info("/qr.png");
     info("/qr.png");
@@ -153,17 +157,16 @@ TEST_F(HubTray, QuitRunsItsStepsInOrder) {
     make();
     QStringList order;
     for (const char* step : {"fight_stop", "fight_clean", "relay_stop"})
-        app->hooks.on_quit.push_back([&order, step](App& a) {
-            order << QString::fromUtf8(step) + (a.tray ? "+tray" : "");
-        });
-    app->hooks.on_quit.insert(app->hooks.on_quit.begin() + 1, [&order](App& a) {
-        order << QString("after_tray") + (a.tray ? "+tray" : "");
-    });
+        app->hooks.on_quit.push_back(
+            [&order, step](App& a) { order << QString::fromUtf8(step) + (a.tray ? "+tray" : ""); });
+    app->hooks.on_quit.insert(app->hooks.on_quit.begin() + 1,
+                              [&order](App& a) { order << QString("after_tray") + (a.tray ? "+tray" : ""); });
     QObject::connect(app->root.get(), &QObject::destroyed, [&] {
         order << QString("root") + (app->link.state() == LinkState::idle ? "+link_closed" : "");
     });
     app->quit();
-    EXPECT_EQ(order, (QStringList{"after_tray", "fight_stop", "fight_clean", "relay_stop", "root+link_closed"}));
+    EXPECT_EQ(order,
+              (QStringList{"after_tray", "fight_stop", "fight_clean", "relay_stop", "root+link_closed"}));
     EXPECT_EQ(app->root, nullptr);
 }
 

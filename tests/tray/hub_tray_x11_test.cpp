@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -5,11 +7,10 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "hub/app.h"
-#include "shell/close_file.h"
 #include "hub/rec_shell.h"
+#include "shell/close_file.h"
 #include "shell/tray.h"
 #include "support/qt_test_util.h"
 #include "tray_host.h"

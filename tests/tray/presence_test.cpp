@@ -1,7 +1,9 @@
-#include <QJsonArray>
+#include "shell/presence.h"
+
 #include <gtest/gtest.h>
 
-#include "shell/presence.h"
+#include <QJsonArray>
+
 #include "support/qt_test_util.h"
 
 using namespace dorzan;

@@ -1,9 +1,11 @@
+#include "shell/restart.h"
+
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
-#include "shell/restart.h"
 #include "support/qt_test_util.h"
 
 using namespace dorzan;

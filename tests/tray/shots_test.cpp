@@ -1,11 +1,12 @@
 // Pictures of the phone card's states for looking at by eye: runs when DORZAN_SHOT_DIR is set.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
 #include <QDir>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
 
 #include "shell/app_card.h"
 #include "shell/close_ask.h"
-#include <QCheckBox>
 #include "support/qt_test_util.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -31,7 +32,8 @@ TEST(Shots, AppCardStates) {
         code.app_code = AppCode{"482913", now + 299};
         invite.app_link = QJsonObject{{"rel", rel}};
         invite.app_qr_ph = qr;
-        store.app_link = QJsonObject{{"rel", QJsonObject{{"store_live", true}, {"store_url", "https://s.test"}}}};
+        store.app_link =
+            QJsonObject{{"rel", QJsonObject{{"store_live", true}, {"store_url", "https://s.test"}}}};
         QWidget page;
         set_bg(&page, MAIN_BG);
         auto* box = new QVBoxLayout(&page);

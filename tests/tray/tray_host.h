@@ -10,13 +10,13 @@
 namespace dorzan::test {
 
 class TrayHost {
-public:
+  public:
     bool start() {
         if (QStandardPaths::findExecutable("trayer").isEmpty()) return false;
         proc_ = std::make_unique<QProcess>();
         proc_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        proc_->start("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "200",
-                                "--heighttype", "pixel", "--height", "48", "--transparent", "false",
+        proc_->start("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width",
+                                "200", "--heighttype", "pixel", "--height", "48", "--transparent", "false",
                                 "--tint", "0x202020", "--SetDockType", "true"});
         return proc_->waitForStarted(3000) &&
                wait_until([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 8000);
@@ -29,7 +29,7 @@ public:
         }
     }
 
-private:
+  private:
     std::unique_ptr<QProcess> proc_;
 };
 

@@ -1,8 +1,10 @@
-#include <QMenu>
-#include <QSystemTrayIcon>
+#include "shell/tray.h"
+
 #include <gtest/gtest.h>
 
-#include "shell/tray.h"
+#include <QMenu>
+#include <QSystemTrayIcon>
+
 #include "support/qt_test_util.h"
 #include "tray_host.h"
 

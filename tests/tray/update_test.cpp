@@ -1,10 +1,12 @@
-#include <QBuffer>
-#include <QImage>
+#include "shell/update.h"
+
 #include <gtest/gtest.h>
 
-#include "shell/app_card.h"
-#include "shell/update.h"
+#include <QBuffer>
+#include <QImage>
+
 #include "http_stub.h"
+#include "shell/app_card.h"
 #include "support/qt_test_util.h"
 
 using namespace dorzan;
@@ -16,9 +18,9 @@ TEST(Update, NewerComparesVersionsAsNumberTriples) {
         bool newer;
     };
     const Case cases[] = {
-        {"v1.6.5", "v1.6.5", false},  {"v1.6.4", "v1.6.5", false}, {"v1.6.10", "v1.6.5", true},
-        {"1.7", "v1.6.5", true},      {"v2.0.0", "v1.9.9", true},  {"v1.6.5b", "v1.6.5", false},
-        {"v1.6.x6", "v1.6.5", true},  {"v1.x.9", "v1.6.5", false}, {"", "v1.6.5", false},
+        {"v1.6.5", "v1.6.5", false}, {"v1.6.4", "v1.6.5", false}, {"v1.6.10", "v1.6.5", true},
+        {"1.7", "v1.6.5", true},     {"v2.0.0", "v1.9.9", true},  {"v1.6.5b", "v1.6.5", false},
+        {"v1.6.x6", "v1.6.5", true}, {"v1.x.9", "v1.6.5", false}, {"", "v1.6.5", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.found);
@@ -80,7 +82,8 @@ TEST(HttpGet, NothingRunsWhenTheContextIsGone) {
     bool called = false;
     {
         QObject ctx;
-        http_get(&ctx, QUrl(http.base() + "/ok"), 3000, 1000, [&](const QByteArray&, const QString&) { called = true; });
+        http_get(&ctx, QUrl(http.base() + "/ok"), 3000, 1000,
+                 [&](const QByteArray&, const QString&) { called = true; });
     }
     test::spin(200);
     EXPECT_FALSE(called);

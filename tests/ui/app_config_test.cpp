@@ -5,8 +5,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include "hub/call_server.h"
 #include "support/qt_test_util.h"
+#include "ui/call_server.h"
 #include "ui/platform_services.h"
 #include "ui/ui_test_scopes.h"
 

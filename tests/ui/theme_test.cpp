@@ -1,10 +1,12 @@
+#include "ui/theme.h"
+
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "support/qt_test_util.h"
-#include "ui/theme.h"
 
 using namespace dorzan;
 
@@ -110,8 +112,12 @@ TEST(Theme, LoadFallsBackToNight) {
     };
     EXPECT_EQ(theme_load_from(path), "night");  // missing
     const std::pair<QByteArray, QString> cases[] = {
-        {R"({"theme": "sakura"})", "sakura"}, {R"({"theme": "purple"})", "night"}, {R"(["sakura"])", "night"},
-        {R"({"theme": ""})", "night"},        {"not json", "night"},               {R"({"theme": 3})", "night"},
+        {R"({"theme": "sakura"})", "sakura"},
+        {R"({"theme": "purple"})", "night"},
+        {R"(["sakura"])", "night"},
+        {R"({"theme": ""})", "night"},
+        {"not json", "night"},
+        {R"({"theme": 3})", "night"},
     };
     for (const auto& [bytes, want] : cases) {
         write(bytes);

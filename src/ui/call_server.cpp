@@ -1,4 +1,4 @@
-#include "hub/call_server.h"
+#include "ui/call_server.h"
 
 #include <QEventLoop>
 #include <QJsonArray>

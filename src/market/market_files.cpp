@@ -1,9 +1,8 @@
-#include "market/market_state.h"
-
 #include <QFile>
 #include <QJsonDocument>
 
-#include "hub/app.h"
+#include "market/auc_state.h"
+#include "market/horn_state.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
@@ -69,17 +68,6 @@ HornAlert horn_alert_load() {
 QJsonArray favor_load() {
     const auto doc = read_json(FAVOR_FILE);
     return doc && doc->isArray() ? doc->array() : QJsonArray();
-}
-
-void horn_alert_start(App& app) {
-    HornAlert& a = app.horn_alert;
-    if (!a.set) {
-        const QString own = world_of(app.me.nick);
-        a.srv = HORN_SERVERS.contains(own) ? QStringList{own} : QStringList();
-        a.set = true;
-    }
-    if (a.words.isEmpty()) return;
-    for (const QString& s : a.srv) app.send({{"do", "horns"}, {"srv", s}});
 }
 
 }  // namespace dorzan
