@@ -31,7 +31,10 @@ RelayOptions relay_load();
 struct RelayState {
     RelayOptions relay_opt;
     QPointer<QProcess> relay_proc;
-    QJsonObject relay_prog;            // link progress {stage, frac, t0}
+    QJsonObject relay_prog;  // link progress {stage, frac, t0}
+};
+
+struct OverlayState {
     std::shared_ptr<Overlay> overlay;  // made on first use
 };
 

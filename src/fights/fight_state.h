@@ -1,5 +1,5 @@
 #pragma once
-// The boss-fight records and rankings state held by the hub.
+// The boss-fight recorder and records state held by the hub.
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
@@ -21,10 +21,6 @@ struct FightState {
     QMap<QString, int> fight_ids;        // the service's record id -> local number
     std::optional<QJsonObject> fight_data;
     std::optional<QString> fight_day;
-    QString rank_boss = QString::fromUtf8(FIGHT_BOSSES[0]);
-    int rank_size = 4;
-    std::optional<QJsonObject> rank_data, rank_wait_data;
-    QPointer<QWidget> rank_fix_win;
     QPointer<QProcess> fight_proc;
 };
 

@@ -189,6 +189,7 @@ void App::handle(const Note& n) {
     } else if (k == QLatin1String("hello_fail")) {
         const QString why = n.text();
         greeted = false;
+        run_steps(hooks.on_down);
         if (shell_->splash_up()) {
             link.close();
             splash_fail(why_text(why, QStringLiteral("접속하지 못했습니다.")), why);
@@ -197,6 +198,7 @@ void App::handle(const Note& n) {
         }
     } else if (k == QLatin1String("down")) {
         greeted = false;
+        run_steps(hooks.on_down);
         if (shell_->splash_up()) {
             // A refusal already on the splash keeps its own text.
             if (!splash_failed_) {
@@ -209,6 +211,7 @@ void App::handle(const Note& n) {
     } else if (k == QLatin1String("stopped")) {
         const QString why = n.text();
         greeted = false;
+        run_steps(hooks.on_down);
         if (why == QLatin1String("deleted")) {
             remove_account_key();
             shell_->info_box(APP_NAME, why_text(why, QString()));
@@ -295,11 +298,20 @@ void App::greeting(const QJsonObject& reply) {
             home_edit = false;
             horn_srv.clear();
             if (hooks.char_switched) hooks.char_switched(*this);
+            run_steps(hooks.after_switch);
             notice(bare(me.nick) + QStringLiteral(" 캐릭터로 바꿨습니다."));
             shell_->show_page(page == QLatin1String("horn") ? QStringLiteral("home") : page, true);
         }
         if (page == QLatin1String("inbox")) send({{"do", "notes"}, {"box", inbox_box}});
     }
+    run_steps(hooks.after_greet);
+}
+
+void App::run_steps(const std::vector<Step>& steps) {
+    // A copy: a step may add another.
+    const std::vector<Step> run = steps;
+    for (const Step& step : run)
+        if (step) step(*this);
 }
 
 bool App::is_me(const QString& nick) const {
@@ -313,7 +325,8 @@ QString App::main_nick() const {
 void App::quit() {
     if (quitting_) return;
     quitting_ = true;
-    for (auto& step : hooks.on_quit)
+    const auto steps = hooks.quit_steps;
+    for (const auto& [at, step] : steps)
         if (step) step(*this);
     listener_.reset();
     link.close();

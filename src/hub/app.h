@@ -25,10 +25,12 @@
 #include "community/report_state.h"
 #include "community/room_state.h"
 #include "fights/fight_state.h"
+#include "fights/rank_state.h"
 #include "hub/account.h"
 #include "hub/hooks.h"
 #include "hub/link.h"
 #include "hub/note_queue.h"
+#include "hub/pages.h"
 #include "hub/routers.h"
 #include "hub/shell.h"
 #include "market/auc_state.h"
@@ -87,7 +89,9 @@ class App : public QObject,
             public TradeBoardState,
             public PartyState,
             public RelayState,
-            public FightState {
+            public OverlayState,
+            public FightState,
+            public RankState {
     Q_OBJECT
   public:
     explicit App(AppOptions opt = default_app_options(), ShellMaker make = make_shell);
@@ -107,6 +111,7 @@ class App : public QObject,
     EventRouter events;
     ResultRouter results;
     Hooks hooks;
+    PageRegistry pages;
 
     Shell& shell() { return *shell_; }
     const AppOptions& options() const { return opt_; }
@@ -132,6 +137,9 @@ class App : public QObject,
 
     // The splash shows a failure now (a later `down` keeps it).
     bool splash_failed() const { return splash_failed_; }
+
+    // Runs one of the hooks' step lists in order.
+    void run_steps(const std::vector<Step>& steps);
 
   private:
     void greeting(const QJsonObject& reply);

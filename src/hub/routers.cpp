@@ -1,21 +1,44 @@
 #include "hub/routers.h"
 
 #include <QSet>
+#include <stdexcept>
 
 #include "ui/json_util.h"
+#include "ui/platform_services.h"
 
 namespace dorzan {
 
+bool is_shared_kind(const QString& kind) {
+    static const QSet<QString> shared{"online", "counts", "who", "discord", "crowns"};
+    return shared.contains(kind);
+}
+
+void registration_clash(const QString& what) {
+    const QString line = QStringLiteral("registered twice: ") + what;
+#ifdef NDEBUG
+    static const bool strict = qEnvironmentVariableIsSet("DORZAN_STRICT_ROUTES");
+#else
+    static const bool strict = true;
+#endif
+    if (strict) throw std::logic_error(line.toStdString());
+    diag(line);
+}
+
 void EventRouter::on(const QString& kind, EventBranch branch) {
-    branches_.insert(kind, std::move(branch));
+    if (!branch) return;
+    QList<EventBranch>& list = branches_[kind];
+    if (!list.isEmpty() && !is_shared_kind(kind)) return registration_clash(QStringLiteral("event ") + kind);
+    list.append(std::move(branch));
 }
 
 bool EventRouter::route(App& app, const QJsonObject& ev) const {
     const QJsonValue kind = ev.value("ev");
     if (!kind.isString()) return false;
     auto it = branches_.constFind(kind.toString());
-    if (it == branches_.constEnd() || !*it) return false;
-    (*it)(app, ev);
+    if (it == branches_.constEnd() || it->isEmpty()) return false;
+    // A copy: a handler may register another while the kind runs.
+    const QList<EventBranch> run = *it;
+    for (const EventBranch& b : run) b(app, ev);
     return true;
 }
 
@@ -57,6 +80,8 @@ DoneRow done_row(const QString& what, bool ok, const QString& why) {
 }
 
 void ResultRouter::set(DoneRow row, EventBranch branch) {
+    if (rows_[std::size_t(row)] && branch)
+        return registration_clash(QStringLiteral("result row %1").arg(int(row)));
     rows_[std::size_t(row)] = std::move(branch);
 }
 

@@ -3,6 +3,7 @@
 // fills the branches it owns from its own file; a kind or row without a branch does nothing.
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <array>
 #include <functional>
@@ -13,16 +14,24 @@ class App;
 
 using EventBranch = std::function<void(App&, const QJsonObject&)>;
 
+// Kinds several features handle: each registration adds a handler, run in registration order.
+bool is_shared_kind(const QString& kind);
+
+// A second registration of a private kind (or a second builder of one page) is a mistake: it
+// throws std::logic_error in debug builds and where DORZAN_STRICT_ROUTES is set (the tests),
+// otherwise it writes one diagnostic line and the first registration stays.
+void registration_clash(const QString& what);
+
 class EventRouter {
   public:
-    // One branch per kind; kinds sharing a branch register it under each kind.
+    // One branch per kind, except the shared kinds; kinds sharing a branch register it under each.
     void on(const QString& kind, EventBranch branch);
     bool has(const QString& kind) const { return branches_.contains(kind); }
-    // Runs the branch of ev's `ev`; false when there is none.
+    // Runs the branches of ev's `ev`; false when there is none.
     bool route(App& app, const QJsonObject& ev) const;
 
   private:
-    QHash<QString, EventBranch> branches_;
+    QHash<QString, QList<EventBranch>> branches_;
 };
 
 // The rows of the result router, in the order they are tested.
@@ -62,6 +71,7 @@ DoneRow done_row(const QString& what, bool ok, const QString& why);
 
 class ResultRouter {
   public:
+    // One handler per row; a second one is a registration clash.
     void set(DoneRow row, EventBranch branch);
     bool has(DoneRow row) const;
     // Routes one `done` reply; returns the row that took it.

@@ -25,11 +25,6 @@ MainHooks& main_hooks() {
 
 namespace {
 
-QHash<QString, PageBuilder>& builders() {
-    static QHash<QString, PageBuilder> b;
-    return b;
-}
-
 // The title a page draws while its own feature has no builder yet.
 QString page_title(const QString& key) {
     if (key == "friends") return "친구";
@@ -62,14 +57,10 @@ const QStringList& people_pages() {
 
 }  // namespace
 
-void set_page_builder(const QString& key, PageBuilder builder) {
-    builders()[key] = std::move(builder);
-}
-
-PageBuilder page_builder(const QString& key) {
-    if (auto b = builders().value(key)) return b;
-    if (key == "home" || !PAGE_KEYS().contains(key))
-        return [](App& a, QWidget* page) { build_home(a, page); };
+PageBuilder page_builder(App& app, const QString& key) {
+    const PageDesc* d = app.pages.find(key);
+    if (d && d->build) return d->build;
+    if (key == "home" || !d) return [](App& a, QWidget* page) { build_home(a, page); };
     return [key](App&, QWidget* page) { page_head(page, page_title(key)); };
 }
 
@@ -182,7 +173,9 @@ void show_page(App& app, const QString& key_in, bool force) {
         if (h.suggest_close) h.suggest_close(app);
         app.auc_focus = false;
     }
-    mv->clear();
+    const PageDesc* desc = app.pages.find(key);
+    const bool in_place = force && !moved && desc && desc->redraw;
+    if (!in_place) mv->clear();
     if (h.icon_wait_prune) h.icon_wait_prune(app);
     if (moved) mv->slide_in();
 
@@ -200,8 +193,15 @@ void show_page(App& app, const QString& key_in, bool force) {
         app.ask_text.clear();
         if (!force) mv->set_menu("ask", std::nullopt, false);
     }
+    if (desc)
+        for (const PageStep& step : desc->side) step(app, force);
     for (; next < reqs.size(); ++next) send_entry(app, reqs[next]);
-    page_builder(key)(app, mv->page());
+    if (desc)
+        for (const PageStep& step : desc->requests) step(app, force);
+    if (in_place)
+        desc->redraw(app, mv->page());
+    else
+        page_builder(app, key)(app, mv->page());
 }
 
 QString link_state_word(const App& app) {

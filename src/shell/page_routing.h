@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 
+#include "hub/pages.h"
 #include "shell/page_routing_table.h"
 
 class QWidget;
@@ -15,9 +16,6 @@ namespace dorzan {
 
 class App;
 class MainView;
-
-// Draws one page into the page frame.
-using PageBuilder = std::function<void(App&, QWidget* page)>;
 
 // Calls of the main window into features that live elsewhere. Each feature fills its own slots
 // when it registers; an empty slot does nothing (a page without a builder draws its title only).
@@ -50,8 +48,8 @@ struct MainHooks {
 };
 MainHooks& main_hooks();
 
-void set_page_builder(const QString& key, PageBuilder builder);
-PageBuilder page_builder(const QString& key);
+// The builder show_page runs for key: the registered one, else the page's title alone.
+PageBuilder page_builder(App& app, const QString& key);
 
 // The main window of the run, or nothing before open_main.
 MainView* main_view(const App& app);

@@ -2,14 +2,12 @@
 
 #include <QJsonArray>
 
+#include "hub/pages.h"
+
 namespace dorzan {
 
 const QStringList& PAGE_KEYS() {
-    static const QStringList keys = {
-        "home",      "friends",    "inbox",     "chats",    "chat",    "gchat",   "guild", "party",
-        "cal",       "fight",      "rank",      "horn",     "auction", "wish",    "trade", "reports",
-        "guild_new", "guilds_adm", "rank_wait", "ask_wait", "mods",    "members", "info",  "ask",
-    };
+    static const QStringList keys = PageRegistry().keys();
     return keys;
 }
 

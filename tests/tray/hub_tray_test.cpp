@@ -156,17 +156,21 @@ TEST_F(HubTray, CountdownRunsOutWhileHomeShows) {
 TEST_F(HubTray, QuitRunsItsStepsInOrder) {
     make();
     QStringList order;
-    for (const char* step : {"fight_stop", "fight_clean", "relay_stop"})
-        app->hooks.on_quit.push_back(
-            [&order, step](App& a) { order << QString::fromUtf8(step) + (a.tray ? "+tray" : ""); });
-    app->hooks.on_quit.insert(app->hooks.on_quit.begin() + 1,
-                              [&order](App& a) { order << QString("after_tray") + (a.tray ? "+tray" : ""); });
+    // Added out of order: quit runs them by their named step.
+    auto step = [&order](const char* name) {
+        return [&order, name](App& a) { order << QString::fromUtf8(name) + (a.tray ? "+tray" : ""); };
+    };
+    app->hooks.on_quit(QuitStep::features, step("features"));
+    app->hooks.on_quit(QuitStep::reader, step("relay_stop"));
+    app->hooks.on_quit(QuitStep::fight, step("fight_stop"));
+    app->hooks.on_quit(QuitStep::pictures, step("fight_clean"));
+    app->hooks.on_quit(QuitStep::fight, step("fight_stop2"));
     QObject::connect(app->root.get(), &QObject::destroyed, [&] {
         order << QString("root") + (app->link.state() == LinkState::idle ? "+link_closed" : "");
     });
     app->quit();
-    EXPECT_EQ(order,
-              (QStringList{"after_tray", "fight_stop", "fight_clean", "relay_stop", "root+link_closed"}));
+    EXPECT_EQ(order, (QStringList{"fight_stop", "fight_stop2", "fight_clean", "relay_stop", "features",
+                                  "root+link_closed"}));
     EXPECT_EQ(app->root, nullptr);
 }
 

@@ -1,0 +1,11 @@
+// Registers the game overlay with the hub: router branches, steps, pages and slots.
+#include "hub/app.h"
+#include "hub/features.h"
+
+namespace dorzan {
+
+void register_overlay(App& app) {
+    (void)app;
+}
+
+}  // namespace dorzan

@@ -1,0 +1,11 @@
+// Registers questions to the operators with the hub: router branches, steps, pages and slots.
+#include "hub/app.h"
+#include "hub/features.h"
+
+namespace dorzan {
+
+void register_ask(App& app) {
+    (void)app;
+}
+
+}  // namespace dorzan

@@ -1,0 +1,11 @@
+// Registers public chat with the hub: router branches, steps, pages and slots.
+#include "hub/app.h"
+#include "hub/features.h"
+
+namespace dorzan {
+
+void register_chat(App& app) {
+    (void)app;
+}
+
+}  // namespace dorzan

@@ -1,0 +1,11 @@
+// Registers conversations and one-to-one messages with the hub: router branches, steps, pages and slots.
+#include "hub/app.h"
+#include "hub/features.h"
+
+namespace dorzan {
+
+void register_msgs(App& app) {
+    (void)app;
+}
+
+}  // namespace dorzan

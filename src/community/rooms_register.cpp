@@ -1,0 +1,11 @@
+// Registers group rooms and invitations with the hub: router branches, steps, pages and slots.
+#include "hub/app.h"
+#include "hub/features.h"
+
+namespace dorzan {
+
+void register_rooms(App& app) {
+    (void)app;
+}
+
+}  // namespace dorzan

@@ -1,0 +1,11 @@
+// Registers the fight recorder control with the hub: router branches, steps, pages and slots.
+#include "hub/app.h"
+#include "hub/features.h"
+
+namespace dorzan {
+
+void register_recorder(App& app) {
+    (void)app;
+}
+
+}  // namespace dorzan

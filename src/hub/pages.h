@@ -1,0 +1,51 @@
+#pragma once
+// The main window's pages as registered descriptors. The hub makes one descriptor for every page
+// key; each feature fills its page's builder and adds its own steps from its registration.
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace dorzan {
+
+class App;
+
+// Draws one page into the page frame.
+using PageBuilder = std::function<void(App&, QWidget* page)>;
+// A step of opening (force false) or redrawing (force true) a page.
+using PageStep = std::function<void(App&, bool force)>;
+
+struct PageDesc {
+    QString key;
+    PageBuilder build;  // none: the page draws its title only
+    // Redraws the shown page in place on a forced redraw (a character switch, `crowns`,
+    // `discord`), so what the user is typing survives; none: the area is cleared and built.
+    PageBuilder redraw;
+    std::vector<PageStep> side;      // steps before the requests (marks, cleared handles)
+    std::vector<PageStep> requests;  // entry requests, sent after the side steps
+};
+
+class PageRegistry {
+  public:
+    PageRegistry();
+    // The descriptor of a page key; an unknown key has none.
+    PageDesc* find(const QString& key);
+    const PageDesc* find(const QString& key) const;
+    // Sets the page's builder (and its in-place redraw); a second builder is a registration clash.
+    void build(const QString& key, PageBuilder builder, PageBuilder redraw = {});
+    // Adds a side step or an entry request step to a page.
+    void side(const QString& key, PageStep step);
+    void requests(const QString& key, PageStep step);
+    QStringList keys() const { return order_; }
+
+  private:
+    PageDesc& at(const QString& key);
+    QHash<QString, PageDesc> pages_;
+    QStringList order_;
+};
+
+}  // namespace dorzan

@@ -1,0 +1,11 @@
+// Registers item icons with the hub: router branches, steps, pages and slots.
+#include "hub/app.h"
+#include "hub/features.h"
+
+namespace dorzan {
+
+void register_icons(App& app) {
+    (void)app;
+}
+
+}  // namespace dorzan

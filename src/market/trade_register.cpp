@@ -1,0 +1,11 @@
+// Registers the trade board with the hub: router branches, steps, pages and slots.
+#include "hub/app.h"
+#include "hub/features.h"
+
+namespace dorzan {
+
+void register_trade(App& app) {
+    (void)app;
+}
+
+}  // namespace dorzan

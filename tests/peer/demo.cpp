@@ -1,0 +1,77 @@
+#include "demo.h"
+
+#include <QHash>
+#include <QList>
+#include <cstdio>
+#include <vector>
+
+namespace dorzan::peer {
+
+namespace {
+struct Table {
+    QHash<QString, DemoAnswer> answers;
+    QList<DemoAnswer> hello;
+};
+Table& table() {
+    static Table t;
+    return t;
+}
+std::vector<void (*)()>& files() {
+    static std::vector<void (*)()> f;
+    return f;
+}
+}  // namespace
+
+DemoFile::DemoFile(void (*reg)()) {
+    files().push_back(reg);
+}
+
+void demo_install() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    for (auto* reg : files()) reg();
+}
+
+void DemoCtx::broadcast(const QJsonObject& ev) const {
+    if (!peer) return;
+    for (int i = 0; i < peer->connections(); ++i)
+        if (Conn* c = peer->conn(i); c && c->open()) c->send(ev);
+}
+
+void demo_on(const QString& kind, DemoAnswer answer) {
+    if (table().answers.contains(kind)) {
+        std::fprintf(stderr, "peer: demo answer for %s registered twice\n", kind.toUtf8().constData());
+        return;
+    }
+    table().answers.insert(kind, std::move(answer));
+}
+
+void demo_on_hello(DemoAnswer answer) {
+    table().hello.append(std::move(answer));
+}
+
+bool demo_answer(Conn& c, const Frame& f, DemoCtx& ctx) {
+    const QString k = f.kind();
+    if (k == "hello") {
+        for (const DemoAnswer& a : table().hello) a(c, f, ctx);
+        return true;
+    }
+    auto it = table().answers.constFind(k);
+    if (it == table().answers.constEnd()) return false;
+    (*it)(c, f, ctx);
+    return true;
+}
+
+void demo_role(DemoCtx& ctx, const QString& spec) {
+    ctx.role.clear();
+    ctx.perms = {};
+    if (spec == "admin") {
+        ctx.role = "admin";
+    } else if (spec.startsWith("mod:") || spec == "mod") {
+        ctx.role = "mod";
+        for (const QString& w : spec.mid(4).split(',', Qt::SkipEmptyParts)) ctx.perms.append(w.trimmed());
+    }
+}
+
+}  // namespace dorzan::peer

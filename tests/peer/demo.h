@@ -1,0 +1,50 @@
+#pragma once
+// The hand-run stand-in's demo: each feature answers its own requests from a file of its own
+// (demo_<feature>.cpp) that registers itself with DORZAN_DEMO_FILE; peer_main collects them.
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <functional>
+
+#include "peer.h"
+
+namespace dorzan::peer {
+
+// The demo account and what every demo file may read or share.
+struct DemoCtx {
+    Peer* peer = nullptr;
+    QString nick = QStringLiteral("LT하늘");  // the current character
+    QString main = QStringLiteral("LT하늘");  // the main character
+    QString role;                             // "", "mod" or "admin" (DORZAN_PEER_ROLE)
+    QJsonArray perms;                         // the moderator's permission words
+    QJsonObject world;                        // state demo files share, keyed by feature
+    // Sends an event to every open connection (for pushes that other users would cause).
+    void broadcast(const QJsonObject& ev) const;
+};
+
+// The answer to one request kind.
+using DemoAnswer = std::function<void(Conn&, const Frame&, DemoCtx&)>;
+
+// Registers the answer to a request kind; a kind registered twice is reported and keeps the first.
+void demo_on(const QString& kind, DemoAnswer answer);
+// Runs after the answer to every `hello` (pushes a feature makes on each connection).
+void demo_on_hello(DemoAnswer answer);
+
+// Answers a frame from the registered demo; false when no file answers its kind.
+bool demo_answer(Conn& c, const Frame& f, DemoCtx& ctx);
+// DORZAN_PEER_ROLE: "member" (or unset), "admin", or "mod:" and comma-separated permission words.
+void demo_role(DemoCtx& ctx, const QString& spec);
+// Calls every demo file's registration once.
+void demo_install();
+
+struct DemoFile {
+    explicit DemoFile(void (*reg)());
+};
+
+}  // namespace dorzan::peer
+
+// In a demo file: DORZAN_DEMO_FILE(friends) { demo_on("friends", ...); }
+#define DORZAN_DEMO_FILE(name)                                                \
+    static void demo_reg_##name();                                            \
+    static const ::dorzan::peer::DemoFile demo_file_##name(&demo_reg_##name); \
+    static void demo_reg_##name()
