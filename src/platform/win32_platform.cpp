@@ -93,7 +93,9 @@ void Win32Platform::set_hidden_attribute(const QString& path) {
     win32::set_hidden_attribute(wide(path));
 }
 void Win32Platform::play_wav_async(const QString& path) {
-    win32::play_wav_async(wide(path));
+    if (!win32::play_wav_async(wide(path)))
+        diag(QString::fromUtf8("알림음을 내지 못했습니다 : PlaySound 가 ") + path +
+             QString::fromUtf8(" 을 틀지 못했습니다"));
 }
 
 bool Win32Platform::open_link(const QString& link) {

@@ -12,6 +12,7 @@
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
+#include "ui/floating.h"
 #include "ui/platform_services.h"
 #include "ui/scroller.h"
 
@@ -92,7 +93,8 @@ void toggle_online(App& app) {
     QWidget* list = h.open_online ? h.open_online(app) : nullptr;
     if (!list) return;  // the online list is not built in this client
     app.popup = list;
-    diag("목록 창 만듦 · 주인 창 지정=" + flag(list->property("owner_ok").toBool()) +
+    auto* panel = qobject_cast<Floating*>(list);
+    diag("목록 창 만듦 · 주인 창 지정=" + flag(panel && panel->owner_ok()) +
          " · 위치=" + geometry_text(list) + " · " + front_info());
     report_later(app, 100);
     report_later(app, 1000);
