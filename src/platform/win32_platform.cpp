@@ -42,12 +42,13 @@ std::optional<QVector<WindowRecord>> Win32Platform::list_windows() {
 }
 
 std::optional<Capture> Win32Platform::grab(int left, int top, int width, int height) {
-    std::vector<unsigned char> px;
-    if (!win32::grab(left, top, width, height, px)) return std::nullopt;
+    if (width <= 0 || height <= 0 || width > 32768 || height > 32768) return std::nullopt;
     Capture c;
     c.width = width;
     c.height = height;
-    c.bgra = QByteArray(reinterpret_cast<const char*>(px.data()), static_cast<qsizetype>(px.size()));
+    c.bgra = QByteArray(static_cast<qsizetype>(width) * height * 4, Qt::Uninitialized);
+    if (!win32::grab(left, top, width, height, reinterpret_cast<unsigned char*>(c.bgra.data())))
+        return std::nullopt;
     return c;
 }
 
