@@ -12,6 +12,7 @@
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
+#include "ui/chat_view.h"
 #include "ui/floating.h"
 #include "ui/platform_services.h"
 #include "ui/scroller.h"
@@ -142,13 +143,16 @@ void close_menu(App& app, bool force) {
 
 bool wheel(App& app, QPoint global, int delta) {
     (void)app;
-    for (QWidget* w = QApplication::widgetAt(global); w; w = w->parentWidget())
+    for (QWidget* w = QApplication::widgetAt(global); w; w = w->parentWidget()) {
         if (auto* s = qobject_cast<Scroller*>(w)) {
-            static QElapsedTimer since;
-            if (!since.isValid()) since.start();
-            s->wheel(delta, since.elapsed());
+            s->wheel(delta, wheel_clock_ms());
             return true;
         }
+        if (auto* c = qobject_cast<ChatView*>(w)) {
+            c->wheel(delta, wheel_clock_ms());
+            return true;
+        }
+    }
     return false;
 }
 
