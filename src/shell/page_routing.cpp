@@ -50,11 +50,6 @@ void close_kw_pop(App& app) {
     w->deleteLater();
 }
 
-const QStringList& people_pages() {
-    static const QStringList keys = {"friends", "inbox", "chats"};
-    return keys;
-}
-
 }  // namespace
 
 PageBuilder page_builder(App& app, const QString& key) {
