@@ -9,9 +9,6 @@ DORZAN_DEMO_FILE(home) {
     demo_on_hello([](Conn& c, const Frame&, DemoCtx&) {
         c.send({{"ev", "online"}, {"n", 12}, {"chan", QJsonObject{{"전체", 12}, {"류트", 5}}}});
     });
-    demo_on("crowns", [](Conn& c, const Frame&, DemoCtx&) {
-        c.send({{"ev", "crowns"}, {"map", QJsonObject{}}});
-    });
     demo_on("horn_words", [](Conn& c, const Frame&, DemoCtx&) {
         c.send({{"ev", "horn_words"}, {"set", false}, {"words", QJsonArray{}}, {"srv", QJsonArray{}}});
     });
