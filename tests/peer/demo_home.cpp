@@ -29,12 +29,6 @@ DORZAN_DEMO_FILE(home) {
     demo_on("crowns", [](Conn& c, const Frame&, DemoCtx&) {
         c.send({{"ev", "crowns"}, {"map", QJsonObject{}}});
     });
-    demo_on("horn_words", [](Conn& c, const Frame&, DemoCtx&) {
-        c.send({{"ev", "horn_words"}, {"set", false}, {"words", QJsonArray{}}, {"srv", QJsonArray{}}});
-    });
-    demo_on("horn_hides", [](Conn& c, const Frame&, DemoCtx&) {
-        c.send({{"ev", "horn_hides"}, {"list", QJsonArray{}}});
-    });
     // The home page's own requests: the user's profile card and the Discord link.
     demo_on("profile", [](Conn& c, const Frame& f, DemoCtx&) {
         c.send({{"ev", "profile"},
