@@ -9,12 +9,6 @@ DORZAN_DEMO_FILE(home) {
     demo_on_hello([](Conn& c, const Frame&, DemoCtx&) {
         c.send({{"ev", "online"}, {"n", 12}, {"chan", QJsonObject{{"전체", 12}, {"류트", 5}}}});
     });
-    demo_on("horn_words", [](Conn& c, const Frame&, DemoCtx&) {
-        c.send({{"ev", "horn_words"}, {"set", false}, {"words", QJsonArray{}}, {"srv", QJsonArray{}}});
-    });
-    demo_on("horn_hides", [](Conn& c, const Frame&, DemoCtx&) {
-        c.send({{"ev", "horn_hides"}, {"list", QJsonArray{}}});
-    });
     // The home page's own requests: the user's profile card and the Discord link.
     demo_on("profile", [](Conn& c, const Frame& f, DemoCtx&) {
         c.send({{"ev", "profile"},
