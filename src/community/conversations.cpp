@@ -20,9 +20,7 @@
 namespace dorzan {
 
 Toasts* hub_toasts(App& app) {
-    (void)app;
-    KitHost* host = kit_host();
-    return host ? host->toasts() : nullptr;
+    return &app.toasts();
 }
 
 void chats_redraw(App& app) {

@@ -56,7 +56,7 @@ int scaled(int ms) {
 }  // namespace
 
 InviteWindow::InviteWindow(App& app, const QString& target, bool room)
-    : ChildWindow(kit_host(), QStringLiteral("상대 추가"), 300, 500),
+    : ChildWindow(&app.kit(), QStringLiteral("상대 추가"), 300, 500),
       app_(app),
       target_(target),
       room_(room) {

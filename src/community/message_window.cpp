@@ -5,7 +5,7 @@
 #include <QJsonArray>
 #include <QVBoxLayout>
 
-#include "community/bubble_view.h"
+#include "community/bubble_rows.h"
 #include "community/conversations.h"
 #include "hub/app.h"
 #include "ui/anim.h"
@@ -29,7 +29,7 @@ QFrame* hline(QWidget* parent) {
 }  // namespace
 
 MessageWindow::MessageWindow(App& app, const QString& nick)
-    : ChildWindow(kit_host(), show_nick(nick) + QStringLiteral(" · 메시지"), 380, 470),
+    : ChildWindow(&app.kit(), show_nick(nick) + QStringLiteral(" · 메시지"), 380, 470),
       app_(app),
       nick_(nick) {
     setObjectName(QStringLiteral("msg_window"));
@@ -61,7 +61,7 @@ MessageWindow::MessageWindow(App& app, const QString& nick)
     col->addWidget(head);
     col->addWidget(hline(this));
 
-    body_ = new BubbleView(this, {230, 320, 4});
+    body_ = new ChatView(this, MAIN_BG);
     col->addWidget(body_, 1);
 
     col->addWidget(hline(this));
@@ -78,12 +78,15 @@ MessageWindow::MessageWindow(App& app, const QString& nick)
         foot, QStringLiteral("보내기"), [this] { send(); }, true, 9, 0, 28, TOPBAR));
     col->addWidget(foot);
 
-    body_->begin_batch();
+    std::vector<std::unique_ptr<ViewRow>> replay;
+    replay_ = &replay;
     for (const QJsonValue& v : app.msg_log.value(nick)) {
         const QJsonObject e = v.toObject();
         add(str(e, "text"), truthy(e, "mine"), e.value("at"), false);
     }
-    body_->end_batch();
+    replay_ = nullptr;
+    body_->set_rows(std::move(replay));
+    body_->to_bottom();
 
     show();
     QPointer<Entry> in(input_);
@@ -107,11 +110,20 @@ void MessageWindow::add(const QString& text, bool mine, const QJsonValue& at, bo
     if (keep)
         app_.msg_log[nick_].append(
             QJsonObject{{"text", text}, {"mine", mine}, {"at", at.isString() ? at : QJsonValue()}});
-    body_->add_bubble(text, mine, clock(at.toString()));
+    show_row(std::make_unique<BubbleRow>(text, mine, clock(at.toString()), QString(), 230, 4));
 }
 
 void MessageWindow::system(const QString& text) {
-    body_->add_notice(text);
+    show_row(std::make_unique<NoticeRow>(text, 320));
+}
+
+void MessageWindow::show_row(std::unique_ptr<ViewRow> row) {
+    if (replay_) {
+        replay_->push_back(std::move(row));
+        return;
+    }
+    body_->append(std::move(row));
+    body_->to_bottom();
 }
 
 void MessageWindow::closeEvent(QCloseEvent* e) {

@@ -3,13 +3,16 @@
 // one line to type. One per partner, kept in the hub's `msg_windows`.
 #include <QJsonValue>
 #include <QString>
+#include <memory>
+#include <vector>
 
 #include "ui/child_window.h"
 
 namespace dorzan {
 
 class App;
-class BubbleView;
+class ChatView;
+class ViewRow;
 class Btn;
 class Entry;
 
@@ -27,7 +30,7 @@ class MessageWindow : public ChildWindow {
 
     const QString& nick() const { return nick_; }
     Entry* input() const { return input_; }
-    BubbleView* body() const { return body_; }
+    ChatView* body() const { return body_; }
     Btn* invite_btn() const { return invite_; }
 
   protected:
@@ -37,7 +40,10 @@ class MessageWindow : public ChildWindow {
     App& app_;
     QString nick_;
     Entry* input_ = nullptr;
-    BubbleView* body_ = nullptr;
+    ChatView* body_ = nullptr;
+    // While a log is replayed: the rows gathered, shown at once at the end.
+    std::vector<std::unique_ptr<ViewRow>>* replay_ = nullptr;
+    void show_row(std::unique_ptr<ViewRow> row);
     Btn* invite_ = nullptr;
 };
 

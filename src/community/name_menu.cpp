@@ -79,7 +79,7 @@ QStringList colours_of(const QList<MenuItem>& rows) {
 
 NameMenu::NameMenu(App& app, const QString& nick, int x, int y, const QList<MenuItem>& items, bool profile,
                    int width, const QString& title)
-    : Floating(kit_host(), width, 10, x, y), app_(&app), rows_(name_menu_rows(app, nick, items, profile)) {
+    : Floating(&app.kit(), width, 10, x, y), app_(&app), rows_(name_menu_rows(app, nick, items, profile)) {
     const QStringList colours = colours_of(rows_);
     seps_ = menu_separators(colours, profile);
     setFixedSize(width, menu_height(int(rows_.size()), seps_));

@@ -28,7 +28,7 @@ int scaled(int ms) {
 }  // namespace
 
 NoteWindow::NoteWindow(App& app, const QString& nick)
-    : ChildWindow(kit_host(), QStringLiteral("쪽지 보내기"), 380, 470), app_(app), nick_(nick) {
+    : ChildWindow(&app.kit(), QStringLiteral("쪽지 보내기"), 380, 470), app_(app), nick_(nick) {
     setObjectName(QStringLiteral("note_window"));
     hint_back_.setSingleShot(true);
     wait_.setSingleShot(true);

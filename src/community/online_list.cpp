@@ -44,7 +44,7 @@ QPoint OnlinePopup::spot(QWidget* anchor) {
 }
 
 OnlinePopup::OnlinePopup(App& app, QWidget* anchor)
-    : Floating(kit_host(), ONLINE_W, ONLINE_H, spot(anchor).x(), spot(anchor).y()),
+    : Floating(&app.kit(), ONLINE_W, ONLINE_H, spot(anchor).x(), spot(anchor).y()),
       app_(app),
       anchor_(anchor) {
     setObjectName(QStringLiteral("online_list"));

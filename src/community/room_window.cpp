@@ -5,7 +5,7 @@
 #include <QJsonArray>
 #include <QVBoxLayout>
 
-#include "community/bubble_view.h"
+#include "community/bubble_rows.h"
 #include "community/chats_page.h"
 #include "community/conversations.h"
 #include "community/rooms.h"
@@ -31,7 +31,7 @@ QFrame* hline(QWidget* parent) {
 }  // namespace
 
 RoomWindow::RoomWindow(App& app, const QString& rid)
-    : ChildWindow(kit_host(), room_title(app, rid) + QStringLiteral(" · 메시지"), 400, 500),
+    : ChildWindow(&app.kit(), room_title(app, rid) + QStringLiteral(" · 메시지"), 400, 500),
       app_(app),
       rid_(rid) {
     setObjectName(QStringLiteral("room_window"));
@@ -74,7 +74,7 @@ RoomWindow::RoomWindow(App& app, const QString& rid)
     col->addWidget(head);
     col->addWidget(hline(this));
 
-    body_ = new BubbleView(this, {240, 340, 2});
+    body_ = new ChatView(this, MAIN_BG);
     col->addWidget(body_, 1);
 
     col->addWidget(hline(this));
@@ -92,9 +92,12 @@ RoomWindow::RoomWindow(App& app, const QString& rid)
     col->addWidget(foot);
 
     refresh();
-    body_->begin_batch();
+    std::vector<std::unique_ptr<ViewRow>> replay;
+    replay_ = &replay;
     for (const QJsonValue& v : app.room_log.value(rid)) put(v.toObject(), false);
-    body_->end_batch();
+    replay_ = nullptr;
+    body_->set_rows(std::move(replay));
+    body_->to_bottom();
 
     show();
     QPointer<Entry> in(input_);
@@ -142,11 +145,21 @@ void RoomWindow::put(const QJsonObject& entry, bool keep) {
     const QString who = str(entry, "who");
     const QString text = str(entry, "text");
     if (who.isEmpty()) {
-        body_->add_notice(text);
+        show_row(std::make_unique<NoticeRow>(text, 340));
         return;
     }
     const bool mine = app_.is_me(who);
-    body_->add_bubble(text, mine, clock(str(entry, "at")), mine ? QString() : show_nick(who));
+    show_row(std::make_unique<BubbleRow>(text, mine, clock(str(entry, "at")),
+                                         mine ? QString() : show_nick(who), 240, 2));
+}
+
+void RoomWindow::show_row(std::unique_ptr<ViewRow> row) {
+    if (replay_) {
+        replay_->push_back(std::move(row));
+        return;
+    }
+    body_->append(std::move(row));
+    body_->to_bottom();
 }
 
 void RoomWindow::send() {

@@ -3,6 +3,8 @@
 // notice lines, one line to type. One per room id, kept in the hub's `room_windows`.
 #include <QJsonObject>
 #include <QString>
+#include <memory>
+#include <vector>
 
 #include "ui/child_window.h"
 
@@ -12,7 +14,8 @@ class QLabel;
 namespace dorzan {
 
 class App;
-class BubbleView;
+class ChatView;
+class ViewRow;
 class Btn;
 class Entry;
 
@@ -32,7 +35,7 @@ class RoomWindow : public ChildWindow {
     const QString& rid() const { return rid_; }
     bool alive() const { return alive_; }
     Entry* input() const { return input_; }
-    BubbleView* body() const { return body_; }
+    ChatView* body() const { return body_; }
     QLabel* title_label() const { return title_; }
     QLabel* count_label() const { return count_; }
     QWidget* members_row() const { return members_; }
@@ -49,7 +52,10 @@ class RoomWindow : public ChildWindow {
     QLabel* count_ = nullptr;
     QWidget* members_ = nullptr;
     Entry* input_ = nullptr;
-    BubbleView* body_ = nullptr;
+    ChatView* body_ = nullptr;
+    // While a log is replayed: the rows gathered, shown at once at the end.
+    std::vector<std::unique_ptr<ViewRow>>* replay_ = nullptr;
+    void show_row(std::unique_ptr<ViewRow> row);
     Btn* invite_ = nullptr;
 };
 

@@ -1,9 +1,10 @@
 // Conversations, message windows, group rooms and the invitation window, on a hub whose requests
-// are recorded, with the desktop toasts of a test host and a recording platform.
+// are recorded, with the hub's desktop toasts and a recording platform.
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 
-#include "community/bubble_view.h"
+#include "community/bubble_rows.h"
 #include "community/chats_page.h"
 #include "community/conversations.h"
 #include "community/invite_window.h"
@@ -16,6 +17,7 @@
 #include "ui/dialogs.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
+#include "ui/theme.h"
 #include "ui/toasts.h"
 #include "ui/widgets.h"
 
@@ -24,20 +26,6 @@ using namespace dorzan::test;
 
 namespace {
 
-class Host : public KitHost {
-  public:
-    explicit Host(App*& app) : app_(app) {}
-    QWidget* root() override { return app_ ? app_->root.get() : nullptr; }
-    Toasts* toasts() override { return &toasts_; }
-    void open_msg(const QString& nick) override {
-        if (app_) dorzan::open_msg(*app_, nick);
-    }
-
-  private:
-    App*& app_;
-    Toasts toasts_{*this};
-};
-
 class Msgs : public PeopleFixture {
   protected:
     void SetUp() override {
@@ -45,19 +33,15 @@ class Msgs : public PeopleFixture {
         fake->foreground = 1;
         fake->processes[1] = QCoreApplication::applicationPid();
         PeopleFixture::SetUp();
-        raw = app.get();
-        set_kit_host(&host);
     }
     void TearDown() override {
-        host.toasts()->close_all();
+        app->toasts().close_all();
         flush();
-        set_kit_host(nullptr);
-        raw = nullptr;
         PeopleFixture::TearDown();
     }
     QStringList toast_keys() {
         QStringList out;
-        for (const auto& it : host.toasts()->items()) out << it.key;
+        for (const auto& it : app->toasts().items()) out << it.key;
         return out;
     }
     MessageWindow* msg_win(const QString& nick) {
@@ -78,9 +62,6 @@ class Msgs : public PeopleFixture {
         return e;
     }
     qint64 unread(const QString& key) { return inum(app->chats.value(key), "unread"); }
-
-    App* raw = nullptr;
-    Host host{raw};
 };
 
 QJsonObject msg(const QString& from, const QString& text) {
@@ -97,7 +78,7 @@ TEST_F(Msgs, MessageWithoutWindowCountsAndToastsAndTheToastOpens) {
     EXPECT_TRUE(app->status_online.contains("LT바람"));
     EXPECT_EQ(toast_keys(), QStringList{"LT바람"});
     EXPECT_EQ(take(), "");
-    QWidget* toast = host.toasts()->items()[0].win;
+    QWidget* toast = app->toasts().items()[0].win;
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), toast->mapToGlobal(QPointF(5, 5)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(toast, &press);
@@ -105,7 +86,7 @@ TEST_F(Msgs, MessageWithoutWindowCountsAndToastsAndTheToastOpens) {
     EXPECT_EQ(unread("LT바람"), 0);
     EXPECT_EQ(mv->chat_btn()->badge(), 0);
     EXPECT_EQ(take(), R"({"do":"read","key":"LT바람"})");
-    EXPECT_EQ(msg_win("LT바람")->body()->rows(), 1);  // the log replayed
+    EXPECT_EQ(msg_win("LT바람")->body()->count(), 1);  // the log replayed
 
     // With the window open: not unread, acknowledged at once, flashed while unfocused.
     fake->flashed.clear();
@@ -113,7 +94,7 @@ TEST_F(Msgs, MessageWithoutWindowCountsAndToastsAndTheToastOpens) {
     EXPECT_EQ(unread("LT바람"), 0);
     EXPECT_EQ(take(), R"({"do":"read","key":"LT바람"})");
     EXPECT_EQ(fake->flashed.size(), 1);
-    EXPECT_EQ(msg_win("LT바람")->body()->rows(), 2);
+    EXPECT_EQ(msg_win("LT바람")->body()->count(), 2);
     EXPECT_EQ(app->msg_log["LT바람"].size(), 2);
     EXPECT_TRUE(toast_keys().isEmpty());
 }
@@ -175,14 +156,14 @@ TEST_F(Msgs, SendingAndRefusals) {
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(code_points(sent[0].value("text").toString()), 500);
     EXPECT_TRUE(w->input()->text().isEmpty());
-    EXPECT_EQ(w->body()->rows(), 0);  // drawn when it comes back
+    EXPECT_EQ(w->body()->count(), 0);  // drawn when it comes back
     link_up = false;
     w->input()->setText("다시");
     w->send();
     EXPECT_EQ(w->input()->text(), "다시");
-    EXPECT_EQ(w->body()->text_at(0), "연결이 끊겨 보내지 못했습니다.");
+    EXPECT_EQ(row_text(w->body()->row(0)), "연결이 끊겨 보내지 못했습니다.");
     ev({{"ev", "msg_fail"}, {"to", "WF달빛"}, {"why", "offline"}});
-    EXPECT_EQ(w->body()->text_at(1), "상대가 접속해 있지 않아 보내지 못했습니다. 쪽지를 보내 보세요.");
+    EXPECT_EQ(row_text(w->body()->row(1)), "상대가 접속해 있지 않아 보내지 못했습니다. 쪽지를 보내 보세요.");
     EXPECT_TRUE(app->msg_log["WF달빛"].isEmpty());  // system lines are not logged
 
     // Without a window the refusal is a red notice.
@@ -250,7 +231,7 @@ TEST_F(Msgs, NewRooms) {
     ev(room("1", {"LT하늘", "LT바람"}, "LT하늘", {"LT바람"}));
     ASSERT_TRUE(room_win("1"));
     EXPECT_EQ(unread("#1"), 0);
-    EXPECT_EQ(room_win("1")->body()->text_at(0), "LT바람님과 대화를 시작했습니다");
+    EXPECT_EQ(row_text(room_win("1")->body()->row(0)), "LT바람님과 대화를 시작했습니다");
     EXPECT_EQ(take(), R"({"do":"read","key":"#1"})");
     // Another's room without a window: a toast and one unread line.
     ev(room("2", {"LT하늘", "LT바람", "WF달빛"}, "LT바람", {"LT하늘", "WF달빛"}));
@@ -267,7 +248,7 @@ TEST_F(Msgs, NewRooms) {
     EXPECT_EQ(str(app->chats["#2"], "last"), "WF달빛: 반가워요");
     open_room(*app, "2");
     ASSERT_TRUE(room_win("2"));
-    EXPECT_EQ(room_win("2")->body()->rows(), 3);
+    EXPECT_EQ(room_win("2")->body()->count(), 3);
     EXPECT_EQ(room_win("2")->count_label()->text(), "나 포함 3명");
     EXPECT_TRUE(toast_keys().isEmpty());
     open_room(*app, "nope");
@@ -337,7 +318,7 @@ TEST_F(Msgs, LostRoomsAndLeaving) {
     app->hooks.lost_rooms(*app);
     EXPECT_FALSE(w->alive());
     EXPECT_FALSE(w->input()->isEnabled());
-    EXPECT_EQ(w->body()->text_at(w->body()->rows() - 1), "연결이 끊겨 대화방에서 나왔습니다");
+    EXPECT_EQ(row_text(w->body()->row(w->body()->count() - 1)), "연결이 끊겨 대화방에서 나왔습니다");
     EXPECT_FALSE(app->chats.contains("#1"));
     EXPECT_TRUE(app->chats.contains("LT바람"));
     EXPECT_TRUE(app->rooms.isEmpty());
@@ -373,11 +354,101 @@ TEST_F(Msgs, AReplayedLogIsLaidOutOnce) {
         app->msg_log["LT바람"].append(
             QJsonObject{{"text", QStringLiteral("줄 %1").arg(i)}, {"mine", i % 2 == 0}});
     open_msg(*app, "LT바람");
-    BubbleView* body = msg_win("LT바람")->body();
-    EXPECT_EQ(body->rows(), 1000);
-    EXPECT_EQ(body->layouts(), 1000);
+    ChatView* body = msg_win("LT바람")->body();
+    EXPECT_EQ(body->count(), 1000);
+    flush();
+    body->repaint();
+    EXPECT_LT(body->layouts(), 1000);  // only what is in view
+    EXPECT_TRUE(body->at_end());
     const int before = body->layouts();
     ev(msg("LT바람", "새 줄"));
+    body->repaint();
     EXPECT_EQ(body->layouts(), before + 1);  // one arriving line lays out one row
-    EXPECT_EQ(body->offset(), std::max(0, body->content_height() - body->height()));
+    EXPECT_TRUE(body->at_end());
+    EXPECT_EQ(row_text(body->row(1000)), "새 줄");
+}
+
+// Pictures: DORZAN_SHOT_DIR=/tmp/x ./test_msgs --gtest_filter=*Shots*
+TEST_F(Msgs, Shots) {
+    const QString dir = qEnvironmentVariable("DORZAN_SHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP();
+    for (const QString theme : {"night", "light"}) {
+        TearDown();
+        theme_set_current(theme);
+        palette_init();
+        SetUp();
+        set_anim_instant(false);
+        auto save = [&](QWidget* w, const QString& name) {
+            test::spin(300);
+            w->grab().save(dir + "/msgs_" + name + "_" + theme + ".png");
+        };
+        app->status_online = {"LT바람", "WF달빛"};
+        app->status_mobile = {"WF달빛"};
+        const char* lines[] = {"안녕하세요!", "오늘 저녁 보스 같이 가실래요? 9시쯤 생각하고 있어요", "좋아요",
+                               "파티 자리 두 개 남았어요. 길드원 한 분 더 부를게요", "ㅋㅋ 알겠어요"};
+        for (int i = 0; i < 12; ++i)
+            ev({{"ev", i % 2 ? "msg_ok" : "msg"},
+                {i % 2 ? "to" : "from", "LT바람"},
+                {"text", lines[i % 5]},
+                {"at", QStringLiteral("2026-12-15T09:%1:00Z").arg(10 + i)}});
+        ev(msg("WF달빛", "접속했어요"));
+        for (int i = 0; i < 3; ++i) ev(msg("MD새벽", "부재중 메시지"));
+        ev(room("8", {"LT하늘", "LT바람", "WF달빛", "MD새벽", "HP노을", "TW별빛", "LT구름", "WF이슬"},
+                "LT바람", {"LT하늘", "WF달빛", "MD새벽", "HP노을", "TW별빛", "LT구름", "WF이슬"}));
+        show_page(*app, "chats");
+        save(app->root, "chats");
+
+        open_msg(*app, "LT바람");
+        MessageWindow* mw = msg_win("LT바람");
+        mw->system("상대가 접속해 있지 않아 보내지 못했습니다. 쪽지를 보내 보세요.");
+        save(mw, "message");
+
+        open_room(*app, "8");
+        RoomWindow* rw = room_win("8");
+        ev({{"ev", "room_msg"},
+            {"rid", "8"},
+            {"from", "WF달빛"},
+            {"text", "다들 반가워요"},
+            {"at", "2026-12-15T09:30:00Z"}});
+        ev({{"ev", "room_msg"},
+            {"rid", "8"},
+            {"from", "LT하늘"},
+            {"text", "저도요!"},
+            {"at", "2026-12-15T09:31:00Z"}});
+        ev(room("8", {"LT하늘", "LT바람", "WF달빛", "MD새벽", "HP노을", "TW별빛", "LT구름"}, "", {}, "WF이슬",
+                "drop"));
+        save(rw, "room");
+
+        open_invite(*app, "LT바람", false);
+        auto* inv = qobject_cast<InviteWindow*>(app->invite_win.data());
+        QJsonArray people;
+        for (const char* n : {"WF달빛", "MD새벽", "HP노을", "TW별빛", "LT구름"})
+            people.append(QJsonObject{{"nick", n}});
+        app->friends.friends = {QJsonObject{{"nick", "WF달빛"}}};
+        ev({{"ev", "who"}, {"tag", "invite"}, {"list", people}});
+        inv->toggle("WF달빛");
+        inv->toggle("HP노을");
+        save(inv, "invite");
+        inv->close();
+
+        app->hooks.lost_rooms(*app);
+        save(rw, "room_disabled");
+
+        for (const char* n : {"HP노을", "TW별빛", "LT구름"}) ev(msg(n, "토스트 알림 확인용 메시지입니다"));
+        test::spin(300);
+        QImage all(Toasts::W, 3 * (Toasts::H + Toasts::GAP), QImage::Format_ARGB32);
+        all.fill(Qt::black);
+        QPainter p(&all);
+        int y = 0;
+        for (const auto& it : app->toasts().items()) {
+            p.drawPixmap(0, y, it.win->grab());
+            y += Toasts::H + Toasts::GAP;
+        }
+        p.end();
+        all.save(dir + "/msgs_toasts_" + theme + ".png");
+    }
+    TearDown();
+    theme_set_current("night");
+    palette_init();
+    SetUp();
 }

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
-#include "community/bubble_view.h"
+#include "community/bubble_rows.h"
 #include "community/friends.h"
 #include "community/invite_window.h"
 #include "community/message_window.h"
@@ -106,8 +106,9 @@ TEST_F(StandIn, ARoomFromAMessageWindowEndsWithTheConnection) {
     rw->send();
     ASSERT_TRUE(test::wait_until(
         [&] {
-            for (int i = 0; i < rw->body()->rows(); ++i)
-                if (rw->body()->text_at(i) == "다들 안녕하세요" && rw->body()->mine_at(i)) return true;
+            for (int i = 0; i < rw->body()->count(); ++i)
+                if (row_text(rw->body()->row(i)) == "다들 안녕하세요" && row_mine(rw->body()->row(i)))
+                    return true;
             return false;
         },
         10000));
