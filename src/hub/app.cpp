@@ -55,6 +55,7 @@ App::App(AppOptions opt, ShellMaker make) : link(&q, opt.link), opt_(std::move(o
 
 App::~App() {
     quitting_ = true;
+    icons.reset();  // its workers post to q, which goes before the state bases
     listener_.reset();
     link.close();
     link.join();

@@ -11,6 +11,7 @@ namespace {
 struct Table {
     QHash<QString, DemoAnswer> answers;
     QList<DemoAnswer> hello;
+    QList<std::function<void(Peer&)>> web;
 };
 Table& table() {
     static Table t;
@@ -45,6 +46,14 @@ void demo_on(const QString& kind, DemoAnswer answer) {
         return;
     }
     table().answers.insert(kind, std::move(answer));
+}
+
+void demo_web(std::function<void(Peer&)> routes) {
+    table().web.append(std::move(routes));
+}
+
+void demo_serve(Peer& peer) {
+    for (const auto& r : table().web) r(peer);
 }
 
 void demo_on_hello(DemoAnswer answer) {

@@ -30,6 +30,10 @@ void demo_on(const QString& kind, DemoAnswer answer);
 // Runs after the answer to every `hello` (pushes a feature makes on each connection).
 void demo_on_hello(DemoAnswer answer);
 
+// Registers web paths a feature serves (pictures); demo_serve puts them on the service.
+void demo_web(std::function<void(Peer&)> routes);
+void demo_serve(Peer& peer);
+
 // Answers a frame from the registered demo; false when no file answers its kind.
 bool demo_answer(Conn& c, const Frame& f, DemoCtx& ctx);
 // DORZAN_PEER_ROLE: "member" (or unset), "admin", or "mod:" and comma-separated permission words.
