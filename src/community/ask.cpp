@@ -122,9 +122,14 @@ QWidget* ask_row(App& app, QWidget* parent, const QJsonObject& q, bool staff) {
     const QString reply = str(q, "reply");
     if (done && !reply.isEmpty()) {
         auto* box = new RoundBox(w, T("#141a28"), T("#141a28"), 8, 4);
-        QLabel* r = text(box->inner(), "제작자 : " + reply, T("#dfe5f5"), 9);
+        const QString said = "제작자 : " + reply;
+        QLabel* r = text(box->inner(), said, T("#dfe5f5"), 9);
         r->setWordWrap(true);
-        r->setMaximumWidth(520);
+        // As wide as the answer's longest line, wrapping only past 520 px.
+        int widest = 0;
+        for (const QString& line : said.split('\n'))
+            widest = std::max(widest, QFontMetrics(r->font()).horizontalAdvance(line));
+        r->setFixedWidth(std::min(widest + 2, 520));
         box->box()->addWidget(r);
         col->addWidget(box, 0, Qt::AlignLeft);
     } else if (staff) {

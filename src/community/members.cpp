@@ -116,7 +116,10 @@ void member_row(App& app, QWidget* parent, QVBoxLayout* into, const QJsonObject&
     QString role_text = blocked ? QString("막힘 ") : QString();
     if (role == "admin") role_text += "관리자";
     if (role == "mod") role_text += "운영자";
-    rl->addWidget(cell(r, role_text, blocked ? RED : GOLD, 8, 7));
+    QLabel* role_l = cell(r, role_text, blocked ? RED : GOLD, 8, 7);
+    role_l->setFixedWidth(
+        std::max(role_l->width(), QFontMetrics(role_l->font()).horizontalAdvance("막힘 운영자") + 4));
+    rl->addWidget(role_l);
     QLabel* memo = cell(r, str(m, "memo"), GOLD, 8, 0);
     memo->setMinimumWidth(10);
     rl->addWidget(memo, 1);
@@ -255,7 +258,13 @@ void build_members(App& app, QWidget* page) {
     const std::pair<const char*, int> heads[] = {{"", 3},       {"닉네임", 13},      {"서버", 6},
                                                  {"가입", 10},  {"마지막 접속", 11}, {"거뿔", 6},
                                                  {"휴대폰", 6}, {"역할", 7}};
-    for (const auto& [h, n] : heads) hl->addWidget(cell(hdr, h, DIM, 8, n));
+    for (const auto& [h, n] : heads) {
+        QLabel* c = cell(hdr, h, DIM, 8, n);
+        if (n == 7)
+            c->setFixedWidth(
+                std::max(c->width(), QFontMetrics(FONT(8)).horizontalAdvance("막힘 운영자") + 4));
+        hl->addWidget(c);
+    }
     hl->addWidget(text(hdr, "메모", DIM, 8), 1);
     col->addWidget(hdr);
 
@@ -365,10 +374,14 @@ void build_mods(App& app, QWidget* page) {
     QPointer<App> ap(&app);
     auto* wrap = new QWidget(page);
     QVBoxLayout* wl = vcol(wrap, 20, 0, 20, 10, 0);
-    auto* form = new QFrame(wrap);
-    form->setObjectName("mod_form");
+    // The border is a 1-px margin of LINE: a style sheet here would restyle the entry inside.
+    auto* edge = new QWidget(wrap);
+    set_bg(edge, LINE);
+    vcol(edge, 1, 1, 1, 1);
+    auto* form = new QWidget(edge);
+    edge->layout()->addWidget(form);
     const QString form_bg = T("#12151f");
-    form->setStyleSheet(QString("QFrame#mod_form{background:%1;border:1px solid %2;}").arg(form_bg, LINE));
+    set_bg(form, form_bg);
     QVBoxLayout* fl = vcol(form, 14, 10, 14, 10, 6);
     fl->addWidget(text(form, "운영자 지정", DIM, 9));
     QWidget* first = row_in(form, fl, 8);
@@ -376,7 +389,6 @@ void build_mods(App& app, QWidget* page) {
     nick_in->setObjectName("mod_nick");
     first->layout()->addWidget(nick_in);
     first->layout()->addWidget(text(first, "예) LT하늘", FAINT, 8));
-    static_cast<QHBoxLayout*>(first->layout())->addStretch(1);
     QList<QCheckBox*> boxes;
     QWidget* second = row_in(form, fl, 10);
     second->layout()->addWidget(text(second, "할 수 있는 일", FAINT, 8));
@@ -401,7 +413,8 @@ void build_mods(App& app, QWidget* page) {
             if (ap) mod_go(*ap, nick_in, boxes);
         },
         true));
-    wl->addWidget(form);
+    static_cast<QHBoxLayout*>(first->layout())->addStretch(1);
+    wl->addWidget(edge);
     col->addWidget(wrap);
     col->addWidget(hrule(page, LINE));
     if (!app.mods || app.mods->isEmpty()) {

@@ -44,15 +44,21 @@ QWidget* excerpt_row(QWidget* parent, const QJsonObject& l, bool marked, bool cu
     if (marked) set_bg(r, T("#3c2828"));
     QHBoxLayout* rl = hrow(r, 6, 2, 6, 2, 6);
     QLabel* t = text(r, clock(str(l, "at")), FAINT, 7);
-    width_chars(t, 8);
+    // Eight characters of the clock, the widest one ("오후 12:00") included.
+    t->setFixedWidth(std::max(QFontMetrics(t->font()).averageCharWidth() * 8,
+                              QFontMetrics(t->font()).horizontalAdvance("오후 12:00")) +
+                     4);
     rl->addWidget(t, 0, Qt::AlignTop);
-    rl->addWidget(text(r, str(l, "from"), SILVER, 8, true), 0, Qt::AlignTop);
+    QLabel* who = text(r, str(l, "from"), SILVER, 8, true);
+    who->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    rl->addWidget(who, 0, Qt::AlignTop);
     QLabel* body = text(r, cut ? report_cut(str(l, "text")) : str(l, "text"), SILVER, 8);
     if (wrap > 0) {
         body->setWordWrap(true);
         body->setMaximumWidth(wrap);
     }
-    rl->addWidget(body, 1, Qt::AlignTop);
+    rl->addWidget(body, 0, Qt::AlignTop);
+    rl->addStretch(1);
     return r;
 }
 
@@ -117,7 +123,7 @@ ReportWindow::ReportWindow(App& app, const QJsonObject& line)
     QWidget* reasons = row_in(this, col, 4);
     for (const QString& r : REASONS) {
         auto* b = new Btn(
-            reasons, r, [this, r] { pick(r); }, r == reason_, 8, 0, 24);
+            reasons, r, [this, r] { pick(r); }, r == reason_, 8, 0, 24, {}, {}, 8);
         reason_btns_ << b;
         reasons->layout()->addWidget(b);
     }

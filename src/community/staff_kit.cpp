@@ -94,7 +94,8 @@ void on_click(QWidget* w, std::function<void()> fn) {
 }
 
 void width_chars(QWidget* w, int n) {
-    w->setFixedWidth(QFontMetrics(w->font()).averageCharWidth() * n + 4);
+    // Characters are counted in the width of "0", as text widths in characters are.
+    w->setFixedWidth(QFontMetrics(w->font()).horizontalAdvance(QLatin1Char('0')) * n + 4);
 }
 
 QString thousands(qint64 n) {

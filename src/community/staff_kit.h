@@ -29,7 +29,7 @@ QFrame* hrule(QWidget* parent, const QString& colour);
 QFrame* vrule(QWidget* parent, const QString& colour);
 // A left click on w (or its children) runs fn; the cursor becomes a hand.
 void on_click(QWidget* w, std::function<void()> fn);
-// A label that holds its width of n average characters of its font.
+// A widget n characters (the width of "0" in its font) wide.
 void width_chars(QWidget* w, int n);
 // 12345 -> "12,345".
 QString thousands(qint64 n);

@@ -53,7 +53,7 @@ QFrame* rule(QWidget* parent, const QString& colour) {
     return f;
 }
 void chars_wide(QWidget* w, int n) {
-    w->setFixedWidth(QFontMetrics(w->font()).averageCharWidth() * n + 4);
+    w->setFixedWidth(QFontMetrics(w->font()).horizontalAdvance(QLatin1Char('0')) * n + 4);
 }
 
 // Calls fn on a left click of w.
