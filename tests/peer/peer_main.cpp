@@ -23,9 +23,8 @@ int main(int argc, char** argv) {
     ctx.peer = &service;
     demo_role(ctx, qEnvironmentVariable("DORZAN_PEER_ROLE", "member"));
     demo_install();
-    service.hello_reply =
-        QJsonObject{{"ok", true},         {"char", ctx.nick}, {"nick", ctx.main}, {"role", ctx.role},
-                    {"perms", ctx.perms}, {"verified", true}, {"online", 12},     {"alts", QJsonArray{}}};
+    demo_start(ctx);
+    service.hello_reply = ctx.hello();
     service.on_frame = [](Conn& c, const Frame& f) {
         std::printf("peer: %s\n", f.text.toUtf8().constData());
         std::fflush(stdout);
