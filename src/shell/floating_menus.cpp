@@ -12,6 +12,8 @@
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
+#include "ui/chat_view.h"
+#include "ui/floating.h"
 #include "ui/platform_services.h"
 #include "ui/scroller.h"
 
@@ -92,7 +94,8 @@ void toggle_online(App& app) {
     QWidget* list = h.open_online ? h.open_online(app) : nullptr;
     if (!list) return;  // the online list is not built in this client
     app.popup = list;
-    diag("목록 창 만듦 · 주인 창 지정=" + flag(list->property("owner_ok").toBool()) +
+    auto* panel = qobject_cast<Floating*>(list);
+    diag("목록 창 만듦 · 주인 창 지정=" + flag(panel && panel->owner_ok()) +
          " · 위치=" + geometry_text(list) + " · " + front_info());
     report_later(app, 100);
     report_later(app, 1000);
@@ -140,13 +143,16 @@ void close_menu(App& app, bool force) {
 
 bool wheel(App& app, QPoint global, int delta) {
     (void)app;
-    for (QWidget* w = QApplication::widgetAt(global); w; w = w->parentWidget())
+    for (QWidget* w = QApplication::widgetAt(global); w; w = w->parentWidget()) {
         if (auto* s = qobject_cast<Scroller*>(w)) {
-            static QElapsedTimer since;
-            if (!since.isValid()) since.start();
-            s->wheel(delta, since.elapsed());
+            s->wheel(delta, wheel_clock_ms());
             return true;
         }
+        if (auto* c = qobject_cast<ChatView*>(w)) {
+            c->wheel(delta, wheel_clock_ms());
+            return true;
+        }
+    }
     return false;
 }
 

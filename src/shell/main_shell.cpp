@@ -65,6 +65,7 @@ MainViewHost& main_view_host(App& app) {
 void register_main_window(App& app) {
     app.events.on("online", got_online);
     app.events.on("counts", got_counts);
+    register_page_steps(app);
     install_input_filter(app);
 }
 

@@ -50,6 +50,32 @@ void Pill::paintEvent(QPaintEvent*) {
     }
 }
 
+QSize pill_size(const PillFace& f) {
+    const QFontMetrics fm(FONT(f.size, f.bold));
+    const int tw = f.text.isEmpty() ? 0 : fm.horizontalAdvance(f.text);
+    return {tw + 2 * f.padx, fm.height() + 2 * f.pady};
+}
+
+void paint_pill(QPainter& p, int x, int y, const PillFace& f) {
+    const QSize sz = pill_size(f);
+    const double r = std::min(sz.height() / 2.0, 9.0);
+    p.save();
+    p.translate(x, y);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QString fill = f.fill.isEmpty() ? T("#1a1f2e") : f.fill;
+    round_rect(p, 1, 1, sz.width() - 1, sz.height() - 1, r, fill, f.outline.isEmpty() ? fill : f.outline);
+    if (!f.text.isEmpty()) {
+        const QFont font = FONT(f.size, f.bold);
+        p.setFont(font);
+        p.setPen(QColor(f.fg.isEmpty() ? SILVER : f.fg));
+        const QFontMetricsF fm(font);
+        const double ty = sz.height() / 2.0 + 0.5 - fm.height() / 2.0 + fm.ascent();
+        p.drawText(QPointF(f.padx, ty), f.text);
+    }
+    p.restore();
+}
+
 Pill* chip(QWidget* parent, const QString& text, const QString& bg, const QString& fg, const QString& line,
            int size) {
     return new Pill(parent, text, fg, bg, line.isEmpty() ? T("#2e344a") : line, size, false, 8, 2);

@@ -7,7 +7,20 @@
 #include <utility>
 #include <vector>
 
+class QPainter;
+
 namespace dorzan {
+
+// What a pill looks like, for pills painted without a widget of their own (list rows).
+struct PillFace {
+    QString text, fg, fill, outline;  // colours as shown (already through T)
+    int size = 8;
+    bool bold = false;
+    int padx = 8, pady = 2;
+};
+QSize pill_size(const PillFace& face);
+// Paints the pill with its top-left corner at x, y.
+void paint_pill(QPainter& p, int x, int y, const PillFace& face);
 
 class Pill : public QWidget {
     Q_OBJECT

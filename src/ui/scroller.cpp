@@ -13,8 +13,7 @@
 
 namespace dorzan {
 
-namespace {
-qint64 monotonic_ms() {
+qint64 wheel_clock_ms() {
     static QElapsedTimer t = [] {
         QElapsedTimer e;
         e.start();
@@ -22,7 +21,15 @@ qint64 monotonic_ms() {
     }();
     return t.elapsed();
 }
-}  // namespace
+
+int WheelCarry::notches(int delta, qint64 ms) {
+    if (last_ms < 0 || ms - last_ms > WHEEL_CARRY_MS || ms < last_ms || (carry > 0) != (delta > 0)) carry = 0;
+    last_ms = ms;
+    carry += delta;
+    const int n = carry / 120;  // truncates toward zero
+    carry -= n * 120;
+    return n;
+}
 
 Scroller::Scroller(QWidget* parent, const QString& bg) : QFrame(parent) {
     setFrameShape(QFrame::NoFrame);
@@ -80,7 +87,7 @@ void Scroller::wheelEvent(QWheelEvent* e) {
 
 void Scroller::wheel(QWheelEvent* e) {
     if (!e) return;
-    const qint64 ms = e->timestamp() ? static_cast<qint64>(e->timestamp()) : monotonic_ms();
+    const qint64 ms = e->timestamp() ? static_cast<qint64>(e->timestamp()) : wheel_clock_ms();
     wheel(e->angleDelta().y(), ms);
 }
 
@@ -88,12 +95,7 @@ void Scroller::wheel(int delta, qint64 ms) {
     relayout();
     const int view = height();
     if (content_height() <= view || delta == 0) return;
-    if (last_ms_ < 0 || ms - last_ms_ > WHEEL_CARRY_MS || ms < last_ms_ || (carry_ > 0) != (delta > 0))
-        carry_ = 0;
-    last_ms_ = ms;
-    carry_ += delta;
-    const int notches = carry_ / 120;  // truncates toward zero
-    carry_ -= notches * 120;
+    const int notches = carry_.notches(delta, ms);
     if (notches == 0) return;
     const int units = -notches * 3;
     move_to(offset_ + static_cast<int>(std::lround(units * view / 10.0)));

@@ -9,11 +9,22 @@ class QWheelEvent;
 
 namespace dorzan {
 
+// Wheel deltas turned into whole notches (120 each): small deltas add up while they come in one
+// direction within WHEEL_CARRY_MS of each other.
+struct WheelCarry {
+    static constexpr int WHEEL_CARRY_MS = 300;
+    int carry = 0;
+    qint64 last_ms = -1;
+    int notches(int delta, qint64 ms);
+};
+// A monotonic millisecond clock for wheel events that carry no time stamp.
+qint64 wheel_clock_ms();
+
 class Scroller : public QFrame {
     Q_OBJECT
   public:
     // Touchpad deltas below one notch add up unless this long passes between events.
-    static constexpr int WHEEL_CARRY_MS = 300;
+    static constexpr int WHEEL_CARRY_MS = WheelCarry::WHEEL_CARRY_MS;
 
     explicit Scroller(QWidget* parent, const QString& bg = {});
     QWidget* inner() const { return inner_; }
@@ -42,8 +53,7 @@ class Scroller : public QFrame {
     QWidget* inner_;
     QVBoxLayout* box_;
     int offset_ = 0;
-    int carry_ = 0;
-    qint64 last_ms_ = -1;
+    WheelCarry carry_;
 };
 
 }  // namespace dorzan

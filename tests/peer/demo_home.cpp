@@ -26,9 +26,6 @@ DORZAN_DEMO_FILE(home) {
                 {"blocked", QJsonArray{}}});
         c.send({{"ev", "counts"}, {"requests", 0}, {"notes", 1}});
     });
-    demo_on("crowns", [](Conn& c, const Frame&, DemoCtx&) {
-        c.send({{"ev", "crowns"}, {"map", QJsonObject{}}});
-    });
     demo_on("horn_words", [](Conn& c, const Frame&, DemoCtx&) {
         c.send({{"ev", "horn_words"}, {"set", false}, {"words", QJsonArray{}}, {"srv", QJsonArray{}}});
     });
