@@ -41,8 +41,10 @@ QJsonArray notes(int versions, int items) {
     for (int v = 0; v < versions; ++v) {
         QJsonArray it;
         for (int i = 0; i < items; ++i)
-            it.append(QStringLiteral("바뀐 점 %1: 길드 달력과 파티 찾기 화면의 글자가 더 또렷해졌습니다").arg(i));
-        out.append(QJsonObject{{"ver", QStringLiteral("v1.%1.0").arg(versions - v)}, {"date", "2026-12-01"}, {"items", it}});
+            it.append(
+                QStringLiteral("바뀐 점 %1: 길드 달력과 파티 찾기 화면의 글자가 더 또렷해졌습니다").arg(i));
+        out.append(QJsonObject{
+            {"ver", QStringLiteral("v1.%1.0").arg(versions - v)}, {"date", "2026-12-01"}, {"items", it}});
     }
     return out;
 }

@@ -17,7 +17,7 @@
 namespace dorzan {
 
 AccountDeleteWindow::AccountDeleteWindow(App& app)
-    : ChildWindow(nullptr, QStringLiteral("계정 삭제 (탈퇴)"), W, H), app_(app) {
+    : ChildWindow(&app.kit(), QStringLiteral("계정 삭제 (탈퇴)"), W, H), app_(app) {
     setFixedSize(W, H);
     const WorkArea a = work_area(parentWidget());
     move((a.left + a.right) / 2 - W / 2, (a.top + a.bottom) / 2 - H / 2);

@@ -81,7 +81,8 @@ TEST(OwnChars, ListKeepsMainFirstAndOnce) {
 TEST(OwnChars, ReasonTexts) {
     EXPECT_EQ(alt_why("too_many"), "부계정은 3개까지 등록할 수 있습니다.");
     EXPECT_EQ(alt_why("nope"), "등록하지 못했습니다.");
-    EXPECT_EQ(alt_fail_text("other_name", "울프새벽"), "'울프새벽' 캐릭터가 외쳤습니다. 닉네임을 확인해 주세요.");
+    EXPECT_EQ(alt_fail_text("other_name", "울프새벽"),
+              "'울프새벽' 캐릭터가 외쳤습니다. 닉네임을 확인해 주세요.");
     EXPECT_EQ(alt_fail_text("other_name", ""), "다른 캐릭터가 외쳤습니다. 닉네임을 확인해 주세요.");
     EXPECT_EQ(account_delete_why("guild_master"), "길드장은 길드를 넘기거나 지운 뒤에 탈퇴할 수 있습니다.");
     EXPECT_EQ(account_delete_why("??"), "지우지 못했습니다.");
@@ -93,8 +94,12 @@ TEST(OwnChars, DeleteConfirmation) {
         bool ok;
         const char* cleaned;
     };
-    const Row rows[] = {{"하늘", true, "하늘"},    {"LT하늘", true, "LT하늘"}, {" 하 늘\t", true, "하늘"},
-                        {"WF하늘", false, "WF하늘"}, {"", false, ""},         {"하늘별", false, "하늘별"}};
+    const Row rows[] = {{"하늘", true, "하늘"},
+                        {"LT하늘", true, "LT하늘"},
+                        {" 하 늘\t", true, "하늘"},
+                        {"WF하늘", false, "WF하늘"},
+                        {"", false, ""},
+                        {"하늘별", false, "하늘별"}};
     for (const Row& r : rows) {
         QString cleaned;
         EXPECT_EQ(delete_confirm_ok(r.typed, "LT하늘", &cleaned), r.ok) << r.typed;
@@ -147,8 +152,12 @@ TEST_F(Chars, AddingAnAlternate) {
         const char* typed;
         bool sent;
     };
-    const Row rows[] = {{"하 늘 별", true}, {"가나다라마바사아자차카타파하가나", true},
-                        {"가나다라마바사아자차카타파하가나다", false}, {"ㅎㅏ", false}, {"Ｓｋｙ", false}, {"", false}};
+    const Row rows[] = {{"하 늘 별", true},
+                        {"가나다라마바사아자차카타파하가나", true},
+                        {"가나다라마바사아자차카타파하가나다", false},
+                        {"ㅎㅏ", false},
+                        {"Ｓｋｙ", false},
+                        {"", false}};
     for (const Row& r : rows) {
         w->name_entry()->setText(QString::fromUtf8(r.typed));
         w->go();

@@ -24,7 +24,8 @@ namespace {
 
 QJsonArray rows(std::initializer_list<const char*> vers) {
     QJsonArray a;
-    for (const char* v : vers) a.append(QJsonObject{{"ver", v}, {"date", "2026-12-01"}, {"items", QJsonArray{"x"}}});
+    for (const char* v : vers)
+        a.append(QJsonObject{{"ver", v}, {"date", "2026-12-01"}, {"items", QJsonArray{"x"}}});
     return a;
 }
 
@@ -93,14 +94,17 @@ TEST(PatchNotes, WhichRowsShow) {
     };
     const Row table[] = {
         {"new", QString("v1.6.3"), rows({"v1.6.6", "v1.6.5", "v1.6.4", "v1.6.3"}), {"v1.6.5", "v1.6.4"}},
-        {"new", std::nullopt, rows({"v1.6.6", "v1.6.5", "v1.6.4", "v1.6.3", "v1.6.2", "v1.6.1"}),
+        {"new",
+         std::nullopt,
+         rows({"v1.6.6", "v1.6.5", "v1.6.4", "v1.6.3", "v1.6.2", "v1.6.1"}),
          {"v1.6.5", "v1.6.4", "v1.6.3"}},
         {"new", QString(""), rows({"v1.6.5", "v1.6.4"}), {"v1.6.5", "v1.6.4"}},
         {"new", QString("1.6.5"), rows({"v1.6.6", "v1.6.5"}), {}},
         {"all", QString("v1.6.5"), rows({"v1.6.6", "v1.6.5"}), {"v1.6.6", "v1.6.5"}},
     };
     for (const Row& r : table)
-        EXPECT_EQ(vers(notes_pick(r.list, r.mode, r.seen, "v1.6.5")), r.want) << r.mode << r.seen.value_or("-");
+        EXPECT_EQ(vers(notes_pick(r.list, r.mode, r.seen, "v1.6.5")), r.want)
+            << r.mode << r.seen.value_or("-");
     // Rows without a text version are dropped.
     QJsonArray odd = rows({"v1.6.5"});
     odd.append(QJsonObject{{"ver", 5}});
