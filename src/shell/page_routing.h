@@ -31,6 +31,7 @@ struct MainHooks {
     std::function<void(App&)> members_ask;
     std::function<QWidget*(App&)> open_online;  // a new online list under the online button
     std::function<void(App&)> online_follow;    // moves the online list back under its button
+    std::function<void(App&, const QString& from)> online_close;  // ends the list; `from`: who asked
     std::function<void(App&, QPoint)> char_menu;
     std::function<void(App&)> update_now;
     std::function<void(App&)> notes_check;  // patch notes, 1.5 s after the window opens
