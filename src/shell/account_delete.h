@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "ui/child_window.h"
+#include "ui/widgets.h"
 
 class QLabel;
 

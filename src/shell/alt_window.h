@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "ui/child_window.h"
+#include "ui/widgets.h"
 
 class QLabel;
 class QVBoxLayout;
