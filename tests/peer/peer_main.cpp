@@ -26,9 +26,8 @@ int main(int argc, char** argv) {
     demo_role(ctx, qEnvironmentVariable("DORZAN_PEER_ROLE", "member"));
     demo_install();
     demo_serve(service);
-    service.hello_reply =
-        QJsonObject{{"ok", true},         {"char", ctx.nick}, {"nick", ctx.main}, {"role", ctx.role},
-                    {"perms", ctx.perms}, {"verified", true}, {"online", 12},     {"alts", QJsonArray{}}};
+    demo_start(ctx);
+    service.hello_reply = ctx.hello();
     service.on_frame = [](Conn& c, const Frame& f) {
         std::printf("peer: %s\n", f.text.toUtf8().constData());
         std::fflush(stdout);
