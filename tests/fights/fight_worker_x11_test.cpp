@@ -91,11 +91,12 @@ TEST(FightWorkerX11, FailAndDroppedClear) {
         QFile f(log_path);
         return f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).contains(part);
     };
-    EXPECT_TRUE(wait_until([&] { return log_has(QString::fromUtf8("버림 : 브리 레흐 3관 ")); }, 60000)) << [&] {
-        QFile f(log_path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll().toStdString();
-    }();
+    EXPECT_TRUE(wait_until([&] { return log_has(QString::fromUtf8("버림 : 브리 레흐 3관 ")); }, 60000))
+        << [&] {
+               QFile f(log_path);
+               f.open(QIODevice::ReadOnly);
+               return f.readAll().toStdString();
+           }();
     EXPECT_TRUE(log_has(QString::fromUtf8("인식 시작 · 견본 40장")));
     EXPECT_TRUE(log_has(QString::fromUtf8("✖ 실패 : 브리 레흐 3관 · 암전")));
     QFile ev(QDir(dir.path()).filePath(QString::fromUtf8("전투기록.jsonl")));
