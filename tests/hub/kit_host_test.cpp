@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 
@@ -20,6 +21,7 @@
 #include "ui/glow.h"
 #include "ui/medals.h"
 #include "ui/platform_services.h"
+#include "ui/theme.h"
 #include "ui/toasts.h"
 
 using namespace dorzan;
@@ -125,4 +127,43 @@ TEST_F(KitHostTest, MedalsReadTheHubsCrownMapWhichTheEventReplacesWhole) {
     app->on_event({{"ev", "crowns"}});  // no map: nobody wears one
     EXPECT_TRUE(app->crowns.isEmpty());
     EXPECT_FALSE(crown_label(*app, &row, "LT하늘", "#12151f"));
+}
+
+// The hub's toast in both themes: it exists, wears the theme's background and the emblem's badge.
+// DORZAN_SHOT_DIR=/tmp/x ./kit_host_test --gtest_filter=*Shots* also saves the pictures.
+TEST_F(KitHostTest, Shots) {
+    const QString dir = qEnvironmentVariable("DORZAN_SHOT_DIR");
+    for (const QString theme : {"night", "light"}) {
+        SCOPED_TRACE(theme.toStdString());
+        theme_set_current(theme);
+        palette_init();
+        app.reset();
+        SetUp();
+        app->toasts().show("LT하늘", "오늘 보스 같이 가실래요?");
+        ASSERT_EQ(app->toasts().items().size(), 1);
+        QWidget* toast = app->toasts().items().at(0).win;
+        ASSERT_TRUE(toast && toast->isVisible());
+        const QImage shot = toast->grab().toImage();
+        EXPECT_EQ(QColor(shot.pixel(Toasts::W - 30, Toasts::H - 4)).name(), QColor(POP).name());
+        // The badge at its place, as the emblem's picture looks over the toast's background.
+        QImage want(20, 20, QImage::Format_ARGB32);
+        want.fill(QColor(POP));
+        {
+            QPainter p(&want);
+            p.drawPixmap(0, 0, app->toasts().badge());
+        }
+        const QImage got = shot.copy(10, 15, 20, 20).convertToFormat(QImage::Format_ARGB32);
+        int off = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const QColor a(got.pixel(x, y)), b(want.pixel(x, y));
+                off += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                           std::abs(a.blue() - b.blue()) >
+                       6;
+            }
+        EXPECT_EQ(off, 0);
+        if (!dir.isEmpty()) shot.save(dir + "/toast_" + theme + ".png");
+    }
+    theme_set_current("night");
+    palette_init();
 }

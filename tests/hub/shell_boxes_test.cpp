@@ -13,9 +13,12 @@
 #include "hub/app.h"
 #include "hub/app_const.h"
 #include "shell/page_routing.h"
+#include "shell/restart.h"
+#include "shell/update.h"
 #include "support/qt_test_util.h"
 #include "ui/anim.h"
 #include "ui/dialogs.h"
+#include "ui/platform_services.h"
 
 using namespace dorzan;
 
@@ -149,4 +152,22 @@ TEST_F(ShellBoxes, DeletedStopWhileAQuestionBoxWaitsEndsCleanly) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, why_text("deleted", {}));
     EXPECT_FALSE(root);
+}
+
+TEST_F(ShellBoxes, AnUpdateWithoutItsLauncherSaysSoAndKeepsRunning) {
+    app->shell().splash_fade_out([this] { app->shell().open_main(); });
+    ASSERT_TRUE(test::wait_until([&] { return app->shell().main_exists() && !app->shell().splash(); }));
+    ASSERT_TRUE(launcher_path_in(exe_dir()).isEmpty());  // no launcher beside the test
+    app->new_ver = "1.7.0";
+    QStringList asked;
+    app->hooks.sys_ask = [&](App&, const QString& title, const QString&) {
+        asked << title;
+        return true;
+    };
+    update_now(*app);
+    EXPECT_EQ(asked, QStringList{"새 버전으로 바꾸기"});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith("실행기를 찾지 못했습니다.")) << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[0].parent, app->root.data());
+    EXPECT_TRUE(app->root && app->root->isVisible());
 }

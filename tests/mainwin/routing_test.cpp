@@ -314,6 +314,7 @@ TEST_F(RoutingTest, Shots) {
             show_page(*app, admin ? "guild" : "home");
             app->notice(admin ? "하지 못했습니다." : "저장했습니다.", !admin);
             ASSERT_TRUE(app->root && app->root->isVisible());
+            test::spin(500);  // the slide and fade-ins, for the picture
             // A spot of bare page near its lower left corner, and of the top bar, once drawn.
             QImage shot;
             auto colour_at = [&](QWidget* w, QPoint at) {
