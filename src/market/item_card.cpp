@@ -20,11 +20,27 @@ namespace dorzan {
 
 namespace {
 
+// A filled box with a 1-px border, painted (a style sheet per box costs more than the card itself).
+class BoxFrame : public QFrame {
+  public:
+    BoxFrame(QWidget* parent, const QString& bg, const QString& border)
+        : QFrame(parent), bg_(bg), border_(border) {
+        setObjectName("item_box");
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(border_));
+        p.fillRect(rect().adjusted(1, 1, -1, -1), QColor(bg_));
+    }
+
+  private:
+    QString bg_, border_;
+};
+
 QFrame* boxed(QWidget* parent, const QString& bg, const QString& border) {
-    auto* f = new QFrame(parent);
-    f->setObjectName("item_box");
-    f->setStyleSheet(QString("QFrame#item_box{background:%1;border:1px solid %2;}").arg(bg, border));
-    return f;
+    return new BoxFrame(parent, bg, border);
 }
 
 // A swatch or its letter: pointing at it tells the colour on the notice line.
