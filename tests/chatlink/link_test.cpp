@@ -138,7 +138,10 @@ TEST(Link, NearColourIsMeasuredAndFewClosePixelsKeepTheGivenOne) {
     {
         kit::Look look{kit::classic(), 14};
         const kit::Colour drawn{84, 170, 80};
-        const kit::KitFrame f = phrase_frame(look, kit::link_line("하늘", PHRASE, drawn));
+        std::vector<kit::KitLine> lines{chat("토끼", "안녕하세요 보스 잡으러 가요"),
+                                        kit::link_line("하늘", PHRASE)};
+        for (auto& l : lines) l.colour = drawn;  // the chat's guild colour a few units off the style's
+        const kit::KitFrame f = kit::make_frame(look, lines, 620, 3 * kit::pitch_of(14) + 20, 20);
         GuildChatEye eye(eye_fonts());
         const auto res = eye.link(f.frame, FONT_CLASSIC, 14, TEXT_RGB, PHRASE);
         ASSERT_TRUE(res) << eye.why.toStdString();
