@@ -279,6 +279,21 @@ TEST(Rank, PodiumBlockPixels) {
 }
 
 TEST_F(StaffTest, CrownsRedrawExactlyTheirFivePages) {
+    // Count every build and in-place redraw of the pages.
+    int draws = 0;
+    for (const QString& key : app->pages.keys()) {
+        PageDesc* d = app->pages.find(key);
+        PageBuilder build = d->build ? d->build : page_builder(*app, key);
+        d->build = [build, &draws](App& a, QWidget* p) {
+            ++draws;
+            build(a, p);
+        };
+        if (PageBuilder redraw = d->redraw)
+            d->redraw = [redraw, &draws](App& a, QWidget* p) {
+                ++draws;
+                redraw(a, p);
+            };
+    }
     struct Row {
         const char* page;
         bool redrawn;
@@ -288,15 +303,25 @@ TEST_F(StaffTest, CrownsRedrawExactlyTheirFivePages) {
     for (const Row& r : rows) {
         show_page(*app, r.page);
         sent.clear();
-        QWidget* before = page();
+        // A half-typed line in the page's first field.
+        QLineEdit* field = page()->findChild<QLineEdit*>();
+        if (field) field->setText("반쯤 친 줄");
+        draws = 0;
         ev({{"ev", "crowns"}, {"map", QJsonObject{}}});
-        EXPECT_EQ(page() != before, r.redrawn) << r.page;
+        EXPECT_EQ(draws, r.redrawn ? 1 : 0) << r.page;
         EXPECT_EQ(app->page, r.page);
+        EXPECT_EQ(take(), "") << r.page;  // a redraw asks for nothing
+        if (field && QString(r.page) == "party") {
+            QLineEdit* now = page()->findChild<QLineEdit*>();
+            ASSERT_TRUE(now);
+            EXPECT_EQ(now->text(), "반쯤 친 줄");
+        }
     }
     show_page(*app, "rank");
-    QWidget* before = page();
-    ev({{"ev", "crowns"}});  // without a map
-    EXPECT_NE(page(), before);
+    draws = 0;
+    ev({{"ev", "crowns"}});  // without a map: stored empty, the page drawn again
+    EXPECT_EQ(draws, 1);
+    EXPECT_TRUE(app->crowns.isEmpty());
 }
 
 TEST_F(StaffTest, SeasonNoticeReadsMissingPartsAsEmpty) {
