@@ -11,6 +11,7 @@
 #include "shell/account_delete.h"
 #include "shell/alt_window.h"
 #include "shell/main_shell.h"
+#include "shell/main_view.h"
 #include "shell/own_chars.h"
 #include "shell/page_routing.h"
 #include "support/qt_test_util.h"

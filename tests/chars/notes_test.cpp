@@ -104,7 +104,7 @@ TEST(PatchNotes, WhichRowsShow) {
     };
     for (const Row& r : table)
         EXPECT_EQ(vers(notes_pick(r.list, r.mode, r.seen, "v1.6.5")), r.want)
-            << r.mode << r.seen.value_or("-");
+            << r.mode << " " << r.seen.value_or("-").toStdString();
     // Rows without a text version are dropped.
     QJsonArray odd = rows({"v1.6.5"});
     odd.append(QJsonObject{{"ver", 5}});
