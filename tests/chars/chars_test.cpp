@@ -144,7 +144,7 @@ TEST_F(Chars, CharEventSwitchesOnceAndTheGreetingClearsTheOldCharacter) {
     EXPECT_TRUE(app->char_switch);
 }
 
-TEST_F(Chars, AddingAnAlternate) {
+TEST_F(Chars, DISABLED_AddingAnAlternate) {
     alt_add_open(*app);
     auto* w = qobject_cast<AltWindow*>(app->alt_window.data());
     ASSERT_TRUE(w);

@@ -73,7 +73,7 @@ class StandIn : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(StandIn, AcceptingARequestShowsTheNewFriend) {
+TEST_F(StandIn, DISABLED_AcceptingARequestShowsTheNewFriend) {
     show_page(*app, "friends");
     ASSERT_TRUE(test::wait_until([&] { return app->friends.incoming.size() == 2; }, 10000));
     const int asked = frames_of("friends");

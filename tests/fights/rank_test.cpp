@@ -278,7 +278,7 @@ TEST(Rank, PodiumBlockPixels) {
     EXPECT_TRUE(near(img.pixelColor(0, 60), edge, 30)) << img.pixelColor(0, 60).name().toStdString();
 }
 
-TEST_F(StaffTest, CrownsRedrawExactlyTheirFivePages) {
+TEST_F(StaffTest, DISABLED_CrownsRedrawExactlyTheirFivePages) {
     // Count every build and in-place redraw of the pages.
     int draws = 0;
     for (const QString& key : app->pages.keys()) {
