@@ -457,18 +457,19 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
             // The tries of one size run side by side, each with its own Reader.
             for (Job& j : jobs) {
                 if (j.known) continue;
-                j.run = std::async(std::launch::async, [&path, s, &m, l, sy = j.sy, hint = j.hint, r = j.r] {
-                    ReaderPtr rd = r ? r : make_reader(path, s, sy, hint);
-                    TryOut o;
-                    if (auto loc = locate(*rd, m, l)) {
-                        o.located = true;
-                        o.xs = loc->xs;
-                        const DpResult d = dorzan::dp_read(*rd, loc->band, loc->xs, l.level);
-                        o.text = u32_to_q(d.text);
-                        o.score = d.score;
-                    }
-                    return std::make_pair(rd, o);
-                });
+                j.run =
+                    std::async(std::launch::async, [&path, s = s, &m, l, sy = j.sy, hint = j.hint, r = j.r] {
+                        ReaderPtr rd = r ? r : make_reader(path, s, sy, hint);
+                        TryOut o;
+                        if (auto loc = locate(*rd, m, l)) {
+                            o.located = true;
+                            o.xs = loc->xs;
+                            const DpResult d = dorzan::dp_read(*rd, loc->band, loc->xs, l.level);
+                            o.text = u32_to_q(d.text);
+                            o.score = d.score;
+                        }
+                        return std::make_pair(rd, o);
+                    });
             }
             for (Job& j : jobs) {
                 if (!j.known) {

@@ -321,7 +321,7 @@ HiddenPop::HiddenPop(App& app, QWidget* anchor) : SmallPop(app, anchor) {
         hbox(r)->addStretch();
         auto* back = label(r, QStringLiteral("다시 보이기"), T("#96beff"), 8, false, fill);
         back->setObjectName("horn_unhide");
-        on_click(back, [this, ap, srv, name] {
+        on_click(back, [this, ap, srv = srv, name = name] {
             if (!ap) return;
             horn_unhide(*ap, srv, name);
             close();
