@@ -19,7 +19,6 @@
 #include "ui/btn.h"
 #include "ui/dialogs.h"
 #include "ui/json_util.h"
-#include "ui/kit_host.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
 #include "ui/toasts.h"
@@ -152,14 +151,13 @@ void horn_alert_check(App& app, const QString& srv, const QList<HornLine>& lines
         if (word.isEmpty()) continue;
         const QString cut =
             code_points(l.msg) > 30 ? cut_code_points(l.msg, 29) + QStringLiteral("…") : l.msg;
-        KitHost* host = kit_host();
-        if (Toasts* t = host ? host->toasts() : nullptr) {
+        {
             QPointer<App> ap(&app);
-            t->show(QStringLiteral("거뿔:") + srv, horn_toast_text(l.n, l.msg),
-                    QStringLiteral("🔔 거뿔 · ") + word + QStringLiteral(" · ") + srv,
-                    [ap, srv](const QString&) {
-                        if (ap) horn_open(*ap, srv);
-                    });
+            app.toasts().show(QStringLiteral("거뿔:") + srv, horn_toast_text(l.n, l.msg),
+                              QStringLiteral("🔔 거뿔 · ") + word + QStringLiteral(" · ") + srv,
+                              [ap, srv](const QString&) {
+                                  if (ap) horn_open(*ap, srv);
+                              });
         }
         if (a.sound) play_ding();
         return;

@@ -10,7 +10,6 @@
 #include "shell/page_routing.h"
 #include "ui/child_window.h"
 #include "ui/json_util.h"
-#include "ui/kit_host.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
 #include "ui/toasts.h"
@@ -35,11 +34,8 @@ void light_dot(App& app) {
 }
 
 void toast(App& app, const QString& key, const QString& text, const QString& title) {
-    KitHost* host = kit_host();
-    Toasts* t = host ? host->toasts() : nullptr;
-    if (!t) return;
     QPointer<App> ap(&app);
-    t->show(key, text, title, [ap](const QString&) {
+    app.toasts().show(key, text, title, [ap](const QString&) {
         if (ap) show_page(*ap, QStringLiteral("party"));
     });
 }
@@ -188,17 +184,13 @@ void party_ask(App& app, const QJsonObject& p) {
     QPointer<App> ap(&app);
     const QJsonValue id = p.value("id");
     auto* w = new AskName(
-        kit_host(), QStringLiteral("파티 신청"),
+        &app.kit(), QStringLiteral("파티 신청"),
         str(p, "where") + QStringLiteral(" · 한마디를 적어 주세요 (안 적어도 됩니다)"),
         [ap, id](const QString& word) {
             if (ap) ap->send({{"do", "party_ask"}, {"id", id}, {"word", word.trimmed()}});
         },
         {}, 40, QStringLiteral("신청"), true);
     w->setObjectName("party_ask_prompt");
-    if (!w->parentWidget() && app.root) {  // goes with the hub's root
-        w->setParent(app.root, w->windowFlags() | Qt::Window);
-        w->show();
-    }
 }
 
 void party_voice(App& app, const QJsonObject& p) {

@@ -12,7 +12,6 @@
 #include "market/party_places.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
-#include "ui/kit_host.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
@@ -43,19 +42,13 @@ void empty_layout(QLayout* l) {
     }
 }
 
-// A window made before the hub is the kit's host goes with the hub's root all the same.
-void adopt(QWidget* w, App& app) {
-    if (!w->parentWidget() && app.root) w->setParent(app.root, w->windowFlags() | Qt::Window);
-}
-
 }  // namespace
 
 // ---- posting
 
 PartyNewWindow::PartyNewWindow(App& app)
-    : ChildWindow(kit_host(), QStringLiteral("파티 올리기"), W, H), app_(app) {
+    : ChildWindow(&app.kit(), QStringLiteral("파티 올리기"), W, H), app_(app) {
     setObjectName("party_new_window");
-    adopt(this, app);
     set_bg(this, MAIN_BG);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(22, 16, 22, 16);
@@ -185,9 +178,8 @@ void PartyNewWindow::closeEvent(QCloseEvent* e) {
 // ---- requests
 
 PartyAskWindow::PartyAskWindow(App& app, const QJsonObject& party)
-    : ChildWindow(kit_host(), QStringLiteral("신청한 사람"), W, H), app_(app), pid_(party.value("id")) {
+    : ChildWindow(&app.kit(), QStringLiteral("신청한 사람"), W, H), app_(app), pid_(party.value("id")) {
     setObjectName("party_ask_window");
-    adopt(this, app);
     set_bg(this, MAIN_BG);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(18, 14, 18, 12);

@@ -264,15 +264,15 @@ TEST_F(HornTest, AlertsRaiseOneToastAndOneChimePerBatch) {
         app->horn_alert.srv = r.watched;
         app->horn_hidden = {{"류트", "숨김"}};
         feed({{"ev", "horn"}, {"srv", r.srv}, {"list", r.batch}});
-        ASSERT_EQ(host.t->items().size(), r.toasts) << r.what;
+        ASSERT_EQ(app->toasts().items().size(), r.toasts) << r.what;
         EXPECT_EQ(fake->wavs.size(), r.chimes) << r.what;
         if (r.toasts) {
-            EXPECT_EQ(host.t->items()[0].key, "거뿔:" + r.srv) << r.what;
-            const QStringList texts = toast_texts(host.t->items()[0].win);
+            EXPECT_EQ(app->toasts().items()[0].key, "거뿔:" + r.srv) << r.what;
+            const QStringList texts = toast_texts(app->toasts().items()[0].win);
             EXPECT_TRUE(texts.contains(r.title)) << r.what << texts.join('|').toStdString();
             EXPECT_TRUE(texts.contains(r.text)) << r.what << texts.join('|').toStdString();
         }
-        host.t->close_all();
+        app->toasts().close_all();
     }
     EXPECT_EQ(horn_toast_text("a", m30), "a : " + m30);
     EXPECT_EQ(horn_toast_text("a", m31), "a : " + m30.left(29) + "…");
@@ -284,13 +284,13 @@ TEST_F(HornTest, AlertsRaiseOneToastAndOneChimePerBatch) {
     app->horn_alert.sound = false;
     feed({{"ev", "horn"}, {"srv", "류트"}, {"list", QJsonArray{line(1, "a", "브리")}}});
     feed({{"ev", "horn"}, {"srv", "류트"}, {"list", QJsonArray{line(2, "b", "브리 2")}}});
-    EXPECT_EQ(host.t->items().size(), 1);
+    EXPECT_EQ(app->toasts().items().size(), 1);
     feed({{"ev", "horn"}, {"srv", "울프"}, {"list", QJsonArray{line(3, "c", "브리")}}});
-    EXPECT_EQ(host.t->items().size(), 2);
+    EXPECT_EQ(app->toasts().items().size(), 2);
     EXPECT_TRUE(fake->wavs.isEmpty());
     // History never alerts.
     feed(hist("류트", {line(9, "a", "브리")}));
-    EXPECT_EQ(host.t->items().size(), 2);
+    EXPECT_EQ(app->toasts().items().size(), 2);
 }
 
 TEST_F(HornTest, KeywordsFirstLoginAndTheFile) {
@@ -483,10 +483,10 @@ TEST_F(HornTest, Shots) {
         feed({{"ev", "horn"},
               {"srv", "류트"},
               {"list", QJsonArray{line(900, "루나", "루나 : 브리 같이 가요 [1/4명]")}}});
-        ASSERT_FALSE(host.t->items().isEmpty());
+        ASSERT_FALSE(app->toasts().items().isEmpty());
         test::spin(400);
-        host.t->items().last().win->grab().save(out + "/horn_toast_" + theme + ".png");
-        host.t->close_all();
+        app->toasts().items().last().win->grab().save(out + "/horn_toast_" + theme + ".png");
+        app->toasts().close_all();
     }
     theme_set_current("night");
     palette_init();

@@ -15,29 +15,10 @@
 #include "shell/page_routing.h"
 #include "support/qt_test_util.h"
 #include "ui/anim.h"
-#include "ui/kit_host.h"
 #include "ui/platform_services.h"
 #include "ui/toasts.h"
 
 namespace dorzan::test {
-
-struct ToastRoot : KitHost {
-    QWidget root_window, main;
-    std::unique_ptr<Toasts> t;
-    QWidget* root() override { return &root_window; }
-    QWidget* main_window() override { return &main; }
-    Toasts* toasts() override { return t.get(); }
-};
-
-// One for the test program: a toast's timers may outlive a test, never the toasts themselves.
-inline ToastRoot& toast_root() {
-    static ToastRoot* r = [] {
-        auto* h = new ToastRoot;
-        h->t = std::make_unique<Toasts>(*h);
-        return h;
-    }();
-    return *r;
-}
 
 class MarketTest : public ::testing::Test {
   protected:
@@ -55,20 +36,23 @@ class MarketTest : public ::testing::Test {
             sent << r;
             return link_up;
         };
-        app.reset();
+        drop_app();
         app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
         app->me.nick = app->me.main = "LT하늘";
         app->me.verified = true;
-        host.t->close_all();
-        set_kit_host(&host);
     }
     void TearDown() override {
-        set_kit_host(nullptr);
-        host.t->close_all();
-        app.reset();
+        drop_app();
         main_hooks() = MainHooks{};
         set_base_dir(old_base);
         set_anim_instant(false);
+    }
+    // Toasts dropped meanwhile go with their timers before the hub and its toasts do.
+    void drop_app() {
+        if (!app) return;
+        app->toasts().close_all();
+        spin(20);
+        app.reset();
     }
     void open_page(const QString& key) {
         open_main(*app);
@@ -102,7 +86,6 @@ class MarketTest : public ::testing::Test {
     FakePlatformScope fake;
     QTemporaryDir dir;
     QString old_base;
-    ToastRoot& host = toast_root();
     std::unique_ptr<App> app;
     MainView* mv = nullptr;
     QList<QJsonObject> sent;

@@ -324,3 +324,67 @@ TEST(PartyPlaces, TableAndReasons) {
     EXPECT_EQ(party_need(QJsonObject{{"need", 0}}), 1);
     EXPECT_EQ(party_now(QJsonObject{{"count", "3"}, {"mates", QJsonArray{"a", "b"}}}), 2);
 }
+
+// Pictures of the page and its windows: DORZAN_SHOT_DIR=/tmp/x ./party_test --gtest_filter=*Shots*
+TEST_F(PartyTest, Shots) {
+    const QString out = qEnvironmentVariable("DORZAN_SHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP();
+    set_anim_instant(false);
+    for (const QString theme : {"night", "light"}) {
+        theme_set_current(theme);
+        palette_init();
+        make();
+        app->discord = QJsonObject{{"linked", true}, {"ready", true}};
+        QJsonObject mine = party(1, "브리 레흐", "LT하늘", 4, {"LT하늘", "LT바람", "LT구름"}, 60);
+        mine["guild"] = "달빛";
+        mine["word"] = "딜러 구해요 · 첫 트 아님";
+        mine["asks"] = QJsonArray{QJsonObject{{"nick", "LT가람"}, {"word", "힐러 갑니다"}, {"guild", "새벽"}},
+                                  QJsonObject{{"nick", "LT나래"}, {"word", ""}}};
+        QJsonObject joined = party(2, "글렌 베르나", "LT세바", 8, {"LT세바", "LT하늘", "LT루나"}, 1500);
+        joined["voice"] = 2;
+        joined["guests"] = 1;
+        QJsonObject full = party(3, "크롬 바스", "LT별빛", 4, {"LT별빛", "a", "b", "c"});
+        full["closed"] = true;
+        full["closed_why"] = "full";
+        QJsonObject horn = party(4, "크롬 바스 심연", "LT글렌", 4, {"LT글렌"}, 300);
+        horn["horn"] = true;
+        horn["roles"] = "힐러, 탱커";
+        horn["word"] = "심연 한 바퀴";
+        horn["horn_text"] = "글렌 : [채널 3] 크롬 바스 심연 힐러 탱커 구해요 [1/4명]";
+        QJsonObject asked = party(5, "마그 멜", "LT초코", 8, {"LT초코"});
+        asked["asks"] = QJsonArray{QJsonObject{{"nick", "LT하늘"}}};
+        open({mine, joined, full, horn, asked, party(6, "테흐 두인", "LT모리", 4, {"LT모리"})});
+        app->root->resize(1100, 1100);
+        feed({{"ev", "party_gone_mine"}, {"where", "탈라 가흐"}, {"why", "expired"}});
+        auto shot = [&](QWidget* w, const QString& name) {
+            test::spin(200);
+            ASSERT_TRUE(w && w->isVisible()) << name.toStdString();
+            const QImage img = w->grab().toImage();
+            img.save(out + "/party_" + name + "_" + theme + ".png");
+        };
+        shot(app->root, "page");
+        const QImage page = app->root->grab().toImage();
+        EXPECT_EQ(page.pixelColor(page.width() - 30, page.height() - 40).name(), QColor(MAIN_BG).name());
+        party_new_open(*app);
+        shot(app->party_win, "post_listed");
+        qobject_cast<PartyNewWindow*>(app->party_win.data())->pick(PARTY_FREE);
+        shot(app->party_win, "post_free");
+        qobject_cast<PartyNewWindow*>(app->party_win.data())->close_window();
+        party_asks_open(*app, mine);
+        shot(app->party_ask_win, "requests");
+        qobject_cast<PartyAskWindow*>(app->party_ask_win.data())->close_window();
+        QJsonObject hp = horn;
+        hp["ev"] = "party_auto";
+        hp["by"] = "LT하늘";
+        hp["asks"] = QJsonArray{QJsonObject{{"nick", "LT가람"}, {"word", "원딜 갑니다"}}};
+        feed(hp);
+        shot(app->hp_win, "popup");
+        hp["ev"] = "party_one";
+        hp["closed"] = true;
+        hp["closed_why"] = "full";
+        feed(hp);
+        shot(app->hp_win, "popup_full");
+    }
+    theme_set_current("night");
+    palette_init();
+}
