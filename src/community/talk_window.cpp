@@ -13,15 +13,6 @@
 
 namespace dorzan {
 
-namespace {
-QFrame* hline(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    set_bg(line, LINE);
-    return line;
-}
-}  // namespace
-
 TalkWindow::TalkWindow(KitHost* host, const QString& title, int w, int h) : ChildWindow(host, title, w, h) {}
 
 void TalkWindow::add_talk(QVBoxLayout* col, const QString& input_name, const std::function<void()>& send) {
