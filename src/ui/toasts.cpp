@@ -95,8 +95,9 @@ bool Toasts::alive(QWidget* win) const {
 void Toasts::after(QWidget* win, int ms, std::function<void()> fn) {
     // The timer goes with the window; a toast dropped meanwhile is skipped as well.
     QPointer<QWidget> guard(win);
-    QTimer::singleShot(int(std::lround(ms * time_scale)), win, [this, guard, fn = std::move(fn)] {
-        if (alive(guard)) fn();
+    std::weak_ptr<char> life = life_;
+    QTimer::singleShot(int(std::lround(ms * time_scale)), win, [this, life, guard, fn = std::move(fn)] {
+        if (!life.expired() && alive(guard)) fn();
     });
 }
 
