@@ -208,11 +208,12 @@ DetailWindow::DetailWindow(App& app, const QJsonObject& listing, const QString& 
         auto* in = new QHBoxLayout;
         in->setSpacing(8);
         cmt_box_ = new CmtBox(cmt_tab_, [this] { cmt_send(); });
-        in->addWidget(cmt_box_, 1);
+        in->addWidget(cmt_box_);
         auto* go = new Btn(
             cmt_tab_, "남기기", [this] { cmt_send(); }, true);
         go->setObjectName("cmt_send");
         in->addWidget(go);
+        in->addStretch(1);
         cl->addLayout(in);
         cmt_tab_->hide();
         col->addWidget(cmt_tab_, 1);
@@ -223,8 +224,8 @@ DetailWindow::DetailWindow(App& app, const QJsonObject& listing, const QString& 
     auto* foot = new QWidget(this);
     foot->setFixedHeight(56);
     auto* fl = new QHBoxLayout(foot);
-    fl->setContentsMargins(20, 0, 20, 0);
-    fl->setSpacing(8);
+    fl->setContentsMargins(12, 0, 12, 0);
+    fl->setSpacing(2);
     auto* write = new Btn(
         foot, "이 아이템으로 거래 글 쓰기",
         [&app, listing] {
@@ -279,8 +280,9 @@ void DetailWindow::money_row(const QString& title, const QString& sub, std::opti
                              const QString& title_fg) {
     auto* row = new QWidget(money_);
     row->setObjectName("money_row");
+    row->setFixedHeight(36);
     auto* l = new QHBoxLayout(row);
-    l->setContentsMargins(0, 7, 0, 7);
+    l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(6);
     const bool gold_row = !title_fg.isEmpty();
     QLabel* t = label(row, title, gold_row ? title_fg : SILVER, 10);
@@ -289,7 +291,7 @@ void DetailWindow::money_row(const QString& title, const QString& sub, std::opti
     if (!sub.isEmpty()) {
         QLabel* s = label(row, sub, FAINT, 8);
         s->setObjectName("money_sub");
-        l->addWidget(s, 0, Qt::AlignBottom);
+        l->addWidget(s, 0, Qt::AlignVCenter);
     }
     l->addStretch(1);
     if (more) {
@@ -314,7 +316,7 @@ void DetailWindow::money_row(const QString& title, const QString& sub, std::opti
         v->setObjectName("money_value");
         l->addWidget(v);
         QLabel* u = label(row, unit, gold_row ? GOLD : DIM, 8);
-        l->addWidget(u, 0, Qt::AlignBottom);
+        l->addWidget(u, 0, Qt::AlignVCenter);
     }
     money_col_->addWidget(row);
     money_col_->addWidget(rule(money_, T("#2e344a")));

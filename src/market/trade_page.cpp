@@ -150,6 +150,7 @@ void refill(App& app, QWidget* root) {
 TradeQueryBox::TradeQueryBox(App& app, QWidget* parent)
     : HintEntry(parent, "아이템 이름으로 찾기", {}, 22), app_(app) {
     setObjectName("trade_box");
+    setFocusPolicy(Qt::ClickFocus);  // the hint shows until the user comes to the box
 }
 
 void TradeQueryBox::keyPressEvent(QKeyEvent* e) {
