@@ -102,10 +102,11 @@ class OverlayX11 : public ::testing::Test {
 
 TEST_F(OverlayX11, OverTheGameHiddenBehindAnotherProgramAndClicksPassThrough) {
     ASSERT_TRUE(activate(&game));
+    const GameRect g{120, 90, 1280, 720};
+    ASSERT_TRUE(wait_until([&] { return game_rect() == g; }, 10000));
     GameChatOverlay& ov = hub().overlay();
     ov.add({{"from", "LT가람"}, {"text", "게임 위에 보여요"}});
     ASSERT_TRUE(ov.shown);
-    const GameRect g{game.client_origin().x(), game.client_origin().y(), 1280, 720};
     ASSERT_EQ(ov.game(), g);
     const OvlBox b = *ov.box;
     EXPECT_EQ(b, ov.place(b.w, b.h));
@@ -207,6 +208,8 @@ TEST_F(OverlayX11, Shots) {
     const QString out = qEnvironmentVariable("DORZAN_SHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "DORZAN_SHOT_DIR not set";
     QDir().mkpath(out);
+    // The shipped fonts lie beside the client.
+    if (!qEnvironmentVariableIsEmpty("DORZAN_TEST_BIN")) set_exe_dir(qEnvironmentVariable("DORZAN_TEST_BIN"));
     // DORZAN_SHOT_COMPOSITOR=1: a compositor runs for this row only, and the picture form is used.
     const bool composited = qEnvironmentVariable("DORZAN_SHOT_COMPOSITOR") == "1";
     QProcess comp;
