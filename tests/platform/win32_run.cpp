@@ -139,6 +139,10 @@ int main() {
     oex = GetWindowLongPtrW(ovl, GWL_EXSTYLE);
     std::printf("ovl-style-off %d %d\n", (oex & WS_EX_LAYERED) ? 1 : 0, (oex & WS_EX_TRANSPARENT) ? 1 : 0);
     ShowWindow(ovl, SW_SHOWNOACTIVATE);
+    int ox = 0, oy = 0;
+    const bool placed =
+        window_origin(reinterpret_cast<std::uintptr_t>(ovl), ox, oy);  // before its first push
+    std::printf("ovl-origin %d %d %d\n", placed ? 1 : 0, ox, oy);
     std::vector<unsigned char> pic(40 * 20 * 4);
     for (size_t i = 0; i < pic.size(); i += 4)
         pic[i] = 30, pic[i + 1] = 200, pic[i + 2] = 10, pic[i + 3] = 255;
@@ -150,9 +154,6 @@ int main() {
     std::vector<unsigned char> seen(4);
     const bool grabbed = grab(710, 605, 1, 1, seen.data());
     std::printf("ovl-push %d %d %d %d %d\n", pushed ? 1 : 0, grabbed ? 1 : 0, seen[0], seen[1], seen[2]);
-    int ox = 0, oy = 0;
-    std::printf("ovl-origin %d %d %d\n", window_origin(reinterpret_cast<std::uintptr_t>(ovl), ox, oy) ? 1 : 0,
-                ox, oy);
     perr.clear();
     const bool refused = !layer.push(reinterpret_cast<std::uintptr_t>(side), pic.data(), 40, 20, 0, 0, &perr);
     std::printf("ovl-push-bad %d %d\n", refused ? 1 : 0, perr.rfind(L"UpdateLayeredWindow", 0) == 0 ? 1 : 0);
