@@ -136,12 +136,17 @@ TEST_F(OverlayWindowTest, SwatchOfAStoredUpperCaseColourIsOutlined) {
 }
 
 TEST_F(OverlayWindowTest, HotkeyLineTurnsRedAfterAFailedRegistration) {
+    fake->hotkey_fails = true;  // another program holds the key
     OverlayWindow* w = open();
     auto* line = w->body->findChild<QLabel*>("ovl_hotkey");
     ASSERT_TRUE(line);
     EXPECT_EQ(line->text(), "Ctrl + Shift + G : 보이기 / 숨기기");
-    ov().q.put("fail");
-    ov().tick();
+    // The hotkey thread's note comes through the queue at a timer turn; the line shows it at the next render.
+    EXPECT_TRUE(wait_until([&] {
+        ov().tick();
+        return !ov().hot_ok;
+    }));
+    EXPECT_EQ(w->body->findChild<QLabel*>("ovl_hotkey")->text(), "Ctrl + Shift + G : 보이기 / 숨기기");
     w->render();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     line = w->body->findChild<QLabel*>("ovl_hotkey");
