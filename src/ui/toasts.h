@@ -9,7 +9,6 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 namespace dorzan {
 
@@ -63,8 +62,6 @@ class Toasts : public QObject {
     KitHost& app_;
     QList<Item> items_;  // oldest first
     QPixmap badge_;
-    // Timers of windows already dropped (deleted later) can outlive the stack; they check this.
-    std::shared_ptr<char> life_ = std::make_shared<char>();
 };
 
 }  // namespace dorzan
