@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QMap>
+#include <QTimeZone>
 
 #include "demo.h"
 
