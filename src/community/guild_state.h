@@ -1,12 +1,16 @@
 #pragma once
 // The user's guild as the hub keeps it.
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 namespace dorzan {
+
+class App;
 
 struct GuildState {
     std::optional<QJsonObject> guild;  // GuildInfo, nothing outside a guild
@@ -15,6 +19,9 @@ struct GuildState {
     QString guild_tab_prev = QStringLiteral("mates");
     bool guild_waiting = false;
     QPointer<QWidget> ginvite_win;
+    std::optional<QJsonArray> gev;  // the guild events list
+    // Brings the game chat reader in line with the record's relay switches (the reader fills it).
+    std::function<void(App&)> relay_sync;
 };
 
 }  // namespace dorzan
