@@ -204,6 +204,10 @@ void build_chat(App& app, QWidget* page) {
     bl->setContentsMargins(16, 12, 8, 12);
     bl->setSpacing(8);
     panel->entry = hint_entry(bar, QStringLiteral("채팅 입력 (Enter 로 보내기)"));
+    // The input fills the bar's width.
+    panel->entry->setMinimumWidth(0);
+    panel->entry->setMaximumWidth(QWIDGETSIZE_MAX);
+    panel->entry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     panel->entry->installEventFilter(new EnterSends(panel->entry, app));
     bl->addWidget(panel->entry, 1);
     QPointer<App> ap(&app);

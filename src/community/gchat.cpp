@@ -471,6 +471,10 @@ void build_gchat(App& app, QWidget* page) {
     bl->setSpacing(8);
     panel->entry =
         hint_entry(bar, QStringLiteral("길드 채팅 (Enter 로 보내기 · @동맹 으로 시작하면 동맹 길드에도)"));
+    // The input fills the bar's width.
+    panel->entry->setMinimumWidth(0);
+    panel->entry->setMaximumWidth(QWIDGETSIZE_MAX);
+    panel->entry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     panel->entry->installEventFilter(new GchatKeys(panel->entry, app));
     bl->addWidget(panel->entry, 1);
     bl->addWidget(new Btn(
