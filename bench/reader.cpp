@@ -10,7 +10,7 @@
 #include <ctime>
 #include <random>
 
-#include "../tests/chatlink/chat_kit.cpp"
+#include "chat_kit.h"
 #include "chatlink/group_product.h"
 #include "chatlink/guild_chat_eye.h"
 

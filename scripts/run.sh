@@ -25,6 +25,8 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORZAN_BENCH
   "-DDORZAN_SERVER=$server" "-DDORZAN_SUPA_URL=$supa_url" "-DDORZAN_SUPA_KEY=$supa_key" >/dev/null
 targets=(dorzan)
 [ "$use_peer" = 1 ] && targets+=(dorzan_peer_main)
+# DORZAN_DEMO_GAME=1: a stand-in game window beside the client, for the screen-reading workers.
+[ "${DORZAN_DEMO_GAME:-0}" = 1 ] && targets+=(dorzan_demo_game)
 cmake --build "$BUILD" -j "${JOBS:-4}" --target "${targets[@]}"
 
 peer_pid=""
@@ -50,8 +52,14 @@ if [ "$use_peer" = 1 ]; then
   done
 fi
 
+client=("$BUILD/bin/dorzan")
+if [ "${DORZAN_DEMO_GAME:-0}" = 1 ]; then
+  # The game first, then the client; the game ends with the client.
+  client=(bash -c '"$1" & game=$!; trap "kill $game 2>/dev/null" EXIT; "$2"' _ "$BUILD/bin/dorzan_demo_game"
+    "$BUILD/bin/dorzan")
+fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1920x1080x24" "$BUILD/bin/dorzan"
+  xvfb-run -a -s "-screen 0 1920x1080x24" "${client[@]}"
 else
-  "$BUILD/bin/dorzan"
+  "${client[@]}"
 fi

@@ -11,6 +11,8 @@
 
 int main(int argc, char** argv) {
     using namespace dorzan;
+    // A worker makes no QApplication and never reaches the client's steps.
+    if (auto rc = run_worker_if_asked(argc, argv)) return *rc;
     const bool self = qEnvironmentVariable("DORZAN_SELFTEST") == QLatin1String("1");
     // The self-test makes no window and needs no display.
     if (self && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -18,7 +20,6 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     process_setup();
-    if (auto rc = run_worker_if_asked(argc, argv)) return *rc;
     if (self) return selftest();
     try {
         enable_dpi_awareness();

@@ -117,7 +117,7 @@ void draw_pole_flag(QPainter& p, const Look& k) {
 }
 
 // One spear standing upright about (36, 40) with its pennant to the given side (+1 right, -1 left).
-void spear(QPainter& p, const Look& k, int side) {
+void spear(QPainter& p, const Look& k, qreal side) {
     const QPainterPath pennant =
         closed({{36, 15}, {36 + side * 24, 18}, {36 + side * 16, 24.5}, {36 + side * 24, 31}, {36, 34}});
     cloth(p, pennant, k, {36, 14}, {36.0 + side * 24, 34});

@@ -4,7 +4,7 @@
 # KS X 1001 syllables, decoded at build time by our own small generator.
 add_executable(ks_gen ${CMAKE_CURRENT_SOURCE_DIR}/chatlink/ks_gen.c)
 set_target_properties(ks_gen PROPERTIES LINKER_LANGUAGE C)
-set(_ks_inc ${CMAKE_BINARY_DIR}/generated/ks_syllables.inc)
+set(_ks_inc ${PROJECT_BINARY_DIR}/generated/ks_syllables.inc)
 add_custom_command(OUTPUT ${_ks_inc}
   COMMAND ks_gen > ${_ks_inc}.tmp
   COMMAND ${CMAKE_COMMAND} -E rename ${_ks_inc}.tmp ${_ks_inc}
@@ -18,9 +18,8 @@ set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/chatlink/ks_syllables.cp
 find_path(EIGEN3_INCLUDE Eigen/Dense PATH_SUFFIXES eigen3)
 if(EIGEN3_INCLUDE AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|amd64")
   set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/chatlink/group_product_avx2.cpp PROPERTIES
-    COMPILE_OPTIONS "-mavx2;-mfma;-O3"
-    COMPILE_DEFINITIONS "DORZAN_EIGEN_AVX2;EIGEN_DONT_PARALLELIZE;EIGEN_MPL2_ONLY"
-    INCLUDE_DIRECTORIES ${EIGEN3_INCLUDE})
+    COMPILE_OPTIONS "-mavx2;-mfma;-O3;-isystem;${EIGEN3_INCLUDE}"
+    COMPILE_DEFINITIONS "DORZAN_EIGEN_AVX2;EIGEN_DONT_PARALLELIZE;EIGEN_MPL2_ONLY")
   target_compile_definitions(dorzan_core PRIVATE DORZAN_HAVE_AVX2_PRODUCT)
 endif()
 
@@ -46,13 +45,13 @@ function(dorzan_reader_font name)
     message(WARNING "reader font ${name} not found")
     return()
   endif()
-  foreach(dir ${CMAKE_BINARY_DIR}/bin ${CMAKE_BINARY_DIR}/bench)
+  foreach(dir ${PROJECT_BINARY_DIR}/bin ${PROJECT_BINARY_DIR}/bench)
     configure_file(${_src} ${dir}/${name} COPYONLY)
   endforeach()
 endfunction()
 dorzan_reader_font(NanumGothicBold.ttf
-  ${CMAKE_SOURCE_DIR}/resources/NanumGothicBold.ttf
+  ${PROJECT_SOURCE_DIR}/resources/NanumGothicBold.ttf
   /usr/share/fonts/truetype/nanum/NanumGothicBold.ttf)
 dorzan_reader_font(Kernoa_Classic_TTF.ttf
-  ${CMAKE_SOURCE_DIR}/resources/Kernoa_Classic_TTF.ttf
+  ${PROJECT_SOURCE_DIR}/resources/Kernoa_Classic_TTF.ttf
   /usr/share/fonts/truetype/unfonts-core/UnDotumBold.ttf)

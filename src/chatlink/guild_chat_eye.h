@@ -1,8 +1,11 @@
 #pragma once
 // The guild-chat eye: reads the new guild chat lines out of a grab of the game's chat area.
+#include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
 #include <opencv2/core.hpp>
 #include <optional>
 #include <string>
@@ -24,6 +27,47 @@ inline constexpr double SY_TRY[] = {0.0, 0.25, 0.5, 0.75};
 inline constexpr double NEW_LINE = 0.8;
 inline constexpr double FIX_LIFE = 1800;
 inline constexpr int CACHE_MAX = 300, RECENT_MAX = 200, TAB_TEXTS_MAX = 300;
+
+inline const QString LINK_HEAD = QStringLiteral("도르잔 연동");
+inline constexpr double LINK_OK = 0.6;
+inline constexpr int MIN_SIZE = 13;
+
+inline constexpr int FIX_MAXDIFF = 4, FIX_RANK = 20, FIX_RANK_JAMO = 300, FIX_RANK_SPLIT = 60,
+                     FIX_RANK_AI = 120;
+
+// The outcome of a link: letters of the phrase matched, letters of the phrase, learned glyphs.
+struct LinkResult {
+    int hit = 0, n = 0;
+    BankImages learned;
+};
+
+// A link's progress: stage word ("found", "fit", "learn") and a fraction 0..1.
+using LinkProgress = std::function<void(const QString& stage, double frac)>;
+
+struct Aligned {
+    std::vector<std::pair<char32_t, int>> placed;  // character and its band column
+    double err = 0;
+};
+
+struct AiLearn {
+    std::optional<QString> body;
+    BankImages learned;
+    QStringList rejected;
+};
+
+// One try of a link: a size, offset and hinting on one candidate line, and how its reading fared.
+struct LinkTry {
+    int hit = 0, n = 0, size = 0;
+    double sy = 0;
+    QString hint;
+    int line = 0;  // index among the candidate lines
+    std::string rkey;
+    int xs = 0;
+    QString text;
+    double score = 0, prefix = 0;
+};
+
+struct LinkMemory;
 
 struct LineMemo {
     ReaderPtr r;
@@ -101,7 +145,33 @@ class GuildChatEye {
     // Replaces the calibrated Reader; the line cache follows it.
     void set_reader(ReaderPtr r);
 
+    // Calibration by a link phrase.
+    std::optional<LinkResult> link(const cv::Mat& frame, const QString& font, int px, const Rgb& given,
+                                   const QString& phrase, const LinkProgress& progress = {});
+    bool quick_found(const cv::Mat& frame, const QString& font_path, int px, const QString& phrase);
+    Aligned align_known(Reader& r, const cv::Mat& band, int x, const std::u32string& text) const;
+    static std::pair<int, int> link_hit(const QString& phrase, const QString& text);
+    static bool is_link_line(const QString& text);
+    QJsonObject dump() const;
+    bool load(const QJsonObject& cal);
+    // The last link's tries in their order, and the index of the one it chose (-1: none).
+    std::vector<LinkTry> link_tries;
+    int link_pick = -1;
+
+    // Learning from corrections.
+    QStringList fix_why;
+    std::pair<BankImages, QString> learn_fix(const QString& line, const QString& body);
+    AiLearn learn_ai(const QString& line, const QString& body);
+
+    ~GuildChatEye();
+    GuildChatEye(const GuildChatEye&) = delete;
+    GuildChatEye& operator=(const GuildChatEye&) = delete;
+
   private:
+    std::shared_ptr<LinkMemory> link_mem_;
+    LinkMemory& link_mem();
+    bool quick_in(const cv::Mat& cmap, const std::vector<LineBox>& lines, const QString& font_path, int px,
+                  const QString& phrase);
     double now() const { return clock(); }
     void cache_put(const std::string& k, const QString& text);
 };

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-class QProcess;
+#include "hub/worker_pipe.h"
 
 namespace dorzan {
 
@@ -30,8 +30,9 @@ RelayOptions relay_load();
 
 struct RelayState {
     RelayOptions relay_opt;
-    QPointer<QProcess> relay_proc;
-    QJsonObject relay_prog;  // link progress {stage, frac, t0}
+    std::unique_ptr<WorkerProc> relay_proc;  // the reader worker while one is held
+    std::shared_ptr<FrameQueue> relay_q;     // its notes; made at the first start, kept for the run
+    QJsonObject relay_prog;                  // link progress {stage, frac, t0}
 };
 
 struct OverlayState {

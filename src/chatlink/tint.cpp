@@ -272,7 +272,8 @@ Tinted tint(const cv::Mat& frame, const Reader* r, std::optional<int> chat_x, co
         for (auto it = freq.begin(); it != freq.end(); ++it)
             if (it->second > top->second) top = it;
         if (top->second < 12) continue;
-        const auto [cr, cg, cbl] = top->first;
+        // Plain copies: the lambdas below capture them, which clang 14 refuses for structured bindings.
+        const auto cr = std::get<0>(top->first), cg = std::get<1>(top->first), cbl = std::get<2>(top->first);
         const float cf[3] = {float(cr), float(cg), float(cbl)};
         if (dist(cf, rgb) <= TINT_SAME) continue;
         const double c2 = double(cr) * cr + double(cg) * cg + double(cbl) * cbl;

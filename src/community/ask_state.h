@@ -14,6 +14,7 @@ struct AskState {
     QString ask_shot;
     QPointer<QWidget> ask_text;
     std::optional<QJsonArray> ask_list, ask_wait_list;
+    int ask_wait_n = 0;  // waiting questions, from `ask_count`, shown when the main window opens
 };
 
 }  // namespace dorzan

@@ -8,7 +8,7 @@
 
 #include "community/chat_model.h"
 #include "community/chat_row.h"
-#include "community/people_seam.h"
+#include "community/friends.h"
 #include "hub/app.h"
 #include "hub/hooks.h"
 #include "shell/home_page.h"
@@ -124,7 +124,7 @@ void got_chat(App& app, const QJsonObject& ev) {
     const QString from = str(line, "from");
     const bool mine = app.is_me(from);
     if (mine && str(line, "text") == app.chat_pending) app.chat_pending.clear();
-    if (chat_blocked(app).contains(from)) return;
+    if (blocked_names(app).contains(from)) return;
     ChatPanel* p = chat_panel(app);
     if (p && p->list && app.page == QLatin1String("chat") && ch == app.chat_ch) {
         const bool end = p->list->at_end(0.98);
@@ -232,7 +232,7 @@ void build_chat(App& app, QWidget* page) {
                                                  QMargins(0, 8, 0, 4), [ap, shown] {
                                                      if (ap) chat_more_ask(*ap, shown);
                                                  }));
-    const QSet<QString> blocked = chat_blocked(app);
+    const QSet<QString> blocked = blocked_names(app);
     for (const QJsonValue& v : buf) {
         if (!v.isObject()) continue;
         const QJsonObject item = v.toObject();

@@ -1,6 +1,7 @@
 // Registers public chat with the hub: router branches, steps, pages and slots.
 #include "community/chat.h"
 #include "community/chat_model.h"
+#include "community/gchat.h"
 #include "hub/app.h"
 #include "hub/features.h"
 #include "shell/main_view.h"
@@ -45,7 +46,7 @@ void got_old(App& app, const QJsonObject&) {
     }
     app.gchat_log = chat_fresh(app.gchat_log);
     if (app.page == QLatin1String("chat")) chat_redraw(app);
-    if (app.page == QLatin1String("gchat")) show_page(app, QStringLiteral("gchat"), true);
+    if (app.page == QLatin1String("gchat")) gchat_redraw(app);
 }
 
 void got_wipe(App& app, const QJsonObject&) {

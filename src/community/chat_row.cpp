@@ -9,7 +9,8 @@
 #include <QTextLine>
 
 #include "community/chat_model.h"
-#include "community/people_seam.h"
+#include "community/friends.h"
+#include "community/name_menu.h"
 #include "hub/app.h"
 #include "hub/hooks.h"
 #include "ui/glow.h"
@@ -323,7 +324,7 @@ std::unique_ptr<ViewRow> chat_row(App& app, const QJsonObject& item, LineAction 
                         QList<MenuItem> rows;
                         const QStringList t = chat_name_rows();
                         rows << MenuItem{t[0], SILVER, [ap, from] {
-                                             if (ap) chat_friend_add(*ap, from);
+                                             if (ap) friend_add(*ap, from);
                                          }};
                         rows << MenuItem{t[1], SILVER, [ap, from] {
                                              if (ap) open_msg(*ap, from);
@@ -335,9 +336,10 @@ std::unique_ptr<ViewRow> chat_row(App& app, const QJsonObject& item, LineAction 
                                              if (ap) open_report(*ap, item);
                                          }};
                         rows << MenuItem{t[4], RED, [ap, from] {
-                                             if (ap) chat_block(*ap, from);
+                                             if (ap) block(*ap, from);
                                          }};
-                        chat_name_menu(a, from, menu_at(at), rows, true);
+                        const QPoint m = menu_at(at);
+                        new NameMenu(a, from, m.x(), m.y(), rows, true);
                     };
                 p.hit = hit;
                 parts.push_back(p);
@@ -404,7 +406,9 @@ std::unique_ptr<ViewRow> chat_row(App& app, const QJsonObject& item, LineAction 
         };
         action = RowAction{text, colour, run};
         context = [ap, text, colour, run](QPoint at) {
-            if (ap) chat_name_menu(*ap, {}, menu_at(at), {MenuItem{text, colour, run}}, false);
+            if (!ap) return;
+            const QPoint m = menu_at(at);
+            new NameMenu(*ap, {}, m.x(), m.y(), {MenuItem{text, colour, run}}, false);
         };
     }
     return std::make_unique<FlowRow>(bg, std::move(parts), action, context);

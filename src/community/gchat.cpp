@@ -25,20 +25,6 @@
 
 namespace dorzan {
 
-const char* const RANK_KEYS[3] = {"master", "vice", "mate"};
-
-QString rank_name(const QString& rank) {
-    if (rank == QLatin1String("master")) return QStringLiteral("길드장");
-    if (rank == QLatin1String("vice")) return QStringLiteral("부길드장");
-    return QStringLiteral("길드원");
-}
-
-QString rank_color(const QString& rank) {
-    if (rank == QLatin1String("master")) return GOLD;
-    if (rank == QLatin1String("vice")) return T("#96beff");
-    return DIM;
-}
-
 GchatPanel* gchat_panel(const App& app) {
     return qobject_cast<GchatPanel*>(app.gchat_view.data());
 }

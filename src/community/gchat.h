@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "community/guild_kit.h"
+
 namespace dorzan {
 
 class App;
@@ -38,9 +40,6 @@ class GchatPanel : public QWidget {
 GchatPanel* gchat_panel(const App& app);
 
 inline constexpr int GCHAT_CANDS = 6;
-extern const char* const RANK_KEYS[3];
-QString rank_name(const QString& rank);
-QString rank_color(const QString& rank);
 
 // The line as the log keeps it.
 QJsonObject gchat_line(const QJsonObject& ev);
@@ -65,13 +64,11 @@ bool gchat_tag_move(App& app, int step);  // true: the key stops here
 bool gchat_tag_take(App& app);
 void gchat_tag_close(App& app);
 
-// The guild record and its failure texts.
+// The guild record.
 void got_guild(App& app, const QJsonObject& ev);
-QString guild_why_text(const QJsonObject& reply);
 
 // The alliance.
 void guild_ally_tab(App& app, QWidget* parent);
-QWidget* card(QWidget* parent, int above = 0, int below = 10);
 void ally_invite_open(App& app);
 void ally_invite_cancel(App& app, const QString& name);
 void ally_answer(App& app, const QString& gid, bool yes);

@@ -6,6 +6,7 @@
 
 #include "community/chat_row.h"
 #include "community/gchat.h"
+#include "community/guild_kit.h"
 #include "hub/app.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
@@ -51,16 +52,6 @@ void ask_main(App& app, const QString& title, const QString& text, const QString
 
 }  // namespace
 
-QWidget* card(QWidget* parent, int above, int below) {
-    auto* outer = new QWidget(parent);
-    auto* ol = new QVBoxLayout(outer);
-    ol->setContentsMargins(20, above, 20, below);
-    auto* box = new RoundBox(outer, T(CARD_FILL), LINE, 10, 14, true);
-    ol->addWidget(box);
-    col_of(parent)->addWidget(outer);
-    return box->inner();
-}
-
 void ally_invite_open(App& app) {
     const std::optional<QString> name =
         ask_text(app.root.get(), QStringLiteral("동맹 초대"),
@@ -103,19 +94,7 @@ QString ally_done_text(const QJsonObject& r, bool* ok) {
     const QString what = str(r, "what");
     if (!*ok) {
         if (const QString msg = str(r, "msg"); !msg.isEmpty()) return msg;
-        static const QMap<QString, QString> why = {
-            {"no_setup", QStringLiteral("디스코드 연결을 준비하는 중이에요.")},
-            {"busy", QStringLiteral("디스코드가 바빠요. 잠시 뒤 다시 해 주세요.")},
-            {"already", QStringLiteral("이미 길드 디스코드가 있어요.")},
-            {"full", QStringLiteral("음성 방은 3개까지예요.")},
-            {"no_name", QStringLiteral("이름을 적어 주세요.")},
-            {"no_channel", QStringLiteral("그 채널을 찾지 못했어요.")},
-            {"no_perm", QStringLiteral("봇에게 그 채널 권한이 없어요 (웹후크 관리).")},
-            {"not_own", QStringLiteral("우리 서버 연결이 아니에요.")},
-            {"not_head", QStringLiteral("연합장만 할 수 있어요.")},
-            {"not_master", QStringLiteral("길드장만 할 수 있어요.")},
-        };
-        return why.value(str(r, "why"), QStringLiteral("하지 못했어요."));
+        return GDC_WHY().value(str(r, "why"), QStringLiteral("하지 못했어요."));
     }
     if (what == QLatin1String("guild_ally_invite"))
         return QStringLiteral("동맹 초대를 보냈어요. 상대 길드장이 3일 안에 수락하면 맺어져요.");

@@ -1,11 +1,59 @@
-// Registers new guilds and guild administration with the hub: router branches, steps, pages and slots.
+// Registers new guilds and guild administration with the hub: router branches, pages, slots.
+#include "community/guild_adm.h"
 #include "hub/app.h"
 #include "hub/features.h"
+#include "shell/main_view.h"
+#include "shell/page_routing.h"
+#include "ui/json_util.h"
 
 namespace dorzan {
 
+namespace {
+
+void got_guild_made(App& app, const QJsonObject& ev) {
+    app.guild_waiting = false;
+    app.notice(str(ev, "name") + " 길드가 만들어졌습니다!");
+}
+
+void got_guild_deny(App& app, const QJsonObject& ev) {
+    app.guild_waiting = false;
+    const QString why = str(ev, "why");
+    app.notice(QStringLiteral("길드 만들기가 받아들여지지 않았습니다.") +
+                   (why.isEmpty() ? QString() : " (" + why + ")"),
+               false);
+}
+
+void got_guild_news(App& app, const QJsonObject& ev) {
+    app.guild_news = list(ev, "list");
+    if (app.page == QLatin1String("guild_new")) app.shell().show_page(QStringLiteral("guild_new"), true);
+}
+
+void got_guild_news_new(App& app, const QJsonObject& ev) {
+    const qint64 n = inum(ev, "n");
+    app.notice(n != 0 ? QStringLiteral("길드 만들기 신청이 %1개 기다리고 있습니다.").arg(n)
+                      : QStringLiteral("새 길드 만들기 신청이 있습니다."));
+    if (MainView* mv = main_view(app)) mv->set_menu(QStringLiteral("guild_new"), std::nullopt, true);
+}
+
+void got_adm_guilds(App& app, const QJsonObject& ev) {
+    app.adm_guilds = list(ev, "list");
+    if (app.page == QLatin1String("guilds_adm")) app.shell().show_page(QStringLiteral("guilds_adm"), true);
+    if (auto* w = qobject_cast<GuildSetWindow*>(app.gset_win.data())) w->refresh(*app.adm_guilds);
+}
+
+}  // namespace
+
 void register_guild_adm(App& app) {
-    (void)app;
+    app.events.on(QStringLiteral("guild_shot"), guild_shot_done);
+    app.events.on(QStringLiteral("guild_made"), got_guild_made);
+    app.events.on(QStringLiteral("guild_deny"), got_guild_deny);
+    app.events.on(QStringLiteral("guild_news"), got_guild_news);
+    app.events.on(QStringLiteral("guild_news_new"), got_guild_news_new);
+    app.events.on(QStringLiteral("adm_guilds"), got_adm_guilds);
+    app.results.set(DoneRow::adm_guild, adm_guild_result);
+    app.pages.build(QStringLiteral("guild_new"), build_guild_news);
+    app.pages.build(QStringLiteral("guilds_adm"), build_guilds_adm);
+    app.hooks.guild_shot_open = guild_shot_open_in_browser;
 }
 
 }  // namespace dorzan

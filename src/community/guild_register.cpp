@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "community/gchat.h"
+#include "community/guild.h"
+#include "community/guild_adm.h"
+#include "community/guild_kit.h"
 #include "hub/app.h"
 #include "hub/features.h"
 #include "shell/page_routing.h"
@@ -14,26 +17,6 @@
 namespace dorzan {
 
 namespace {
-
-const QMap<QString, QString>& guild_why() {
-    static const QMap<QString, QString> t = {
-        {"no_guild", QStringLiteral("길드를 찾지 못했습니다.")},
-        {"already_in", QStringLiteral("이미 길드에 들어가 있습니다.")},
-        {"already_asked", QStringLiteral("이미 신청했습니다. 승인을 기다려 주세요.")},
-        {"not_boss", QStringLiteral("길드장이나 부길드장만 할 수 있습니다.")},
-        {"not_master", QStringLiteral("길드장만 할 수 있습니다.")},
-        {"master_out", QStringLiteral("길드장은 나갈 수 없습니다. 길드장을 넘긴 뒤에 나가 주세요.")},
-        {"cant_out", QStringLiteral("이 사람은 내보낼 수 없습니다.")},
-        {"other_server", QStringLiteral("같은 게임 서버 사람만 들어올 수 있습니다.")},
-        {"offline", QStringLiteral("접속해 있지 않습니다.")},
-        {"no_name", QStringLiteral("길드 이름을 적어 주세요.")},
-        {"not_mate", QStringLiteral("길드원이 아닙니다.")},
-        {"already_sent", QStringLiteral("이미 초대를 보냈습니다. 답을 기다려 주세요.")},
-        {"name_diff", QStringLiteral("길드 이름이 맞지 않습니다.")},
-        {"no_invite", QStringLiteral("초대가 없거나 10분이 지나 사라졌습니다.")},
-    };
-    return t;
-}
 
 void redraw_pages(App& app) {
     if (app.page == QLatin1String("gchat"))
@@ -55,18 +38,6 @@ void ask_guild(App& app) {
 }
 
 }  // namespace
-
-QString guild_why_text(const QJsonObject& r) {
-    const QString why = str(r, "why");
-    if (why == QLatin1String("declined")) {
-        const double left = std::max(0.0, num(r, "left"));
-        const qint64 minutes = std::max<qint64>(1, qint64(std::ceil(left / 60.0)));
-        return QStringLiteral("%1님이 초대를 거절해서 %2분 뒤에 다시 초대할 수 있습니다.")
-            .arg(bare(str(r, "nick")))
-            .arg(minutes);
-    }
-    return guild_why().value(why, QStringLiteral("하지 못했습니다."));
-}
 
 void got_guild(App& app, const QJsonObject& ev) {
     const bool ok = truthy(ev, "ok");
@@ -95,14 +66,6 @@ void guild_out_of(App& app, const QString& text) {
     refresh_top(app);
     redraw_pages(app);
     sync_relay(app);
-}
-
-void guild_invited(App& app, const QJsonObject& ev) {
-    const MainHooks& h = main_hooks();
-    const QString text = QStringLiteral("%1님이 %2 길드에 초대했습니다.\n들어가시겠습니까?")
-                             .arg(str(ev, "by"), str(ev, "name"));
-    const bool yes = h.ask && h.ask(app, QStringLiteral("길드 초대"), text, {});
-    app.send({{"do", "guild_invite_ok"}, {"id", ev.value("id")}, {"yes", yes}});
 }
 
 void register_guild(App& app) {
@@ -144,6 +107,7 @@ void register_guild(App& app) {
     });
     app.events.on(QStringLiteral("guild_invite_no"), [](App& a, const QJsonObject& ev) {
         a.notice(bare(str(ev, "nick")) + QStringLiteral("님이 길드 초대를 거절했습니다."), false);
+        if (GuildInviteWindow* w = ginvite_window(a)) w->mark(str(ev, "nick"), QStringLiteral("no"));
     });
     app.events.on(QStringLiteral("guild_ask_new"), [](App& a, const QJsonObject& ev) {
         a.notice(str(ev, "nick") + QStringLiteral("님이 길드 가입을 신청했습니다."), true);
@@ -152,8 +116,20 @@ void register_guild(App& app) {
     app.events.on(QStringLiteral("guild_ask_no"), [](App& a, const QJsonObject& ev) {
         a.notice(str(ev, "name") + QStringLiteral(" 길드 가입이 받아들여지지 않았습니다."), false);
     });
+    app.events.on(QStringLiteral("who"), ginvite_who);
+    app.pages.build(QStringLiteral("guild"), build_guild);
     app.results.set(DoneRow::guild, [](App& a, const QJsonObject& r) {
         const QString what = str(r, "what");
+        if (what == QLatin1String("guild_new")) return guild_new_result(a, r);
+        if (what == QLatin1String("guild_invite"))
+            if (GuildInviteWindow* w = ginvite_window(a)) {
+                const QString why = str(r, "why");
+                const QString mark = truthy(r, "ok") || why == QLatin1String("already_sent")
+                                         ? QStringLiteral("sent")
+                                     : why == QLatin1String("declined") ? QStringLiteral("no")
+                                                                        : QString();
+                w->mark(str(r, "nick"), mark);
+            }
         if (!truthy(r, "ok")) return a.notice(guild_why_text(r), false);
         if (what == QLatin1String("guild_ask"))
             a.notice(str(r, "nick") + QStringLiteral(" 길드에 가입을 신청했습니다."), true);

@@ -1,11 +1,19 @@
-// Registers members and moderators with the hub: router branches, steps, pages and slots.
+// Registers members and moderators with the hub: router branches, pages and the member query.
+#include "community/members.h"
 #include "hub/app.h"
 #include "hub/features.h"
+#include "shell/page_routing.h"
 
 namespace dorzan {
 
 void register_members(App& app) {
-    (void)app;
+    app.events.on(QStringLiteral("members"), got_members);
+    app.events.on(QStringLiteral("mods"), got_mods);
+    app.results.set(DoneRow::member, member_result);
+    app.results.set(DoneRow::mod_set, mod_set_result);
+    app.pages.build(QStringLiteral("members"), build_members);
+    app.pages.build(QStringLiteral("mods"), build_mods);
+    main_hooks().members_ask = members_ask;
 }
 
 }  // namespace dorzan

@@ -1,12 +1,40 @@
 // Registers the nickname menu, the online list, friends, blocking and notes with the hub: router branches,
 // steps, pages and slots.
+#include "community/friends.h"
+#include "community/note_window.h"
+#include "community/online_list.h"
+#include "community/people_pages.h"
 #include "hub/app.h"
 #include "hub/features.h"
+#include "shell/main_view.h"
+#include "shell/page_routing.h"
+#include "ui/btn.h"
 
 namespace dorzan {
 
 void register_people(App& app) {
-    (void)app;
+    app.events.on(QStringLiteral("friends"), got_friends);
+    app.events.on(QStringLiteral("friend_changed"), got_friend_change);
+    app.events.on(QStringLiteral("friend_req"), got_friend_change);
+    app.events.on(QStringLiteral("counts"), counts_ask_notes);
+    app.events.on(QStringLiteral("who"), online_who);
+    app.results.set(DoneRow::note, note_done);
+    app.pages.build(QStringLiteral("friends"), build_friends);
+    app.pages.build(QStringLiteral("inbox"), build_inbox);
+    app.hooks.open_note = open_note_window;
+    app.hooks.on_down.push_back(notes_link_down);
+
+    MainHooks& h = main_hooks();
+    h.open_online = [](App& a) -> QWidget* {
+        MainView* mv = main_view(a);
+        return mv ? new OnlinePopup(a, mv->online_btn()) : nullptr;
+    };
+    h.online_follow = [](App& a) {
+        if (auto* list = qobject_cast<OnlinePopup*>(a.popup.data())) list->follow();
+    };
+    h.online_close = [](App& a, const QString& from) {
+        if (auto* list = qobject_cast<OnlinePopup*>(a.popup.data())) list->close(from);
+    };
 }
 
 }  // namespace dorzan

@@ -1,11 +1,22 @@
-// Registers chat reports with the hub: router branches, steps, pages and slots.
+// Registers chat reports with the hub: router branches, the staff page and the report slot.
+#include "community/reports.h"
+#include "community/staff_kit.h"
 #include "hub/app.h"
 #include "hub/features.h"
 
 namespace dorzan {
 
 void register_reports(App& app) {
-    (void)app;
+    app.events.on(QStringLiteral("report_count"), got_report_count);
+    app.events.on(QStringLiteral("reports"), got_reports);
+    app.results.set(DoneRow::report, report_result);
+    app.results.set(DoneRow::report_act, report_act_result);
+    app.pages.build(QStringLiteral("reports"), build_reports);
+    app.hooks.open_report = open_report_window;
+    // Counts can come before the main window: the badge is set again when it opens (home first).
+    app.pages.side(QStringLiteral("home"), [](App& a, bool) {
+        if (a.report_n) menu_mark(a, QStringLiteral("reports"), std::nullopt, a.report_n);
+    });
 }
 
 }  // namespace dorzan

@@ -9,9 +9,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "hub/worker_pipe.h"
 #include "ui/medal_colors.h"
-
-class QProcess;
 
 namespace dorzan {
 
@@ -21,7 +20,8 @@ struct FightState {
     QMap<QString, int> fight_ids;        // the service's record id -> local number
     std::optional<QJsonObject> fight_data;
     std::optional<QString> fight_day;
-    QPointer<QProcess> fight_proc;
+    std::unique_ptr<WorkerProc> fight_proc;  // the recorder worker while one is held
+    std::shared_ptr<FrameQueue> fight_q;     // its notes; made at the first start, kept for the run
 };
 
 class App;

@@ -1,20 +1,30 @@
 #pragma once
 // The rankings, the podium and record verification: state held by the hub.
 #include <QJsonObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <array>
+#include <functional>
 #include <optional>
 
 #include "ui/medal_colors.h"
 
 namespace dorzan {
 
+class App;
+
 struct RankState {
     QString rank_boss = QString::fromUtf8(FIGHT_BOSSES[0]);
+    QString rank_boss_prev = QString::fromUtf8(FIGHT_BOSSES[0]);  // the boss of the last build
     int rank_size = 4;
+    int rank_page = 0;
     std::optional<QJsonObject> rank_data, rank_wait_data;
+    std::array<QPixmap, 3> podium_pics;  // the podium steps by place, replaced at every build
     QPointer<QWidget> rank_fix_win;
+    // The staff's fix window on a ranking row, handed the row and the whole list; empty: nothing.
+    std::function<void(App&, const QJsonObject& row, const QJsonObject& list)> rank_fix_open;
 };
 
 }  // namespace dorzan

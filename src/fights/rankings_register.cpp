@@ -1,11 +1,16 @@
-// Registers rankings and the podium with the hub: router branches, steps, pages and slots.
+// Registers rankings and the podium with the hub: router branches, the page and its result row.
+#include "fights/rankings.h"
 #include "hub/app.h"
 #include "hub/features.h"
 
 namespace dorzan {
 
 void register_rankings(App& app) {
-    (void)app;
+    app.events.on(QStringLiteral("rank_list"), got_rank_list);
+    app.events.on(QStringLiteral("crowns"), rank_crowns);
+    app.events.on(QStringLiteral("season_notice"), got_season_notice);
+    app.results.set(DoneRow::rank_word, rank_word_result);
+    app.pages.build(QStringLiteral("rank"), build_rank);
 }
 
 }  // namespace dorzan

@@ -48,7 +48,8 @@ bool write_account_key(const QString& code, const QString& fp, qint64 when) {
 }
 
 bool remove_account_key() {
-    return QFile::remove(account_key_path());
+    const QString path = account_key_path();
+    return QFile::remove(path) || !QFile::exists(path);
 }
 
 QString device_id() {

@@ -13,6 +13,7 @@ QString account_key_path();
 std::optional<QJsonObject> read_account_key();
 // Writes {code, fp, when} atomically, readable by the user alone; `when` < 0 means now.
 bool write_account_key(const QString& code, const QString& fp, qint64 when = -1);
+// True when no key file is left (also when there was none).
 bool remove_account_key();
 
 // A stable, opaque identifier of this machine (a hash of its own id, never the raw id).

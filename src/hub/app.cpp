@@ -7,6 +7,7 @@
 #include "hub/account_key.h"
 #include "hub/app_const.h"
 #include "hub/features.h"
+#include "hub/hub_kit.h"
 #include "hub/show_error.h"
 #include "hub/single_instance.h"
 #include "hub/startup_check.h"
@@ -14,6 +15,7 @@
 #include "ui/platform_services.h"
 #include "ui/texts.h"
 #include "ui/theme.h"
+#include "ui/toasts.h"
 
 namespace dorzan {
 
@@ -34,6 +36,9 @@ App::App(AppOptions opt, ShellMaker make) : link(&q, opt.link), opt_(std::move(o
     QObject::connect(root, &QObject::destroyed, this, [this] {
         if (!quitting_) QCoreApplication::exit(0);
     });
+    kit_ = std::make_unique<HubKit>(*this);
+    toasts_ = std::make_unique<Toasts>(*kit_);
+    set_kit_host(kit_.get());
     fp = device_id();
     relay_opt = relay_load();
     horn_alert = horn_alert_load();
@@ -50,11 +55,19 @@ App::App(AppOptions opt, ShellMaker make) : link(&q, opt.link), opt_(std::move(o
 
 App::~App() {
     quitting_ = true;
+    icons.reset();  // its workers post to q, which goes before the state bases
     listener_.reset();
     link.close();
     link.join();
     join_check(true);
+    toasts_.reset();
     delete root.data();
+    // Children of the root asked for the host while they went.
+    if (kit_host() == kit_.get()) set_kit_host(nullptr);
+}
+
+KitHost& App::kit() {
+    return *kit_;
 }
 
 int App::run() {
@@ -190,6 +203,11 @@ void App::handle(const Note& n) {
         const QString why = n.text();
         greeted = false;
         run_steps(hooks.on_down);
+        if (why == QLatin1String("deleted")) {
+            // On the splash the link is closed below and its stop note never comes: end here.
+            end_deleted();
+            return;
+        }
         if (shell_->splash_up()) {
             link.close();
             splash_fail(why_text(why, QStringLiteral("접속하지 못했습니다.")), why);
@@ -213,9 +231,7 @@ void App::handle(const Note& n) {
         greeted = false;
         run_steps(hooks.on_down);
         if (why == QLatin1String("deleted")) {
-            remove_account_key();
-            shell_->info_box(APP_NAME, why_text(why, QString()));
-            quit();
+            end_deleted();
             return;
         }
         if (hooks.lost_rooms) hooks.lost_rooms(*this);
@@ -233,6 +249,13 @@ void App::handle(const Note& n) {
     } else if (k == QLatin1String("icon")) {
         if (hooks.icon_soon) hooks.icon_soon(*this, n.text());
     }
+}
+
+void App::end_deleted() {
+    if (!remove_account_key())
+        diag(QStringLiteral("계정키 파일을 지우지 못했습니다 : ") + account_key_path());
+    shell_->info_box(APP_NAME, why_text(QStringLiteral("deleted"), QString()));
+    quit();
 }
 
 void App::greeting(const QJsonObject& reply) {
@@ -328,11 +351,20 @@ void App::quit() {
     const auto steps = hooks.quit_steps;
     for (const auto& [at, step] : steps)
         if (step) step(*this);
+    toasts_->close_all();
+    // Hidden now, destroyed later: quit may run inside a question box's loop or from the handler
+    // of a window the root holds. The root goes when control is back in the outermost loop (or
+    // with the hub).
+    if (root) {
+        for (QWidget* w : root->findChildren<QWidget*>())
+            if (w->isWindow()) w->hide();
+        root->hide();
+    }
     listener_.reset();
     link.close();
     link.join();
     join_check(true);
-    delete root.data();
+    if (root) root->deleteLater();
     QCoreApplication::exit(0);
 }
 

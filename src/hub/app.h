@@ -46,7 +46,10 @@ class QThread;
 
 namespace dorzan {
 
+class HubKit;
+class KitHost;
 class OneListener;
+class Toasts;
 
 struct AppOptions {
     LinkOptions link;                          // address, trust store, version, waits
@@ -114,6 +117,10 @@ class App : public QObject,
     PageRegistry pages;
 
     Shell& shell() { return *shell_; }
+    // The one desktop toast stack of the run (`app.toasts().show(key, text)`).
+    Toasts& toasts() { return *toasts_; }
+    // The hub as the widget kit's host (also set as `kit_host()` for the run).
+    KitHost& kit();
     const AppOptions& options() const { return opt_; }
 
     int run();
@@ -146,8 +153,12 @@ class App : public QObject,
     void splash_fail(const QString& text, const QString& reason = {});
     void splash_say(const QString& text, const QString& colour);
     void join_check(bool abort);
+    void end_deleted();
 
     AppOptions opt_;
+    friend class HubKit;
+    std::unique_ptr<HubKit> kit_;
+    std::unique_ptr<Toasts> toasts_;
     std::unique_ptr<Shell> shell_;
     std::unique_ptr<QThread> check_thread_;
     std::unique_ptr<OneListener> listener_;

@@ -40,6 +40,11 @@ void got_notes(App& app, const QJsonObject& ev) {
     if (app.page == QLatin1String("inbox")) app.shell().show_page(QStringLiteral("inbox"), true);
 }
 
+// The season medals everyone wears: replaced whole. The rankings feature adds the redraw after it.
+void got_crowns(App& app, const QJsonObject& ev) {
+    app.crowns = ev.value(QLatin1String("map")).toObject();
+}
+
 void done_failure(App& app, const QJsonObject& r) {
     app.notice(done_why_text(str(r, "why"), QStringLiteral("하지 못했습니다.")), false);
 }
@@ -62,6 +67,7 @@ void register_hub_routes(App& app) {
     app.events.on(QStringLiteral("me"), got_me);
     app.events.on(QStringLiteral("done"), [](App& a, const QJsonObject& ev) { a.done(ev); });
     app.events.on(QStringLiteral("notes"), got_notes);
+    app.events.on(QStringLiteral("crowns"), got_crowns);
     app.results.set(DoneRow::failure, done_failure);
     app.results.set(DoneRow::friend_ok, done_friend_ok);
 }

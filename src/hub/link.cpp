@@ -24,6 +24,12 @@ void drop_socket(QWebSocket*& sock, QObject* receiver) {
     s->deleteLater();
 }
 
+qint64 link_clock_ms() {
+    QElapsedTimer t;
+    t.start();
+    return t.msecsSinceReference();
+}
+
 QByteArray json_text(const QJsonObject& o) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
@@ -114,6 +120,7 @@ class LinkGeneration : public QObject {
                          [this](quint64, const QByteArray&) { pong_timer_.stop(); });
         watch_.start();
         open_timer_.start(o.timing.open_timeout);
+        stamp(QStringLiteral("open"));
         sock_->open(o.url);
     }
 
@@ -124,6 +131,9 @@ class LinkGeneration : public QObject {
     void check_over() {
         if (link_->over(gen_)) on_step();
     }
+
+    // The hello reply accepted: from here on a request reaches the server. Any thread.
+    bool greeted() const { return greeted_.load(); }
 
   private:
     enum class Phase { opening, hello, listening, waiting, finished };
@@ -137,6 +147,7 @@ class LinkGeneration : public QObject {
         QJsonObject hello{{"do", "hello"}, {"lic", link_->lic()}, {"fp", link_->fp()}, {"ver", opt_.version}};
         sock_->sendTextMessage(QString::fromLatin1(json_ascii(hello)));
         hello_timer_.start(opt_.timing.hello_wait);
+        stamp(QStringLiteral("hello"));
     }
 
     void on_text(const QString& msg) {
@@ -153,8 +164,9 @@ class LinkGeneration : public QObject {
                 link_->tell(gen_, QStringLiteral("hello_fail"), {why});
                 return end(why, {});
             }
-            link_->tell(gen_, QStringLiteral("hello"), {reply});
             phase_ = Phase::listening;
+            greeted_ = true;  // before the note: the hub sends as soon as it reads it
+            link_->tell(gen_, QStringLiteral("hello"), {reply});
             since_.start();
             return;
         }
@@ -196,6 +208,7 @@ class LinkGeneration : public QObject {
             if (since_.elapsed() >= t.beat_gap) {
                 since_.start();
                 sock_->sendTextMessage(QStringLiteral("{\"do\":\"ping\"}"));
+                stamp(QStringLiteral("ping"));
             }
         } else if (phase_ == Phase::waiting) {
             if (since_.elapsed() >= t.retry_gap) next();
@@ -203,6 +216,10 @@ class LinkGeneration : public QObject {
     }
 
     void fail(const QString& error) { end({}, error); }
+
+    void stamp(const QString& what) const {
+        if (opt_.stamp) opt_.stamp(what, link_clock_ms());
+    }
 
     // The end of one connection, then the retry loop's decision.
     void end(const std::optional<QString>& reason, const std::optional<QString>& error) {
@@ -226,6 +243,7 @@ class LinkGeneration : public QObject {
     }
 
     void teardown() {
+        greeted_ = false;
         open_timer_.stop();
         hello_timer_.stop();
         ping_timer_.stop();
@@ -250,6 +268,7 @@ class LinkGeneration : public QObject {
     QString kick_, error_;
     QTimer watch_, open_timer_, hello_timer_, ping_timer_, pong_timer_;
     QElapsedTimer since_;  // the beat's or the retry wait's start
+    std::atomic<bool> greeted_{false};
 };
 
 Link::Link(NoteQueue* out, LinkOptions opt) : out_(out), opt_(std::move(opt)) {}
@@ -293,7 +312,8 @@ void Link::close() {
 bool Link::send(const QJsonObject& obj) {
     std::lock_guard<std::mutex> l(lock_);
     LinkGeneration* g = live_.value(gen_.load(), nullptr);
-    if (!g) return false;
+    // Before the hello reply the frame would be dropped on the link thread.
+    if (!g || !g->greeted()) return false;
     const QByteArray text = json_text(obj);
     return QMetaObject::invokeMethod(
         g, [g, text] { g->send_text(text); }, Qt::QueuedConnection);
@@ -301,7 +321,8 @@ bool Link::send(const QJsonObject& obj) {
 
 LinkState Link::state() const {
     std::lock_guard<std::mutex> l(lock_);
-    if (live_.contains(gen_.load())) return LinkState::live;
+    const LinkGeneration* g = live_.value(gen_.load(), nullptr);
+    if (g && g->greeted()) return LinkState::live;
     return LinkState(state_.load());
 }
 
@@ -325,7 +346,9 @@ void Link::reap() {
 }
 
 void Link::tell(int gen, const QString& kind, const QJsonArray& args) {
-    if (!over(gen)) out_->put(Note{kind, args, gen});
+    // Checked and queued under the lock: once start or close has moved on, nothing of gen follows.
+    std::lock_guard<std::mutex> l(lock_);
+    if (gen == gen_.load()) out_->put(Note{kind, args, gen, link_clock_ms()});
 }
 
 bool Link::set_live(int gen, LinkGeneration* g) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -37,11 +38,17 @@ struct LinkTiming {
     qint64 max_message = 8 * 1024 * 1024;
 };
 
+// Milliseconds on the monotonic clock (the one QElapsedTimer reads); any thread.
+qint64 link_clock_ms();
+
 struct LinkOptions {
     QUrl url;               // the service's address (ws:// or wss://)
     QSslConfiguration ssl;  // trust store of wss connections
     QString version;        // `ver` of `hello`
     LinkTiming timing;
+    // Tests: called on the link's thread as an attempt opens its socket ("open"), as the hello
+    // leaves ("hello") and as each beat leaves ("ping"), with link_clock_ms().
+    std::function<void(const QString& what, qint64 at)> stamp;
 };
 
 enum class LinkState { idle, connecting, live, waiting, stopped };

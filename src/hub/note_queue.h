@@ -13,7 +13,8 @@ namespace dorzan {
 struct Note {
     QString kind;
     QJsonArray args;
-    int gen = 0;  // the link's generation that told it; 0 for every other producer (the hub ignores it)
+    int gen = 0;    // the link's generation that told it; 0 for every other producer (the hub ignores it)
+    qint64 at = 0;  // link notes: link_clock_ms() when the link made it (tests time the waits by it)
     QJsonValue arg(int i) const { return i < args.size() ? args.at(i) : QJsonValue(); }
     QString text(int i = 0) const { return arg(i).toString(); }
 };

@@ -37,7 +37,10 @@ void show_error(const QString& trace) {
                          trace.right(800);
     if (box_ref()) return box_ref()(title, text);
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        QMessageBox::critical(nullptr, title, text);
+        // Plain text: the trace may hold anything, and the static helper would guess rich text.
+        QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
         return;
     }
     std::fputs(trace.toUtf8().constData(), stdout);

@@ -1,11 +1,29 @@
-// Registers the auction search page with the hub: router branches, steps, pages and slots.
+// Registers the auction search page with the hub: its page descriptor (built anew on entry, redrawn
+// in place around the name box), the branches `auction`, `metal` and `auc_names`, and the
+// suggestion list's closing slots.
 #include "hub/app.h"
 #include "hub/features.h"
+#include "market/auction_page.h"
+#include "market/suggest_box.h"
+#include "shell/page_routing.h"
 
 namespace dorzan {
 
 void register_auction(App& app) {
-    (void)app;
+    app.pages.build(
+        "auction", [](App& a, QWidget* page) { build_auction(a, page); },
+        [](App& a, QWidget* page) {
+            QWidget* root = page ? page->findChild<QWidget*>("auction_page") : nullptr;
+            if (!root) return build_auction(a, page);
+            a.auc_view = root;
+            auc_redraw(a);
+        });
+    app.events.on("auction", [](App& a, const QJsonObject& ev) { got_auction(a, ev); });
+    app.events.on("metal", [](App& a, const QJsonObject& ev) { got_metal(a, ev); });
+    app.events.on("auc_names", [](App& a, const QJsonObject& ev) { got_auc_names(a, ev); });
+    MainHooks& h = main_hooks();
+    h.suggest_close = [](App& a) { suggest_close(a); };
+    h.suggest_click_away = [](App& a, QWidget* w) { suggest_click_away(a, w); };
 }
 
 }  // namespace dorzan

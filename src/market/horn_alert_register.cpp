@@ -2,11 +2,17 @@
 // slots.
 #include "hub/app.h"
 #include "hub/features.h"
+#include "market/horn_alert.h"
+#include "shell/page_routing.h"
 
 namespace dorzan {
 
 void register_horn_alert(App& app) {
-    (void)app;
+    app.events.on("horn_words", got_horn_words);
+    app.events.on("horn_hides", got_horn_hides);
+    app.results.set(DoneRow::horn_hide, horn_hide_done);
+    main_hooks().kw_pop_close = kw_pop_close;
+    main_hooks().kw_pop_click_away = kw_pop_click_away;
 }
 
 }  // namespace dorzan

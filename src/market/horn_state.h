@@ -1,12 +1,15 @@
 #pragma once
 // The megaphone feed and its keyword alerts: state held by the hub, and the alert file's reader.
 #include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
 #include <QMap>
 #include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 namespace dorzan {
@@ -18,6 +21,7 @@ inline const QStringList HORN_SERVERS{QStringLiteral("류트"), QStringLiteral("
 inline constexpr const char* HORN_ALERT_FILE = "거뿔_키워드.json";
 inline constexpr int HORN_WORDS_MAX = 10;
 inline constexpr int HORN_WORD_LEN = 20;
+inline constexpr int HORN_SHOW = 200;
 
 struct HornAlert {
     QStringList words;
@@ -32,20 +36,47 @@ HornAlert horn_alert_load();
 // After a greeting: watch the own server when never set, then ask for the watched servers' lines.
 void horn_alert_start(App& app);
 
+// One megaphone line as the service sent it, with what searches and rows read made once.
+struct HornLine {
+    QJsonObject raw;
+    qint64 id = 0;  // a line without one sorts as 0
+    QString n, m, t;
+    QString low;           // lower-cased sender, one blank and the raw text
+    QString ch, msg, cnt;  // channel, message and head count of the text
+    QString msg_low;       // lower-cased message, for keyword hits
+    static HornLine of(const QJsonValue& v);
+};
+
+// The result box of one search of one server.
+struct HornSearch {
+    QList<HornLine> list;  // merged by id, in arrival order
+    QSet<qint64> ids;
+    bool more = false;
+    bool asked = false;
+};
+
 struct HornState {
     QSet<QString> horn_asked;
     QString horn_srv;
     QSet<QPair<QString, QString>> horn_hidden;
-    QMap<QString, QJsonArray> horn_buf;
+    QMap<QString, QList<HornLine>> horn_buf;  // newest first, unbounded
     QMap<QString, bool> horn_more;
     QMap<QString, int> horn_show;
-    QMap<QString, QJsonArray> horn_found;  // key: server and search text
-    QMap<QString, bool> horn_ok;
+    QMap<QPair<QString, QString>, HornSearch> horn_found;  // (server, search text)
+    QMap<QString, QPair<bool, QString>> horn_ok;           // (success, `at`) of the last history
     QString horn_find;
     bool horn_keep_top = false;
-    QPointer<QWidget> horn_view;
+    QPointer<QWidget> horn_view;  // the open page (HornPage)
+    QPointer<QTimer> horn_wait;   // the pending search
     HornAlert horn_alert;
     QPointer<QWidget> kw_pop;
+    QPointer<QWidget> kw_pop_shut_by;  // the widget whose press just closed kw_pop
+    // The row count of the shown server's note, kept up to date by live lines instead of recounted.
+    struct Count {
+        QString srv, find;
+        int n = 0;
+        bool valid = false;
+    } horn_count;
 };
 
 }  // namespace dorzan

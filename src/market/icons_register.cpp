@@ -1,11 +1,26 @@
-// Registers item icons with the hub: router branches, steps, pages and slots.
+// Registers item icons with the hub: the download pool, the note `icon`, the slots' pruning and the
+// pool's stop before the link closes.
 #include "hub/app.h"
 #include "hub/features.h"
+#include "market/icon_slots.h"
+#include "market/icons.h"
+#include "shell/page_routing.h"
 
 namespace dorzan {
 
 void register_icons(App& app) {
-    (void)app;
+    IconOptions o;
+    o.url = icon_url(app);
+    o.q = &app.q;
+    o.ssl = app.options().link.ssl;
+    const QString host = app.options().link.url.host();
+    o.local_only = host.isEmpty() || host == "127.0.0.1" || host == "localhost";
+    app.icons = std::make_shared<Icons>(o);
+    app.hooks.icon_soon = [](App& a, const QString& file) { icon_soon(a, file); };
+    main_hooks().icon_wait_prune = [](App& a) { icon_wait_prune(a); };
+    app.hooks.on_quit(QuitStep::features, [](App& a) {
+        if (a.icons) a.icons->stop();
+    });
 }
 
 }  // namespace dorzan

@@ -1,12 +1,15 @@
-// Registers item records, price texts and the hover card with the hub: router branches, steps, pages and
-// slots.
+// Registers item records, price texts and the hover card with the hub: the card's hiding on page
+// switches and window moves.
 #include "hub/app.h"
 #include "hub/features.h"
+#include "market/item_card.h"
+#include "shell/page_routing.h"
 
 namespace dorzan {
 
 void register_items(App& app) {
     (void)app;
+    main_hooks().item_away = [](App& a, bool keep) { item_away(a, keep); };
 }
 
 }  // namespace dorzan

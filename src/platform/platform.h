@@ -42,7 +42,10 @@ class Platform {
     virtual bool window_services() const { return is_windows(); }
     // Top-level windows, frontmost first; nothing when the enumeration itself failed.
     virtual std::optional<QVector<WindowRecord>> list_windows() = 0;
+    // A screen rectangle as BGRA; nothing on any failure (never an exception).
     virtual std::optional<Capture> grab(int left, int top, int width, int height) = 0;
+    // The screen can be grabbed at all in this process (workers ask this, not the toolkit).
+    virtual bool can_grab() { return is_windows(); }
     // Native top-level handle of a widget's window, 0 on failure.
     virtual std::uintptr_t native_handle(QWidget* w) = 0;
     virtual std::uintptr_t foreground_window() = 0;

@@ -42,12 +42,13 @@ std::optional<QVector<WindowRecord>> Win32Platform::list_windows() {
 }
 
 std::optional<Capture> Win32Platform::grab(int left, int top, int width, int height) {
-    std::vector<unsigned char> px;
-    if (!win32::grab(left, top, width, height, px)) return std::nullopt;
+    if (width <= 0 || height <= 0 || width > 32768 || height > 32768) return std::nullopt;
     Capture c;
     c.width = width;
     c.height = height;
-    c.bgra = QByteArray(reinterpret_cast<const char*>(px.data()), static_cast<qsizetype>(px.size()));
+    c.bgra = QByteArray(static_cast<qsizetype>(width) * height * 4, Qt::Uninitialized);
+    if (!win32::grab(left, top, width, height, reinterpret_cast<unsigned char*>(c.bgra.data())))
+        return std::nullopt;
     return c;
 }
 
@@ -93,7 +94,9 @@ void Win32Platform::set_hidden_attribute(const QString& path) {
     win32::set_hidden_attribute(wide(path));
 }
 void Win32Platform::play_wav_async(const QString& path) {
-    win32::play_wav_async(wide(path));
+    if (!win32::play_wav_async(wide(path)))
+        diag(QString::fromUtf8("알림음을 내지 못했습니다 : PlaySound 가 ") + path +
+             QString::fromUtf8(" 을 틀지 못했습니다"));
 }
 
 bool Win32Platform::open_link(const QString& link) {

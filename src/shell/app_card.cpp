@@ -5,7 +5,6 @@
 #include <QFrame>
 #include <QImageReader>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -124,10 +123,12 @@ QLabel* app_card_draw(QWidget* parent, const QString& bg, const AppLinkState& s,
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(0);
     }
-    // The card sits 4 px from the left, 12 px from the right, with 8 px below it.
+    // The card sits 4 px from the left, 12 px from the right, with 8 px below it; a parent layout
+    // that already keeps its cards off the sides (the home page's) counts towards that.
+    const QMargins outer = box->contentsMargins();
     auto* wrap = new QWidget(parent);
     auto* wrap_box = new QVBoxLayout(wrap);
-    wrap_box->setContentsMargins(4, 0, 12, 8);
+    wrap_box->setContentsMargins(std::max(0, 4 - outer.left()), 0, std::max(0, 12 - outer.right()), 8);
     auto* card = new QFrame(wrap);
     card->setObjectName(QStringLiteral("app_card"));
     card->setStyleSheet(
@@ -271,12 +272,10 @@ void app_code_get(App& app) {
 }
 
 void app_unlink(App& app) {
-    const auto yes =
-        QMessageBox::question(app.root.get(), QStringLiteral("앱 연동 끊기"),
-                              QStringLiteral("휴대폰 앱의 로그인을 풀까요?\n"
-                                             "휴대폰에서 다시 쓰려면 새 인증번호로 연동해야 합니다."),
-                              QMessageBox::Yes | QMessageBox::No);
-    if (yes == QMessageBox::Yes) app.send({{"do", "app_unlink"}});
+    if (sys_ask(app, QStringLiteral("앱 연동 끊기"),
+                QStringLiteral("휴대폰 앱의 로그인을 풀까요?\n"
+                               "휴대폰에서 다시 쓰려면 새 인증번호로 연동해야 합니다.")))
+        app.send({{"do", "app_unlink"}});
 }
 
 void app_tick(App& app) {

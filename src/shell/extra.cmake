@@ -1,7 +1,7 @@
 # The emblem picture is drawn by our own generator at build time and embedded as a resource.
-add_executable(gen_emblem ${CMAKE_SOURCE_DIR}/tools/gen_emblem.cpp)
+add_executable(gen_emblem ${PROJECT_SOURCE_DIR}/tools/gen_emblem.cpp)
 target_link_libraries(gen_emblem PRIVATE Qt6::Gui)
-set(_emblem_dir ${CMAKE_BINARY_DIR}/generated/emblem)
+set(_emblem_dir ${PROJECT_BINARY_DIR}/generated/emblem)
 add_custom_command(OUTPUT ${_emblem_dir}/emblem.png
   COMMAND ${CMAKE_COMMAND} -E make_directory ${_emblem_dir}
   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:gen_emblem> ${_emblem_dir}/emblem.png

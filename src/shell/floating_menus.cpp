@@ -13,6 +13,7 @@
 #include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/chat_view.h"
+#include "ui/floating.h"
 #include "ui/platform_services.h"
 #include "ui/scroller.h"
 
@@ -43,7 +44,10 @@ void destroy_panel(QPointer<QWidget>& slot) {
     w->deleteLater();
 }
 
-void close_online(App& app) {
+// `from` names the calls that led here, the nearest first; the list writes them into its closing line.
+void close_online(App& app, const QString& from) {
+    if (!app.popup) return;
+    if (main_hooks().online_close) return main_hooks().online_close(app, from);
     destroy_panel(app.popup);
 }
 
@@ -86,14 +90,15 @@ bool menu_may_close(double born, double now, bool force) {
 void toggle_online(App& app) {
     diag("접속자 버튼 누름 · 목록 있음=" + flag(bool(app.popup)) + " · " + front_info());
     if (app.popup) {
-        close_online(app);
+        close_online(app, "toggle_online");
         return;
     }
     MainHooks& h = main_hooks();
     QWidget* list = h.open_online ? h.open_online(app) : nullptr;
     if (!list) return;  // the online list is not built in this client
     app.popup = list;
-    diag("목록 창 만듦 · 주인 창 지정=" + flag(list->property("owner_ok").toBool()) +
+    auto* panel = qobject_cast<Floating*>(list);
+    diag("목록 창 만듦 · 주인 창 지정=" + flag(panel && panel->owner_ok()) +
          " · 위치=" + geometry_text(list) + " · " + front_info());
     report_later(app, 100);
     report_later(app, 1000);
@@ -104,7 +109,7 @@ void watch_front(App& app) {
     if (!app.popup && !app.menu) return;
     if (!app_is_front()) {
         diag("다른 프로그램이 앞이라 닫음 · " + front_info());
-        close_floating(app);
+        close_floating(app, "watch_front");
         return;
     }
     QPointer<App> ap(&app);
@@ -113,9 +118,9 @@ void watch_front(App& app) {
     });
 }
 
-void close_floating(App& app) {
+void close_floating(App& app, const QString& from) {
     close_menu(app, true);
-    close_online(app);
+    close_online(app, from.isEmpty() ? QStringLiteral("close_floating") : "close_floating ← " + from);
 }
 
 void click_main(App& app, QWidget* on) {
@@ -124,7 +129,7 @@ void click_main(App& app, QWidget* on) {
     MainView* mv = main_view(app);
     // A press on the online button is that button's own toggle.
     if (mv && inside(on, mv->online_btn())) return;
-    close_online(app);
+    close_online(app, "click_main");
 }
 
 void main_moved(App& app) {

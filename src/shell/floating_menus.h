@@ -3,6 +3,7 @@
 // rules that close them; and the one application event filter for wheel turns and clicks.
 #include <QObject>
 #include <QPoint>
+#include <QString>
 #include <functional>
 
 class QMouseEvent;
@@ -23,7 +24,8 @@ bool menu_may_close(double born, double now, bool force);
 
 void toggle_online(App& app);
 void watch_front(App& app);
-void close_floating(App& app);
+// `from`: the call that asked, for the online list's closing line.
+void close_floating(App& app, const QString& from = {});
 // A left press anywhere in the main window; `on` is the widget pressed.
 void click_main(App& app, QWidget* on);
 // The root window itself moved or changed size.

@@ -257,4 +257,12 @@ void home_edit_cancel(App& app) {
     show_page(app, "home", true);
 }
 
+void profile_edit_open(App& app) {
+    app.home_edit = true;
+    // Opened from elsewhere, the home page's own requests already ask for the profile.
+    const bool shown = app.page == QLatin1String("home");
+    show_page(app, "home", shown);
+    if (shown && !app.my_profile) app.send({{"do", "profile"}, {"nick", app.me.nick}});
+}
+
 }  // namespace dorzan

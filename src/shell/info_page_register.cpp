@@ -1,11 +1,20 @@
-// Registers the info page and patch notes with the hub: router branches, steps, pages and slots.
+// Registers the info page and patch notes with the hub: the page, the notes slots and `links`.
 #include "hub/app.h"
 #include "hub/features.h"
+#include "shell/info_page.h"
+#include "shell/page_routing.h"
+#include "shell/patch_notes.h"
 
 namespace dorzan {
 
 void register_info_page(App& app) {
-    (void)app;
+    app.pages.build("info", build_info);
+    app.hooks.notes_show = notes_show;
+    main_hooks().notes_check = notes_check;
+    app.events.on("links", [](App& a, const QJsonObject& ev) {
+        a.links = ev;
+        if (a.page == QLatin1String("info")) show_page(a, "info", true);
+    });
 }
 
 }  // namespace dorzan

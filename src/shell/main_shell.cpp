@@ -5,6 +5,7 @@
 #include "shell/floating_menus.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
+#include "shell/patch_notes.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
 
@@ -57,6 +58,10 @@ void got_counts(App& app, const QJsonObject& ev) {
 
 }  // namespace
 
+void MainShell::notes_mark() {
+    dorzan::notes_mark(app_);
+}
+
 MainViewHost& main_view_host(App& app) {
     if (auto* h = app.findChild<AppMainHost*>("main_view_host", Qt::FindDirectChildrenOnly)) return *h;
     return *new AppMainHost(app);
@@ -65,6 +70,7 @@ MainViewHost& main_view_host(App& app) {
 void register_main_window(App& app) {
     app.events.on("online", got_online);
     app.events.on("counts", got_counts);
+    register_page_steps(app);
     install_input_filter(app);
 }
 

@@ -19,6 +19,8 @@ class MainShell : public virtual Shell {
   public:
     explicit MainShell(App& app) : app_(app) {}
     bool main_exists() const override;
+    // The greeting after a completed sign-up: the running version's notes count as seen.
+    void notes_mark() override;
     void open_main() override;
     void show_state(const QString& state) override;
     void show_me(const QString& nick, const QString& world) override;

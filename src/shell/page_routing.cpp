@@ -50,11 +50,6 @@ void close_kw_pop(App& app) {
     w->deleteLater();
 }
 
-const QStringList& people_pages() {
-    static const QStringList keys = {"friends", "inbox", "chats"};
-    return keys;
-}
-
 }  // namespace
 
 PageBuilder page_builder(App& app, const QString& key) {
@@ -153,16 +148,6 @@ void show_page(App& app, const QString& key_in, bool force) {
     mv->menu_slide();
     mv->logo_on(key == "home");
 
-    // The table's requests (the home and party ones come first, as they read the same state).
-    const std::vector<QJsonObject> reqs = page_requests(key, force, page_facts(app));
-    size_t next = 0;
-    if (key == "home" || key == "party")
-        for (; next < reqs.size(); ++next) {
-            const QString k = str(reqs[next], "do");
-            if (k != "profile" && k != "discord_me") break;
-            app.send(reqs[next]);
-        }
-
     app.gchat_view.clear();
     app.auc_view.clear();
     app.chat_view.clear();
@@ -179,29 +164,39 @@ void show_page(App& app, const QString& key_in, bool force) {
     if (h.icon_wait_prune) h.icon_wait_prune(app);
     if (moved) mv->slide_in();
 
-    // The page's own steps, then its requests, then its builder.
-    if (key == "chat") {
-        app.chat_new.remove(app.chat_ch);
-        mv->set_menu("chat", std::nullopt, !app.chat_new.isEmpty());
-    } else if (key == "gchat" || key == "guild" || key == "guild_new") {
-        mv->set_menu(key, std::nullopt, false);
-    } else if (key == "party") {
-        mv->set_menu("party", std::nullopt, false, 0);
-    } else if (key == "fight") {
-        app.fight_now_lbl.clear();
-    } else if (key == "ask") {
-        app.ask_text.clear();
-        if (!force) mv->set_menu("ask", std::nullopt, false);
+    // The page's own steps, then its requests, then its builder. A copy: a step may register more.
+    if (desc) {
+        const PageDesc d = *desc;
+        for (const PageStep& step : d.side) step(app, force);
+        for (const PageStep& step : d.requests) step(app, force);
+        if (in_place) return d.redraw(app, mv->page());
     }
-    if (desc)
-        for (const PageStep& step : desc->side) step(app, force);
-    for (; next < reqs.size(); ++next) send_entry(app, reqs[next]);
-    if (desc)
-        for (const PageStep& step : desc->requests) step(app, force);
-    if (in_place)
-        desc->redraw(app, mv->page());
-    else
-        page_builder(app, key)(app, mv->page());
+    page_builder(app, key)(app, mv->page());
+}
+
+void register_page_steps(App& app) {
+    app.pages.build("home", [](App& a, QWidget* page) { build_home(a, page); });
+    // The entry requests first, so a feature's own request steps follow them.
+    for (const QString& key : app.pages.keys())
+        app.pages.requests(key, [key](App& a, bool force) {
+            for (const QJsonObject& r : page_requests(key, force, page_facts(a))) send_entry(a, r);
+        });
+    auto unmark = [](const QString& key, std::optional<int> count = std::nullopt) {
+        return [key, count](App& a, bool) {
+            if (MainView* mv = main_view(a)) mv->set_menu(key, std::nullopt, false, count);
+        };
+    };
+    app.pages.side("chat", [](App& a, bool) {
+        a.chat_new.remove(a.chat_ch);
+        if (MainView* mv = main_view(a)) mv->set_menu("chat", std::nullopt, !a.chat_new.isEmpty());
+    });
+    for (const char* key : {"gchat", "guild", "guild_new"}) app.pages.side(key, unmark(key));
+    app.pages.side("party", unmark("party", 0));
+    app.pages.side("fight", [](App& a, bool) { a.fight_now_lbl.clear(); });
+    app.pages.side("ask", [](App& a, bool force) {
+        a.ask_text.clear();
+        if (MainView* mv = main_view(a); mv && !force) mv->set_menu("ask", std::nullopt, false);
+    });
 }
 
 QString link_state_word(const App& app) {

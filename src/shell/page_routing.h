@@ -31,6 +31,7 @@ struct MainHooks {
     std::function<void(App&)> members_ask;
     std::function<QWidget*(App&)> open_online;  // a new online list under the online button
     std::function<void(App&)> online_follow;    // moves the online list back under its button
+    std::function<void(App&, const QString& from)> online_close;  // ends the list; `from`: who asked
     std::function<void(App&, QPoint)> char_menu;
     std::function<void(App&)> update_now;
     std::function<void(App&)> notes_check;  // patch notes, 1.5 s after the window opens
@@ -57,7 +58,12 @@ MainView* main_view(const App& app);
 // The stored state the entry requests read (trade server and megaphone server resolved).
 PageFacts page_facts(App& app);
 
+// Switches to (or redraws, forced) a page: marks, then its descriptor's side steps, requests and
+// builder, or its in-place redraw on a forced redraw of the shown page.
 void show_page(App& app, const QString& key, bool force = false);
+// The main window's own steps in the page descriptors: the home builder, every page's entry
+// requests (page_requests) and the menu marks; registered before any feature's.
+void register_page_steps(App& app);
 void open_main(App& app);
 // The top bar's state for the link as it is now: "on", "off" after a final stop, else "retry".
 QString link_state_word(const App& app);

@@ -40,70 +40,131 @@ QJsonObject req(const char* kind, QJsonObject fields = {}) {
     return fields;
 }
 
+using Out = std::vector<QJsonObject>;
+// The entry requests of one page: user is true when the user opened it, false on a forced redraw.
+using EntryAsk = void (*)(Out& out, bool user, const PageFacts& f);
+
+struct EntryRow {
+    const char* key;
+    EntryAsk ask;
+};
+
+const EntryRow ENTRY_ROWS[] = {
+    {"home",
+     [](Out& out, bool user, const PageFacts& f) {
+         if (user || !f.has_profile) out.push_back(req("profile", {{"nick", f.nick}}));
+         if (user || !f.has_discord) out.push_back(req("discord_me"));
+     }},
+    {"party",
+     [](Out& out, bool user, const PageFacts& f) {
+         if (user && !f.has_discord) out.push_back(req("discord_me"));
+         if (user) out.push_back(req("party"));
+     }},
+    {"friends",
+     [](Out& out, bool user, const PageFacts&) {
+         if (user) out.push_back(req("friends"));
+     }},
+    {"inbox",
+     [](Out& out, bool user, const PageFacts& f) {
+         if (user) out.push_back(req("notes", {{"box", f.inbox_box}}));
+     }},
+    {"chats",
+     [](Out& out, bool user, const PageFacts& f) {
+         if (!user || f.conversations.isEmpty()) return;
+         QJsonArray nicks;
+         for (const auto& k : f.conversations)
+             if (!k.startsWith('#')) nicks.append(k);
+         out.push_back(req("status", {{"nicks", nicks}}));
+     }},
+    {"guild",
+     [](Out& out, bool user, const PageFacts&) {
+         if (user) out.push_back(req("guild"));
+     }},
+    {"cal",
+     [](Out& out, bool, const PageFacts& f) {
+         if (f.cal_data_ym != f.cal_ym) out.push_back(req("cal_month", {{"ym", f.cal_ym}}));
+     }},
+    {"fight",
+     [](Out& out, bool user, const PageFacts& f) {
+         if (user)
+             out.push_back(
+                 req("fight_mine", {{"day", f.fight_day ? QJsonValue(*f.fight_day) : QJsonValue()}}));
+     }},
+    {"rank",
+     [](Out& out, bool user, const PageFacts& f) {
+         if (user) out.push_back(req("rank_list", {{"boss", f.rank_boss}, {"size", f.rank_size}}));
+     }},
+    {"horn",
+     [](Out& out, bool, const PageFacts& f) {
+         if (!f.horn_asked) out.push_back(req("horns", {{"srv", f.horn_srv}}));
+     }},
+    {"auction",
+     [](Out& out, bool user, const PageFacts& f) {
+         if (f.metal_empty) out.push_back(req("metal"));
+         if (user && !f.has_wish) out.push_back(req("wish_list"));
+         if (user && (!f.has_auc_names || f.auc_names_age > 600))
+             out.push_back(req("auc_names", {{"ver", f.auc_names_ver}}));
+     }},
+    {"wish",
+     [](Out& out, bool user, const PageFacts&) {
+         if (user) out.push_back(req("wish_list"));
+     }},
+    {"trade",
+     [](Out& out, bool user, const PageFacts& f) {
+         if (!user && f.has_trade) return;
+         QJsonObject o = f.trade_filter;
+         o.insert("page", 0);
+         out.push_back(req("trade_list", o));
+     }},
+    {"reports",
+     [](Out& out, bool user, const PageFacts& f) {
+         if (user) out.push_back(req("reports", {{"status", f.report_tab}}));
+     }},
+    {"guild_new",
+     [](Out& out, bool user, const PageFacts&) {
+         if (user) out.push_back(req("guild_news"));
+     }},
+    {"guilds_adm",
+     [](Out& out, bool user, const PageFacts&) {
+         if (user) out.push_back(req("adm_guilds"));
+     }},
+    {"rank_wait",
+     [](Out& out, bool user, const PageFacts&) {
+         if (user) out.push_back(req("rank_wait"));
+     }},
+    {"ask_wait",
+     [](Out& out, bool user, const PageFacts&) {
+         if (user) out.push_back(req("ask_wait"));
+     }},
+    {"mods",
+     [](Out& out, bool user, const PageFacts&) {
+         if (user) out.push_back(req("mods"));
+     }},
+    {"members",
+     [](Out& out, bool user, const PageFacts& f) {
+         if (user) out.push_back(req("members", f.mem_opt));
+     }},
+    {"ask",
+     [](Out& out, bool user, const PageFacts&) {
+         if (user) out.push_back(req("ask_mine"));
+     }},
+};
+
 }  // namespace
+
+QStringList entry_request_keys() {
+    QStringList keys;
+    for (const EntryRow& row : ENTRY_ROWS) keys << QString::fromLatin1(row.key);
+    return keys;
+}
 
 std::vector<QJsonObject> page_requests(const QString& key, bool force, const PageFacts& f) {
     std::vector<QJsonObject> out;
-    const bool user = !force;
-    if (key == "home") {
-        if (user || !f.has_profile) out.push_back(req("profile", {{"nick", f.nick}}));
-        if (user || !f.has_discord) out.push_back(req("discord_me"));
-    } else if (key == "party") {
-        if (user && !f.has_discord) out.push_back(req("discord_me"));
-        if (user) out.push_back(req("party"));
-    } else if (key == "friends") {
-        if (user) out.push_back(req("friends"));
-    } else if (key == "inbox") {
-        if (user) out.push_back(req("notes", {{"box", f.inbox_box}}));
-    } else if (key == "chats") {
-        if (user && !f.conversations.isEmpty()) {
-            QJsonArray nicks;
-            for (const auto& k : f.conversations)
-                if (!k.startsWith('#')) nicks.append(k);
-            out.push_back(req("status", {{"nicks", nicks}}));
+    for (const EntryRow& row : ENTRY_ROWS)
+        if (key == QLatin1String(row.key)) {
+            row.ask(out, !force, f);
+            break;
         }
-    } else if (key == "guild") {
-        if (user) out.push_back(req("guild"));
-    } else if (key == "cal") {
-        if (f.cal_data_ym != f.cal_ym) out.push_back(req("cal_month", {{"ym", f.cal_ym}}));
-    } else if (key == "fight") {
-        if (user)
-            out.push_back(
-                req("fight_mine", {{"day", f.fight_day ? QJsonValue(*f.fight_day) : QJsonValue()}}));
-    } else if (key == "rank") {
-        if (user) out.push_back(req("rank_list", {{"boss", f.rank_boss}, {"size", f.rank_size}}));
-    } else if (key == "horn") {
-        if (!f.horn_asked) out.push_back(req("horns", {{"srv", f.horn_srv}}));
-    } else if (key == "auction") {
-        if (f.metal_empty) out.push_back(req("metal"));
-        if (user && !f.has_wish) out.push_back(req("wish_list"));
-        if (user && (!f.has_auc_names || f.auc_names_age > 600))
-            out.push_back(req("auc_names", {{"ver", f.auc_names_ver}}));
-    } else if (key == "wish") {
-        if (user) out.push_back(req("wish_list"));
-    } else if (key == "trade") {
-        if (user || !f.has_trade) {
-            QJsonObject o = f.trade_filter;
-            o.insert("page", 0);
-            out.push_back(req("trade_list", o));
-        }
-    } else if (key == "reports") {
-        if (user) out.push_back(req("reports", {{"status", f.report_tab}}));
-    } else if (key == "guild_new") {
-        if (user) out.push_back(req("guild_news"));
-    } else if (key == "guilds_adm") {
-        if (user) out.push_back(req("adm_guilds"));
-    } else if (key == "rank_wait") {
-        if (user) out.push_back(req("rank_wait"));
-    } else if (key == "ask_wait") {
-        if (user) out.push_back(req("ask_wait"));
-    } else if (key == "mods") {
-        if (user) out.push_back(req("mods"));
-    } else if (key == "members") {
-        if (user) out.push_back(req("members", f.mem_opt));
-    } else if (key == "ask") {
-        if (user) out.push_back(req("ask_mine"));
-    }
     return out;
 }
 

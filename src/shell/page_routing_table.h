@@ -44,8 +44,10 @@ struct PageFacts {
     QJsonObject mem_opt;  // q, srv, sort, only, page
 };
 
-// The requests of opening (force false) or redrawing (force true) the page, in sending order.
-// An unknown key is the home page without its requests.
+// The requests of opening (force false) or redrawing (force true) the page, in sending order;
+// none for a key without entry requests.
 std::vector<QJsonObject> page_requests(const QString& key, bool force, const PageFacts& f);
+// The pages that have entry requests (each one of PAGE_KEYS).
+QStringList entry_request_keys();
 
 }  // namespace dorzan

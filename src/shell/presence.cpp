@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "ui/image_ops.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
@@ -26,8 +27,7 @@ const QImage& phone_pic() {
         p.drawRoundedRect(QRectF(QPointF(13.2, 15.6), QPointF(58.8, 79.2)), 6, 6);
         p.drawEllipse(QRectF(QPointF(30.6, 84.6), QPointF(41.4, 95.4)));
         p.end();
-        return big.scaled(12, 17, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_ARGB32);
+        return resize_aa(big, QSize(12, 17)).convertToFormat(QImage::Format_ARGB32);
     }();
     return pic;
 }

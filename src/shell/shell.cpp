@@ -2,10 +2,14 @@
 
 #include <QPixmap>
 
+#include "hub/app.h"
+#include "shell/boxes.h"
 #include "shell/emblem.h"
 #include "shell/main_shell.h"
 #include "shell/page_routing.h"
 #include "shell/signup_shell.h"
+#include "ui/dialogs.h"
+#include "ui/toasts.h"
 
 namespace dorzan {
 
@@ -18,6 +22,12 @@ class ClientShell final : public StartShell, public MainShell {
     explicit ClientShell(App& app) : StartShell(app), MainShell(app) {}
     // The main window's version also takes the children out of the root's layout at once.
     void destroy_root_children() override { MainShell::destroy_root_children(); }
+    void info_box(const QString& title, const QString& text) override {
+        message_box(visible_window(StartShell::app_), QMessageBox::Information, title, text);
+    }
+    void warn_box(const QString& title, const QString& text) override {
+        message_box(visible_window(StartShell::app_), QMessageBox::Warning, title, text);
+    }
 };
 
 }  // namespace
@@ -26,6 +36,15 @@ std::unique_ptr<Shell> make_shell(App& app) {
     MainHooks& h = main_hooks();
     if (!h.emblem_badge)
         h.emblem_badge = [](App&, int side) { return QPixmap::fromImage(the_emblem().badge(side)); };
+    if (!h.ask)
+        h.ask = [](App& a, const QString& title, const QString& text, const QString& sub) {
+            return dorzan::ask(a.root.data(), title, text, sub);
+        };
+    if (!app.hooks.sys_ask)
+        app.hooks.sys_ask = [](App& a, const QString& title, const QString& text) {
+            return message_box(visible_window(a), QMessageBox::Question, title, text, true);
+        };
+    app.toasts().set_badge(QPixmap::fromImage(the_emblem().badge(20)));
     return std::make_unique<ClientShell>(app);
 }
 

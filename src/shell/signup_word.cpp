@@ -74,8 +74,6 @@ QVBoxLayout* WordScreen::fresh() {
     return col;
 }
 
-namespace {
-// A framed box in its own colours, added to col `side` px in from each edge.
 QFrame* inset_frame(QWidget* parent, QVBoxLayout* col, const QString& name, const QString& bg,
                     const QString& border, int side) {
     auto* row = new QHBoxLayout;
@@ -87,7 +85,6 @@ QFrame* inset_frame(QWidget* parent, QVBoxLayout* col, const QString& name, cons
     col->addLayout(row);
     return f;
 }
-}  // namespace
 
 void WordScreen::build_word(QVBoxLayout* col, const QStringList& guide, const QStringList& faint,
                             const QString& state, const QString& state_colour) {

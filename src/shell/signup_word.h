@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QFrame;
 class QLabel;
 class QVBoxLayout;
 
@@ -57,6 +58,10 @@ class WordScreen : public QWidget {
     QPointer<QLabel> word_lbl_, time_lbl_, state_;
     QString state_colour_;
 };
+
+// A framed box in its own colours, added to col `side` px in from each edge.
+QFrame* inset_frame(QWidget* parent, QVBoxLayout* col, const QString& name, const QString& bg,
+                    const QString& border, int side);
 
 // Gives the root window the look of the sign-up and verification screens and shows it.
 void show_screen_root(QWidget* root);

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -117,12 +116,10 @@ void upd_check(App& app) {
 
 void update_now(App& app) {
     const QString title = QStringLiteral("새 버전으로 바꾸기");
-    const auto yes =
-        QMessageBox::question(app.root.get(), title,
-                              QStringLiteral("도르잔을 끄고 새 버전 v") + app.new_ver +
-                                  QStringLiteral(" 으로 바꿀까요?\n잠시 뒤 새 버전으로 다시 켜집니다."),
-                              QMessageBox::Yes | QMessageBox::No);
-    if (yes != QMessageBox::Yes) return;
+    if (!sys_ask(app, title,
+                 QStringLiteral("도르잔을 끄고 새 버전 v") + app.new_ver +
+                     QStringLiteral(" 으로 바꿀까요?\n잠시 뒤 새 버전으로 다시 켜집니다.")))
+        return;
     const QString launcher = launcher_path_in(exe_dir());
     if (launcher.isEmpty()) {
         app.shell().info_box(

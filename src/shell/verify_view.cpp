@@ -12,7 +12,9 @@ namespace dorzan {
 
 QString verify_nick_shown(const QString& main_nick) {
     const auto cps = main_nick.toUcs4();
-    return cps.size() <= 2 ? main_nick : QString::fromUcs4(cps.constData() + 2, cps.size() - 2);
+    return cps.size() <= 2
+               ? main_nick
+               : QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()) + 2, cps.size() - 2);
 }
 
 VerifyView::VerifyView(SignupHost& host, QWidget* root) : WordScreen(host, root) {

@@ -28,7 +28,7 @@ QString cut(const QString& s, int limit) {
     return code_points(s) > limit ? cut_code_points(s, limit - 1) + QString::fromUtf8("…") : s;
 }
 
-// Stand-in for the emblem badge until the emblem's own picture exists: a small gold ring.
+// Stand-in for the emblem badge while none was given (kit tests): a small gold ring.
 QPixmap make_badge() {
     QPixmap pm(20, 20);
     pm.fill(Qt::transparent);

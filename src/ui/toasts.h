@@ -46,6 +46,10 @@ class Toasts : public QObject {
 
     const QList<Item>& items() const { return items_; }
     const QPixmap& badge() const { return badge_; }
+    // The emblem's badge at 20 px; the kit's own ring stands in until the shell gives it.
+    void set_badge(const QPixmap& badge) {
+        if (!badge.isNull()) badge_ = badge;
+    }
 
     // Tests shorten every toast timer by this factor.
     double time_scale = 1.0;

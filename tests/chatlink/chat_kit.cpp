@@ -3,9 +3,13 @@
 #include <ft2build.h>
 
 #include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 #include FT_FREETYPE_H
@@ -34,10 +38,55 @@ struct Face {
     }
 };
 
+// The font as Qt draws it at a pixel size; Qt needs a running application for this.
+QFont qt_font(const QString& path, int size) {
+    static std::map<QString, QString> families;
+    auto it = families.find(path);
+    if (it == families.end()) {
+        if (!qGuiApp) throw std::runtime_error("kit: Qt drawing needs a QGuiApplication");
+        const int id = QFontDatabase::addApplicationFont(path);
+        const QStringList fam = QFontDatabase::applicationFontFamilies(id);
+        if (fam.isEmpty()) throw std::runtime_error("kit font unreadable by Qt");
+        it = families.emplace(path, fam.front()).first;
+    }
+    QFont f(it->second);
+    f.setPixelSize(size);
+    return f;
+}
+
+// One glyph drawn by Qt at pen (pen, baseline) into the coverage, as the larger value.
+void qt_glyph(cv::Mat& cov, const QFont& font, uint cp, int pen, int baseline) {
+    const int size = font.pixelSize();
+    const int w = 3 * size + 8, h = 3 * size + 8, ox = size + 4, oy = 2 * size;
+    QImage im(w, h, QImage::Format_ARGB32_Premultiplied);
+    im.fill(Qt::transparent);
+    {
+        QPainter p(&im);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QPointF(ox, oy), QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1));
+    }
+    for (int y = 0; y < h; ++y) {
+        const int fy = baseline - oy + y;
+        if (fy < 0 || fy >= cov.rows) continue;
+        const QRgb* line = reinterpret_cast<const QRgb*>(im.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int fx = pen - ox + x;
+            if (fx < 0 || fx >= cov.cols || !qAlpha(line[x])) continue;
+            float& v = cov.at<float>(fy, fx);
+            v = std::max(v, qAlpha(line[x]) / 255.f);
+        }
+    }
+}
+
 // Coverage of a text drawn with its pen origin at (ox + sx, baseline - sy).
 cv::Mat coverage(Face& f, const QString& text, const Look& look, int rows, int cols, int ox, int baseline) {
     cv::Mat cov = cv::Mat::zeros(rows, cols, CV_32F);
-    const int flags = look.light_hint ? FT_LOAD_TARGET_LIGHT : FT_LOAD_NO_HINTING;
+    int flags = look.light_hint ? FT_LOAD_TARGET_LIGHT : FT_LOAD_NO_HINTING;
+    if (look.raster == Raster::FtHinted) flags = FT_LOAD_DEFAULT;
+    std::optional<QFont> qf;
+    if (look.raster == Raster::Qt) qf = qt_font(look.font_path, look.size);
     const double phase = look.raster_sx ? look.sx : 0.0;
     int pen = ox + (look.raster_sx ? 0 : int(std::lround(look.sx)));
     for (uint cp : text.toUcs4()) {
@@ -46,6 +95,11 @@ cv::Mat coverage(Face& f, const QString& text, const Look& look, int rows, int c
         if (FT_Load_Char(f.face, cp, flags | FT_LOAD_RENDER)) continue;
         const FT_GlyphSlot g = f.face->glyph;
         const int advance = int((g->advance.x + 63) / 64);
+        if (qf) {
+            qt_glyph(cov, *qf, cp, pen, baseline);
+            pen += advance;
+            continue;
+        }
         const FT_Bitmap& bm = g->bitmap;
         for (int r = 0; r < int(bm.rows); ++r) {
             const int y = baseline - g->bitmap_top + r;
@@ -155,6 +209,14 @@ void save_png(const cv::Mat& frame, const QString& path) {
         for (int x = 0; x < 3 * frame.cols; ++x) o[x] = uchar(std::clamp(p[x], 0.f, 255.f));
     }
     im.save(path);
+}
+
+KitLine link_line(const QString& name, const QString& phrase, Colour colour) {
+    KitLine l;
+    l.name = name;
+    l.msg = phrase;
+    l.colour = colour;
+    return l;
 }
 
 KitLine random_line(std::mt19937& rng, int glyphs) {

@@ -18,6 +18,10 @@ inline constexpr Colour NAME_YELLOW = {255, 226, 140};
 
 enum class Style { Plain, Outline, Bright };
 
+// Who rasterises the glyphs: the kit's own FreeType calls (no or light hinting, as the game's
+// chat draws), FreeType with its default hinter, or Qt's text drawing with its own antialiasing.
+enum class Raster { Kit, FtHinted, Qt };
+
 struct KitLine {
     QString prefix = QStringLiteral("[길드]");
     QString name;
@@ -46,6 +50,7 @@ struct Look {
     // on it keep their pixels when the chat scrolls. None: the game scene shows through.
     std::optional<Colour> panel;
     int panel_w = 0;
+    Raster raster = Raster::Kit;
 };
 
 struct KitTruth {
@@ -67,6 +72,9 @@ KitFrame make_frame(const Look& look, const std::vector<KitLine>& lines, int wid
 
 // Writes a frame as a PNG, for looking at the kit.
 void save_png(const cv::Mat& frame, const QString& path);
+
+// A guild line carrying a link phrase (which begins with the link head).
+KitLine link_line(const QString& name, const QString& phrase, Colour colour = GUILD);
 
 // Random chat content of the given glyph count (name, separator and message together).
 KitLine random_line(std::mt19937& rng, int glyphs);

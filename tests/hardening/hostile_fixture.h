@@ -4,6 +4,7 @@
 
 #include <QTimer>
 #include <memory>
+#include <mutex>
 
 #include "hub/link.h"
 #include "hub/note_queue.h"
@@ -29,12 +30,40 @@ inline LinkTiming scaled(int retry = 1000) {
     return t;
 }
 
+// What the link stamped on its own thread (attempts opening, the hello and beats leaving), so the
+// waits are measured where they happen and not where a busy test thread reads them.
+class LinkStamps {
+  public:
+    void attach(LinkOptions& o) {
+        o.stamp = [this](const QString& what, qint64 at) {
+            std::lock_guard l(m_);
+            all_.push_back({what, at});
+        };
+    }
+    std::vector<qint64> of(const QString& what) const {
+        std::lock_guard l(m_);
+        std::vector<qint64> out;
+        for (const auto& [w, at] : all_)
+            if (w == what) out.push_back(at);
+        return out;
+    }
+    qint64 nth(const QString& what, size_t i) const {
+        const auto v = of(what);
+        return i < v.size() ? v[i] : -1;
+    }
+
+  private:
+    mutable std::mutex m_;
+    std::vector<std::pair<QString, qint64>> all_;
+};
+
 // A started link of its own on `p`, for the table rows that need a fresh peer each.
-inline std::unique_ptr<Link> link_to(RawPeer& p, NoteQueue& q, int retry) {
+inline std::unique_ptr<Link> link_to(RawPeer& p, NoteQueue& q, int retry, LinkStamps* stamps = nullptr) {
     LinkOptions o;
     o.url = p.url();
     o.version = "v1.6.5";
     o.timing = scaled(retry);
+    if (stamps) stamps->attach(o);
     auto l = std::make_unique<Link>(&q, o);
     l->start("KEY", "FP");
     return l;
@@ -57,6 +86,7 @@ class HostileTest : public ::testing::Test {
         o.url = peer.url();
         o.version = "v1.6.5";
         o.timing = t;
+        stamps.attach(o);
         link = std::make_unique<Link>(&q, o);
         link->start("KEY", "FP");
     }
@@ -88,6 +118,7 @@ class HostileTest : public ::testing::Test {
     RawPeer peer;
     NoteQueue q;
     std::vector<Stamped> notes;
+    LinkStamps stamps;
     QTimer pump;
     std::unique_ptr<Link> link;
 };

@@ -10,7 +10,7 @@ LinkTiming real() {
     return LinkTiming{};
 }
 
-// The `down` note's time and the next attempt's, on the peer's clock.
+// The `down` note's time and the next attempt's opening, both on the link's own thread.
 struct Ends {
     qint64 down = -1, next = -1;
 };
@@ -22,9 +22,9 @@ class TimingTest : public HostileTest {
     Ends run_to_retry(int max_ms) {
         Ends e;
         wait([&] { return first("down") != nullptr; }, max_ms);
-        if (const Stamped* d = first("down")) e.down = d->at;
-        wait([&] { return peer.attempts() >= 2; }, 6000);
-        if (peer.attempts() >= 2) e.next = peer.conns()[1]->opened;
+        if (const Stamped* d = first("down")) e.down = d->note.at;
+        wait([&] { return stamps.of("open").size() >= 2; }, 6000);
+        e.next = stamps.nth("open", 1);
         return e;
     }
     void expect_retry(const Ends& e) {
@@ -37,7 +37,7 @@ class TimingTest : public HostileTest {
         start(real());
         const Ends e = run_to_retry(12000);
         ASSERT_GE(e.down, 0);
-        EXPECT_NEAR(double(e.down - peer.conns()[0]->opened), 10000, 300);
+        EXPECT_NEAR(double(e.down - stamps.nth("open", 0)), 10000, 300);
         expect_retry(e);
     }
 };
@@ -52,11 +52,10 @@ TEST_F(TimingTest, UpgradeTrickled) {
 
 TEST_F(TimingTest, HelloNeverAnswered) {
     start(real());
-    ASSERT_TRUE(wait([&] { return peer.last() && !peer.texts(*peer.last()).isEmpty(); }));
-    const qint64 hello_at = peer.texts(*peer.last())[0].at;
+    ASSERT_TRUE(wait([&] { return !stamps.of("hello").empty(); }));
     const Ends e = run_to_retry(17000);
     ASSERT_GE(e.down, 0);
-    EXPECT_NEAR(double(e.down - hello_at), 15000, 300);
+    EXPECT_NEAR(double(e.down - stamps.nth("hello", 0)), 15000, 300);
     expect_retry(e);
 }
 
@@ -65,9 +64,10 @@ TEST_F(TimingTest, SilentLinkAfterAGoodHello) {
     peer.answer_pings = false;
     start(real());
     ASSERT_TRUE(wait([&] { return first("hello") != nullptr; }));
-    const qint64 hello_at = first("hello")->at;
+    const qint64 hello_at = first("hello")->note.at;
     const Ends e = run_to_retry(43000);
     ASSERT_GE(e.down, 0);
+    // The transport's ping goes unanswered: 20 s to it and 20 s for its answer.
     EXPECT_LE(e.down - hello_at, 41000);
     expect_retry(e);
 }
@@ -75,20 +75,19 @@ TEST_F(TimingTest, SilentLinkAfterAGoodHello) {
 TEST_F(TimingTest, BeatEveryTwentyFiveSeconds) {
     peer.hello_answer = OK_HELLO;
     start(real());
-    ASSERT_TRUE(wait(
-        [&] {
-            Conn* c = peer.last();
-            return c && peer.texts(*c).size() >= 3;
-        },
-        53000));
-    const QList<Frame> t = peer.texts(*peer.last());
-    qint64 prev = t[0].at;  // the hello; its answer went out at once
-    for (int i = 1; i < 3; ++i) {
-        EXPECT_EQ(t[i].payload, R"({"do":"ping"})");
-        EXPECT_GE(t[i].at - prev, 25000 - 100) << i;
-        EXPECT_LE(t[i].at - prev, 25000 + 300) << i;
-        prev = t[i].at;
+    ASSERT_TRUE(wait([&] { return stamps.of("ping").size() >= 2; }, 53000));
+    ASSERT_TRUE(first("hello"));
+    qint64 prev = first("hello")->note.at;  // the beat counts from the accepted hello
+    const std::vector<qint64> pings = stamps.of("ping");
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_GE(pings[i] - prev, 25000 - 100) << i;
+        EXPECT_LE(pings[i] - prev, 25000 + 300) << i;
+        prev = pings[i];
     }
+    // And they reached the server as beats.
+    ASSERT_TRUE(wait([&] { return peer.last() && peer.texts(*peer.last()).size() >= 3; }));
+    const QList<Frame> t = peer.texts(*peer.last());
+    for (int i = 1; i < 3; ++i) EXPECT_EQ(t[i].payload, R"({"do":"ping"})");
     EXPECT_EQ(count("down"), 0);
 }
 
@@ -109,8 +108,9 @@ TEST_F(TimingTest, StallInsideAFrame) {
     struct Run {
         RawPeer peer;
         NoteQueue q;
+        LinkStamps stamps;
         std::unique_ptr<Link> link;
-        qint64 stall = -1, down = -1;
+        qint64 stall = -1, down = -1;  // on the link's clock
         QStringList notes;
         int events = 0;
     };
@@ -123,11 +123,12 @@ TEST_F(TimingTest, StallInsideAFrame) {
         r->peer.after_hello = [&c, &whole, round, rp = r.get()](RawPeer& p, Conn& cn) mutable {
             if (round++) return;
             p.send(cn, whole + c.stalled);
-            rp->stall = p.now();
+            rp->stall = link_clock_ms();  // the bytes have left the peer's socket
         };
         LinkOptions o;
         o.url = r->peer.url();
         o.version = "v1.6.5";
+        r->stamps.attach(o);
         r->link = std::make_unique<Link>(&r->q, o);
         r->link->start("KEY", "FP");
         runs.push_back(std::move(r));
@@ -139,7 +140,7 @@ TEST_F(TimingTest, StallInsideAFrame) {
                     ++r->events;
                     continue;
                 }
-                if (n->kind == "down" && r->down < 0) r->down = r->peer.now();
+                if (n->kind == "down" && r->down < 0) r->down = n->at;
                 r->notes << n->kind;
             }
     };
@@ -159,7 +160,7 @@ TEST_F(TimingTest, StallInsideAFrame) {
         ASSERT_GE(r.stall, 0);
         ASSERT_GE(r.down, 0) << r.notes.join(",").toStdString();
         EXPECT_GE(r.down - r.stall, 5000 - 300);
-        // Qt's own wait, then the close and the note's way to the queue, which a busy machine slows.
+        // Qt's own wait, then the close: the note is stamped as the link makes it.
         EXPECT_LE(r.down - r.stall, 5000 + 600);
         Conn* first = r.peer.conns()[0];
         ASSERT_FALSE(first->frames.isEmpty());
@@ -167,7 +168,7 @@ TEST_F(TimingTest, StallInsideAFrame) {
         EXPECT_EQ(r.events, 1) << "a half message was handed on";
         EXPECT_EQ(r.notes, (QStringList{"hello", "down", "hello"}));
         ASSERT_EQ(r.peer.attempts(), 2);
-        const qint64 gap = r.peer.conns()[1]->opened - r.down;
+        const qint64 gap = r.stamps.nth("open", 1) - r.down;
         EXPECT_GE(gap, 5000 - 10);
         EXPECT_LE(gap, 5300);
         r.link->close();

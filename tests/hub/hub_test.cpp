@@ -206,7 +206,8 @@ TEST_F(HubTest, DeletedAccountRemovesTheKeyAndQuits) {
     ASSERT_TRUE(wait_prefix("info:"));
     EXPECT_TRUE(shell->calls.contains("info:" + why_text("deleted", "")));
     EXPECT_FALSE(read_account_key());
-    EXPECT_FALSE(app->root);  // the root window is gone
+    // Hidden at once, destroyed once the loop has the control back.
+    EXPECT_TRUE(test::wait_until([&] { return !app->root; }));
 }
 
 TEST_F(HubTest, WakeRaisesTheSplashWhileItIsUp) {

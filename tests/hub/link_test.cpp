@@ -158,9 +158,14 @@ TEST_F(LinkTest, DropReconnectsWithANewHelloAndSendFailsBetween) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->kind(), "hello");
     EXPECT_EQ(again->conn, 1);
+    // Open again but not greeted: a request now would be lost on the way.
+    EXPECT_FALSE(link->send({{"do", "friends"}}));
+    EXPECT_EQ(link->state(), LinkState::connecting);
     peer.last()->send(OK_HELLO);
     ASSERT_TRUE(wait_notes(3));
     EXPECT_EQ(kinds().last(), "hello:");
+    EXPECT_TRUE(link->send({{"do", "friends"}}));
+    EXPECT_TRUE(test::wait_until([&] { return peer.of_kind("friends").size() == 1; }));
 }
 
 TEST_F(LinkTest, FramesThatAreNotObjectsAreSkipped) {
@@ -284,4 +289,16 @@ TEST_F(LinkTest, KoreanSplitAcrossFramesCostsOneReconnect) {
     ASSERT_TRUE(peer.wait_connections(2, 3000));
     ASSERT_TRUE(wait_notes(3));
     EXPECT_EQ(kinds(), (QStringList{"hello:", "down:끊겼습니다", "hello:"}));
+}
+
+TEST(LinkTiming, DefaultsAreTheServicesWaits) {
+    const LinkTiming t;
+    EXPECT_EQ(t.open_timeout, 10000);
+    EXPECT_EQ(t.hello_wait, 15000);
+    EXPECT_EQ(t.ws_ping_gap, 20000);
+    EXPECT_EQ(t.ws_ping_timeout, 20000);
+    EXPECT_EQ(t.beat_gap, 25000);
+    EXPECT_EQ(t.retry_gap, 5000);
+    EXPECT_EQ(t.step, 100);
+    EXPECT_EQ(t.max_message, 8 * 1024 * 1024);
 }

@@ -130,6 +130,7 @@ TEST_F(RoutingTest, GeneralFailureAndFriendSuccessNotices) {
 TEST_F(RoutingTest, ARegisteredRowTakesItsAnswersAndAnEmptyRowDoesNothing) {
     main_open();
     QStringList got;
+    app->results = ResultRouter{};  // the party feature's own row is not under test here
     app->results.set(DoneRow::party, [&](App&, const QJsonObject& r) { got << r.value("what").toString(); });
     app->on_event({{"ev", "done"}, {"what", "party_new"}, {"ok", false}, {"why", "busy"}});
     app->on_event({{"ev", "done"}, {"what", "guild_ask"}, {"ok", false}, {"why", "busy"}});  // no branch yet

@@ -2,15 +2,16 @@
 
 #include <QHash>
 #include <QList>
-#include <cstdio>
 #include <vector>
 
 namespace dorzan::peer {
 
 namespace {
 struct Table {
-    QHash<QString, DemoAnswer> answers;
+    QHash<QString, QList<DemoAnswer>> answers;
     QList<DemoAnswer> hello;
+    QList<std::function<void(Peer&)>> web;
+    QList<std::function<void(DemoCtx&)>> start;
 };
 Table& table() {
     static Table t;
@@ -39,12 +40,29 @@ void DemoCtx::broadcast(const QJsonObject& ev) const {
         if (Conn* c = peer->conn(i); c && c->open()) c->send(ev);
 }
 
+QJsonObject DemoCtx::hello() const {
+    return {{"ok", true},     {"char", nick},     {"nick", main}, {"role", role},
+            {"perms", perms}, {"verified", true}, {"online", 12}, {"alts", alts}};
+}
+
 void demo_on(const QString& kind, DemoAnswer answer) {
-    if (table().answers.contains(kind)) {
-        std::fprintf(stderr, "peer: demo answer for %s registered twice\n", kind.toUtf8().constData());
-        return;
-    }
-    table().answers.insert(kind, std::move(answer));
+    table().answers[kind].append(std::move(answer));
+}
+
+void demo_on_start(std::function<void(DemoCtx&)> step) {
+    table().start.append(std::move(step));
+}
+
+void demo_start(DemoCtx& ctx) {
+    for (const auto& step : table().start) step(ctx);
+}
+
+void demo_web(std::function<void(Peer&)> routes) {
+    table().web.append(std::move(routes));
+}
+
+void demo_serve(Peer& peer) {
+    for (const auto& r : table().web) r(peer);
 }
 
 void demo_on_hello(DemoAnswer answer) {
@@ -59,7 +77,8 @@ bool demo_answer(Conn& c, const Frame& f, DemoCtx& ctx) {
     }
     auto it = table().answers.constFind(k);
     if (it == table().answers.constEnd()) return false;
-    (*it)(c, f, ctx);
+    const QList<DemoAnswer> run = *it;
+    for (const DemoAnswer& a : run) a(c, f, ctx);
     return true;
 }
 

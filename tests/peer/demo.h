@@ -17,7 +17,10 @@ struct DemoCtx {
     QString main = QStringLiteral("LT하늘");  // the main character
     QString role;                             // "", "mod" or "admin" (DORZAN_PEER_ROLE)
     QJsonArray perms;                         // the moderator's permission words
-    QJsonObject world;                        // state demo files share, keyed by feature
+    QJsonArray alts;                          // the account's alternates
+    // The greeting the next `hello` gets, from the fields above.
+    QJsonObject hello() const;
+    QJsonObject world;  // state demo files share, keyed by feature
     // Sends an event to every open connection (for pushes that other users would cause).
     void broadcast(const QJsonObject& ev) const;
 };
@@ -25,10 +28,19 @@ struct DemoCtx {
 // The answer to one request kind.
 using DemoAnswer = std::function<void(Conn&, const Frame&, DemoCtx&)>;
 
-// Registers the answer to a request kind; a kind registered twice is reported and keeps the first.
+// Registers an answer to a request kind; several files may answer one kind (each looks at the
+// fields it serves), run in registration order.
 void demo_on(const QString& kind, DemoAnswer answer);
+// Runs once before the stand-in listens: a file's share of the demo account.
+void demo_on_start(std::function<void(DemoCtx&)> step);
+// Runs every start step on ctx.
+void demo_start(DemoCtx& ctx);
 // Runs after the answer to every `hello` (pushes a feature makes on each connection).
 void demo_on_hello(DemoAnswer answer);
+
+// Registers web paths a feature serves (pictures); demo_serve puts them on the service.
+void demo_web(std::function<void(Peer&)> routes);
+void demo_serve(Peer& peer);
 
 // Answers a frame from the registered demo; false when no file answers its kind.
 bool demo_answer(Conn& c, const Frame& f, DemoCtx& ctx);

@@ -21,6 +21,8 @@ struct GuildWorld {
     QJsonArray log;  // oldest first
     qint64 next = 1;
     bool made = false;
+    QJsonObject rec;  // the guild record as it now stands; empty until the first greeting
+    bool in = true;   // the demo account is still in the guild
 };
 
 GuildWorld& gw() {
@@ -28,7 +30,7 @@ GuildWorld& gw() {
     return w;
 }
 
-QJsonObject record(const DemoCtx& ctx) {
+QJsonObject first_record(const DemoCtx& ctx) {
     QJsonArray mates;
     for (int i = 0; i < MATES.size(); ++i)
         mates.append(QJsonObject{{"nick", i == 0 ? ctx.nick : MATES[i]},
@@ -37,36 +39,56 @@ QJsonObject record(const DemoCtx& ctx) {
                                                    : "mate"},
                                  {"on", i < 4},
                                  {"joined", "2026-03-01T10:00:00Z"}});
-    return {
-        {"ev", "guild"}, {"ok", true}, {"id", 501}, {"name", "류트상회"}, {"server", "류트"},
-            {"made", "2026-02-11T09:00:00Z"}, {"online", 4},
-            {"notice", "토요일 저녁 9시 길드전 · 늦으면 디스코드로 말해 주세요"}, {"rank", "master"},
+    const QJsonObject ally{
+        {"name", "남부 연합"},
+        {"made", "2026-10-02"},
+        {"guilds",
+         QJsonArray{QJsonObject{{"name", "류트상회"}, {"master", ctx.nick}, {"n", 12}, {"head", true}},
+                    QJsonObject{{"name", "달빛단"}, {"master", "LT달빛"}, {"n", 20}},
+                    QJsonObject{{"name", "새벽지기"}, {"master", "LT새벽별"}, {"n", 8}}}},
+        {"got", QJsonArray{QJsonObject{{"gid", "g77"}, {"name", "별똥별"}, {"left", "2일"}}}},
+        {"sent", QJsonArray{QJsonObject{{"name", "은하수"}, {"left", "1일"}}}},
+        {"send", "tag"},
+        {"i_head", true}};
+    const QJsonObject relay{{"on", true},
+                            {"use", true},
+                            {"share", true},
+                            {"boss", true},
+                            {"call", false},
+                            {"ai_tag", true},
+                            {"senders", QJsonArray{"LT바람"}}};
+    return {{"ev", "guild"},
+            {"ok", true},
+            {"id", 501},
+            {"name", "류트상회"},
+            {"server", "류트"},
+            {"made", "2026-02-11T09:00:00Z"},
+            {"online", 4},
+            {"notice", "토요일 저녁 9시 길드전 · 늦으면 디스코드로 말해 주세요"},
+            {"rank", "master"},
             {"mates", mates},
             {"asks", QJsonArray{QJsonObject{{"nick", "LT지나가던"}, {"word", ""}},
-                                QJsonObject{{"nick", "LT새내기"}, {"word", ""}}}},
-            {"relay", QJsonObject{{"on", true},
-                                  {"use", true},
-                                  {"share", true},
-                                  {"boss", true},
-                                  {"call", false},
-                                  {"ai_tag", true},
-                                  {"senders", QJsonArray{"LT바람"}}}},
-        {
-            "ally", QJsonObject {
-                {"name", "남부 연합"}, {"made", "2026-10-02"},
-                    {"guilds",
-                     QJsonArray{
-                         QJsonObject{{"name", "류트상회"}, {"master", ctx.nick}, {"n", 12}, {"head", true}},
-                         QJsonObject{{"name", "달빛단"}, {"master", "LT달빛"}, {"n", 20}},
-                         QJsonObject{{"name", "새벽지기"}, {"master", "LT새벽별"}, {"n", 8}}}},
-                    {"got", QJsonArray{QJsonObject{{"gid", "g77"}, {"name", "별똥별"}, {"left", "2일"}}}},
-                    {"sent", QJsonArray{QJsonObject{{"name", "은하수"}, {"left", "1일"}}}}, {"send", "tag"}, {
-                    "i_head", true
-                }
-            }
-        }
-    }
-};
+                                QJsonObject{{"nick", "LT새내기"}, {"word", "주말마다 접속해요"}}}},
+            {"relay", relay},
+            {"ally", ally}};
+}
+
+QJsonObject record(const DemoCtx& ctx) {
+    GuildWorld& w = gw();
+    if (!w.in) return {{"ev", "guild"}, {"ok", false}};
+    if (w.rec.isEmpty()) w.rec = first_record(ctx);
+    QJsonObject r = w.rec;
+    int online = 0;
+    for (const QJsonValue& m : r["mates"].toArray()) online += m["on"].toBool() ? 1 : 0;
+    r["online"] = online;
+    return r;
+}
+
+// Index of nick in a list of {nick} objects, or -1.
+int index_of(const QJsonArray& rows, const QString& nick) {
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].toObject().value("nick").toString() == nick) return i;
+    return -1;
 }
 
 QJsonObject gline(const QString& from, const QString& text, const QDateTime& at) {
@@ -220,14 +242,105 @@ DORZAN_DEMO_FILE(guild) {
             c.send(record(ctx));
         });
     }
-    for (const char* k : {"guild_ask_ok", "guild_invite_ok", "guild_out", "guild_rank", "guild_notice"}) {
-        const QString what = k;
-        demo_on(what, [what](Conn& c, const Frame&, DemoCtx&) { done(c, what); });
-    }
-    demo_on("guild_invite", [](Conn& c, const Frame& f, DemoCtx&) {
+    demo_on("guild_invite_ok", [](Conn& c, const Frame&, DemoCtx&) { done(c, "guild_invite_ok"); });
+    demo_on("guild_notice", [](Conn& c, const Frame& f, DemoCtx& ctx) {
+        record(ctx);
+        gw().rec["notice"] = f.obj.value("text").toString();
+        done(c, "guild_notice");
+        ctx.broadcast({{"ev", "guild_notice"}, {"text", gw().rec["notice"]}, {"by", ctx.nick}});
+    });
+    demo_on("guild_ask_ok", [](Conn& c, const Frame& f, DemoCtx& ctx) {
+        record(ctx);
         const QString nick = f.obj.value("nick").toString();
-        QJsonObject r{{"ev", "done"}, {"what", "guild_invite"}, {"ok", true}, {"nick", nick}};
-        c.send(r);
-        c.send({{"ev", "guild_invite_no"}, {"nick", nick}});
+        QJsonArray asks = gw().rec["asks"].toArray();
+        const int i = index_of(asks, nick);
+        if (i < 0) return done(c, "guild_ask_ok", false, "no_guild");
+        asks.removeAt(i);
+        gw().rec["asks"] = asks;
+        if (f.obj.value("yes").toBool()) {
+            QJsonArray mates = gw().rec["mates"].toArray();
+            mates.append(QJsonObject{{"nick", nick},
+                                     {"rank", "mate"},
+                                     {"on", true},
+                                     {"joined", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+            gw().rec["mates"] = mates;
+            ctx.broadcast({{"ev", "guild_join"}, {"nick", nick}});
+        }
+        done(c, "guild_ask_ok");
+    });
+    demo_on("guild_rank", [](Conn& c, const Frame& f, DemoCtx& ctx) {
+        record(ctx);
+        const QString nick = f.obj.value("nick").toString();
+        const QString rank = f.obj.value("rank").toString();
+        QJsonArray mates = gw().rec["mates"].toArray();
+        const int i = index_of(mates, nick);
+        if (i < 0) return done(c, "guild_rank", false, "not_mate");
+        if (rank == "master") {
+            const int me = index_of(mates, ctx.nick);
+            if (me >= 0) {
+                QJsonObject m = mates[me].toObject();
+                m["rank"] = "mate";
+                mates[me] = m;
+            }
+            gw().rec["rank"] = "mate";
+        }
+        QJsonObject m = mates[i].toObject();
+        m["rank"] = rank;
+        mates[i] = m;
+        gw().rec["mates"] = mates;
+        done(c, "guild_rank");
+        ctx.broadcast({{"ev", "guild_rank"}, {"nick", nick}, {"rank", rank}});
+    });
+    demo_on("guild_out", [](Conn& c, const Frame& f, DemoCtx& ctx) {
+        record(ctx);
+        const QString nick = f.obj.value("nick").toString();
+        if (nick.isEmpty()) {
+            if (gw().rec["rank"].toString() == "master") return done(c, "guild_out", false, "master_out");
+            gw().in = false;
+            return done(c, "guild_out");
+        }
+        QJsonArray mates = gw().rec["mates"].toArray();
+        const int i = index_of(mates, nick);
+        if (i < 0) return done(c, "guild_out", false, "not_mate");
+        if (mates[i].toObject().value("rank").toString() == "master")
+            return done(c, "guild_out", false, "cant_out");
+        mates.removeAt(i);
+        gw().rec["mates"] = mates;
+        done(c, "guild_out");
+        ctx.broadcast({{"ev", "guild_left"}, {"nick", nick}});
+    });
+    demo_on("guild_ask", [](Conn& c, const Frame& f, DemoCtx&) {
+        const QString name = f.obj.value("name").toString();
+        if (gw().in) return done(c, "guild_ask", false, "already_in");
+        c.send({{"ev", "done"}, {"what", "guild_ask"}, {"ok", true}, {"nick", name}});
+    });
+    demo_on("guild_delete", [](Conn& c, const Frame& f, DemoCtx& ctx) {
+        const QString name = f.obj.value("name").toString();
+        if (record(ctx)["name"].toString() != name) return done(c, "guild_delete", false, "name_diff");
+        gw().in = false;
+        c.send({{"ev", "done"}, {"what", "guild_delete"}, {"ok", true}, {"nick", name}});
+        ctx.broadcast({{"ev", "guild_gone"}, {"name", name}});
+    });
+    // The service lists members, blocked players and the user too; the client leaves them out.
+    demo_on("who", [](Conn& c, const Frame& f, DemoCtx& ctx) {
+        if (f.obj.value("tag").toString() != "ginvite") return;
+        const QString q = f.obj.value("q").toString().trimmed();
+        QJsonArray out;
+        for (const QString& n :
+             {ctx.nick, QString("LT바람"), QString("WF먹구름"), QString("LT하늘빛"), QString("LT새싹"),
+              QString("LT여울"), QString("LT이슬"), QString("LT달무리")})
+            if (q.isEmpty() || n.mid(2).contains(q)) out.append(QJsonObject{{"nick", n}});
+        c.send({{"ev", "who"}, {"srv", f.obj.value("srv")}, {"list", out}, {"tag", "ginvite"}});
+    });
+    demo_on("guild_invite", [](Conn& c, const Frame& f, DemoCtx& ctx) {
+        const QString nick = f.obj.value("nick").toString();
+        c.send({{"ev", "done"}, {"what", "guild_invite"}, {"ok", true}, {"nick", nick}});
+        // The invitee thinks it over and declines.
+        QPointer<QWebSocket> ws = c.socket();
+        DemoCtx* cx = &ctx;
+        QTimer::singleShot(4000, ws.data(), [ws, cx, nick] {
+            if (ws && ws->state() == QAbstractSocket::ConnectedState)
+                cx->broadcast({{"ev", "guild_invite_no"}, {"nick", nick}});
+        });
     });
 }

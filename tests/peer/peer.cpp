@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -134,6 +135,10 @@ void Peer::route(const QString& path, HttpHandler handler) {
     routes_.insert(path, std::move(handler));
 }
 
+void Peer::route_prefix(const QString& prefix, HttpHandler handler) {
+    prefixes_.append({prefix, std::move(handler)});
+}
+
 // Plain requests are answered here; WebSocket upgrades go to the WebSocket server untouched.
 void Peer::on_tcp(QTcpSocket* s) {
     auto look = [this, s] {
@@ -174,10 +179,27 @@ void Peer::serve_http(QTcpSocket* s, const QByteArray& head) {
         requests << req;
         hits_[req.path] += 1;
         HttpReply r{404, "text/plain", "not found"};
-        if (auto it = routes_.constFind(req.path); it != routes_.constEnd()) r = (*it)(req);
+        if (auto it = routes_.constFind(req.path); it != routes_.constEnd()) {
+            r = (*it)(req);
+        } else {
+            const QPair<QString, HttpHandler>* best = nullptr;
+            for (const auto& p : prefixes_)
+                if (req.path.startsWith(p.first) && (!best || p.first.size() > best->first.size())) best = &p;
+            if (best) r = best->second(req);
+        }
+        int wait = delays_.value(req.path, -1);
+        for (auto it = delays_.constBegin(); wait < 0 && it != delays_.constEnd(); ++it)
+            if (it.key().endsWith('/') && req.path.startsWith(it.key())) wait = it.value();
         QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + " " + status_text(r.status) + "\r\n";
         out += "Content-Type: " + r.type + "\r\nContent-Length: " + QByteArray::number(r.body.size()) +
                "\r\nConnection: close\r\n\r\n" + r.body;
+        if (wait > 0) {
+            QTimer::singleShot(wait, s, [s, out] {
+                s->write(out);
+                s->disconnectFromHost();
+            });
+            return;
+        }
         s->write(out);
         s->disconnectFromHost();
     };

@@ -88,6 +88,10 @@ class Peer : public QObject {
     // Web paths (exact match on the path without its query).
     void route(const QString& path, HttpReply reply);
     void route(const QString& path, HttpHandler handler);
+    // Paths under a prefix (ending in "/") that no exact route takes; the longest prefix wins.
+    void route_prefix(const QString& prefix, HttpHandler handler);
+    // Answers to a path (or every path under a prefix ending in "/") wait this long.
+    void delay(const QString& path, int ms) { delays_.insert(path, ms); }
     int hits(const QString& path) const { return hits_.value(path); }
     QList<HttpRequest> requests;  // every web request, in order
 
@@ -120,6 +124,8 @@ class Peer : public QObject {
     QWebSocketServer* ws_server_ = nullptr;
     bool tls_ = false;
     QHash<QString, HttpHandler> routes_;
+    QList<QPair<QString, HttpHandler>> prefixes_;
+    QHash<QString, int> delays_;
     QHash<QString, int> hits_;
     std::vector<std::unique_ptr<Conn>> conns_;
     int taken_ = 0;

@@ -1,11 +1,10 @@
 // The hand-run stand-in picks up every demo file and answers from it; the role comes from one word.
-#include "demo.h"
-
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
 #include <QWebSocket>
 
+#include "demo.h"
 #include "peer.h"
 #include "support/qt_test_util.h"
 

@@ -1,7 +1,7 @@
 // The stand-in of the service, run by hand: a verified account with a main character, an online
 // count and a few friends, on fixed loopback ports. Each feature's demo answers come from its own
 // demo_<feature>.cpp.
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cstdio>
@@ -13,7 +13,9 @@
 using namespace dorzan::peer;
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Pictures are drawn at run time: a window system is not needed for that.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     const quint16 ws_port = quint16(args.value(1, "47700").toUInt());
     const quint16 rpc_port = quint16(args.value(2, "47701").toUInt());
@@ -23,9 +25,9 @@ int main(int argc, char** argv) {
     ctx.peer = &service;
     demo_role(ctx, qEnvironmentVariable("DORZAN_PEER_ROLE", "member"));
     demo_install();
-    service.hello_reply =
-        QJsonObject{{"ok", true},         {"char", ctx.nick}, {"nick", ctx.main}, {"role", ctx.role},
-                    {"perms", ctx.perms}, {"verified", true}, {"online", 12},     {"alts", QJsonArray{}}};
+    demo_serve(service);
+    demo_start(ctx);
+    service.hello_reply = ctx.hello();
     service.on_frame = [](Conn& c, const Frame& f) {
         std::printf("peer: %s\n", f.text.toUtf8().constData());
         std::fflush(stdout);

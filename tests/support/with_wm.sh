@@ -12,7 +12,8 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+# XVFB_EXTRA: more server options for a row (for example "-extension MIT-SHM" to refuse it).
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp ${XVFB_EXTRA:-} 3>"$dir/display" 2>"$dir/log" &
 xvfb=$!
 for _ in $(seq 300); do
   [ -s "$dir/display" ] && break

@@ -169,8 +169,10 @@ TEST_F(HubTray, QuitRunsItsStepsInOrder) {
         order << QString("root") + (app->link.state() == LinkState::idle ? "+link_closed" : "");
     });
     app->quit();
-    EXPECT_EQ(order, (QStringList{"fight_stop", "fight_stop2", "fight_clean", "relay_stop", "features",
-                                  "root+link_closed"}));
+    EXPECT_EQ(order, (QStringList{"fight_stop", "fight_stop2", "fight_clean", "relay_stop", "features"}));
+    EXPECT_TRUE(app->root && !app->root->isVisible());  // hidden; it goes from the loop
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(order.last(), "root+link_closed");
     EXPECT_EQ(app->root, nullptr);
 }
 

@@ -62,11 +62,43 @@ bool list_windows(std::vector<TopWindow>& out) {
     return EnumWindows(&collect, reinterpret_cast<LPARAM>(&out)) != FALSE;
 }
 
-bool grab(int left, int top, int width, int height, std::vector<unsigned char>& bgra) {
-    if (width <= 0 || height <= 0) return false;
-    HDC screen = GetDC(nullptr);
-    if (!screen) return false;
-    HDC mem = CreateCompatibleDC(screen);
+namespace {
+
+// A DIB section of one size with its memory DC, kept for the thread and reused by every grab.
+struct Dib {
+    int width = 0, height = 0;
+    HDC mem = nullptr;
+    HBITMAP bmp = nullptr;
+    HGDIOBJ old = nullptr;
+    void* bits = nullptr;
+    ~Dib() {
+        if (mem && old) SelectObject(mem, old);
+        if (bmp) DeleteObject(bmp);
+        if (mem) DeleteDC(mem);
+    }
+};
+
+struct DibCache {
+    std::vector<Dib*> kept;  // newest last
+    ~DibCache() {
+        for (Dib* d : kept) delete d;
+    }
+};
+
+thread_local DibCache dibs;
+
+Dib* dib_for(HDC screen, int width, int height) {
+    for (size_t i = 0; i < dibs.kept.size(); ++i) {
+        Dib* d = dibs.kept[i];
+        if (d->width == width && d->height == height) {
+            dibs.kept.erase(dibs.kept.begin() + static_cast<long>(i));
+            dibs.kept.push_back(d);
+            return d;
+        }
+    }
+    Dib* d = new Dib;
+    d->width = width;
+    d->height = height;
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bi.bmiHeader.biWidth = width;
@@ -74,21 +106,43 @@ bool grab(int left, int top, int width, int height, std::vector<unsigned char>& 
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP dib = mem ? CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    d->mem = CreateCompatibleDC(screen);
+    d->bmp = d->mem ? CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &d->bits, nullptr, 0) : nullptr;
+    if (!d->bmp || !d->bits) {
+        delete d;
+        return nullptr;
+    }
+    d->old = SelectObject(d->mem, d->bmp);
+    dibs.kept.push_back(d);
+    if (dibs.kept.size() > 6) {  // the recorder alternates four or five sizes
+        delete dibs.kept.front();
+        dibs.kept.erase(dibs.kept.begin());
+    }
+    return d;
+}
+
+}  // namespace
+
+bool grab(int left, int top, int width, int height, unsigned char* bgra) {
+    if (width <= 0 || height <= 0 || width > 32768 || height > 32768 || !bgra) return false;
+    HDC screen = GetDC(nullptr);
+    if (!screen) return false;
     bool ok = false;
-    if (dib && bits) {
-        HGDIOBJ old = SelectObject(mem, dib);
-        ok = BitBlt(mem, 0, 0, width, height, screen, left, top, SRCCOPY | CAPTUREBLT) != FALSE;
-        SelectObject(mem, old);
+    if (Dib* d = dib_for(screen, width, height)) {
+        // No CAPTUREBLT: layered windows (our own overlay) stay out of the picture.
+        ok = BitBlt(d->mem, 0, 0, width, height, screen, left, top, SRCCOPY) != FALSE;
         if (ok) {
-            const auto* p = static_cast<const unsigned char*>(bits);
-            bgra.assign(p, p + static_cast<size_t>(width) * height * 4);
-            for (size_t i = 3; i < bgra.size(); i += 4) bgra[i] = 255;
+            GdiFlush();
+            const auto* src = static_cast<const unsigned char*>(d->bits);
+            const size_t n = static_cast<size_t>(width) * height * 4;
+            for (size_t i = 0; i < n; i += 4) {
+                bgra[i] = src[i];
+                bgra[i + 1] = src[i + 1];
+                bgra[i + 2] = src[i + 2];
+                bgra[i + 3] = 255;
+            }
         }
     }
-    if (dib) DeleteObject(dib);
-    if (mem) DeleteDC(mem);
     ReleaseDC(nullptr, screen);
     return ok;
 }

@@ -21,8 +21,9 @@ struct Rect {
 
 // Top-level windows in z-order, frontmost first; false when the enumeration itself failed.
 bool list_windows(std::vector<TopWindow>& out);
-// Screen pixels as BGRA, 4 bytes a pixel; false on failure.
-bool grab(int left, int top, int width, int height, std::vector<unsigned char>& bgra);
+// Screen pixels as BGRA into width*height*4 bytes at `bgra`; false on failure. Each thread keeps
+// its DIB sections (one per size, a few sizes) for the next grab.
+bool grab(int left, int top, int width, int height, unsigned char* bgra);
 std::uintptr_t foreground_window();
 std::uint32_t window_process(std::uintptr_t hwnd);  // 0 when unknown
 void flash(std::uintptr_t hwnd);

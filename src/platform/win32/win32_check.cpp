@@ -5,11 +5,11 @@ int main(int argc, char**) {
     using namespace dorzan::win32;
     if (argc < 100) return 0;  // links everything, runs nothing
     std::vector<TopWindow> wins;
-    std::vector<unsigned char> px;
+    std::vector<unsigned char> px(4);
     Rect r;
     std::wstring err;
     list_windows(wins);
-    grab(0, 0, 1, 1, px);
+    grab(0, 0, 1, 1, px.data());
     flash(window_process(foreground_window()));
     set_owner(1, 2, &err);
     work_area(r);

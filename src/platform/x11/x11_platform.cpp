@@ -1,5 +1,8 @@
 #include "platform/x11/x11_platform.h"
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QProcess>
@@ -8,6 +11,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 // Xlib last: its macros (None, Bool, Status...) clash with Qt names.
@@ -15,6 +20,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 // clang-format on
 
 namespace dorzan {
@@ -28,18 +34,56 @@ int on_x_error(Display*, XErrorEvent*) {
     return 0;
 }
 
-// One display connection per call: Xlib connections are not shared between threads here.
+// A shared-memory image of one size, attached to the thread's connection.
+struct ShmImage {
+    Display* d = nullptr;
+    XImage* img = nullptr;
+    XShmSegmentInfo info{};
+    int width = 0, height = 0;
+    bool attached = false;
+    ShmImage() {
+        info.shmid = -1;
+        info.shmaddr = reinterpret_cast<char*>(-1);
+    }
+    ~ShmImage() {
+        if (attached) XShmDetach(d, &info);
+        if (img) {
+            img->data = nullptr;  // the segment is not Xlib's to free
+            XDestroyImage(img);
+        }
+        if (info.shmaddr != reinterpret_cast<char*>(-1)) shmdt(info.shmaddr);
+    }
+    ShmImage(const ShmImage&) = delete;
+    ShmImage& operator=(const ShmImage&) = delete;
+};
+
+constexpr size_t SHM_SIZES_KEPT = 6;  // the recorder alternates four or five sizes
+
+// One display connection per thread, kept for the thread's life: Xlib connections are not shared
+// between threads here, and opening one per call costs more than the call itself.
+struct Conn {
+    Display* d = nullptr;
+    bool tried = false;
+    // Shared-memory grab: -1 not asked yet, 0 missing or refused, 1 ready.
+    int shm = -1;
+    std::vector<std::unique_ptr<ShmImage>> images;  // a reused segment per size, newest last
+    ~Conn();
+};
+
+thread_local Conn conn;
+
+Display* display() {
+    if (!conn.d) {
+        conn.d = XOpenDisplay(nullptr);
+        conn.shm = -1;
+        if (conn.d) XSetErrorHandler(&on_x_error);
+    }
+    return conn.d;
+}
+
 struct Dpy {
     Display* d = nullptr;
-    Dpy() {
-        d = XOpenDisplay(nullptr);
-        if (d) XSetErrorHandler(&on_x_error);
-    }
-    ~Dpy() {
-        if (d) XCloseDisplay(d);
-    }
-    Dpy(const Dpy&) = delete;
-    Dpy& operator=(const Dpy&) = delete;
+    Dpy() : d(display()) {}
     explicit operator bool() const { return d != nullptr; }
     Atom atom(const char* name) const { return XInternAtom(d, name, False); }
 };
@@ -204,21 +248,14 @@ std::optional<QVector<WindowRecord>> X11Platform::list_windows() {
     return out;
 }
 
-std::optional<Capture> X11Platform::grab(int left, int top, int width, int height) {
-    if (width <= 0 || height <= 0) return std::nullopt;
-    Dpy x;
-    if (!x) return std::nullopt;
-    x_error = false;
-    XImage* img = XGetImage(x.d, DefaultRootWindow(x.d), left, top, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (!img || x_error) {
-        if (img) XDestroyImage(img);
-        return std::nullopt;
-    }
+namespace {
+
+// Pixels of an image as BGRA with opaque alpha.
+Capture to_capture(XImage* img, int width, int height) {
     Capture c;
     c.width = width;
     c.height = height;
-    c.bgra.resize(static_cast<qsizetype>(width) * height * 4);
+    c.bgra = QByteArray(static_cast<qsizetype>(width) * height * 4, Qt::Uninitialized);
     auto* dst = reinterpret_cast<unsigned char*>(c.bgra.data());
     const bool fast = img->bits_per_pixel == 32 && img->red_mask == 0xff0000 && img->green_mask == 0xff00 &&
                       img->blue_mask == 0xff && img->byte_order == LSBFirst;
@@ -227,11 +264,11 @@ std::optional<Capture> X11Platform::grab(int left, int top, int width, int heigh
         if (fast) {
             const auto* src = reinterpret_cast<const unsigned char*>(img->data) +
                               static_cast<size_t>(y) * img->bytes_per_line;
+            std::uint32_t* out = reinterpret_cast<std::uint32_t*>(row);
             for (int i = 0; i < width; ++i) {
-                row[i * 4 + 0] = src[i * 4 + 0];
-                row[i * 4 + 1] = src[i * 4 + 1];
-                row[i * 4 + 2] = src[i * 4 + 2];
-                row[i * 4 + 3] = 255;
+                std::uint32_t px;
+                std::memcpy(&px, src + i * 4, 4);
+                out[i] = px | 0xff000000u;
             }
             continue;
         }
@@ -250,8 +287,106 @@ std::optional<Capture> X11Platform::grab(int left, int top, int width, int heigh
             row[i * 4 + 3] = 255;
         }
     }
+    return c;
+}
+
+bool sane_size(int width, int height) {
+    return width > 0 && height > 0 && width <= 32768 && height <= 32768;
+}
+
+std::optional<Capture> plain_grab(Display* d, int left, int top, int width, int height) {
+    x_error = false;
+    XImage* img = XGetImage(d, DefaultRootWindow(d), left, top, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!img || x_error) {
+        if (img) XDestroyImage(img);
+        return std::nullopt;
+    }
+    Capture c = to_capture(img, width, height);
     XDestroyImage(img);
     return c;
+}
+
+// The thread's segment for this size, made (and attached) when missing; null when refused.
+ShmImage* shm_image(Display* d, int width, int height) {
+    if (conn.shm == -1) conn.shm = XShmQueryExtension(d) ? 1 : 0;
+    if (conn.shm != 1) return nullptr;
+    for (size_t i = 0; i < conn.images.size(); ++i) {
+        if (conn.images[i]->width == width && conn.images[i]->height == height) {
+            auto keep = std::move(conn.images[i]);
+            conn.images.erase(conn.images.begin() + static_cast<long>(i));
+            conn.images.push_back(std::move(keep));
+            return conn.images.back().get();
+        }
+    }
+    auto s = std::make_unique<ShmImage>();
+    s->d = d;
+    s->width = width;
+    s->height = height;
+    const int screen = DefaultScreen(d);
+    s->img =
+        XShmCreateImage(d, DefaultVisual(d, screen), static_cast<unsigned>(DefaultDepth(d, screen)), ZPixmap,
+                        nullptr, &s->info, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!s->img) return nullptr;
+    s->info.shmid =
+        shmget(IPC_PRIVATE, static_cast<size_t>(s->img->bytes_per_line) * height, IPC_CREAT | 0600);
+    if (s->info.shmid < 0) return nullptr;
+    s->info.shmaddr = static_cast<char*>(shmat(s->info.shmid, nullptr, 0));
+    // Marked for removal now: the segment goes when both sides detach, even if this process dies.
+    shmctl(s->info.shmid, IPC_RMID, nullptr);
+    if (s->info.shmaddr == reinterpret_cast<char*>(-1)) return nullptr;
+    s->img->data = s->info.shmaddr;
+    s->info.readOnly = False;
+    x_error = false;
+    const bool ok = XShmAttach(d, &s->info) && (XSync(d, False), !x_error);
+    if (!ok) {
+        // A server that cannot map our memory (another host, a refusing policy): plain grabs only.
+        conn.shm = 0;
+        conn.images.clear();
+        return nullptr;
+    }
+    s->attached = true;
+    conn.images.push_back(std::move(s));
+    if (conn.images.size() > SHM_SIZES_KEPT) conn.images.erase(conn.images.begin());
+    return conn.images.back().get();
+}
+
+}  // namespace
+
+Conn::~Conn() {
+    images.clear();
+    if (d) XCloseDisplay(d);
+}
+
+bool X11Platform::can_grab() {
+    return display() != nullptr;
+}
+
+std::optional<Capture> X11Platform::grab(int left, int top, int width, int height) {
+    if (!sane_size(width, height)) return std::nullopt;
+    Display* d = display();
+    if (!d) return std::nullopt;
+    if (ShmImage* s = shm_image(d, width, height)) {
+        x_error = false;
+        if (XShmGetImage(d, DefaultRootWindow(d), s->img, left, top, AllPlanes) && !x_error)
+            return to_capture(s->img, width, height);
+        return std::nullopt;  // outside the screen, or the screen went away
+    }
+    return plain_grab(d, left, top, width, height);
+}
+
+std::optional<Capture> X11Platform::grab_plain(int left, int top, int width, int height) {
+    if (!sane_size(width, height)) return std::nullopt;
+    Display* d = display();
+    if (!d) return std::nullopt;
+    return plain_grab(d, left, top, width, height);
+}
+
+bool X11Platform::grab_uses_shm() {
+    Display* d = display();
+    if (!d) return false;
+    if (conn.shm == -1) conn.shm = XShmQueryExtension(d) ? 1 : 0;
+    return conn.shm == 1;
 }
 
 std::uintptr_t X11Platform::native_handle(QWidget* w) {

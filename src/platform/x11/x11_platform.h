@@ -1,6 +1,6 @@
 #pragma once
-// The Linux stand-in of the Windows calls, on Xlib. Each call opens its own display connection, so
-// the window locator can run on any thread and in the worker processes.
+// The Linux stand-in of the Windows calls, on Xlib. Each thread keeps one display connection of its
+// own, so the window locator and the grab run on any thread and in the worker processes.
 #include "platform/platform.h"
 
 namespace dorzan {
@@ -9,7 +9,12 @@ class X11Platform : public Platform {
   public:
     bool window_services() const override;
     std::optional<QVector<WindowRecord>> list_windows() override;
+    bool can_grab() override;
+    // Shared-memory grab into a reused segment per size; XGetImage where the extension is missing.
     std::optional<Capture> grab(int left, int top, int width, int height) override;
+    // XGetImage alone, and whether this thread's grabs take the shared-memory road.
+    std::optional<Capture> grab_plain(int left, int top, int width, int height);
+    bool grab_uses_shm();
     std::uintptr_t native_handle(QWidget* w) override;
     std::uintptr_t foreground_window() override;
     std::int64_t window_process(std::uintptr_t handle) override;

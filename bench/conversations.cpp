@@ -1,0 +1,128 @@
+// Opening a message or room window on a log of 1,000 entries (shown, scrolled to the end and
+// painted), one arriving line into that open window, and the conversation list with 200
+// conversations, on a hub with the main window open.
+#include "community/conversations.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include "community/message_window.h"
+#include "community/room_window.h"
+#include "hub/app.h"
+#include "shell/main_shell.h"
+#include "shell/page_routing.h"
+#include "ui/anim.h"
+#include "ui/chat_view.h"
+#include "ui/platform_services.h"
+
+using namespace dorzan;
+
+namespace {
+
+struct Hub {
+    QTemporaryDir data;
+    std::unique_ptr<App> app;
+    Hub() {
+        set_base_dir(data.path());
+        set_anim_instant(true);
+        AppOptions o;
+        o.autostart = false;
+        o.send_hook = [](const QJsonObject&) { return true; };
+        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
+        app->me.nick = app->me.main = "LT하늘";
+        open_main(*app);
+    }
+};
+
+QString line(int i) {
+    return QStringLiteral("%1번째 줄: 오늘 저녁에 보스 같이 가실래요? 자리 하나 남았어요").arg(i);
+}
+
+void flush() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void BM_MessageWindowOpen(benchmark::State& state) {
+    Hub hub;
+    App& app = *hub.app;
+    for (int i = 0; i < 1000; ++i)
+        app.msg_log["LT바람"].append(
+            QJsonObject{{"text", line(i)}, {"mine", i % 3 == 0}, {"at", "2026-12-15T09:00:00Z"}});
+    for (auto _ : state) {
+        open_msg(app, "LT바람");
+        auto* w = qobject_cast<MessageWindow*>(app.msg_windows.value("LT바람").data());
+        w->body()->repaint();
+        state.PauseTiming();
+        delete w;
+        app.msg_windows.clear();
+        flush();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MessageWindowOpen)->Unit(benchmark::kMillisecond);
+
+void BM_RoomWindowOpen(benchmark::State& state) {
+    Hub hub;
+    App& app = *hub.app;
+    app.rooms["1"] = QJsonObject{{"members", QJsonArray{"LT하늘", "LT바람", "WF달빛", "MD새벽"}}};
+    for (int i = 0; i < 1000; ++i)
+        app.room_log["1"].append(QJsonObject{{"who", i % 10 == 0 ? "" : (i % 3 ? "LT바람" : "LT하늘")},
+                                             {"text", line(i)},
+                                             {"at", "2026-12-15T09:00:00Z"}});
+    for (auto _ : state) {
+        auto* w = new RoomWindow(app, "1");
+        app.room_windows["1"] = w;
+        w->body()->repaint();
+        state.PauseTiming();
+        delete w;
+        app.room_windows.clear();
+        flush();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RoomWindowOpen)->Unit(benchmark::kMillisecond);
+
+void BM_LineIntoOpenWindow(benchmark::State& state) {
+    Hub hub;
+    App& app = *hub.app;
+    for (int i = 0; i < 1000; ++i)
+        app.msg_log["LT바람"].append(QJsonObject{{"text", line(i)}, {"mine", false}});
+    open_msg(app, "LT바람");
+    auto* w = qobject_cast<MessageWindow*>(app.msg_windows.value("LT바람").data());
+    int i = 0;
+    for (auto _ : state) {
+        app.on_event(
+            {{"ev", "msg"}, {"from", "LT바람"}, {"text", line(++i)}, {"at", "2026-12-15T09:00:00Z"}});
+        w->body()->repaint();
+    }
+}
+BENCHMARK(BM_LineIntoOpenWindow)->Unit(benchmark::kMillisecond);
+
+void BM_BuildChats(benchmark::State& state) {
+    Hub hub;
+    App& app = *hub.app;
+    for (int i = 0; i < 200; ++i) {
+        const QString key = QStringLiteral("LT사람%1").arg(i);
+        note_chat(app, key, line(i), i % 2 == 0, "2026-12-15T09:00:00Z", i % 3 == 0);
+    }
+    show_page(app, "chats");
+    for (auto _ : state) {
+        show_page(app, "chats", true);
+        flush();
+    }
+}
+BENCHMARK(BM_BuildChats)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,189 @@
+// The megaphone feed under load: events through the router into an open page. Prints one line.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "hub/app.h"
+#include "market/horn_feed.h"
+#include "market/horn_list.h"
+#include "market/horn_page.h"
+#include "shell/main_shell.h"
+#include "shell/page_routing.h"
+#include "ui/anim.h"
+#include "ui/platform_services.h"
+
+using namespace dorzan;
+
+namespace {
+
+qint64 g_id = 1;
+
+QJsonArray batch(int n, const QString& word = {}) {
+    QJsonArray a;
+    for (int i = 0; i < n; ++i) {
+        const qint64 id = g_id++;
+        const QString name = QString("이름%1").arg(id % 37);
+        a.prepend(QJsonObject{{"id", id},
+                              {"n", name},
+                              {"m", name + " : [채널 3] 브리 레흐 같이 가실 분 딜러 구해요 " + word +
+                                        QString::number(id) + " 아주 길게 적어서 줄이 바뀌는 거뿔 [2/4명]"},
+                              {"t", "2026-12-15T10:00:00Z"}});
+    }
+    return a;
+}
+
+struct Hub {
+    std::unique_ptr<App> app;
+    Hub() {
+        AppOptions o;
+        o.autostart = false;
+        o.send_hook = [](const QJsonObject&) { return true; };
+        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
+        app->me.nick = app->me.main = "LT하늘";
+        app->me.verified = true;
+        app->horn_alert.words = {"쌍검"};
+        app->horn_alert.srv = {"류트"};
+        open_main(*app);
+        app->root->resize(1100, 760);
+        show_page(*app, "horn");
+        QApplication::processEvents();
+    }
+    HornList* list() const { return horn_page(*app)->list(); }
+    void ev(const QJsonObject& e) { app->on_event(e); }
+    void hist(const QJsonArray& l) {
+        ev({{"ev", "horn_hist"}, {"srv", "류트"}, {"list", l}, {"more", true}, {"ok", true}});
+    }
+};
+
+double ms(const QElapsedTimer& t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+struct Figures {
+    double append100 = 0, pass50 = 0, worst_event = 0, scroll = 0, live_plain = 0, live_search = 0,
+           build200 = 0, build1000 = 0;
+    bool rebuilt = false;
+} g;
+
+void BM_Append100(benchmark::State& st) {
+    Hub h;
+    h.hist(batch(150));
+    for (auto _ : st) {
+        const QJsonObject e{{"ev", "horn"}, {"srv", "류트"}, {"list", batch(100)}};
+        QElapsedTimer t;
+        t.start();
+        h.ev(e);
+        h.list()->repaint();
+        st.SetIterationTime(ms(t) / 1000);
+        g.append100 = ms(t);
+    }
+}
+BENCHMARK(BM_Append100)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_FiftyEventsOnePass(benchmark::State& st) {
+    Hub h;
+    h.hist(batch(150));
+    for (auto _ : st) {
+        std::vector<QJsonObject> evs;
+        for (int i = 0; i < 50; ++i) evs.push_back({{"ev", "horn"}, {"srv", "류트"}, {"list", batch(10)}});
+        HornList* before = h.list();
+        QElapsedTimer all;
+        all.start();
+        double worst = 0;
+        for (const auto& e : evs) {
+            QElapsedTimer t;
+            t.start();
+            h.ev(e);
+            worst = std::max(worst, ms(t));
+        }
+        h.list()->repaint();
+        st.SetIterationTime(ms(all) / 1000);
+        g.pass50 = ms(all);
+        g.worst_event = worst;
+        g.rebuilt = g.rebuilt || h.list() != before;
+    }
+}
+BENCHMARK(BM_FiftyEventsOnePass)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollStep1000(benchmark::State& st) {
+    Hub h;
+    h.app->horn_show["류트"] = 1000;
+    h.hist(batch(1000));
+    h.list()->scroll_to(h.list()->content_height() / 2);
+    h.list()->repaint();
+    int dir = 1;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        h.list()->wheel(120 * dir);
+        h.list()->repaint();
+        dir = -dir;
+        st.SetIterationTime(ms(t) / 1000);
+        g.scroll = std::max(g.scroll, ms(t));
+    }
+}
+BENCHMARK(BM_ScrollStep1000)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+
+void BM_LiveOnABusyWeek(benchmark::State& st) {
+    Hub h;
+    h.hist(batch(100000));
+    for (const bool search : {false, true}) {
+        h.app->horn_find = search ? "브리 딜러" : "";
+        horn_rebuild(*h.app);
+        double worst = 0;
+        for (int i = 0; i < 5; ++i) {
+            const QJsonObject e{{"ev", "horn"}, {"srv", "류트"}, {"list", batch(5)}};
+            QElapsedTimer t;
+            t.start();
+            h.ev(e);
+            worst = std::max(worst, ms(t));
+        }
+        (search ? g.live_search : g.live_plain) = worst;
+    }
+    for (auto _ : st) st.SetIterationTime(g.live_search / 1000);
+}
+BENCHMARK(BM_LiveOnABusyWeek)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_BuildPage(benchmark::State& st) {
+    Hub h;
+    const QJsonArray l = batch(1000);
+    h.hist(l);
+    for (const int window : {200, 1000}) {
+        h.app->horn_show["류트"] = window;
+        show_page(*h.app, "home");
+        QElapsedTimer t;
+        t.start();
+        show_page(*h.app, "horn");
+        h.list()->repaint();
+        (window == 200 ? g.build200 : g.build1000) = ms(t);
+    }
+    for (auto _ : st) st.SetIterationTime(g.build1000 / 1000);
+}
+BENCHMARK(BM_BuildPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    QTemporaryDir dir;
+    set_base_dir(dir.path());
+    set_anim_instant(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf(
+        "horn: append 100 %.1f ms; 50 events %.1f ms (worst %.2f ms, %s); scroll step %.2f ms; busy week "
+        "live "
+        "%.2f ms, with search %.2f ms; build 200 rows %.1f ms, 1000 rows %.1f ms\n",
+        g.append100, g.pass50, g.worst_event, g.rebuilt ? "rebuilt" : "no rebuild", g.scroll, g.live_plain,
+        g.live_search, g.build200, g.build1000);
+    return 0;
+}

@@ -1,0 +1,107 @@
+// Main-thread time of the info page and the patch-notes window: a forced rebuild of the info page,
+// a fresh window of 3 versions, one of 200 versions with 8 items each, and a scroll step in it.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include "hub/app.h"
+#include "shell/main_shell.h"
+#include "shell/page_routing.h"
+#include "shell/patch_notes.h"
+#include "ui/anim.h"
+#include "ui/platform_services.h"
+#include "ui/scroller.h"
+
+using namespace dorzan;
+
+namespace {
+
+App& hub() {
+    static QTemporaryDir dir;
+    static std::unique_ptr<App> app = [] {
+        set_base_dir(dir.path());
+        set_anim_instant(true);
+        AppOptions o;
+        o.autostart = false;
+        o.version = "v1.6.5";
+        o.send_hook = [](const QJsonObject&) { return true; };
+        auto a = std::make_unique<App>(o, [](App& x) { return std::make_unique<MainShell>(x); });
+        a->me.nick = a->me.main = "LT하늘";
+        a->me.verified = true;
+        open_main(*a);
+        return a;
+    }();
+    return *app;
+}
+
+QJsonArray notes(int versions, int items) {
+    QJsonArray out;
+    for (int v = 0; v < versions; ++v) {
+        QJsonArray it;
+        for (int i = 0; i < items; ++i)
+            it.append(
+                QStringLiteral("바뀐 점 %1: 길드 달력과 파티 찾기 화면의 글자가 더 또렷해졌습니다").arg(i));
+        out.append(QJsonObject{
+            {"ver", QStringLiteral("v1.%1.0").arg(versions - v)}, {"date", "2026-12-01"}, {"items", it}});
+    }
+    return out;
+}
+
+void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void BM_InfoRebuild(benchmark::State& st) {
+    App& app = hub();
+    show_page(app, "info");
+    for (auto _ : st) {
+        show_page(app, "info", true);
+        QCoreApplication::processEvents();
+    }
+    settle();
+}
+BENCHMARK(BM_InfoRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_NotesWindow(benchmark::State& st) {
+    App& app = hub();
+    const QJsonArray rows = notes(int(st.range(0)), int(st.range(1)));
+    for (auto _ : st) {
+        app.notes_mode = "all";
+        notes_show(app, rows);
+        QCoreApplication::processEvents();
+    }
+    if (app.notes_win) app.notes_win->close();
+    settle();
+}
+BENCHMARK(BM_NotesWindow)->Args({3, 3})->Args({200, 8})->Unit(benchmark::kMillisecond);
+
+void BM_NotesScroll(benchmark::State& st) {
+    App& app = hub();
+    app.notes_mode = "all";
+    notes_show(app, notes(200, 8));
+    QCoreApplication::processEvents();
+    auto* sc = app.notes_win->findChild<Scroller*>();
+    int dir = -120;
+    for (auto _ : st) {
+        sc->wheel(dir, 0);
+        if (sc->offset() == 0 || sc->offset() + sc->height() >= sc->content_height()) dir = -dir;
+        app.notes_win->repaint();
+    }
+    app.notes_win->close();
+    settle();
+}
+BENCHMARK(BM_NotesScroll)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,136 @@
+// The party page under load: events through the router into the shown page. Prints one line.
+#include "market/party.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "hub/app.h"
+#include "market/party_page.h"
+#include "shell/main_shell.h"
+#include "shell/page_routing.h"
+#include "ui/anim.h"
+#include "ui/platform_services.h"
+#include "ui/widgets.h"
+
+using namespace dorzan;
+
+namespace {
+
+const QStringList PLACES{"브리 레흐", "탈라 가흐", "글렌 베르나", "크롬 바스", "마그 멜", "몽환의 라비"};
+
+QJsonArray parties(int n, int from = 0) {
+    QJsonArray a;
+    for (int i = from; i < from + n; ++i) {
+        const QString by = QString("LT모집%1").arg(i);
+        QJsonObject p{{"id", i + 1},
+                      {"where", PLACES[i % PLACES.size()]},
+                      {"by", by},
+                      {"need", 4 + (i % 2) * 4},
+                      {"mates", QJsonArray{by, "LT가", "LT나"}},
+                      {"word", "딜러 구해요 · 첫 트 아님"},
+                      {"at", 1800000000 - i * 60},
+                      {"asks", QJsonArray{}}};
+        if (i % 5 == 0) {
+            p["horn"] = true;
+            p["roles"] = "힐러";
+            p["horn_text"] = "원문 거뿔";
+        }
+        a.append(p);
+    }
+    return a;
+}
+
+double ms(const QElapsedTimer& t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+struct Figures {
+    double build100 = 0, more100 = 0, scroll = 0, key = 0, pass50 = 0;
+} g;
+
+struct Hub {
+    std::unique_ptr<App> app;
+    Hub() {
+        AppOptions o;
+        o.autostart = false;
+        o.send_hook = [](const QJsonObject&) { return true; };
+        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
+        app->me.nick = app->me.main = "LT하늘";
+        app->me.verified = true;
+        open_main(*app);
+        app->root->resize(1100, 900);
+        QApplication::processEvents();
+    }
+};
+
+void BM_PartyPage(benchmark::State& st) {
+    Hub h;
+    App& app = *h.app;
+    for (auto _ : st) {
+        app.parties = parties(100);
+        show_page(app, "home");
+        QElapsedTimer t;
+        t.start();
+        show_page(app, "party", true);
+        party_page(app)->repaint();
+        g.build100 = ms(t);
+
+        t.restart();
+        app.on_event({{"ev", "party"}, {"list", parties(200)}});
+        QApplication::processEvents();
+        party_page(app)->repaint();
+        g.more100 = ms(t);
+
+        PartyList* list = party_page(app)->list();
+        list->scroll_to(list->content_height() / 2);
+        for (int i = 0; i < 20; ++i) {
+            t.restart();
+            list->wheel(i % 2 ? 120 : -120);
+            list->repaint();
+            g.scroll = std::max(g.scroll, ms(t));
+        }
+
+        t.restart();
+        party_find(app, "크롬");
+        party_page(app)->repaint();
+        g.key = ms(t);
+        party_find(app, "");
+
+        t.restart();
+        for (int i = 0; i < 50; ++i) {
+            QJsonObject p = parties(1, i)[0].toObject();
+            p["ev"] = "party_one";
+            app.on_event(p);
+        }
+        QApplication::processEvents();
+        party_page(app)->repaint();
+        g.pass50 = ms(t);
+        st.SetIterationTime(g.build100 / 1000);
+    }
+}
+BENCHMARK(BM_PartyPage)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    QTemporaryDir dir;
+    set_base_dir(dir.path());
+    set_anim_instant(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf(
+        "party: page with 100 %.1f ms; 100 more %.1f ms; scroll step %.2f ms; search key %.2f ms; "
+        "50 party_one in a pass %.1f ms\n",
+        g.build100, g.more100, g.scroll, g.key, g.pass50);
+    return 0;
+}

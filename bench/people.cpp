@@ -1,0 +1,81 @@
+// The online list's render of a 300-person reply with 60 friends, and a nickname menu from the
+// click to its first paint, on a hub with the main window open.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include "community/name_menu.h"
+#include "community/online_list.h"
+#include "hub/app.h"
+#include "shell/floating_menus.h"
+#include "shell/main_shell.h"
+#include "shell/page_routing.h"
+#include "ui/anim.h"
+#include "ui/platform_services.h"
+
+using namespace dorzan;
+
+namespace {
+
+struct Hub {
+    QTemporaryDir data;
+    std::unique_ptr<App> app;
+    Hub() {
+        set_base_dir(data.path());
+        set_anim_instant(true);
+        AppOptions o;
+        o.autostart = false;
+        o.send_hook = [](const QJsonObject&) { return true; };
+        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
+        app->me.nick = app->me.main = "LT하늘";
+        open_main(*app);
+    }
+};
+
+void BM_OnlineRender(benchmark::State& state) {
+    Hub hub;
+    App& app = *hub.app;
+    const char* codes[] = {"LT", "WF", "MD", "HP", "TW"};
+    QJsonArray list, friends;
+    for (int i = 0; i < 300; ++i) {
+        const QString nick = QString::fromUtf8(codes[i % 5]) + QStringLiteral("사람%1").arg(i);
+        list.append(QJsonObject{{"nick", nick}, {"mob", i % 7 == 0}});
+        if (i % 5 == 0) friends.append(QJsonObject{{"nick", nick}, {"online", true}});
+    }
+    app.friends.friends = friends;
+    toggle_online(app);
+    auto* popup = qobject_cast<OnlinePopup*>(app.popup.data());
+    popup->show(QJsonObject{{"srv", ""}, {"total", 350}, {"list", list}});
+    for (auto _ : state) {
+        popup->render();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_OnlineRender)->Unit(benchmark::kMillisecond);
+
+void BM_NameMenuShown(benchmark::State& state) {
+    Hub hub;
+    App& app = *hub.app;
+    for (auto _ : state) {
+        auto* menu = new NameMenu(app, "LT바람", 200, 200);
+        menu->repaint();
+        state.PauseTiming();
+        close_menu(app, true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_NameMenuShown)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,100 @@
+// The rankings page offscreen: a rebuild with 100 rows held, one podium step, and a crowns event
+// of 5,000 nicknames stored with the shown page rebuilt.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QJsonArray>
+
+#include "fights/rankings.h"
+#include "hub/app.h"
+#include "shell/main_shell.h"
+#include "shell/page_routing.h"
+#include "ui/anim.h"
+#include "ui/medal_colors.h"
+
+using namespace dorzan;
+
+namespace {
+
+std::unique_ptr<App> hub() {
+    set_anim_instant(true);
+    AppOptions o;
+    o.autostart = false;
+    o.send_hook = [](const QJsonObject&) { return true; };
+    auto app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
+    app->me.nick = app->me.main = "LT하늘";
+    open_main(*app);
+    QJsonArray rows, prev;
+    for (int i = 0; i < 100; ++i)
+        rows.append(
+            QJsonObject{{"id", i},
+                        {"mates", QJsonArray{"LT용사" + QString::number(i), "LT하늘", "LT바람", "LT별"}},
+                        {"secs", 150 + i},
+                        {"at", 1800000000 - i * 5000}});
+    for (int i = 0; i < 3; ++i)
+        prev.append(QJsonObject{{"mates", QJsonArray{"LT하늘", "LT가", "LT나"}},
+                                {"secs", 140 + i},
+                                {"word", "한마디"},
+                                {"word_by", "LT가"}});
+    app->rank_data = QJsonObject{{"boss", QString::fromUtf8(FIGHT_BOSSES[0])},
+                                 {"size", 4},
+                                 {"rows", rows},
+                                 {"prev", prev},
+                                 {"month", "2026-12"},
+                                 {"prev_month", "2026-11"}};
+    show_page(*app, "rank", true);
+    return app;
+}
+
+void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void BM_rank_rebuild(benchmark::State& state) {
+    auto app = hub();
+    for (auto _ : state) {
+        show_page(*app, "rank", true);
+        state.PauseTiming();
+        settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_rank_rebuild)->Unit(benchmark::kMillisecond);
+
+void BM_podium_block(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(podium_block(QColor(0x3a, 0x30, 0x16), QColor(0xf5, 0xcf, 0x55), 200, 96));
+}
+BENCHMARK(BM_podium_block)->Unit(benchmark::kMillisecond);
+
+void BM_crowns_5000(benchmark::State& state) {
+    auto app = hub();
+    QJsonObject map;
+    for (int i = 0; i < 5000; ++i)
+        map.insert("LT용사" + QString::number(i),
+                   QJsonArray{QJsonObject{{"rank", 1 + i % 3},
+                                          {"size", 4},
+                                          {"boss", QString::fromUtf8(FIGHT_BOSSES[0])},
+                                          {"month", "2026-11"}}});
+    const QJsonObject ev{{"ev", "crowns"}, {"map", map}};
+    for (auto _ : state) {
+        app->crowns = ev.value("map").toObject();  // what the hub's branch stores
+        app->on_event(ev);
+        state.PauseTiming();
+        settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_crowns_5000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

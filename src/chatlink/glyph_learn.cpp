@@ -1,0 +1,329 @@
+// Glyph learning from a member's correction of a read line and from the service's reading of it.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "chatlink/guild_chat_eye.h"
+#include "chatlink/ks_syllables.h"
+#include "chatlink/seq_diff.h"
+
+namespace dorzan {
+
+namespace {
+
+QString body_after_sep(const QString& text) {
+    const qsizetype at = text.indexOf(QStringLiteral(" : "));
+    return at < 0 ? QString() : text.mid(at + 3);
+}
+
+std::u32string without_spaces(const std::u32string& s) {
+    std::u32string out;
+    for (char32_t c : s)
+        if (c != U' ') out.push_back(c);
+    return out;
+}
+
+bool is_ks(char32_t c) {
+    const std::u32string& ks = ks_syllables();
+    return std::binary_search(ks.begin(), ks.end(), c);
+}
+
+// The remembered line ready for learning: the band as the line reader sees it and the body spans.
+struct Memo {
+    const LineMemo* m = nullptr;
+    cv::Mat band;
+    std::vector<GlyphSpan> body;
+    bool has_sep = false;
+};
+
+Memo prepare(const LineMemo* m) {
+    Memo out;
+    out.m = m;
+    if (!m) return out;
+    out.band = m->band;
+    if (m->level < 0.95) {
+        out.band = m->band / std::max(m->level, 0.2);
+        cv::min(out.band, 1.0, out.band);
+        cv::max(out.band, 0.0, out.band);
+    }
+    for (size_t i = 0; i < m->segs.size(); ++i)
+        if (m->segs[i].ch == U':') {
+            out.has_sep = true;
+            out.body.assign(m->segs.begin() + std::ptrdiff_t(i) + 1, m->segs.end());
+            break;
+        }
+    return out;
+}
+
+// The 2,350 syllables' templates at a Reader's default offsets, W columns each.
+struct SyllableSet {
+    int W = 0, H = 0;
+    std::u32string chars;
+    std::vector<float> px;  // chars × H × W
+    std::vector<double> energy;
+    std::unordered_map<char32_t, int> at;
+};
+
+const SyllableSet& syllables_of(Reader& r) {
+    // One set per Reader, dropped with it.
+    static std::mutex lock;
+    static std::map<const Reader*, std::pair<std::weak_ptr<G>, std::unique_ptr<SyllableSet>>> sets;
+    std::lock_guard lk(lock);
+    for (auto it = sets.begin(); it != sets.end();)
+        it = it->second.first.expired() ? sets.erase(it) : std::next(it);
+    auto& slot = sets[&r];
+    if (slot.second && slot.first.lock() == r.g) return *slot.second;
+    auto s = std::make_unique<SyllableSet>();
+    G& g = *r.g;
+    s->W = g.adv(U'가');
+    s->H = r.H;
+    s->chars = ks_syllables();
+    const size_t cell = size_t(s->H) * s->W;
+    s->px.assign(s->chars.size() * cell, 0.f);
+    for (size_t i = 0; i < s->chars.size(); ++i) {
+        const cv::Mat& t = g.img(s->chars[i]);
+        float* dst = s->px.data() + i * cell;
+        double e = 0;
+        for (int y = 0; y < s->H && y < t.rows; ++y)
+            for (int x = 0; x < s->W && x < t.cols; ++x) {
+                const float v = t.at<float>(y, x);
+                dst[y * s->W + x] = v;
+                e += double(v) * v;
+            }
+        s->energy.push_back(e);
+        s->at[s->chars[i]] = int(i);
+    }
+    slot = {r.g, std::move(s)};
+    return *slot.second;
+}
+
+// Every syllable's sum of squared differences against band columns [x, x + W).
+std::vector<double> errors_at(const SyllableSet& s, const cv::Mat& band, int x) {
+    std::vector<float> win(size_t(s.H) * s.W, 0.f);
+    double ww = 0;
+    for (int y = 0; y < s.H && y < band.rows; ++y)
+        for (int i = 0; i < s.W; ++i) {
+            const float v = band.at<float>(y, x + i);
+            win[size_t(y) * s.W + i] = v;
+            ww += double(v) * v;
+        }
+    std::vector<double> out(s.chars.size());
+    const size_t cell = win.size();
+    for (size_t t = 0; t < s.chars.size(); ++t) {
+        const float* tp = s.px.data() + t * cell;
+        double d = 0;
+        for (size_t k = 0; k < cell; ++k) d += double(win[k]) * tp[k];
+        out[t] = ww - 2 * d + s.energy[t];
+    }
+    return out;
+}
+
+struct Ranked {
+    bool window = false;
+    int rank = 0;
+    cv::Mat img;
+};
+
+// c placed at x: the best of x - 1, x, x + 1 by c's own error, and c's rank there.
+Ranked rank_at(const SyllableSet& s, const cv::Mat& band, int x, char32_t c) {
+    Ranked out;
+    const int ci = s.at.at(c);
+    std::vector<double> best_errs;
+    int best_x = 0;
+    for (int d = -1; d <= 1; ++d) {
+        const int a = x + d;
+        if (a < 0 || a + s.W > band.cols) continue;
+        std::vector<double> e = errors_at(s, band, a);
+        if (!out.window || e[size_t(ci)] < best_errs[size_t(ci)]) {
+            best_errs = std::move(e);
+            best_x = a;
+            out.window = true;
+        }
+    }
+    if (!out.window) return out;
+    const double own = best_errs[size_t(ci)];
+    out.rank = 1 + int(std::count_if(best_errs.begin(), best_errs.end(), [&](double v) { return v < own; }));
+    out.img = band(cv::Range(0, band.rows), cv::Range(best_x, best_x + s.W)).clone();
+    return out;
+}
+
+}  // namespace
+
+std::pair<BankImages, QString> GuildChatEye::learn_fix(const QString& line, const QString& fixed) {
+    fix_why.clear();
+    const LineMemo* lm = recent.find(line);
+    if (!lm || now() - lm->at > FIX_LIFE || lm->segs.empty()) {
+        QString w = QStringLiteral("기억한 줄 %1개").arg(recent.size());
+        const QString body = body_after_sep(line);
+        for (const auto& [text, memo] : recent)
+            if (body_after_sep(text) == body) {
+                w += QStringLiteral(" · 글이 같은 줄 : ") + text;
+                break;
+            }
+        fix_why << w;
+        return {{}, QStringLiteral("없음")};
+    }
+    const Memo mm = prepare(lm);
+    if (!mm.has_sep) return {{}, QStringLiteral("없음")};
+    std::u32string a;
+    for (const GlyphSpan& sp : mm.body) a.push_back(sp.ch);
+    const std::u32string b = without_spaces(q_to_u32(fixed));
+    if (a == b || b.empty() || std::abs(int(a.size()) - int(b.size())) > FIX_MAXDIFF)
+        return {{}, QStringLiteral("글자수")};
+
+    Reader& r = *lm->r;
+    G& g = *r.g;
+    const SyllableSet& set = syllables_of(r);
+    const int W = set.W;
+    BankImages learned;
+    SeqDiff sd(a, b);
+    for (const EditOp& op : sd.opcodes()) {
+        if (op.tag == EditTag::Equal) continue;
+        if (op.tag != EditTag::Replace) return {{}, QStringLiteral("모양")};
+        const int x0 = mm.body[size_t(op.a0)].x0, x1 = mm.body[size_t(op.a1 - 1)].x1;
+        int want = 0;
+        for (int j = op.b0; j < op.b1; ++j) want += g.adv(b[size_t(j)]);
+        if (std::abs(x1 - x0 - want) > 0.6 * W) {
+            fix_why << QStringLiteral("폭 %1 · 고친 글자 %2").arg(x1 - x0).arg(want);
+            return {{}, QStringLiteral("모양")};
+        }
+        int x = int(std::floor(x0 + (x1 - x0 - want) / 2.0));
+        const bool one = op.a1 - op.a0 == 1 && op.b1 - op.b0 == 1;
+        for (int j = op.b0; j < op.b1; ++j) {
+            const char32_t c = b[size_t(j)];
+            if (!is_ks(c)) {
+                x += g.adv(c);
+                continue;
+            }
+            const Ranked rk = rank_at(set, mm.band, x, c);
+            if (!rk.window) return {{}, QStringLiteral("모양")};
+            const int js = one ? jamo_same(a[size_t(op.a0)], c) : 0;
+            QString w = QStringLiteral("%1 %2위").arg(u32_to_q(std::u32string(1, c))).arg(rk.rank);
+            if (one) w += QStringLiteral(" · 자모 %1").arg(js);
+            fix_why << w;
+            const bool ok = rk.rank <= FIX_RANK || (one && js >= 2 && rk.rank <= FIX_RANK_JAMO) ||
+                            (!one && rk.rank <= FIX_RANK_SPLIT);
+            if (!ok) return {{}, QStringLiteral("모양")};
+            learned[c] = rk.img;
+            x += g.adv(c);
+        }
+    }
+    if (learned.empty()) return {{}, QStringLiteral("모양")};
+    BankImages merged = bank;
+    for (const auto& [c, im] : learned) merged[c] = im;
+    set_bank(&merged);
+    return {learned, QString()};
+}
+
+AiLearn GuildChatEye::learn_ai(const QString& line, const QString& ai_body) {
+    AiLearn out;
+    const LineMemo* lm = recent.find(line);
+    const Memo mm = prepare(lm && now() - lm->at <= FIX_LIFE && !lm->segs.empty() ? lm : nullptr);
+    if (!mm.m || !mm.has_sep) {
+        out.rejected << QStringLiteral("없음");
+        return out;
+    }
+    const std::u32string body = q_to_u32(body_after_sep(line));
+    std::u32string a;
+    for (const GlyphSpan& sp : mm.body) a.push_back(sp.ch);
+    if (a != without_spaces(body)) {
+        out.rejected << QStringLiteral("다름");
+        return out;
+    }
+    const std::u32string b = without_spaces(q_to_u32(ai_body));
+    if (a == b || b.empty()) {
+        out.body = u32_to_q(body);
+        return out;
+    }
+    Reader& r = *lm->r;
+    G& g = *r.g;
+    const SyllableSet& set = syllables_of(r);
+    const int W = set.W;
+    auto hangul = [](char32_t c) { return is_syllable(c) || (c >= 0x3131 && c <= 0x318E); };
+    SeqDiff sd(a, b);
+    std::vector<EditOp> accepted;
+    for (const EditOp& op : sd.opcodes()) {
+        if (op.tag == EditTag::Equal) continue;
+        const QString olds = u32_to_q(a.substr(size_t(op.a0), size_t(op.a1 - op.a0)));
+        const QString news = u32_to_q(b.substr(size_t(op.b0), size_t(op.b1 - op.b0)));
+        const QString what = olds + QStringLiteral("→") + news;
+        if (op.tag == EditTag::Delete) {
+            if (std::any_of(a.begin() + op.a0, a.begin() + op.a1, hangul))
+                out.rejected << what + QStringLiteral(" 넣기·빼기");
+            else
+                accepted.push_back(op);
+            continue;
+        }
+        if (op.tag == EditTag::Insert) {
+            out.rejected << what + QStringLiteral(" 넣기·빼기");
+            continue;
+        }
+        const int x0 = mm.body[size_t(op.a0)].x0, x1 = mm.body[size_t(op.a1 - 1)].x1;
+        int want = 0;
+        for (int j = op.b0; j < op.b1; ++j) want += g.adv(b[size_t(j)]);
+        if (std::abs(x1 - x0 - want) > 0.6 * W) {
+            out.rejected << what + QStringLiteral(" 폭");
+            continue;
+        }
+        int x = int(std::floor(x0 + (x1 - x0 - want) / 2.0));
+        const bool one = op.a1 - op.a0 == 1 && op.b1 - op.b0 == 1;
+        BankImages got;
+        bool ok = true;
+        for (int j = op.b0; j < op.b1 && ok; ++j) {
+            const char32_t c = b[size_t(j)];
+            if (!is_ks(c)) {
+                x += g.adv(c);
+                continue;
+            }
+            const Ranked rk = rank_at(set, mm.band, x, c);
+            if (!rk.window) {
+                ok = false;
+                break;
+            }
+            const int js = one ? jamo_same(a[size_t(op.a0)], c) : 0;
+            if (rk.rank > FIX_RANK_AI && !(one && js >= 2 && rk.rank <= FIX_RANK_JAMO)) {
+                out.rejected
+                    << what + QStringLiteral(" %1 %2위").arg(u32_to_q(std::u32string(1, c))).arg(rk.rank);
+                ok = false;
+                break;
+            }
+            got[c] = rk.img;
+            x += g.adv(c);
+        }
+        if (!ok) continue;
+        for (auto& [c, im] : got) out.learned[c] = im;
+        accepted.push_back(op);
+    }
+    // The body with its spaces: the k-th letter of the reading is the k-th non-space character.
+    std::u32string res = body;
+    std::vector<size_t> pos;
+    for (size_t i = 0; i < body.size(); ++i)
+        if (body[i] != U' ') pos.push_back(i);
+    for (auto it = accepted.rbegin(); it != accepted.rend(); ++it) {
+        const EditOp& op = *it;
+        const std::u32string nw = b.substr(size_t(op.b0), size_t(op.b1 - op.b0));
+        if (op.tag == EditTag::Replace && op.a1 - op.a0 == op.b1 - op.b0) {
+            for (int k = 0; k < op.a1 - op.a0; ++k) res[pos[size_t(op.a0 + k)]] = nw[size_t(k)];
+        } else {
+            const size_t from = pos[size_t(op.a0)], to = pos[size_t(op.a1 - 1)];
+            res.replace(from, to - from + 1, op.tag == EditTag::Delete ? std::u32string() : nw);
+        }
+    }
+    std::u32string tidy;
+    for (char32_t c : res) {
+        if (c == U' ' && (tidy.empty() || tidy.back() == U' ')) continue;
+        tidy.push_back(c);
+    }
+    while (!tidy.empty() && tidy.back() == U' ') tidy.pop_back();
+    out.body = u32_to_q(tidy);
+    if (!out.learned.empty()) {
+        BankImages merged = bank;
+        for (const auto& [c, im] : out.learned) merged[c] = im;
+        set_bank(&merged);
+    }
+    return out;
+}
+
+}  // namespace dorzan

@@ -1,0 +1,95 @@
+#include "community/friends.h"
+
+#include <QJsonArray>
+#include <QPointer>
+
+#include "community/online_list.h"
+#include "hub/app.h"
+#include "shell/floating_menus.h"
+#include "shell/page_routing.h"
+#include "ui/json_util.h"
+#include "ui/texts.h"
+
+namespace dorzan {
+
+namespace {
+
+QSet<QString> nicks_of(const QJsonArray& rows) {
+    QSet<QString> out;
+    for (const QJsonValue& v : rows) {
+        if (!v.isObject()) continue;
+        const QString n = str(v.toObject(), "nick");
+        if (!n.isEmpty()) out.insert(n);
+    }
+    return out;
+}
+
+bool ask_user(App& app, const QString& title, const QString& text) {
+    MainHooks& h = main_hooks();
+    return h.ask && h.ask(app, title, text, {});
+}
+
+}  // namespace
+
+QSet<QString> friend_names(const App& app) {
+    return nicks_of(app.friends.friends);
+}
+
+QSet<QString> blocked_names(const App& app) {
+    return nicks_of(app.friends.blocked);
+}
+
+void act(App& app, const QString& kind, const QString& nick) {
+    if (!app.send({{"do", kind}, {"nick", nick}})) app.notice(QStringLiteral("연결이 끊겨 있습니다."), false);
+}
+
+void friend_add(App& app, const QString& nick) {
+    if (friend_names(app).contains(nick)) {
+        app.notice(bare(nick) + QStringLiteral("님은 이미 친구입니다."), false);
+        return;
+    }
+    act(app, QStringLiteral("friend_add"), nick);
+}
+
+void friend_remove(App& app, const QString& nick) {
+    close_floating(app, QStringLiteral("friend_remove"));
+    QPointer<App> ap(&app);
+    const bool yes =
+        ask_user(app, QStringLiteral("친구 삭제"), bare(nick) + QStringLiteral("님을 친구에서 뺄까요?"));
+    if (ap && yes) act(app, QStringLiteral("friend_remove"), nick);
+}
+
+void block(App& app, const QString& nick) {
+    close_floating(app, QStringLiteral("block"));
+    QPointer<App> ap(&app);
+    const QString text =
+        bare(nick) + QStringLiteral("님을 차단할까요?\n\n") +
+        QStringLiteral(
+            "서로 메시지 · 쪽지 · 친구 신청을 주고받을 수 없게 되고, 친구라면 친구에서도 빠집니다.\n") +
+        QStringLiteral("친구 → 차단 목록에서 풀 수 있습니다.");
+    const bool yes = ask_user(app, QStringLiteral("차단하기"), text);
+    if (ap && yes) act(app, QStringLiteral("block"), nick);
+}
+
+void unblock(App& app, const QString& nick) {
+    act(app, QStringLiteral("unblock"), nick);
+}
+
+void got_friends(App& app, const QJsonObject& ev) {
+    app.friends.friends = list(ev, "friends");
+    app.friends.incoming = list(ev, "incoming");
+    app.friends.outgoing = list(ev, "outgoing");
+    app.friends.blocked = list(ev, "blocked");
+    if (app.page == QLatin1String("friends")) show_page(app, QStringLiteral("friends"), true);
+    if (auto* list = qobject_cast<OnlinePopup*>(app.popup.data())) list->render();
+}
+
+void got_friend_change(App& app, const QJsonObject&) {
+    app.send({{"do", "friends"}});
+}
+
+void counts_ask_notes(App& app, const QJsonObject&) {
+    if (app.page == QLatin1String("inbox")) app.send({{"do", "notes"}, {"box", app.inbox_box}});
+}
+
+}  // namespace dorzan

@@ -1,0 +1,28 @@
+#pragma once
+// Friends and blocking: the nickname sets other features read, and the actions on a nickname.
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+
+namespace dorzan {
+
+class App;
+
+// Nicknames in the friends list and in the blocked list.
+QSet<QString> friend_names(const App& app);
+QSet<QString> blocked_names(const App& app);
+
+// Sends {do: kind, nick}; without a connection the red notice says so.
+void act(App& app, const QString& kind, const QString& nick);
+void friend_add(App& app, const QString& nick);
+// Both ask first.
+void friend_remove(App& app, const QString& nick);
+void block(App& app, const QString& nick);
+void unblock(App& app, const QString& nick);
+
+// Event branches.
+void got_friends(App& app, const QJsonObject& ev);
+void got_friend_change(App& app, const QJsonObject& ev);
+void counts_ask_notes(App& app, const QJsonObject& ev);
+
+}  // namespace dorzan

@@ -1,0 +1,50 @@
+#pragma once
+// The one-to-one message window: the partner in the head, the conversation of the run in bubbles,
+// one line to type. One per partner, kept in the hub's `msg_windows`.
+#include <QJsonValue>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "ui/child_window.h"
+
+namespace dorzan {
+
+class App;
+class ChatView;
+class ViewRow;
+class Btn;
+class Entry;
+
+class MessageWindow : public ChildWindow {
+    Q_OBJECT
+  public:
+    MessageWindow(App& app, const QString& nick);
+    ~MessageWindow() override;
+
+    void send();
+    // An entry of the conversation; `keep` logs it in the hub's message log.
+    void add(const QString& text, bool mine, const QJsonValue& at, bool keep = true);
+    // A grey line that is not logged.
+    void system(const QString& text);
+
+    const QString& nick() const { return nick_; }
+    Entry* input() const { return input_; }
+    ChatView* body() const { return body_; }
+    Btn* invite_btn() const { return invite_; }
+
+  protected:
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    App& app_;
+    QString nick_;
+    Entry* input_ = nullptr;
+    ChatView* body_ = nullptr;
+    // While a log is replayed: the rows gathered, shown at once at the end.
+    std::vector<std::unique_ptr<ViewRow>>* replay_ = nullptr;
+    void show_row(std::unique_ptr<ViewRow> row);
+    Btn* invite_ = nullptr;
+};
+
+}  // namespace dorzan

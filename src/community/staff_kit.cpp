@@ -1,0 +1,158 @@
+#include "community/staff_kit.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "hub/app.h"
+#include "shell/main_view.h"
+#include "shell/page_routing.h"
+#include "ui/widgets.h"
+
+namespace dorzan {
+
+namespace {
+FilePicker& picker() {
+    static FilePicker p;
+    return p;
+}
+template <class L>
+L* lay(QWidget* w, int l, int t, int r, int b, int spacing) {
+    auto* out = new L(w);
+    out->setContentsMargins(l, t, r, b);
+    out->setSpacing(spacing);
+    return out;
+}
+}  // namespace
+
+QVBoxLayout* vcol(QWidget* w, int l, int t, int r, int b, int spacing) {
+    return lay<QVBoxLayout>(w, l, t, r, b, spacing);
+}
+QHBoxLayout* hrow(QWidget* w, int l, int t, int r, int b, int spacing) {
+    return lay<QHBoxLayout>(w, l, t, r, b, spacing);
+}
+
+QWidget* row_in(QWidget* parent, QBoxLayout* into, int spacing) {
+    auto* w = new QWidget(parent);
+    hrow(w, 0, 0, 0, 0, spacing);
+    into->addWidget(w);
+    return w;
+}
+
+QFrame* hrule(QWidget* parent, const QString& colour) {
+    auto* f = new QFrame(parent);
+    f->setFixedHeight(1);
+    set_bg(f, colour);
+    return f;
+}
+
+QFrame* vrule(QWidget* parent, const QString& colour) {
+    auto* f = new QFrame(parent);
+    f->setFixedWidth(1);
+    set_bg(f, colour);
+    return f;
+}
+
+namespace {
+class ClickFilter : public QObject {
+  public:
+    ClickFilter(QWidget* w, std::function<void()> fn) : QObject(w), fn_(std::move(fn)) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            pressed_ = true;
+            return true;
+        }
+        if (e->type() == QEvent::MouseButtonRelease && pressed_) {
+            pressed_ = false;
+            auto fn = fn_;  // the call may rebuild the page and take this filter with it
+            if (fn) fn();
+            return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+  private:
+    std::function<void()> fn_;
+    bool pressed_ = false;
+};
+}  // namespace
+
+void on_click(QWidget* w, std::function<void()> fn) {
+    auto* f = new ClickFilter(w, std::move(fn));
+    w->setCursor(Qt::PointingHandCursor);
+    w->installEventFilter(f);
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+        c->setCursor(Qt::PointingHandCursor);
+        c->installEventFilter(f);
+    }
+}
+
+void width_chars(QWidget* w, int n) {
+    // Characters are counted in the width of "0", as text widths in characters are.
+    w->setFixedWidth(QFontMetrics(w->font()).horizontalAdvance(QLatin1Char('0')) * n + 4);
+}
+
+QString thousands(qint64 n) {
+    // Unsigned, so the smallest number has a magnitude too.
+    const quint64 mag = n < 0 ? 0 - quint64(n) : quint64(n);
+    QString s = QString::number(mag);
+    for (int i = s.size() - 3; i > 0; i -= 3) s.insert(i, ',');
+    return n < 0 ? "-" + s : s;
+}
+
+void redraw_if_shown(App& app, const QString& key) {
+    if (app.page == key) app.shell().show_page(key, true);
+}
+
+void menu_mark(App& app, const QString& key, std::optional<bool> dot, std::optional<int> count) {
+    if (MainView* mv = main_view(app)) mv->set_menu(key, std::nullopt, dot, count);
+}
+
+bool kit_ask(App& app, const QString& title, const QString& text, const QString& sub) {
+    MainHooks& h = main_hooks();
+    return h.ask && h.ask(app, title, text, sub);
+}
+
+QString pick_file(QWidget* parent, const QString& title, const QString& filter) {
+    if (picker()) return picker()(parent, title, filter);
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
+void set_file_picker(FilePicker p) {
+    picker() = std::move(p);
+}
+
+QString picture_refusal(const QString& path, qint64 max_bytes) {
+    const QFileInfo fi(path);
+    if (!fi.isFile()) return QStringLiteral("파일이 없습니다");
+    if (fi.size() > max_bytes)
+        return QStringLiteral("%1MB 보다 큰 그림입니다").arg(max_bytes / (1024 * 1024));
+    const QSize size = QImageReader(path).size();
+    if (size.isValid() && qint64(size.width()) * size.height() * 4 > STAFF_PIC_PIXEL_BYTES)
+        return QStringLiteral("그림이 너무 큽니다 (%1×%2)").arg(size.width()).arg(size.height());
+    return {};
+}
+
+std::optional<QImage> read_picture(const QString& path, QString* error) {
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    auto fail = [&](const QString& why) -> std::optional<QImage> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    if (size.isValid() && qint64(size.width()) * size.height() * 4 > STAFF_PIC_PIXEL_BYTES)
+        return fail(QStringLiteral("그림이 너무 큽니다 (%1×%2)").arg(size.width()).arg(size.height()));
+    reader.setAutoTransform(true);
+    QImage img = reader.read();
+    if (img.isNull()) return fail(reader.errorString());
+    if (qint64(img.sizeInBytes()) > STAFF_PIC_PIXEL_BYTES) return fail(QStringLiteral("그림이 너무 큽니다"));
+    return img;
+}
+
+}  // namespace dorzan

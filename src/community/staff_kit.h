@@ -1,0 +1,57 @@
+#pragma once
+// Small pieces the staff pages and the question page share: layouts, rules, the picture dialog
+// and a picture reader with a size limit, redraws of the shown page and the menu marks.
+#include <QImage>
+#include <QJsonObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QBoxLayout;
+class QFrame;
+class QHBoxLayout;
+class QVBoxLayout;
+class QWidget;
+
+namespace dorzan {
+
+class App;
+
+// A picture whose pixels would take more than this is taken as unreadable.
+inline constexpr qint64 STAFF_PIC_PIXEL_BYTES = 256LL * 1024 * 1024;
+
+QVBoxLayout* vcol(QWidget* w, int l = 0, int t = 0, int r = 0, int b = 0, int spacing = 0);
+QHBoxLayout* hrow(QWidget* w, int l = 0, int t = 0, int r = 0, int b = 0, int spacing = 0);
+// A frame laid out as a row, added to `into`.
+QWidget* row_in(QWidget* parent, QBoxLayout* into, int spacing = 6);
+// A 1-px rule in colour.
+QFrame* hrule(QWidget* parent, const QString& colour);
+QFrame* vrule(QWidget* parent, const QString& colour);
+// A left click on w (or its children) runs fn; the cursor becomes a hand.
+void on_click(QWidget* w, std::function<void()> fn);
+// A widget n characters (the width of "0" in its font) wide.
+void width_chars(QWidget* w, int n);
+// 12345 -> "12,345".
+QString thousands(qint64 n);
+
+// Redraws key from stored state when it is the page shown.
+void redraw_if_shown(App& app, const QString& key);
+// The menu row's dot and count; nothing while the main window is closed.
+void menu_mark(App& app, const QString& key, std::optional<bool> dot,
+               std::optional<int> count = std::nullopt);
+// The kit's yes/no over the main window (no when none is set).
+bool kit_ask(App& app, const QString& title, const QString& text, const QString& sub = {});
+
+// The file-open dialog; the filter is Qt's ("그림 파일 (*.png *.jpg)"). Empty: no choice.
+using FilePicker = std::function<QString(QWidget* parent, const QString& title, const QString& filter)>;
+QString pick_file(QWidget* parent, const QString& title, const QString& filter);
+// Tests put a scripted dialog here; an empty function restores the real one.
+void set_file_picker(FilePicker picker);
+
+// Why a picture file is refused before it is read (larger than max_bytes, or pixels over
+// STAFF_PIC_PIXEL_BYTES by its header); empty when it may be read.
+QString picture_refusal(const QString& path, qint64 max_bytes);
+// Decodes a picture file, refusing one whose pixels exceed STAFF_PIC_PIXEL_BYTES.
+std::optional<QImage> read_picture(const QString& path, QString* error = nullptr);
+
+}  // namespace dorzan

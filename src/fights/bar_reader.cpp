@@ -1,0 +1,407 @@
+#include "fights/bar_reader.h"
+
+#include <zlib.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <opencv2/imgproc.hpp>
+#include <stdexcept>
+
+namespace dorzan {
+
+namespace {
+
+inline bool is_purple(int r, int g, int b) {
+    return 70 < b && b < 235 && 100 * b > 135 * g && b - g >= 35 && 100 * r > 105 * g && b > r;
+}
+
+// Share of purple pixels of rows [t, u) in column c; 0 outside the frame.
+double col_share(const cv::Mat& p, int t, int u, int c) {
+    if (c < 0 || c >= p.cols || u <= t) return 0.0;
+    int n = 0;
+    for (int y = t; y < u; ++y) n += p.at<uchar>(y, c);
+    return static_cast<double>(n) / (u - t);
+}
+
+double block_share(const cv::Mat& p, int t, int u, int c0, int c1) {
+    int n = 0, all = 0;
+    for (int c = c0; c <= c1; ++c) {
+        if (c < 0 || c >= p.cols) {
+            all += u - t;
+            continue;
+        }
+        for (int y = t; y < u; ++y) n += p.at<uchar>(y, c);
+        all += u - t;
+    }
+    return all ? static_cast<double>(n) / all : 0.0;
+}
+
+}  // namespace
+
+int colour_code(int r, int g, int b) {
+    if (is_purple(r, g, b)) return 1;
+    if (b > 90 && 10 * b > 15 * r && 100 * b > 115 * g) return 2;
+    if (g > 90 && 10 * g > 18 * r && 10 * g > 18 * b) return 3;
+    if (r > 150 && g > 120 && b < 90 && std::abs(r - g) < 90) return 4;
+    if (r > 120 && g < 12 && b < 12) return 5;
+    const int hi = std::max({r, g, b});
+    if (std::abs(r - g) < 22 && std::abs(g - b) < 22 && hi >= 30 && hi <= 160) return 6;
+    return 0;
+}
+
+cv::Mat purple_mask(const cv::Mat& rgb) {
+    cv::Mat p(rgb.rows, rgb.cols, CV_8U);
+    for (int y = 0; y < rgb.rows; ++y) {
+        const auto* s = rgb.ptr<cv::Vec3b>(y);
+        auto* d = p.ptr<uchar>(y);
+        for (int x = 0; x < rgb.cols; ++x) d[x] = is_purple(s[x][0], s[x][1], s[x][2]) ? 1 : 0;
+    }
+    return p;
+}
+
+Masks masks(const cv::Mat& rgb) {
+    Masks m;
+    m.codes = cv::Mat(rgb.rows, rgb.cols, CV_8U);
+    m.purple = cv::Mat(rgb.rows, rgb.cols, CV_8U);
+    for (int y = 0; y < rgb.rows; ++y) {
+        const auto* s = rgb.ptr<cv::Vec3b>(y);
+        auto* c = m.codes.ptr<uchar>(y);
+        auto* p = m.purple.ptr<uchar>(y);
+        for (int x = 0; x < rgb.cols; ++x) {
+            c[x] = static_cast<uchar>(colour_code(s[x][0], s[x][1], s[x][2]));
+            p[x] = c[x] == 1 ? 1 : 0;
+        }
+    }
+    return m;
+}
+
+std::vector<BarBox> find_bars(const cv::Mat& rgb, double fill) {
+    if (rgb.empty()) return {};
+    const cv::Mat p = purple_mask(rgb);
+    const int W = p.cols, H = p.rows;
+    const double tenth = 0.1 * W;
+    struct Span {
+        int l, r;
+    };
+    std::vector<Span> spans;
+    auto add_span = [&](int a, int b) {
+        if (!(b - a > tenth)) return;
+        for (const Span& s : spans)
+            if (std::abs(s.l - a) < 3 && std::abs(s.r - b) < 3) return;
+        spans.push_back({a, b});
+    };
+    for (int y = 0; y < H; y += 2) {
+        const uchar* row = p.ptr<uchar>(y);
+        int count = 0;
+        for (int x = 0; x < W; ++x) count += row[x];
+        if (count < tenth) continue;
+        int a = -1, last = -1;
+        auto close_run = [&] {
+            if (a >= 0 && last - a > tenth) {
+                add_span(a, last);
+                add_span(a, W - 1 - a);
+                add_span(W - 1 - last, last);
+            }
+        };
+        for (int x = 0; x < W; ++x) {
+            if (!row[x]) continue;
+            if (a < 0) {
+                a = last = x;
+            } else if (x - last <= 3) {
+                last = x;
+            } else {
+                close_run();
+                a = last = x;
+            }
+        }
+        close_run();
+    }
+    std::vector<BarBox> bars;
+    for (const Span& s : spans) {
+        const int L = s.l, R = s.r;
+        if (std::abs((L + R) / 2.0 - W / 2.0) > 6.0) continue;
+        const int w = R - L + 1;
+        auto covered = [&](int y) {
+            const uchar* row = p.ptr<uchar>(y);
+            int n = 0;
+            for (int x = L; x <= R; ++x) n += row[x];
+            return static_cast<double>(n) / w > fill;
+        };
+        for (int y = 0; y < H;) {
+            if (!covered(y)) {
+                ++y;
+                continue;
+            }
+            const int t = y;
+            while (y < H && covered(y)) ++y;
+            const int u = y, h = u - t;
+            const double ratio = static_cast<double>(w) / h;
+            if (h < 8 || ratio < 10.0 || ratio > 17.0) continue;
+            int Rp = R, Lp = L;
+            for (int d = 0; d <= 4; ++d)
+                if (col_share(p, t, u, R - d) > 0.7 && col_share(p, t, u, R - d + 1) < 0.5) {
+                    Rp = R - d;
+                    break;
+                }
+            for (int d = 0; d <= 4; ++d)
+                if (col_share(p, t, u, L + d) > 0.7 && col_share(p, t, u, L + d - 1) < 0.5) {
+                    Lp = L + d;
+                    break;
+                }
+            const int wp = Rp - Lp + 1;
+            if (wp <= 0) continue;
+            const int e = std::max(2, wp / 100);
+            if (block_share(p, t, u, Lp, Lp + e - 1) > 0.7 && block_share(p, t, u, Rp - e + 1, Rp) > 0.7)
+                bars.push_back({Lp, Rp, t, u - 1, wp, h});
+        }
+    }
+    return merge_bars(bars);
+}
+
+std::vector<BarBox> merge_bars(const std::vector<BarBox>& bars) {
+    struct Group {
+        int key;
+        BarBox bar;
+    };
+    std::vector<Group> groups;
+    for (const BarBox& b : bars) {
+        auto g = std::find_if(groups.begin(), groups.end(),
+                              [&](const Group& x) { return std::abs(x.key - b.top) <= 3; });
+        if (g == groups.end())
+            groups.push_back({b.top, b});
+        else if (b.w > g->bar.w)
+            g->bar = b;
+    }
+    std::vector<BarBox> found;
+    for (const Group& g : groups) found.push_back(g.bar);
+    std::stable_sort(found.begin(), found.end(),
+                     [](const BarBox& a, const BarBox& b) { return a.top < b.top; });
+    return found;
+}
+
+cv::Mat box_resize(const cv::Mat& src, int width, int height) {
+    // Separable area weights: each target cell covers [i*sx, (i+1)*sx) of the source.
+    cv::Mat s;
+    src.convertTo(s, CV_64F);
+    auto weights = [](int from, int to) {
+        cv::Mat m = cv::Mat::zeros(to, from, CV_64F);
+        const double scale = static_cast<double>(from) / to;
+        for (int i = 0; i < to; ++i) {
+            const double a = i * scale, b = (i + 1) * scale;
+            for (int j = static_cast<int>(std::floor(a)); j < from && j < b; ++j) {
+                const double lo = std::max(a, static_cast<double>(j)),
+                             hi = std::min(b, static_cast<double>(j + 1));
+                if (hi > lo) m.at<double>(i, j) = (hi - lo) / scale;
+            }
+        }
+        return m;
+    };
+    const cv::Mat wy = weights(src.rows, height), wx = weights(src.cols, width);
+    return wy * s * wx.t();
+}
+
+std::optional<NamePicture> name_picture(const cv::Mat& rgb, const BarBox& box) {
+    const int l = std::max(0, box.left), t = std::max(0, box.top);
+    const int r = std::min(rgb.cols - 1, box.right), b = std::min(rgb.rows - 1, box.bottom);
+    if (r < l || b < t) return std::nullopt;
+    const int h = box.bottom - box.top + 1, w = box.right - box.left + 1;
+    const cv::Mat crop = rgb(cv::Range(t, b + 1), cv::Range(l, r + 1));
+    cv::Mat text(crop.rows, crop.cols, CV_8U);
+    for (int y = 0; y < crop.rows; ++y) {
+        const auto* s = crop.ptr<cv::Vec3b>(y);
+        auto* d = text.ptr<uchar>(y);
+        for (int x = 0; x < crop.cols; ++x) {
+            const int hi = std::max({s[x][0], s[x][1], s[x][2]}), lo = std::min({s[x][0], s[x][1], s[x][2]});
+            d[x] = hi > 170 && hi - lo < 70 ? 1 : 0;
+        }
+    }
+    const int c = std::max(2, static_cast<int>(0.12 * h));
+    for (int y = 0; y < text.rows; ++y)
+        if (y < c || y >= text.rows - c) text.row(y).setTo(0);
+    std::vector<int> cols;
+    for (int x = 0; x < text.cols; ++x)
+        if (cv::countNonZero(text.col(x)) > 0) cols.push_back(x);
+    if (cols.empty()) return std::nullopt;
+    int c0 = cols[0], c1 = cols[0];
+    for (size_t i = 1; i < cols.size(); ++i) {
+        if (cols[i] - cols[i - 1] > 0.9 * h) break;
+        c1 = cols[i];
+    }
+    const cv::Mat group = text(cv::Range::all(), cv::Range(c0, c1 + 1));
+    int r0 = -1, r1 = -1;
+    for (int y = 0; y < group.rows; ++y)
+        if (cv::countNonZero(group.row(y)) > 0) {
+            if (r0 < 0) r0 = y;
+            r1 = y;
+        }
+    const cv::Mat pic = group(cv::Range(r0, r1 + 1), cv::Range::all()) * 255;
+    NamePicture out;
+    out.ratio = static_cast<double>(pic.cols) / w;
+    const cv::Mat mean = box_resize(pic, FIGHT_TPL_W, FIGHT_TPL_H);
+    out.real = mean / 255.0;
+    out.grey = cv::Mat(FIGHT_TPL_H, FIGHT_TPL_W, CV_8U);
+    for (int y = 0; y < FIGHT_TPL_H; ++y)
+        for (int x = 0; x < FIGHT_TPL_W; ++x)
+            out.grey.at<uchar>(y, x) = cv::saturate_cast<uchar>(std::nearbyint(mean.at<double>(y, x)));
+    return out;
+}
+
+NameRead name_of(const cv::Mat& rgb, const BarBox& box, const std::vector<NameTemplate>& names) {
+    NameRead out;
+    const auto pic = name_picture(rgb, box);
+    if (!pic) return out;
+    cv::Mat a = pic->real - cv::mean(pic->real)[0];
+    const double n = cv::norm(a);
+    const NameTemplate* best = nullptr;
+    double best_score = 0.0;
+    for (const NameTemplate& t : names) {
+        if (std::abs(pic->ratio - t.ratio) / t.ratio > FIGHT_RATIO_TOL) continue;
+        const double div = n * t.norm;
+        const double score = div == 0.0 ? 0.0 : a.dot(t.img) / div;
+        if (score > best_score) {
+            best_score = score;
+            best = &t;
+        }
+    }
+    out.score = best_score;
+    if (best && best_score >= FIGHT_NAME_SIM) {
+        out.boss = best->boss;
+        out.font = best->font;
+    }
+    return out;
+}
+
+double round2(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return std::strtod(buf, nullptr);
+}
+
+HpRead hp_of(const cv::Mat& bar, int w) {
+    HpRead out;
+    if (bar.empty() || w <= 0) return out;
+    const int y = bar.rows >= 3 ? 2 : bar.rows - 1;
+    const auto* px = bar.ptr<cv::Vec3b>(y);
+    const int n = bar.cols;
+    std::vector<int> code(static_cast<size_t>(n));
+    int coded = 0, grey = 0;
+    for (int x = 0; x < n; ++x) {
+        code[x] = colour_code(px[x][0], px[x][1], px[x][2]);
+        coded += code[x] != 0;
+        grey += code[x] == 6;
+    }
+    if (static_cast<double>(coded) / n < 0.8) return out;
+    int counts[6] = {0, 0, 0, 0, 0, 0};
+    bool any = false;
+    for (int x = 0; x < std::min(6, n); ++x)
+        if (code[x] >= 1 && code[x] <= 5) {
+            ++counts[code[x]];
+            any = true;
+        }
+    if (!any) {
+        if (static_cast<double>(grey) / n > 0.8) {
+            out.hp = 0.0;
+            out.band = QString::fromUtf8(FIGHT_EMPTY_BAND);
+        }
+        return out;
+    }
+    int front = 1;
+    for (int c = 2; c <= 5; ++c)
+        if (counts[c] > counts[front]) front = c;
+    int last = -1, miss = 0;
+    for (int x = 0; x < n; ++x) {
+        if (code[x] == front) {
+            last = x;
+            miss = 0;
+        } else if (last >= 0 && ++miss >= 5) {
+            break;
+        }
+    }
+    const FightBand& band = FIGHT_BANDS[static_cast<size_t>(front - 1)];
+    out.hp = round2(band.base + 20.0 * std::min(1.0, static_cast<double>(last + 1) / w));
+    out.band = QString::fromUtf8(band.name);
+    return out;
+}
+
+QByteArray zlib_inflate(const QByteArray& z) {
+    z_stream s{};
+    if (inflateInit(&s) != Z_OK) return {};
+    QByteArray out;
+    char buf[65536];
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(z.constData()));
+    s.avail_in = static_cast<uInt>(z.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        s.next_out = reinterpret_cast<Bytef*>(buf);
+        s.avail_out = sizeof buf;
+        rc = inflate(&s, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END) break;
+        out.append(buf, static_cast<qsizetype>(sizeof buf - s.avail_out));
+        if (out.size() > (64 << 20)) rc = Z_MEM_ERROR;
+    }
+    inflateEnd(&s);
+    return rc == Z_STREAM_END ? out : QByteArray();
+}
+
+QByteArray zlib_deflate(const QByteArray& raw) {
+    uLongf n = compressBound(static_cast<uLong>(raw.size()));
+    QByteArray out(static_cast<qsizetype>(n), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(raw.constData()),
+                  static_cast<uLong>(raw.size()), 9) != Z_OK)
+        return {};
+    out.resize(static_cast<qsizetype>(n));
+    return out;
+}
+
+NameTemplate make_template(const QString& boss, const QString& font, double ratio, const cv::Mat& grey) {
+    NameTemplate t;
+    t.boss = boss;
+    t.font = font;
+    t.ratio = ratio;
+    cv::Mat real;
+    grey.convertTo(real, CV_64F, 1.0 / 255.0);
+    t.img = real - cv::mean(real)[0];
+    t.norm = cv::norm(t.img);
+    return t;
+}
+
+std::vector<NameTemplate> load_names(const QByteArray& blob) {
+    const QByteArray raw = QByteArray::fromBase64(blob.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    if (raw.isEmpty()) throw std::runtime_error("name templates: not Base64");
+    const QByteArray json = zlib_inflate(raw);
+    if (json.isEmpty()) throw std::runtime_error("name templates: not zlib");
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isArray())
+        throw std::runtime_error("name templates: not JSON");
+    std::vector<NameTemplate> out;
+    for (const QJsonValue& v : doc.array()) {
+        const QJsonObject o = v.toObject();
+        const QByteArray img = QByteArray::fromBase64(o.value("img").toString().toLatin1());
+        const double ratio = o.value("ratio").toDouble();
+        if (img.size() != FIGHT_TPL_W * FIGHT_TPL_H || !(ratio > 0))
+            throw std::runtime_error("name templates: a damaged template");
+        cv::Mat grey(FIGHT_TPL_H, FIGHT_TPL_W, CV_8U, const_cast<char*>(img.constData()));
+        out.push_back(
+            make_template(o.value("boss").toString(), o.value("font").toString(), ratio, grey.clone()));
+    }
+    return out;
+}
+
+GameRect dark_box(const GameRect& g) {
+    auto fdiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    return {g.left + fdiv(2 * g.width, 5), g.top + fdiv(2 * g.height, 5), std::max(20, fdiv(g.width, 5)),
+            std::max(20, fdiv(g.height, 5))};
+}
+
+double mean_brightness(const cv::Mat& rgb) {
+    if (rgb.empty()) return 255.0;
+    const cv::Scalar m = cv::mean(rgb);
+    return (m[0] + m[1] + m[2]) / 3.0;
+}
+
+}  // namespace dorzan

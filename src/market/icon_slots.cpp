@@ -1,0 +1,98 @@
+#include "market/icon_slots.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "hub/app.h"
+#include "market/icons.h"
+#include "market/market_hooks.h"
+#include "ui/platform_services.h"
+#include "ui/widgets.h"
+
+namespace dorzan {
+
+MarketHooks& market_hooks() {
+    static MarketHooks hooks;
+    return hooks;
+}
+
+QString icon_url(App& app) {
+    return web_url(app.options().link.url.toString(), "/icons/");
+}
+
+QLabel* icon_slot(App& app, QWidget* slot, const QString& file, int box, const QString& hint,
+                  const QString& colour, int size) {
+    const QPixmap pic = app.icons ? app.icons->load(file, box) : QPixmap();
+    QLabel* l = label(slot, pic.isNull() ? hint : QString(), colour.isEmpty() ? T("#606880") : colour, size);
+    l->setObjectName("icon_slot");
+    l->setAlignment(Qt::AlignCenter);
+    set_bg(l, T("#1e2234"));
+    if (!pic.isNull())
+        l->setPixmap(pic);
+    else if (!file.isEmpty())
+        app.icon_wait[file].append({QPointer<QLabel>(l), box});
+    auto* box_layout = qobject_cast<QBoxLayout*>(slot->layout());
+    if (!box_layout) {
+        delete slot->layout();
+        box_layout = new QVBoxLayout(slot);
+        box_layout->setContentsMargins(0, 0, 0, 0);
+    }
+    box_layout->addWidget(l, 0, Qt::AlignCenter);
+    return l;
+}
+
+void icon_soon(App& app, const QString& file) {
+    app.icon_new.insert(file);
+    if (app.icon_job) return;
+    auto* t = new QTimer(&app);
+    t->setSingleShot(true);
+    QObject::connect(t, &QTimer::timeout, &app, [&app, t] {
+        t->deleteLater();
+        icon_draw(app);
+    });
+    app.icon_job = t;
+    t->start(ICON_DRAW_MS);
+}
+
+void icon_draw(App& app) {
+    if (app.icon_job) {
+        app.icon_job->stop();
+        app.icon_job->deleteLater();
+    }
+    app.icon_job.clear();
+    const QSet<QString> files = std::exchange(app.icon_new, {});
+    for (const QString& file : files) {
+        auto it = app.icon_wait.find(file);
+        if (it == app.icon_wait.end()) continue;
+        const auto waiting = std::move(*it);
+        app.icon_wait.erase(it);
+        QList<std::pair<QPointer<QLabel>, int>> left;
+        for (const auto& [l, box] : waiting) {
+            if (!l) continue;
+            const QPixmap pic = app.icons ? app.icons->load(file, box) : QPixmap();
+            if (pic.isNull()) {
+                left.append({l, box});
+                continue;
+            }
+            l->setText({});
+            l->setPixmap(pic);
+        }
+        if (!left.isEmpty()) app.icon_wait[file] += left;
+    }
+    if (market_hooks().pins_refill) {
+        try {
+            market_hooks().pins_refill(app);
+        } catch (...) {
+        }
+    }
+}
+
+void icon_wait_prune(App& app) {
+    for (auto it = app.icon_wait.begin(); it != app.icon_wait.end();) {
+        it->removeIf([](const std::pair<QPointer<QLabel>, int>& s) { return s.first.isNull(); });
+        it = it->isEmpty() ? app.icon_wait.erase(it) : std::next(it);
+    }
+}
+
+}  // namespace dorzan

@@ -1,0 +1,105 @@
+#pragma once
+// Item icons: downloaded by up to six workers when first needed, kept in memory for the run (bytes
+// in a bounded map, pictures scaled once per size class), never written to disk.
+#include <QByteArray>
+#include <QHash>
+#include <QPixmap>
+#include <QSet>
+#include <QSslConfiguration>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QThread;
+class QEventLoop;
+class QNetworkAccessManager;
+
+namespace dorzan {
+
+class NoteQueue;
+
+inline constexpr int HANDS = 6;
+inline constexpr qint64 ICON_RAW_CAP = 32LL * 1024 * 1024;  // bytes kept at most, least recently used go
+inline constexpr qint64 ICON_BODY_MAX = 2LL * 1024 * 1024;  // a larger body is no picture
+inline constexpr int ICON_BAD_MAX = 2;                      // fresh downloads of undecodable bytes
+inline constexpr int ICON_SMALL_BOX = 60;                   // boxes up to this share the small picture
+
+struct IconOptions {
+    QString url;             // the icon folder, ending in "/icons/"
+    NoteQueue* q = nullptr;  // where arrivals are told (`icon`, file)
+    QSslConfiguration ssl;
+    int timeout_ms = 10000;
+    qint64 raw_cap = ICON_RAW_CAP;
+    // Full addresses only on this machine (a hub without a server, or one talking to a local stand-in).
+    bool local_only = false;
+};
+
+// A file is a full address when it begins with "http://" or "https://" (any case); else a name.
+bool icon_full_address(const QString& file);
+// The address of a file; empty for a name with a ".." segment, and with local_only for a full
+// address off this machine.
+QString icon_address(const QString& url, const QString& file, bool local_only = false);
+
+class Icons {
+  public:
+    explicit Icons(IconOptions opt);
+    ~Icons();  // stops and joins the workers
+    Icons(const Icons&) = delete;
+    Icons& operator=(const Icons&) = delete;
+
+    // The picture of a file for a box (null when not in memory yet: the file is then queued).
+    QPixmap load(const QString& file, int box);
+    // Downloads ahead of need every file without bytes.
+    void want(const QStringList& files);
+    // Queues one download unless the file is stored, queued or downloading.
+    void fetch(const QString& file);
+    // Aborts the downloads in flight and joins every worker; later fetches do nothing.
+    void stop();
+
+    // Main thread only.
+    QHash<QString, QPixmap> small, big;
+
+    // Views for tests and benchmarks.
+    bool has_raw(const QString& file) const;
+    bool is_busy(const QString& file) const;
+    qint64 raw_bytes() const;
+    int hands_started() const { return int(hands_.size()); }
+    bool dead(const QString& file) const { return dead_.contains(file); }
+
+  private:
+    struct Hand;
+    struct Stored {
+        QByteArray bytes;
+        std::list<QString>::iterator at;  // place in the use order
+    };
+    void work(Hand* hand);
+    void download(Hand* hand, QNetworkAccessManager& nam, const QString& file);
+    void store(const QString& file, const QByteArray& bytes);  // under lock
+    void drop_raw(const QString& file);                        // under lock
+
+    IconOptions opt_;
+    mutable std::mutex lock_;  // raw, use order, busy
+    QHash<QString, Stored> raw_;
+    std::list<QString> use_;  // least recently used first
+    qint64 raw_total_ = 0;
+    QSet<QString> busy_;
+
+    std::mutex jobs_m_;
+    std::condition_variable jobs_cv_;
+    std::deque<QString> jobs_;
+    std::atomic<bool> stop_{false};
+    std::vector<std::unique_ptr<Hand>> hands_;
+
+    // Main thread only.
+    QHash<QString, int> bad_;  // decoding failures per file
+    QSet<QString> dead_;       // files that count as missing for the run
+    QSet<QString> refused_;    // names with a ".." segment, told once
+};
+
+}  // namespace dorzan

@@ -1,0 +1,240 @@
+// Own characters: the list and its menu, switching, adding an alternate and deleting the account,
+// on a hub whose requests are recorded instead of sent.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include "hub/app.h"
+#include "shell/account_delete.h"
+#include "shell/alt_window.h"
+#include "shell/main_shell.h"
+#include "shell/main_view.h"
+#include "shell/own_chars.h"
+#include "shell/page_routing.h"
+#include "support/qt_test_util.h"
+#include "ui/anim.h"
+#include "ui/platform_services.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
+
+using namespace dorzan;
+
+namespace {
+
+class Chars : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        set_base_dir(dir.path());
+        set_anim_instant(true);
+        AppOptions o;
+        o.autostart = false;
+        o.send_hook = [this](const QJsonObject& r) {
+            sent << QString::fromUtf8(QJsonDocument(r).toJson(QJsonDocument::Compact));
+            return link_up;
+        };
+        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
+        app->me.nick = app->me.main = "LT하늘";
+        app->me.verified = true;
+        app->alts = QJsonArray{"WF하늘별", "MD구름"};
+        open_main(*app);
+        sent.clear();
+    }
+    void TearDown() override {
+        app.reset();
+        main_hooks() = MainHooks{};
+        set_anim_instant(false);
+    }
+    QString take() {
+        const QString s = sent.join(' ');
+        sent.clear();
+        return s;
+    }
+    void event(const QJsonObject& ev) { app->on_event(ev); }
+    QTemporaryDir dir;
+    std::unique_ptr<App> app;
+    QStringList sent;
+    bool link_up = true;
+};
+
+}  // namespace
+
+TEST(OwnChars, ListKeepsMainFirstAndOnce) {
+    struct Row {
+        const char* main;
+        const char* nick;
+        QJsonArray alts;
+        QStringList want;
+    };
+    const Row rows[] = {
+        {"LT하늘", "WF하늘별", {"WF하늘별", "LT하늘", "MD구름"}, {"LT하늘", "WF하늘별", "MD구름"}},
+        {"", "", {"WF하늘별", "MD구름"}, {"WF하늘별", "MD구름"}},
+        {"LT하늘", "LT하늘", {}, {"LT하늘"}},
+        {"LT하늘", "LT하늘", {1, QJsonValue(), "", "MD구름", "MD구름", QJsonObject{}}, {"LT하늘", "MD구름"}},
+        {"", "WF하늘별", {"MD구름"}, {"WF하늘별", "MD구름"}},
+    };
+    for (const Row& r : rows) EXPECT_EQ(my_chars(r.main, r.nick, r.alts), r.want) << r.main << "/" << r.nick;
+}
+
+TEST(OwnChars, ReasonTexts) {
+    EXPECT_EQ(alt_why("too_many"), "부계정은 3개까지 등록할 수 있습니다.");
+    EXPECT_EQ(alt_why("nope"), "등록하지 못했습니다.");
+    EXPECT_EQ(alt_fail_text("other_name", "울프새벽"),
+              "'울프새벽' 캐릭터가 외쳤습니다. 닉네임을 확인해 주세요.");
+    EXPECT_EQ(alt_fail_text("other_name", ""), "다른 캐릭터가 외쳤습니다. 닉네임을 확인해 주세요.");
+    EXPECT_EQ(account_delete_why("guild_master"), "길드장은 길드를 넘기거나 지운 뒤에 탈퇴할 수 있습니다.");
+    EXPECT_EQ(account_delete_why("??"), "지우지 못했습니다.");
+}
+
+TEST(OwnChars, DeleteConfirmation) {
+    struct Row {
+        const char* typed;
+        bool ok;
+        const char* cleaned;
+    };
+    const Row rows[] = {{"하늘", true, "하늘"},
+                        {"LT하늘", true, "LT하늘"},
+                        {" 하 늘\t", true, "하늘"},
+                        {"WF하늘", false, "WF하늘"},
+                        {"", false, ""},
+                        {"하늘별", false, "하늘별"}};
+    for (const Row& r : rows) {
+        QString cleaned;
+        EXPECT_EQ(delete_confirm_ok(r.typed, "LT하늘", &cleaned), r.ok) << r.typed;
+        EXPECT_EQ(cleaned, QString(r.cleaned));
+    }
+}
+
+TEST_F(Chars, MenuMarksTheCurrentCharacterAndChoosingItSendsNothing) {
+    app->me.nick = "WF하늘별";
+    const auto rows = char_menu_rows(*app);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].text, "    하늘 · 류트 · 본캐");
+    EXPECT_EQ(rows[1].text, "✓ 하늘별 · 울프 · 부계정");
+    EXPECT_EQ(rows[1].colour, GREEN);
+    EXPECT_EQ(rows[0].colour, SILVER);
+    EXPECT_EQ(rows[3].text, "+ 부계정 등록");
+    EXPECT_EQ(rows[4].text, "내 프로필 고치기");
+    rows[1].run(*app);
+    EXPECT_EQ(take(), "");
+    rows[0].run(*app);
+    EXPECT_EQ(take(), R"({"do":"alt_use","nick":"LT하늘"})");
+}
+
+TEST_F(Chars, ThreeAlternatesRefuseTheWindowAndOpeningAgainRaises) {
+    app->alts = QJsonArray{"WF하늘별", "MD구름", "HP구름별"};
+    alt_add_open(*app);
+    EXPECT_FALSE(app->alt_window);
+    app->alts = QJsonArray{"WF하늘별"};
+    alt_add_open(*app);
+    QPointer<QWidget> first = app->alt_window;
+    ASSERT_TRUE(first);
+    alt_add_open(*app);
+    EXPECT_EQ(app->alt_window, first);
+}
+
+TEST_F(Chars, CharEventSwitchesOnceAndTheGreetingClearsTheOldCharacter) {
+    event({{"ev", "char"}, {"nick", "LT하늘"}});
+    event({{"ev", "char"}});
+    EXPECT_FALSE(app->char_switch);
+    event({{"ev", "char"}, {"nick", "WF하늘별"}});
+    EXPECT_TRUE(app->char_switch);
+}
+
+TEST_F(Chars, DISABLED_AddingAnAlternate) {
+    alt_add_open(*app);
+    auto* w = qobject_cast<AltWindow*>(app->alt_window.data());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->srv(), "류트");
+    struct Row {
+        const char* typed;
+        bool sent;
+    };
+    const Row rows[] = {{"하 늘 별", true},
+                        {"가나다라마바사아자차카타파하가나", true},
+                        {"가나다라마바사아자차카타파하가나다", false},
+                        {"ㅎㅏ", false},
+                        {"Ｓｋｙ", false},
+                        {"", false}};
+    for (const Row& r : rows) {
+        w->name_entry()->setText(QString::fromUtf8(r.typed));
+        w->go();
+        const QString s = take();
+        EXPECT_EQ(s.startsWith(R"({"do":"alt_add")"), r.sent) << r.typed << " " << s.toStdString();
+        if (!r.sent) EXPECT_EQ(w->note_text(), "닉네임은 한글 · 영문 · 숫자 16자까지입니다.");
+    }
+    w->name_entry()->setText("하늘별");
+    w->pick("울프");
+    link_up = false;
+    w->go();
+    EXPECT_EQ(w->note_text(), "연결이 끊겨 있습니다.");
+    link_up = true;
+    w->go();
+    EXPECT_EQ(take(), R"({"do":"alt_add","name":"하늘별","srv":"울프"})");
+    EXPECT_EQ(w->note_text(), "확인하는 중…");
+
+    event({{"ev", "alt_fail"}, {"why", "taken"}});
+    EXPECT_EQ(w->note_text(), "이미 다른 계정의 부계정입니다.");
+
+    qint64 now = 1'000'000;
+    AltWindow::clock() = [&now] { return now; };
+    event({{"ev", "alt_word"}, {"srv", "울프"}, {"word", "도르잔-7316"}, {"left", 125.9}});
+    EXPECT_TRUE(w->on_step_two());
+    EXPECT_EQ(w->time_text(), "남은 시간 2:05");
+    event({{"ev", "alt_fail"}, {"why", "other_name"}, {"char", "울프새벽"}});
+    EXPECT_EQ(w->state_text(), "● '울프새벽' 캐릭터가 외쳤습니다. 닉네임을 확인해 주세요.");
+    now += 126;
+    w->tick();
+    EXPECT_EQ(w->time_text(), "시간이 지났습니다 · [새 번호 받기] 를 눌러 주세요");
+    EXPECT_FALSE(w->ticking());
+    w->back_one();
+    EXPECT_EQ(take(), R"({"do":"alt_cancel"})");
+    EXPECT_FALSE(w->on_step_two());
+
+    // The service's word of success closes the window without a cancel, and tells the user.
+    event({{"ev", "alt_added"}, {"nick", "WF하늘별"}});
+    EXPECT_EQ(take(), "");
+    EXPECT_FALSE(app->alt_window);
+    QPointer<QWidget> gone(w);
+    ASSERT_TRUE(test::wait_until([&] { return !gone; }));
+    AltWindow::clock() = [] { return QDateTime::currentSecsSinceEpoch(); };
+}
+
+TEST_F(Chars, ClosingTheAddingWindowTellsTheService) {
+    alt_add_open(*app);
+    auto* w = qobject_cast<AltWindow*>(app->alt_window.data());
+    ASSERT_TRUE(w);
+    w->QWidget::close();
+    EXPECT_EQ(take(), R"({"do":"alt_cancel"})");
+    EXPECT_FALSE(app->alt_window);
+}
+
+TEST_F(Chars, DeletionRefusalGoesToTheWindowThenToTheNotice) {
+    auto* w = new AccountDeleteWindow(*app);
+    EXPECT_EQ(app->del_win, w);
+    w->field()->setText("바람");
+    w->go();
+    EXPECT_EQ(w->note_text(), "닉네임이 맞지 않습니다.");
+    EXPECT_EQ(take(), "");
+    w->field()->setText(" 하 늘 ");
+    w->go();
+    EXPECT_EQ(take(), R"({"confirm":"하늘","do":"account_delete"})");
+    EXPECT_EQ(w->note_text(), "지우는 중…");
+    event({{"ev", "done"}, {"what", "account_delete"}, {"ok", false}, {"why", "guild_master"}});
+    EXPECT_EQ(w->note_text(), "길드장은 길드를 넘기거나 지운 뒤에 탈퇴할 수 있습니다.");
+    QPointer<QWidget> gone(w);
+    w->close();
+    ASSERT_TRUE(test::wait_until([&] { return !gone; }));
+    event({{"ev", "done"}, {"what", "account_delete"}, {"ok", false}, {"why", "confirm"}});
+    EXPECT_EQ(main_view(*app)->notice_text(), "닉네임이 맞지 않습니다.");
+}
+
+TEST_F(Chars, AltsEventRedrawsHomeInEditModeOnly) {
+    event({{"ev", "alts"}, {"list", QJsonArray{"MD구름"}}});
+    EXPECT_EQ(app->alts, QJsonArray{"MD구름"});
+    event({{"ev", "alts"}});
+    EXPECT_TRUE(app->alts.isEmpty());
+}

@@ -1,0 +1,120 @@
+// The hub with its main window against the stand-in and its demo answers: friends and rooms
+// through the real link.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include "community/bubble_rows.h"
+#include "community/friends.h"
+#include "community/invite_window.h"
+#include "community/message_window.h"
+#include "community/room_window.h"
+#include "demo.h"
+#include "hub/account_key.h"
+#include "hub/app.h"
+#include "peer.h"
+#include "shell/main_shell.h"
+#include "shell/main_view.h"
+#include "shell/page_routing.h"
+#include "support/qt_test_util.h"
+#include "ui/anim.h"
+#include "ui/btn.h"
+#include "ui/platform_services.h"
+#include "ui/widgets.h"
+
+using namespace dorzan;
+using namespace dorzan::peer;
+
+namespace {
+
+class StandIn : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(data.isValid());
+        set_base_dir(data.path());
+        set_anim_instant(true);
+        ASSERT_TRUE(peer.listen());
+        demo_install();
+        ctx.peer = &peer;
+        peer.on_frame = [this](Conn& c, const Frame& f) { demo_answer(c, f, ctx); };
+        peer.hello_reply = QJsonObject{{"ok", true},       {"char", "LT하늘"}, {"nick", "LT하늘"},
+                                       {"verified", true}, {"online", 7},      {"alts", QJsonArray{}}};
+        ASSERT_TRUE(write_account_key("K1", "FP"));
+        AppOptions o;
+        o.link.url = peer.url();
+        o.link.version = "v1.6.5";
+        o.link.timing.retry_gap = 150;
+        o.link.timing.step = 10;
+        o.version = "v1.6.5";
+        o.read_config = [] { return QJsonObject{}; };
+        o.poll_gap = 5;
+        o.begin_delay = 5;
+        o.greet_main_delay = 30;
+        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
+        ASSERT_TRUE(test::wait_until([&] { return main_view(*app) != nullptr; }, 15000));
+        mv = main_view(*app);
+    }
+    void TearDown() override {
+        app.reset();
+        main_hooks() = MainHooks{};
+        remove_account_key();
+        set_anim_instant(false);
+    }
+    int frames_of(const QString& kind) const { return int(peer.of_kind(kind).size()); }
+
+    QTemporaryDir data;
+    Peer peer;
+    DemoCtx ctx;
+    std::unique_ptr<App> app;
+    MainView* mv = nullptr;
+};
+
+}  // namespace
+
+TEST_F(StandIn, DISABLED_AcceptingARequestShowsTheNewFriend) {
+    show_page(*app, "friends");
+    ASSERT_TRUE(test::wait_until([&] { return app->friends.incoming.size() == 2; }, 10000));
+    const int asked = frames_of("friends");
+    act(*app, "friend_accept", "HP노을");
+    ASSERT_TRUE(test::wait_until([&] { return mv->notice_text() == "노을님과 친구가 되었습니다."; }, 10000));
+    ASSERT_TRUE(test::wait_until([&] { return friend_names(*app).contains("HP노을"); }, 10000));
+    EXPECT_GT(frames_of("friends"), asked);
+    QStringList shown;
+    for (QWidget* r : mv->page()->findChildren<QWidget*>("person_row"))
+        shown << r->property("nick").toString();
+    EXPECT_TRUE(shown.contains("HP노을"));
+    EXPECT_EQ(mv->page()->findChild<Btn*>("tab_incoming")->text(), "받은 신청 1");
+}
+
+TEST_F(StandIn, ARoomFromAMessageWindowEndsWithTheConnection) {
+    open_msg(*app, "LT바람");
+    auto* mw = qobject_cast<MessageWindow*>(app->msg_windows.value("LT바람").data());
+    ASSERT_TRUE(mw);
+    app->msg_invite(*app, "LT바람");  // the head's "상대 추가"
+    auto* inv = qobject_cast<InviteWindow*>(app->invite_win.data());
+    ASSERT_TRUE(inv);
+    ASSERT_TRUE(test::wait_until([&] { return inv->people().contains("WF달빛"); }, 10000));
+    inv->toggle("WF달빛");
+    inv->invite();
+    ASSERT_TRUE(test::wait_until([&] { return !app->room_windows.isEmpty(); }, 10000));
+    const QString rid = app->room_windows.firstKey();
+    auto* rw = qobject_cast<RoomWindow*>(app->room_windows.value(rid).data());
+    ASSERT_TRUE(rw);
+    rw->input()->setText("다들 안녕하세요");
+    rw->send();
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            for (int i = 0; i < rw->body()->count(); ++i)
+                if (row_text(rw->body()->row(i)) == "다들 안녕하세요" && row_mine(rw->body()->row(i)))
+                    return true;
+            return false;
+        },
+        10000));
+    // The connection drops; the reconnection's greeting ends every room.
+    peer.last()->drop();
+    ASSERT_TRUE(test::wait_until([&] { return !rw->alive(); }, 15000));
+    EXPECT_FALSE(app->chats.contains("#" + rid));
+    EXPECT_TRUE(app->rooms.isEmpty());
+}

@@ -1,0 +1,67 @@
+// A stand-in for the game beside the hand-run client (DORZAN_DEMO_GAME=1 bash scripts/run.sh): a
+// window titled as the game whose guild chat fills with kit lines, with a boss fight of about
+// 125 s to a clear playing above it, for the workers to read.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <deque>
+#include <opencv2/core.hpp>
+#include <random>
+
+#include "../chatlink/chat_kit.h"
+#include "../fights/bar_scene.h"
+#include "support/game_window.h"
+
+namespace {
+// The fight's health at t seconds into its loop: 3 s full, 120 s down to 0, 12 s empty, 10 s gone.
+std::optional<double> fight_hp(double t) {
+    const double at = std::fmod(t, 145.0);
+    if (at < 3) return 100.0;
+    if (at < 123) return std::max(0.0, 100.0 - (at - 3) / 120.0 * 100.0);
+    if (at < 135) return 0.0;
+    return std::nullopt;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QString font = QDir(QCoreApplication::applicationDirPath()).filePath("NanumGothicBold.ttf");
+    const auto names = dorzan::load_names();
+    dorzan::test::GameWindow game({1280, 720});
+    game.show();
+    game.move_client({40, 40});
+    std::mt19937 rng(5);
+    std::deque<kit::KitLine> lines;
+    kit::Look look;
+    look.font_path = font;
+    look.size = 16;
+    look.panel = kit::Colour{18, 20, 26};
+    look.panel_w = 520;
+    cv::Mat chat;
+    auto new_line = [&] {
+        lines.push_back(kit::random_line(rng, 8 + static_cast<int>(rng() % 18)));
+        if (lines.size() > 7) lines.pop_front();
+        std::vector<kit::KitLine> shown(lines.begin(), lines.end());
+        kit::make_frame(look, shown, 1280, 720, 24).frame.convertTo(chat, CV_8UC3);
+    };
+    new_line();
+    QElapsedTimer clock;
+    clock.start();
+    auto paint = [&] {
+        cv::Mat f = chat.clone();
+        if (const auto hp = fight_hp(clock.elapsed() / 1000.0)) {
+            const int w = 600, h = 40, x = (1280 - w) / 2, y = 430;
+            fightkit::paint_bar(f, x, y, w, h, *hp);
+            fightkit::paint_name(f, x, y, w, h, names[5]);
+        }
+        game.show_frame(f);
+    };
+    QTimer lines_timer, frame_timer;
+    QObject::connect(&lines_timer, &QTimer::timeout, &game, new_line);
+    QObject::connect(&frame_timer, &QTimer::timeout, &game, paint);
+    lines_timer.start(2500);
+    frame_timer.start(100);
+    paint();
+    return app.exec();
+}

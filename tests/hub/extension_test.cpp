@@ -1,0 +1,136 @@
+// The hub's extension points: the rule for a kind registered twice, the step lists and the
+// screenshot address.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "hub/app.h"
+#include "hub/hooks.h"
+#include "hub/routers.h"
+#include "rec_shell.h"
+#include "support/qt_test_util.h"
+
+using namespace dorzan;
+
+namespace {
+
+class Extensions : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        AppOptions o;
+        o.autostart = false;
+        o.send_hook = [this](const QJsonObject& r) {
+            sent << r.value("do").toString();
+            return true;
+        };
+        app = std::make_unique<App>(o, [this](App&) {
+            auto s = std::make_unique<test::RecShell>();
+            shell = s.get();
+            return s;
+        });
+    }
+    test::RecShell* shell = nullptr;
+    std::unique_ptr<App> app;
+    QStringList sent;
+};
+
+const QJsonObject VERIFIED{{"ok", true}, {"char", "LT하늘"}, {"nick", "LT하늘"}, {"verified", true}};
+
+}  // namespace
+
+TEST_F(Extensions, ASecondRegistrationIsAClashUnlessTheKindIsShared) {
+    EventBranch noop = [](App&, const QJsonObject&) {};
+    struct Case {
+        const char* what;
+        std::function<void()> twice;
+        bool clash;
+    };
+    const Case cases[] = {
+        {"shared kind", [&] { app->events.on("who", noop), app->events.on("who", noop); }, false},
+        {"hub's shared kind", [&] { app->events.on("crowns", noop); }, false},
+        {"private kind", [&] { app->events.on("x_kind", noop), app->events.on("x_kind", noop); }, true},
+        {"hub's private kind", [&] { app->events.on("me", noop); }, true},
+        {"result row", [&] { app->results.set(DoneRow::failure, noop); }, true},
+        {"page builder", [&] { app->pages.build("home", [](App&, QWidget*) {}); }, true},
+        {"unknown page", [&] { app->pages.side("nowhere", [](App&, bool) {}); }, true},
+        {"page steps", [&] { app->pages.side("cal", {}), app->pages.requests("cal", {}); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.clash)
+            EXPECT_THROW(c.twice(), std::logic_error);
+        else
+            EXPECT_NO_THROW(c.twice());
+    }
+}
+
+TEST_F(Extensions, SharedKindsRunEveryHandlerInRegistrationOrder) {
+    QStringList order;
+    app->events.on("crowns",
+                   [&](App& a, const QJsonObject&) { order << "second:" + a.crowns.keys().join(','); });
+    app->events.on("crowns", [&](App&, const QJsonObject&) { order << "third"; });
+    app->on_event({{"ev", "crowns"}, {"map", QJsonObject{{"LT하늘", QJsonArray{}}}}});
+    // The hub's own handler stored the map before the features' ran.
+    EXPECT_EQ(order, (QStringList{"second:LT하늘", "third"}));
+}
+
+TEST_F(Extensions, StepListsRunAtTheirMomentInTheOrderAdded) {
+    QStringList order;
+    auto step = [&order](const char* name) { return [&order, name](App&) { order << name; }; };
+    app->hooks.after_greet.push_back(step("greet1"));
+    app->hooks.after_greet.push_back(step("greet2"));
+    // Before the page is redrawn for the new character.
+    app->hooks.after_switch.push_back(
+        [&](App&) { order << (shell->calls.contains("page:home!") ? "switch1 late" : "switch1"); });
+    app->hooks.after_switch.push_back(step("switch2"));
+    app->hooks.on_down.push_back(step("down1"));
+    app->hooks.on_down.push_back(step("down2"));
+    shell->splash_on = false;
+    shell->main_on = true;
+
+    app->q.put("hello", {VERIFIED});
+    app->poll();
+    EXPECT_EQ(order, (QStringList{"greet1", "greet2"}));
+    // After the greeting's own requests: a step may resend what failed meanwhile.
+    EXPECT_EQ(sent.first(), "friends");
+
+    order.clear();
+    shell->calls.clear();
+    app->char_switch = true;
+    app->q.put("hello", {VERIFIED});
+    app->poll();
+    EXPECT_EQ(order, (QStringList{"switch1", "switch2", "greet1", "greet2"}));
+    EXPECT_TRUE(shell->calls.contains("page:home!"));
+
+    for (const char* kind : {"down", "hello_fail", "stopped"}) {
+        SCOPED_TRACE(kind);
+        order.clear();
+        app->q.put(kind, {QString(kind) == "stopped" ? "gone" : "busy"});
+        app->poll();
+        EXPECT_EQ(order, (QStringList{"down1", "down2"}));
+    }
+}
+
+TEST(GuildShotUrl, OneEncodedSegmentUnderTheServersWebAddress) {
+    struct Case {
+        const char* server;
+        const char* name;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"wss://dorzan.example/ws", "a.png", "https://dorzan.example/ws/guild_shots/a.png"},
+        {"wss://dorzan.example", "a.png", "https://dorzan.example/guild_shots/a.png"},
+        {"ws://127.0.0.1:7000/", "a b#?.png", "http://127.0.0.1:7000/guild_shots/a%20b%23%3F.png"},
+        {"wss://dorzan.example", "길드.jpg", "https://dorzan.example/guild_shots/%EA%B8%B8%EB%93%9C.jpg"},
+        {"wss://dorzan.example", "", ""},
+        {"wss://dorzan.example", "../key", ""},
+        {"wss://dorzan.example", "a/b.png", ""},
+        {"wss://dorzan.example", "a\\b.png", ""},
+        {"wss://dorzan.example", "..", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(guild_shot_url(QString::fromUtf8(c.server), QString::fromUtf8(c.name)),
+                  QString::fromUtf8(c.want));
+    }
+}

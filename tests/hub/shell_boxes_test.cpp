@@ -1,0 +1,173 @@
+// The client's real shell: its message boxes, and the ends of the run (a deleted account, refused on
+// the splash or stopped while a question box waits). Runs that quit go through the application's own
+// loop, as the client does, so the loops unwind the way they do for a user.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include "hub/account_key.h"
+#include "hub/app.h"
+#include "hub/app_const.h"
+#include "shell/page_routing.h"
+#include "shell/restart.h"
+#include "shell/update.h"
+#include "support/qt_test_util.h"
+#include "ui/anim.h"
+#include "ui/dialogs.h"
+#include "ui/platform_services.h"
+
+using namespace dorzan;
+
+namespace {
+
+struct SeenBox {
+    QString text;
+    QWidget* parent = nullptr;
+    Qt::TextFormat format = Qt::AutoText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+class ShellBoxes : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        set_anim_instant(true);
+        main_hooks() = MainHooks{};
+        AppOptions o;
+        o.autostart = false;
+        o.send_hook = [this](const QJsonObject& r) {
+            sent << r.value("do").toString();
+            return true;
+        };
+        app = std::make_unique<App>(o);  // the client's own shell
+        app->me.nick = app->me.main = "LT하늘";
+        app->me.verified = true;
+        // Answers every message box as it appears, and notes what it was.
+        QObject::connect(&answer_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible()) continue;
+                boxes.push_back({box->text(), box->parentWidget(), box->textFormat(), box->icon()});
+                box->accept();
+            }
+        });
+        answer_.start(5);
+    }
+    void TearDown() override {
+        answer_.stop();
+        app.reset();
+        remove_account_key();
+        main_hooks() = MainHooks{};
+        set_anim_instant(false);
+    }
+    // Runs fn from the application's loop and returns the loop's exit code once the run ends.
+    static int run_in_loop(std::function<void()> fn) {
+        QTimer::singleShot(0, qApp, std::move(fn));
+        QTimer guard;  // only a hung run reaches it
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(60000);
+        return QApplication::exec();
+    }
+    void handle(const QString& kind, const QString& why) {
+        app->q.put(kind, {why});
+        app->poll();
+    }
+
+    std::unique_ptr<App> app;
+    QStringList sent;
+    std::vector<SeenBox> boxes;
+    QTimer answer_;
+};
+
+}  // namespace
+
+TEST_F(ShellBoxes, BoxesArePlainTextOverTheWindowTheUserSees) {
+    const QString rich = "<b>굵게</b> 아님";
+    QWidget* splash = qobject_cast<QWidget*>(app->shell().splash());
+    ASSERT_TRUE(splash && splash->isVisible());
+    app->shell().warn_box(APP_NAME, rich);
+    app->shell().splash_fade_out([this] { app->shell().open_main(); });
+    ASSERT_TRUE(test::wait_until([&] { return app->shell().main_exists() && !app->shell().splash(); }));
+    app->shell().info_box(APP_NAME, rich);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].parent, splash);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes[1].parent, app->root.data());
+    EXPECT_EQ(boxes[1].icon, QMessageBox::Information);
+    for (const SeenBox& b : boxes) {
+        EXPECT_EQ(b.text, rich);
+        EXPECT_EQ(b.format, Qt::PlainText);
+    }
+}
+
+TEST_F(ShellBoxes, AFinalStopOnTheMainWindowWarnsAndStaysOpen) {
+    open_main(*app);
+    handle("stopped", "elsewhere");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, why_text("elsewhere", {}));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(app->root && app->root->isVisible());
+}
+
+TEST_F(ShellBoxes, DeletedRefusalOnTheSplashRemovesTheKeyAndEnds) {
+    ASSERT_TRUE(write_account_key("코드", "FP"));
+    QPointer<QWidget> root = app->root;
+    const int rc = run_in_loop([this] { handle("hello_fail", "deleted"); });
+    EXPECT_EQ(rc, 0);
+    EXPECT_FALSE(read_account_key());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, why_text("deleted", {}));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
+    EXPECT_FALSE(root);  // gone once the loop ended
+}
+
+TEST_F(ShellBoxes, DeletedStopWhileAQuestionBoxWaitsEndsCleanly) {
+    ASSERT_TRUE(write_account_key("코드", "FP"));
+    open_main(*app);
+    app->inbox_box = "in";
+    app->notes["in"] = QJsonArray{QJsonObject{{"id", 1}}};
+    // The question is asked from a button of the window the end destroys.
+    auto* button = new QPushButton(app->root);
+    QObject::connect(button, &QPushButton::clicked, [this] { delete_all_notes(*app); });
+    bool stop_sent = false;
+    QTimer stop;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<AskBox*>(w) && w->isVisible() && !stop_sent) {
+                stop_sent = true;
+                handle("stopped", "deleted");  // from inside the question's loop
+            }
+    });
+    stop.start(5);
+    QPointer<QWidget> root = app->root;
+    const int rc = run_in_loop([button] { button->click(); });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(stop_sent);
+    EXPECT_FALSE(sent.contains("note_del_all"));  // the question counts as unanswered
+    EXPECT_FALSE(read_account_key());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, why_text("deleted", {}));
+    EXPECT_FALSE(root);
+}
+
+TEST_F(ShellBoxes, AnUpdateWithoutItsLauncherSaysSoAndKeepsRunning) {
+    app->shell().splash_fade_out([this] { app->shell().open_main(); });
+    ASSERT_TRUE(test::wait_until([&] { return app->shell().main_exists() && !app->shell().splash(); }));
+    ASSERT_TRUE(launcher_path_in(exe_dir()).isEmpty());  // no launcher beside the test
+    app->new_ver = "1.7.0";
+    QStringList asked;
+    app->hooks.sys_ask = [&](App&, const QString& title, const QString&) {
+        asked << title;
+        return true;
+    };
+    update_now(*app);
+    EXPECT_EQ(asked, QStringList{"새 버전으로 바꾸기"});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith("실행기를 찾지 못했습니다.")) << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[0].parent, app->root.data());
+    EXPECT_TRUE(app->root && app->root->isVisible());
+}

@@ -1,0 +1,97 @@
+// The Win32 layer run, not only compiled: a mingw-w64 program opens real windows under Wine and
+// reports what the layer saw; the window list goes through the client's own game-window pick.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "ui/platform_services.h"
+
+using namespace dorzan;
+
+namespace {
+struct WineRun {
+    QString skip;  // why Wine could not run the program
+    QMap<QString, QStringList> facts;
+    QMap<QString, QVector<WindowRecord>> lists;
+};
+
+WineRun run_under_wine() {
+    WineRun r;
+    const QString wine = QStandardPaths::findExecutable("wine");
+    const QString exe = qEnvironmentVariable("DORZAN_WIN32_RUN");
+    if (wine.isEmpty()) {
+        r.skip = "wine is not installed (scripts/setup.sh installs it)";
+        return r;
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("WINEPREFIX", qEnvironmentVariable("DORZAN_WINE_PREFIX"));
+    env.insert("WINEDEBUG", "-all");
+    env.insert("WINEDLLOVERRIDES", "mscoree,mshtml=");  // no Mono or Gecko prompts
+    p.setProcessEnvironment(env);
+    QDir().mkpath(qEnvironmentVariable("DORZAN_WINE_PREFIX"));
+    p.start(wine, {exe});
+    const bool finished = p.waitForFinished(240000);
+    // The program writes in text mode: lines end in CR LF.
+    const QString out = QString::fromUtf8(p.readAllStandardOutput()).replace("\r\n", "\n");
+    if (!out.contains("ready\n")) {
+        const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed().right(400);
+        r.skip = (finished ? QString("Wine did not start the program (exit %1): ").arg(p.exitCode())
+                           : QString("Wine did not answer in 240 s: ")) +
+                 (err.isEmpty() ? out.trimmed().right(400) : err);
+        if (!finished) p.kill(), p.waitForFinished(5000);
+        return r;
+    }
+    for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+        QStringList f = line.split(' ');
+        const QString key = f.takeFirst();
+        if (key != "win") {
+            r.facts[key] = f;
+            continue;
+        }
+        if (f.size() < 9) continue;
+        WindowRecord w;
+        w.handle = f[1].toULongLong();
+        w.visible = f[2] == "1";
+        w.iconic = f[3] == "1";
+        w.failed = f[4] == "1";
+        w.client_left = f[5].toInt();
+        w.client_top = f[6].toInt();
+        w.client_width = f[7].toInt();
+        w.client_height = f[8].toInt();
+        w.title =
+            f.size() > 9 && f[9] != "-" ? QString::fromUtf8(QByteArray::fromHex(f[9].toLatin1())) : QString();
+        r.lists[f[0]].push_back(w);
+    }
+    return r;
+}
+}  // namespace
+
+TEST(Win32UnderWine, WindowsGrabOwnerAndToastStyles) {
+    const WineRun r = run_under_wine();
+    if (!r.skip.isEmpty()) GTEST_SKIP() << r.skip.toStdString();
+    ASSERT_TRUE(r.facts.contains("done")) << "the program stopped early";
+
+    // The game window among everything Wine lists, picked as the client picks it.
+    const QStringList game = r.facts.value("game");
+    ASSERT_EQ(game.size(), 3);
+    const GameRect want{game[1].toInt(), game[2].toInt(), 640, 400};
+    const auto shown = pick_game_window(r.lists.value("shown"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(*shown, want);
+    bool listed = false;
+    for (const WindowRecord& w : r.lists.value("shown"))
+        if (w.handle == game[0].toULongLong()) listed = w.title == QString::fromUtf8("케르노아") && w.visible;
+    EXPECT_TRUE(listed);
+    EXPECT_FALSE(pick_game_window(r.lists.value("minimised")));  // a minimised game is not found
+
+    EXPECT_EQ(r.facts.value("grab"), QStringList({"1", "30", "200", "10", "255"}));  // BGRA of RGB(10,200,30)
+    EXPECT_EQ(r.facts.value("grab-again"), QStringList({"1", "30", "200", "10"}));
+    EXPECT_EQ(r.facts.value("grab-bad"), QStringList({"0"}));
+    EXPECT_EQ(r.facts.value("owner"), QStringList({"1", "1"}));
+    EXPECT_EQ(r.facts.value("toast-style"), QStringList({"1", "1"}));
+    EXPECT_EQ(r.facts.value("toast-click"), QStringList({"1", "0", "1", "1"}));
+    EXPECT_EQ(r.facts.value("no-activate"), QStringList({"1"}));
+}
