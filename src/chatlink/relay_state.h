@@ -10,8 +10,6 @@
 
 namespace dorzan {
 
-class Overlay;
-
 inline constexpr const char* RELAY_FILE = "이어받기.json";
 // The reader's two font files, shipped with the program.
 inline constexpr const char* RELAY_FONT_FILES[] = {"NanumGothicBold.ttf", "Kernoa_Classic_TTF.ttf"};
@@ -33,10 +31,6 @@ struct RelayState {
     std::unique_ptr<WorkerProc> relay_proc;  // the reader worker while one is held
     std::shared_ptr<FrameQueue> relay_q;     // its notes; made at the first start, kept for the run
     QJsonObject relay_prog;                  // link progress {stage, frac, t0}
-};
-
-struct OverlayState {
-    std::shared_ptr<Overlay> overlay;  // made on first use
 };
 
 }  // namespace dorzan
