@@ -249,6 +249,9 @@ TEST_F(RoutingTest, WheelGoesToTheScrollAreaUnderThePointerOnly) {
 }
 
 TEST_F(RoutingTest, APageDescriptorDrivesShowPageAndItsRedrawKeepsTheTyping) {
+    // The calendar's own builder steps aside for the test's.
+    app->pages.find("cal")->build = nullptr;
+    app->pages.find("cal")->redraw = nullptr;
     QStringList order;
     app->pages.side("cal", [&](App&, bool force) { order << QString("side") + (force ? "!" : ""); });
     app->pages.requests("cal", [&](App& a, bool) {
