@@ -6,7 +6,10 @@ bash scripts/setup.sh
 bash scripts/check_format.sh
 BUILD=${BUILD_DIR:-build-test}
 JOBS=${JOBS:-$(nproc)}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORZAN_SANITIZE=ON -DDORZAN_BENCH=ON >/dev/null
+# -O1 and line tables only: the sanitizers still name file and line, and the build takes half the time.
+FLAGS="-O1 -g1 -DNDEBUG"
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORZAN_SANITIZE=ON -DDORZAN_BENCH=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$FLAGS" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$FLAGS" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 cd "$BUILD"
 # The rows that time the link's waits run once the rest is done, side by side but on a quiet machine.
