@@ -94,7 +94,8 @@ void relay_start(App& app) {
         app.relay_proc.reset();  // a dead handle left by "nofont" or "error"
         auto proc = std::make_unique<WorkerProc>();
         QString err;
-        if (!proc->start(QStringLiteral("relay"), spawn, app.relay_q, &err)) throw std::runtime_error(err.toStdString());
+        if (!proc->start(QStringLiteral("relay"), spawn, app.relay_q, &err))
+            throw std::runtime_error(err.toStdString());
         app.relay_st = QStringLiteral("wait");
         diag(QStringLiteral("이어 받기 시작 (프로세스 %1)").arg(proc->pid()));
         app.relay_proc = std::move(proc);
@@ -136,10 +137,12 @@ void relay_note(App& app, const QJsonObject& n) {
     } else if (kind == QLatin1String("state")) {
         const QString st = str(n, "st");
         // A "link" while linking is the next try's start, unless it ends an attempt.
-        if (app.relay_st == QLatin1String("linking") && st == QLatin1String("link") && !truthy(n, "end")) return;
+        if (app.relay_st == QLatin1String("linking") && st == QLatin1String("link") && !truthy(n, "end"))
+            return;
         app.relay_st = st.isEmpty() ? QStringLiteral("wait") : st;
         app.relay_why = str(n, "why");
-        if (!app.relay_why.isEmpty()) diag(QStringLiteral("이어 받기 : %1 %2").arg(app.relay_st, app.relay_why));
+        if (!app.relay_why.isEmpty())
+            diag(QStringLiteral("이어 받기 : %1 %2").arg(app.relay_st, app.relay_why));
         relay_tell(app);
         relay_redraw(app, true);
     } else if (kind == QLatin1String("cal")) {
@@ -163,10 +166,13 @@ void relay_note(App& app, const QJsonObject& n) {
                   {"rejected", array_or_empty(n, "rejected")}});
     } else if (kind == QLatin1String("fixres")) {
         const QJsonArray learned = array_or_empty(n, "learned");
-        app.send({{"do", "relay_fix_done"}, {"id", n.value("id")}, {"learned", learned}, {"why", str(n, "why")}});
+        app.send(
+            {{"do", "relay_fix_done"}, {"id", n.value("id")}, {"learned", learned}, {"why", str(n, "why")}});
         diag(QStringLiteral("이어 받기 바로잡기 : 줄 %1 · 배움 %2 %3")
-                 .arg(n.value("id").isDouble() ? QString::number(n.value("id").toDouble(), 'g', 17) : str(n, "id"),
-                      QString::fromUtf8(QJsonDocument(learned).toJson(QJsonDocument::Compact)), str(n, "why")));
+                 .arg(n.value("id").isDouble() ? QString::number(n.value("id").toDouble(), 'g', 17)
+                                               : str(n, "id"),
+                      QString::fromUtf8(QJsonDocument(learned).toJson(QJsonDocument::Compact)),
+                      str(n, "why")));
     } else if (kind == QLatin1String("lines")) {
         if (relay_want(app)) app.send({{"do", "relay_lines"}, {"lines", array_or_empty(n, "lines")}});
     } else if (kind == QLatin1String("log")) {
@@ -220,11 +226,13 @@ void relay_prog_tick(App& app) {
         const RelayProgWidgets& w = *app.relay_prog_w;
         const QString stage = str(app.relay_prog, "stage");
         app.relay_spin = (app.relay_spin + 1) % 4;
-        if (auto* l = qobject_cast<QLabel*>(w.spin.data())) l->setText(QString::fromUtf8(SPIN[app.relay_spin]));
+        if (auto* l = qobject_cast<QLabel*>(w.spin.data()))
+            l->setText(QString::fromUtf8(SPIN[app.relay_spin]));
         if (auto* l = qobject_cast<QLabel*>(w.step.data())) l->setText(relay_step_text(stage));
         const double t0 = num(app.relay_prog, "t0", relay_now(app));
         const int el = std::max(1, int(std::floor(relay_now(app) - t0)));
-        if (auto* l = qobject_cast<QLabel*>(w.sec.data())) l->setText(QStringLiteral("%1초 · 보통 10~20초").arg(el));
+        if (auto* l = qobject_cast<QLabel*>(w.sec.data()))
+            l->setText(QStringLiteral("%1초 · 보통 10~20초").arg(el));
         if (w.bar && w.fill) {
             const int bw = std::max(10, w.bar->width());
             const double f = std::min(1.0, relay_bar_frac(stage, num(app.relay_prog, "frac", 0)));
@@ -374,7 +382,7 @@ void got_relay_glyphs(App& app, const QJsonObject& ev) {
     const QJsonArray glyphs = array_or_empty(ev, "glyphs");
     const QJsonValue stamp = ev.value("stamp");
     relay_bank_save(key, glyphs,
-                    stamp.isString() ? stamp.toString()
+                    stamp.isString()   ? stamp.toString()
                     : stamp.isDouble() ? QString::number(stamp.toDouble(), 'g', 17)
                                        : QString());
     diag(QStringLiteral("이어 받기 : 배운 글자 받음 %1자").arg(glyphs.size()));
@@ -385,13 +393,16 @@ std::pair<QString, bool> relay_fix_done_text(const QJsonObject& ev) {
     const bool refused = ev.value("ok").isBool() && !ev.value("ok").toBool();
     const QString why = str(ev, "why");
     const QJsonArray learned = ev.value("learned").toArray();
-    if (refused && why == QLatin1String("old")) return {QStringLiteral("30분이 지난 줄은 바로잡을 수 없어요"), false};
+    if (refused && why == QLatin1String("old"))
+        return {QStringLiteral("30분이 지난 줄은 바로잡을 수 없어요"), false};
     if (refused && why == QLatin1String("len"))
         return {QStringLiteral("너무 많이 바뀌었어요 · 틀린 부분만 고쳐 주세요"), false};
     if (!learned.isEmpty()) {
         QStringList chars;
         for (const QJsonValue& v : learned) chars << v.toString();
-        return {QStringLiteral("바로잡았어요 · 새로 배운 글자 %1자 (%2)").arg(learned.size()).arg(chars.join(" · ")),
+        return {QStringLiteral("바로잡았어요 · 새로 배운 글자 %1자 (%2)")
+                    .arg(learned.size())
+                    .arg(chars.join(" · ")),
                 true};
     }
     if (why == QLatin1String("pc_off"))

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hub/link.h"
 #include "ui/platform_services.h"
 
 namespace dorzan {
@@ -86,21 +87,6 @@ bool relay_save(const RelayOptions& opt) {
     o.insert("set", opt.set ? QJsonValue(*opt.set) : QJsonValue());
     o.insert("phrase", opt.phrase ? QJsonValue(*opt.phrase) : QJsonValue());
     return write_whole(data_file(RELAY_FILE), QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
-
-QByteArray json_ascii(const QJsonObject& o) {
-    const QString text = QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-    QByteArray out;
-    out.reserve(text.size());
-    for (const QChar ch : text) {
-        if (ch.unicode() < 0x80) {
-            out.append(char(ch.unicode()));
-        } else {
-            out.append("\\u");
-            out.append(QByteArray::number(ch.unicode(), 16).rightJustified(4, '0'));
-        }
-    }
-    return out;
 }
 
 bool relay_bank_save(const QString& key, const QJsonArray& glyphs, const QString& stamp) {

@@ -50,7 +50,4 @@ QJsonArray relay_glyph_pack(const BankImages& glyphs);
 // One GlyphPack read back; false when it is malformed (sizes 1..256, one character, h × w bytes).
 bool relay_glyph_unpack(const QJsonObject& pack, char32_t* c, cv::Mat* img);
 
-// JSON text with every character outside ASCII written as \uXXXX.
-QByteArray json_ascii(const QJsonObject& o);
-
 }  // namespace dorzan

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "chatlink/relay_tab.h"
 #include "hub/app.h"
@@ -56,7 +57,8 @@ class FixEntry : public Entry {
 
 class RelayFixDialog : public QWidget {
   public:
-    RelayFixDialog(App& app, const QJsonObject& line, QWidget* main) : QWidget(nullptr, Qt::Window), app_(&app), line_(line) {
+    RelayFixDialog(App& app, const QJsonObject& line, QWidget* main)
+        : QWidget(nullptr, Qt::Window), app_(&app), line_(line) {
         setAttribute(Qt::WA_DeleteOnClose);
         setObjectName("relay_fix_dialog");
         setWindowTitle("글자 바로잡기");
@@ -69,7 +71,8 @@ class RelayFixDialog : public QWidget {
         col->addSpacing(10);
         col->addWidget(label(this, "읽힌 글", DIM, 8));
         col->addSpacing(3);
-        QLabel* read = label(this, bare(str(line, "from")) + " : " + str(line, "text"), SILVER, 10, false, T("#0e1118"));
+        QLabel* read =
+            label(this, bare(str(line, "from")) + " : " + str(line, "text"), SILVER, 10, false, T("#0e1118"));
         read->setObjectName("relay_fix_read");
         read->setWordWrap(true);
         read->setMaximumWidth(440);
@@ -78,10 +81,12 @@ class RelayFixDialog : public QWidget {
         col->addSpacing(10);
         col->addWidget(label(this, "원래 글 (틀린 부분만 고쳐 주세요)", DIM, 8));
         col->addSpacing(3);
-        entry_ = new FixEntry(this, str(line, "text"), [this] { check(); }, [this] { save(); });
+        entry_ = new FixEntry(
+            this, str(line, "text"), [this] { check(); }, [this] { save(); });
         entry_->setObjectName("relay_fix_entry");
-        entry_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: none; padding: 4px; }")
-                                  .arg(T("#0e1118"), SILVER));
+        entry_->setStyleSheet(
+            QStringLiteral("QLineEdit { background: %1; color: %2; border: none; padding: 4px; }")
+                .arg(T("#0e1118"), SILVER));
         col->addWidget(entry_);
         col->addSpacing(5);
         change_ = label(this, "고친 글자가 없어요", DIM, 8);
@@ -100,9 +105,11 @@ class RelayFixDialog : public QWidget {
         col->addSpacing(12);
         auto* foot = new QHBoxLayout;
         foot->addStretch(1);
-        auto* ok = new Btn(this, "저장", [this] { QTimer::singleShot(0, this, [this] { save(); }); }, true, 9, 0, 28, bg);
+        auto* ok = new Btn(
+            this, "저장", [this] { QTimer::singleShot(0, this, [this] { save(); }); }, true, 9, 0, 28, bg);
         ok->setObjectName("relay_fix_save");
-        auto* no = new Btn(this, "닫기", [this] { QTimer::singleShot(0, this, [this] { close(); }); }, false, 9, 0, 28, bg);
+        auto* no = new Btn(
+            this, "닫기", [this] { QTimer::singleShot(0, this, [this] { close(); }); }, false, 9, 0, 28, bg);
         no->setObjectName("relay_fix_close");
         foot->addWidget(ok);
         foot->addWidget(no);
@@ -132,7 +139,8 @@ class RelayFixDialog : public QWidget {
     void save() {
         check();
         if (!savable_ || !app_) return;
-        if (!app_->send({{"do", "relay_fix"}, {"id", line_.value("id")}, {"text", entry_->text().trimmed()}})) {
+        if (!app_->send(
+                {{"do", "relay_fix"}, {"id", line_.value("id")}, {"text", entry_->text().trimmed()}})) {
             // Nothing left: keep the typed text and say so.
             app_->notice("연결이 끊겨 있습니다.", false);
             return;

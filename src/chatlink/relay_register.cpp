@@ -48,14 +48,18 @@ void register_relay(App& app) {
     app.events.on("guild_relay", [](App& a, const QJsonObject& ev) {
         if (a.guild) a.guild->insert("relay", obj(ev, "relay"));
         relay_sync(a);
-        if (a.page == QLatin1String("guild") || a.page == QLatin1String("gchat")) a.shell().show_page(a.page, true);
+        if (a.page == QLatin1String("guild") || a.page == QLatin1String("gchat"))
+            a.shell().show_page(a.page, true);
     });
     app.events.on("relay_img", [](App& a, const QJsonObject& ev) { pass_or_answer(a, ev, false); });
     app.events.on("relay_ai", [](App& a, const QJsonObject& ev) { pass_or_answer(a, ev, true); });
     app.events.on("relay_fix", [](App& a, const QJsonObject& ev) {
         const QJsonArray cmd{"fix", ev.value("id"), str(ev, "name"), str(ev, "text"), str(ev, "fixed")};
         if (!relay_put(a, cmd))
-            a.send({{"do", "relay_fix_done"}, {"id", ev.value("id")}, {"learned", QJsonArray{}}, {"why", "pc_off"}});
+            a.send({{"do", "relay_fix_done"},
+                    {"id", ev.value("id")},
+                    {"learned", QJsonArray{}},
+                    {"why", "pc_off"}});
     });
     app.events.on("relay_fix_done", [](App& a, const QJsonObject& ev) {
         const auto [text, ok] = relay_fix_done_text(ev);

@@ -61,9 +61,9 @@ struct RelayState {
     // The last frame's texts and the sent maps of the running worker, handed to its successor
     // after an unexpected death.
     QJsonObject relay_memo;
-    bool relay_resync = false;  // the next start follows an unexpected death
-    bool relay_ticking = false; // the progress tick is scheduled
-    bool relay_timers = false;  // the poll, heartbeat and glyph tick run
+    bool relay_resync = false;            // the next start follows an unexpected death
+    bool relay_ticking = false;           // the progress tick is scheduled
+    bool relay_timers = false;            // the poll, heartbeat and glyph tick run
     std::function<double()> relay_clock;  // epoch seconds; empty: the system clock
 };
 

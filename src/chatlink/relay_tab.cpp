@@ -56,17 +56,19 @@ RelayStatus relay_status(const RelayStatusIn& in) {
         s.text = "꺼짐", s.colour = FAINT;
     } else if (in.st == "linkbad") {
         const qsizetype at = in.why.indexOf('/');
-        s.text = at >= 0 ? QStringLiteral("⚠ 연동 문구와 달라요 (%1자 중 %2자 맞음)").arg(in.why.mid(at + 1), in.why.left(at))
+        s.text = at >= 0 ? QStringLiteral("⚠ 연동 문구와 달라요 (%1자 중 %2자 맞음)")
+                               .arg(in.why.mid(at + 1), in.why.left(at))
                          : QStringLiteral("⚠ 연동 문구와 달라요 (%1자 맞음)").arg(in.why);
         s.colour = GOLD, s.border = T("#6b5a2a");
     } else if (in.st == "ok" && in.done) {
-        s.text = QStringLiteral("✓ 연동 완료 · 새로 배운 글자 %1자 · 전해 주는 중").arg(whole(in.done->value("learned")));
+        s.text = QStringLiteral("✓ 연동 완료 · 새로 배운 글자 %1자 · 전해 주는 중")
+                     .arg(whole(in.done->value("learned")));
         s.colour = GREEN, s.border = T("#2d5a3c");
     } else {
         s.text = relay_st_text(in.st);
         if (s.text.isEmpty()) s.text = in.st;
-        s.colour = in.st == "ok"        ? GREEN
-                   : in.st == "linking" ? BLUE
+        s.colour = in.st == "ok"                                                 ? GREEN
+                   : in.st == "linking"                                          ? BLUE
                    : (in.st == "small" || in.st == "nofont" || in.st == "error") ? GOLD
                                                                                  : SILVER;
     }
@@ -75,9 +77,11 @@ RelayStatus relay_status(const RelayStatusIn& in) {
     if (in.st == "linkbad") {
         s.sub = "글꼴 · 배율 · 크기 · 색이 게임 설정과 같은지 확인한 뒤 문구를 한 번 더 쳐 주세요";
     } else if (in.cal) {
-        s.sub = QStringLiteral("연동됨 · %1 · 크기 %2").arg(str(*in.cal, "font"), whole(in.cal->value("size")));
+        s.sub =
+            QStringLiteral("연동됨 · %1 · 크기 %2").arg(str(*in.cal, "font"), whole(in.cal->value("size")));
         if (in.done && in.done->value("n").toDouble() != 0)
-            s.sub += QStringLiteral(" · 문구 %1자 중 %2자 맞음").arg(whole(in.done->value("n")), whole(in.done->value("hit")));
+            s.sub += QStringLiteral(" · 문구 %1자 중 %2자 맞음")
+                         .arg(whole(in.done->value("n")), whole(in.done->value("hit")));
     } else {
         s.sub = "아직 연동하지 않음";
     }
@@ -124,12 +128,14 @@ const QString CARD = QStringLiteral("#12151f");
 
 // A card: fill "#12151f" with a 1-px LINE border, content laid out by the returned column.
 RoundBox* card(QWidget* parent, QVBoxLayout* into, QString fill = {}, QString border = {}) {
-    auto* b = new RoundBox(parent, fill.isEmpty() ? T(CARD) : fill, border.isEmpty() ? LINE : border, 8, 12, true);
+    auto* b =
+        new RoundBox(parent, fill.isEmpty() ? T(CARD) : fill, border.isEmpty() ? LINE : border, 8, 12, true);
     into->addWidget(b);
     return b;
 }
 
-QLabel* wrapped(QWidget* parent, const QString& text, const QString& fg, int size, int wrap, bool bold = false) {
+QLabel* wrapped(QWidget* parent, const QString& text, const QString& fg, int size, int wrap,
+                bool bold = false) {
     QLabel* l = label(parent, text, fg, size, bold);
     l->setWordWrap(true);
     l->setMaximumWidth(wrap);
@@ -137,7 +143,8 @@ QLabel* wrapped(QWidget* parent, const QString& text, const QString& fg, int siz
 }
 
 // A switch row: title and sub-text on the left, the switch (or its text) on the right.
-void switch_row(QWidget* parent, QVBoxLayout* into, const QString& title, const QString& sub, QWidget* right_of) {
+void switch_row(QWidget* parent, QVBoxLayout* into, const QString& title, const QString& sub,
+                QWidget* right_of) {
     RoundBox* b = card(parent, into);
     auto* h = new QHBoxLayout;
     h->setContentsMargins(4, 2, 4, 2);
@@ -242,7 +249,8 @@ void relay_link_cards(App& app, QWidget* parent) {
     colours->addStretch(1);
     QHBoxLayout* scales = row("UI 배율");
     for (int sc : RELAY_SCALES) {
-        auto* b = new Btn(c1->inner(), QString::number(sc) + "%", later(app, [sc](App& a) { relay_set_cfg(a, "scale", sc); }),
+        auto* b = new Btn(c1->inner(), QString::number(sc) + "%",
+                          later(app, [sc](App& a) { relay_set_cfg(a, "scale", sc); }),
                           style.value("scale").toInt() == sc, 9, 0, 26, T(CARD));
         b->setObjectName("scale:" + QString::number(sc));
         scales->addWidget(b);
@@ -250,19 +258,21 @@ void relay_link_cards(App& app, QWidget* parent) {
     scales->addStretch(1);
     QHBoxLayout* sizes = row("글자 크기");
     for (int sz : RELAY_SIZES) {
-        auto* b = new Btn(c1->inner(), QString::number(sz), later(app, [sz](App& a) { relay_set_cfg(a, "size", sz); }),
+        auto* b = new Btn(c1->inner(), QString::number(sz),
+                          later(app, [sz](App& a) { relay_set_cfg(a, "size", sz); }),
                           style.value("size").toInt() == sz, 9, 0, 26, T(CARD), {}, 9);
         b->setObjectName("size:" + QString::number(sz));
         sizes->addWidget(b);
     }
     sizes->addStretch(1);
     const QString key = relay_key(style);
-    QLabel* counts = label(c1->inner(),
-                           key.isEmpty() ? QStringLiteral("네 가지를 모두 고르면 연동 문구가 나옵니다")
-                                         : QStringLiteral("이 설정으로 모인 글자 : %1자 · 함께 가르친 길드원 %2명")
-                                               .arg(qint64(num(app.relay_info, "count", 0)))
-                                               .arg(qint64(num(app.relay_info, "people", 0))),
-                           FAINT, 8);
+    QLabel* counts =
+        label(c1->inner(),
+              key.isEmpty() ? QStringLiteral("네 가지를 모두 고르면 연동 문구가 나옵니다")
+                            : QStringLiteral("이 설정으로 모인 글자 : %1자 · 함께 가르친 길드원 %2명")
+                                  .arg(qint64(num(app.relay_info, "count", 0)))
+                                  .arg(qint64(num(app.relay_info, "people", 0))),
+              FAINT, 8);
     counts->setObjectName("relay_counts");
     c1->box()->addWidget(counts);
 
@@ -274,17 +284,20 @@ void relay_link_cards(App& app, QWidget* parent) {
     const QString phrase = app.relay_opt.phrase.value_or(QString());
     auto* prow = new QHBoxLayout;
     auto* field = new RoundBox(c2->inner(), T("#0d0f17"), LINE, 6, 8, true);
-    QLabel* ph = label(field->inner(), phrase.isEmpty() ? QStringLiteral("문구를 받는 중…") : "%" + phrase, SILVER, 11,
-                       true);
+    QLabel* ph = label(field->inner(), phrase.isEmpty() ? QStringLiteral("문구를 받는 중…") : "%" + phrase,
+                       SILVER, 11, true);
     ph->setObjectName("relay_phrase");
     ph->setTextInteractionFlags(Qt::TextSelectableByMouse);
     field->box()->addWidget(ph);
     prow->addWidget(field, 1);
     if (!phrase.isEmpty()) {
         QPointer<App> ap(&app);
-        auto* copy = new Btn(c2->inner(), "복사", [ap] {
-            if (ap) relay_copy_phrase(*ap);
-        }, true, 9, 0, 28, T(CARD));
+        auto* copy = new Btn(
+            c2->inner(), "복사",
+            [ap] {
+                if (ap) relay_copy_phrase(*ap);
+            },
+            true, 9, 0, 28, T(CARD));
         copy->setObjectName("relay_copy");
         prow->addWidget(copy);
         auto* other = new Btn(c2->inner(), "다른 문구", later(app, relay_recal), false, 9, 0, 28, T(CARD));
@@ -293,10 +306,11 @@ void relay_link_cards(App& app, QWidget* parent) {
     }
     c2->box()->addLayout(prow);
     c2->box()->addSpacing(4);
-    c2->box()->addWidget(wrapped(c2->inner(),
-                                 "복사해서 게임 채팅 창에 붙여 넣고 Enter · 문구는 사람마다 달라요 (아직 안 모인 글자 위주) · "
-                                 "이 줄은 도르잔 길드 채팅에 올라가지 않아요",
-                                 FAINT, 8, 600));
+    c2->box()->addWidget(
+        wrapped(c2->inner(),
+                "복사해서 게임 채팅 창에 붙여 넣고 Enter · 문구는 사람마다 달라요 (아직 안 모인 글자 위주) · "
+                "이 줄은 도르잔 길드 채팅에 올라가지 않아요",
+                FAINT, 8, 600));
 }
 
 void guild_relay_tab(App& app, QWidget* parent) {
@@ -314,10 +328,11 @@ void guild_relay_tab(App& app, QWidget* parent) {
     const bool share = relay_share(app);
 
     // 1. What this is.
-    col->addWidget(wrapped(body,
-                           "게임 '전체' 탭의 [길드] 채팅을 도르잔 길드 채팅으로 받아 옵니다 · 받기만 하고 게임으로 "
-                           "보내지 않습니다 · 게임에서 온 줄에는 '인게임' 딱지",
-                           DIM, 8, 640));
+    col->addWidget(
+        wrapped(body,
+                "게임 '전체' 탭의 [길드] 채팅을 도르잔 길드 채팅으로 받아 옵니다 · 받기만 하고 게임으로 "
+                "보내지 않습니다 · 게임에서 온 줄에는 '인게임' 딱지",
+                DIM, 8, 640));
 
     // 2. The guild master's switch, or the members' line.
     if (app.guild_rank == QLatin1String("master")) {
@@ -366,10 +381,11 @@ void guild_relay_tab(App& app, QWidget* parent) {
             });
         });
         t->setObjectName("relay_share");
-        switch_row(body, col, "내 PC로 전해 주기",
-                   "켜 두면 게임을 할 때 내 PC 가 화면의 길드 채팅을 읽어 길드에 전해 줍니다 · 한 명만 켜도 모두가 "
-                   "봅니다 (여러 명이 켜도 한 번씩만 올라가요)",
-                   t);
+        switch_row(
+            body, col, "내 PC로 전해 주기",
+            "켜 두면 게임을 할 때 내 PC 가 화면의 길드 채팅을 읽어 길드에 전해 줍니다 · 한 명만 켜도 모두가 "
+            "봅니다 (여러 명이 켜도 한 번씩만 올라가요)",
+            t);
     }
 
     // 4. The setting cards.
@@ -424,7 +440,8 @@ void guild_relay_tab(App& app, QWidget* parent) {
         sub->setObjectName("relay_sub");
         h->addWidget(sub, 1);
         if (s.recal) {
-            auto* b = new Btn(box->inner(), "다시 연동", later(app, relay_recal), false, 8, 0, 24, T("#10121c"), {}, 10);
+            auto* b = new Btn(box->inner(), "다시 연동", later(app, relay_recal), false, 8, 0, 24,
+                              T("#10121c"), {}, 10);
             b->setObjectName("relay_recal");
             h->addWidget(b);
         }
@@ -441,10 +458,11 @@ void guild_relay_tab(App& app, QWidget* parent) {
     col->addWidget(senders);
 
     // 7. The tip.
-    col->addWidget(wrapped(body,
-                           "잘 안 될 때 : 게임 채팅 창을 '전체' 탭으로 · 게임 옵션과 똑같이 설정 · 게임 창이 다른 창에 "
-                           "가려지지 않게",
-                           FAINT, 8, 640));
+    col->addWidget(
+        wrapped(body,
+                "잘 안 될 때 : 게임 채팅 창을 '전체' 탭으로 · 게임 옵션과 똑같이 설정 · 게임 창이 다른 창에 "
+                "가려지지 않게",
+                FAINT, 8, 640));
     col->addStretch(1);
 }
 

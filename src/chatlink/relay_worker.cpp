@@ -63,7 +63,8 @@ std::vector<std::pair<QString, QString>> GuildEye::read(const cv::Mat& frame) {
     std::vector<std::pair<QString, QString>> out;
     const auto lines = eye.read(frame, true);
     for (size_t i = 0; i < lines.size(); ++i)
-        out.emplace_back(lines[i].text, i < eye.last_ids.size() ? QString::number(eye.last_ids[i]) : QString());
+        out.emplace_back(lines[i].text,
+                         i < eye.last_ids.size() ? QString::number(eye.last_ids[i]) : QString());
     return out;
 }
 
@@ -141,7 +142,7 @@ bool RelayWorker::pump(double secs) {
                 // A command that fails is dropped.
             }
         }
-        if (s_.wall() >= until) return true;
+        if (s_.wall() >= until - 1e-6) return true;
         s_.sleep(0.1);
     }
 }
@@ -164,7 +165,8 @@ void RelayWorker::handle(const QJsonValue& cmd) {
         QString log = QStringLiteral("AI 보정 : %1 : %2 → AI %3 → %4 · 배움 %5")
                           .arg(name, text, ai, got.body.value_or(QString()),
                                learned.isEmpty() ? QStringLiteral("없음") : learned);
-        if (!got.rejected.isEmpty()) log += QStringLiteral(" · 거절 ") + got.rejected.join(QStringLiteral(" · "));
+        if (!got.rejected.isEmpty())
+            log += QStringLiteral(" · 거절 ") + got.rejected.join(QStringLiteral(" · "));
         say({{"kind", "log"}, {"text", log}});
         if (!got.learned.empty())
             say({{"kind", "learn"}, {"key", key_}, {"glyphs", relay_glyph_pack(got.learned)}});
@@ -257,7 +259,8 @@ void RelayWorker::link_pass(const cv::Mat& frame, bool* next_now) {
         if (!t0) t0 = s_.wall();
         say({{"kind", "linking"}, {"stage", stage}, {"frac", std::round(frac * 100) / 100}, {"t0", *t0}});
     };
-    const auto got = eye_->link(frame, relay_font_of(style_.value("font").toString()), px, rgb, phrase_, prog);
+    const auto got =
+        eye_->link(frame, relay_font_of(style_.value("font").toString()), px, rgb, phrase_, prog);
     const bool end = t0.has_value();
     if (!got) {
         set_st("link", {}, end);
@@ -379,7 +382,8 @@ int relay_worker_main(WorkerStart& w) {
     try {
         code = worker.run();
     } catch (const std::exception& e) {
-        worker.say({{"kind", "log"}, {"text", QStringLiteral("이어 받기 오류 : ") + QString::fromUtf8(e.what())}});
+        worker.say(
+            {{"kind", "log"}, {"text", QStringLiteral("이어 받기 오류 : ") + QString::fromUtf8(e.what())}});
     }
     pipe->flush();
     return code;

@@ -68,15 +68,15 @@ class GuildEye : public RelayEye {
 };
 
 struct RelaySeams {
-    std::function<double()> wall;                                  // epoch seconds
-    std::function<void(double)> sleep;                             // seconds
-    std::function<void()> dpi_aware;                               // before the first locate
-    std::function<std::optional<GameRect>()> locate;               // the game's client area
-    std::function<std::optional<cv::Mat>(const GameRect&)> grab;   // CV_32FC3 RGB of a screen rectangle
-    std::function<QString(const QString&)> find;                   // a resource file's path, empty when missing
+    std::function<double()> wall;                                 // epoch seconds
+    std::function<void(double)> sleep;                            // seconds
+    std::function<void()> dpi_aware;                              // before the first locate
+    std::function<std::optional<GameRect>()> locate;              // the game's client area
+    std::function<std::optional<cv::Mat>(const GameRect&)> grab;  // CV_32FC3 RGB of a screen rectangle
+    std::function<QString(const QString&)> find;  // a resource file's path, empty when missing
     std::function<std::unique_ptr<RelayEye>(std::map<QString, QString>)> make_eye;  // may throw
-    std::function<std::vector<QJsonObject>()> take;                // the waiting commands, never waits
-    std::function<void(const QJsonObject&)> put;                   // one note; may fail
+    std::function<std::vector<QJsonObject>()> take;  // the waiting commands, never waits
+    std::function<void(const QJsonObject&)> put;     // one note; may fail
 };
 
 // The real seams but for the two queues.

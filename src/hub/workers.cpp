@@ -24,7 +24,7 @@ namespace {
 // name -> body; each worker adds its line here.
 QHash<QString, WorkerBody>& worker_table() {
     static QHash<QString, WorkerBody> t{{QStringLiteral("fight"), fight_worker_main},
-                                              {QStringLiteral("relay"), relay_worker_main}};
+                                        {QStringLiteral("relay"), relay_worker_main}};
     return t;
 }
 

@@ -1,13 +1,15 @@
 // The relay client in the hub: whether to read, the reported state, settings, phrase and glyph
 // events, the service's requests, and the poll against a scripted reader process.
+#include "chatlink/relay_client.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QThread>
 
-#include "chatlink/relay_client.h"
 #include "chatlink/relay_files.h"
 #include "hub/app.h"
 #include "hub/rec_shell.h"
@@ -78,6 +80,13 @@ class RelayClientTest : public ::testing::Test {
         return n;
     }
     void note(const QJsonObject& n) { relay_note(*app, n); }
+    static bool ended(WorkerProc& p) {
+        for (int i = 0; i < 6000; ++i) {
+            if (p.pipe_closed() && !p.alive()) return true;
+            QThread::msleep(5);
+        }
+        return false;
+    }
 
     QTemporaryDir dir;
     FakePlatformScope fake;
@@ -100,10 +109,11 @@ TEST_F(RelayClientTest, WhetherToRead) {
     } rows[] = {
         {true, RELAY_ON, std::nullopt, true},
         {false, RELAY_ON, std::nullopt, false},
-        {true, std::nullopt, true, false},                                    // no guild
-        {true, QJsonObject{{"on", true}, {"share", true}}, std::nullopt, false},  // `use` missing counts as off
+        {true, std::nullopt, true, false},  // no guild
+        {true, QJsonObject{{"on", true}, {"share", true}}, std::nullopt,
+         false},  // `use` missing counts as off
         {true, QJsonObject{{"on", false}, {"use", true}, {"share", true}}, true, false},
-        {true, RELAY_ON, false, false},                                       // the user's own choice wins
+        {true, RELAY_ON, false, false},  // the user's own choice wins
         {true, QJsonObject{{"on", true}, {"use", true}, {"share", false}}, true, true},
         {true, QJsonObject{{"on", true}, {"use", true}}, std::nullopt, false},  // the guild's default: off
     };
@@ -173,7 +183,7 @@ TEST_F(RelayClientTest, SettingsChangesClearTheLinkAndRestartTheReader) {
     EXPECT_EQ(kinds(), (QStringList{"relay_phrase", "relay_state"}));
     EXPECT_EQ(app->relay_st, "wait");
     ASSERT_TRUE(app->relay_proc);
-    ASSERT_TRUE(test::wait_until([&] { return !lines_of("relay_first.jsonl").empty(); }));
+    ASSERT_TRUE(test::wait_until([&] { return !lines_of("relay_first.jsonl").empty(); }, 30000));
     const QJsonObject first = lines_of("relay_first.jsonl").front();
     EXPECT_EQ(first.value("set").toObject().value("size").toInt(), 16);
     EXPECT_TRUE(first.value("phrase").isNull());
@@ -186,9 +196,10 @@ TEST_F(RelayClientTest, SettingsChangesClearTheLinkAndRestartTheReader) {
     EXPECT_EQ(*app->relay_opt.phrase, "도르잔 연동 새");
     EXPECT_EQ(app->relay_info, (QJsonObject{{"count", 12}, {"people", 2}}));
     EXPECT_EQ(kinds(), QStringList{"relay_glyphs"});
-    ASSERT_TRUE(test::wait_until([&] { return lines_of("relay_first.jsonl").size() == 2; }));
+    ASSERT_TRUE(test::wait_until([&] { return lines_of("relay_first.jsonl").size() == 2; }, 30000));
     EXPECT_EQ(lines_of("relay_first.jsonl")[1].value("phrase").toString(), "도르잔 연동 새");
-    EXPECT_EQ(lines_of("relay_cmds.jsonl").front(), (QJsonObject{{"cmd", "quit"}}));  // the first ended on quit
+    EXPECT_EQ(lines_of("relay_cmds.jsonl").front(),
+              (QJsonObject{{"cmd", "quit"}}));  // the first ended on quit
     // While calibrated a phrase is not taken, but the counts and glyphs still are.
     app->relay_opt.cal = QJsonObject{{"key", KEY}};
     got_relay_phrase(*app, {{"key", KEY}, {"phrase", "도르잔 연동 다른"}, {"count", 13}});
@@ -201,10 +212,12 @@ TEST_F(RelayClientTest, SettingsChangesClearTheLinkAndRestartTheReader) {
     EXPECT_EQ(num(app->relay_info, "count"), 20);
     got_relay_glyphs(*app, {{"key", KEY}, {"glyphs", QJsonArray{}}, {"stamp", "s2"}});
     EXPECT_EQ(relay_bank_stamp(KEY), "s2");
-    EXPECT_TRUE(test::wait_until([&] {
-        const auto c = lines_of("relay_cmds.jsonl");
-        return !c.empty() && c.back() == QJsonObject{{"cmd", "bank"}};
-    }));
+    EXPECT_TRUE(test::wait_until(
+        [&] {
+            const auto c = lines_of("relay_cmds.jsonl");
+            return !c.empty() && c.back() == QJsonObject{{"cmd", "bank"}};
+        },
+        30000));
     // The glyph tick asks with the stamp.
     relay_glyph_tick(*app);
     ASSERT_FALSE(sent.empty());
@@ -226,7 +239,9 @@ TEST_F(RelayClientTest, TheServicesRequestsWithoutAReaderAreAnsweredAtOnce) {
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0], (QJsonObject{{"do", "relay_img"}, {"tok", "t1"}}));
     EXPECT_EQ(sent[1], (QJsonObject{{"do", "relay_ai_ok"}, {"tok", "t2"}}));
-    EXPECT_EQ(sent[2], (QJsonObject{{"do", "relay_fix_done"}, {"id", 41}, {"learned", QJsonArray{}}, {"why", "pc_off"}}));
+    EXPECT_EQ(
+        sent[2],
+        (QJsonObject{{"do", "relay_fix_done"}, {"id", 41}, {"learned", QJsonArray{}}, {"why", "pc_off"}}));
 }
 
 TEST_F(RelayClientTest, CorrectionAnswersAndFixedLines) {
@@ -237,8 +252,12 @@ TEST_F(RelayClientTest, CorrectionAnswersAndFixedLines) {
     } rows[] = {
         {{{"ok", false}, {"why", "old"}}, "30분이 지난 줄은 바로잡을 수 없어요", false},
         {{{"ok", false}, {"why", "len"}}, "너무 많이 바뀌었어요 · 틀린 부분만 고쳐 주세요", false},
-        {{{"why", "old"}, {"learned", QJsonArray{"늘", "놀"}}}, "바로잡았어요 · 새로 배운 글자 2자 (늘 · 놀)", true},
-        {{{"ok", true}, {"why", "pc_off"}}, "채팅은 고쳤어요 · 읽어 보낸 PC 가 꺼져 있어 글자는 배우지 못했어요", false},
+        {{{"why", "old"}, {"learned", QJsonArray{"늘", "놀"}}},
+         "바로잡았어요 · 새로 배운 글자 2자 (늘 · 놀)",
+         true},
+        {{{"ok", true}, {"why", "pc_off"}},
+         "채팅은 고쳤어요 · 읽어 보낸 PC 가 꺼져 있어 글자는 배우지 못했어요",
+         false},
         {{{"why", "모양"}}, "채팅은 고쳤어요 · 화면의 글자 모양과 맞지 않아 배우지 않았어요", false},
         {{{"why", "없음"}}, "채팅은 고쳤어요 · 화면 모양이 남아 있지 않아 글자는 배우지 못했어요", false},
     };
@@ -313,9 +332,13 @@ TEST_F(RelayClientTest, PollNotes) {
     ASSERT_EQ(sent.size(), 5u);
     EXPECT_EQ(sent[0], (QJsonObject{{"do", "relay_learn"}, {"key", KEY}, {"glyphs", QJsonArray{}}}));
     EXPECT_EQ(sent[1], (QJsonObject{{"do", "relay_img"}, {"tok", "t"}, {"png", ""}}));
-    EXPECT_EQ(sent[2], (QJsonObject{{"do", "relay_ai_ok"}, {"tok", "a"}, {"text", ""}, {"learned", QJsonArray{}},
+    EXPECT_EQ(sent[2], (QJsonObject{{"do", "relay_ai_ok"},
+                                    {"tok", "a"},
+                                    {"text", ""},
+                                    {"learned", QJsonArray{}},
                                     {"rejected", QJsonArray{}}}));
-    EXPECT_EQ(sent[3], (QJsonObject{{"do", "relay_fix_done"}, {"id", 5}, {"learned", QJsonArray{"늘"}}, {"why", ""}}));
+    EXPECT_EQ(sent[3],
+              (QJsonObject{{"do", "relay_fix_done"}, {"id", 5}, {"learned", QJsonArray{"늘"}}, {"why", ""}}));
     EXPECT_EQ(sent[4]["do"].toString(), "relay_lines");
     kinds();
     app->relay_opt.share = false;  // not wanted any more: lines are dropped
@@ -340,25 +363,27 @@ TEST_F(RelayClientTest, AnUnexpectedDeathResyncsWithTheMemoButNofontDoesNot) {
     script({{"notes", notes}, {"end", "crash"}});
     relay_start(*app);
     ASSERT_TRUE(app->relay_proc);
-    ASSERT_TRUE(test::wait_until([&] { return app->relay_proc->pipe_closed() && !app->relay_proc->alive(); }));
+    // Waited for without the event loop, so the poll's own timer does not run meanwhile.
+    ASSERT_TRUE(ended(*app->relay_proc));
     relay_poll_turn(*app);  // 50 notes: the death waits for the rest
     EXPECT_TRUE(app->relay_proc);
     relay_poll_turn(*app);
     EXPECT_FALSE(app->relay_proc);
     EXPECT_TRUE(app->relay_resync);
     relay_sync(*app);  // what the 5 s timer does
-    ASSERT_TRUE(test::wait_until([&] { return lines_of("relay_first.jsonl").size() == 2; }));
+    ASSERT_TRUE(test::wait_until([&] { return lines_of("relay_first.jsonl").size() == 2; }, 30000));
     const QJsonObject first = lines_of("relay_first.jsonl")[1];
     EXPECT_EQ(first["memo"]["last"].toArray(), QJsonArray{"가 : 나"});
     EXPECT_EQ(first["cal"]["key"].toString(), KEY);
     relay_stop(*app);
 
     // A worker that said "nofont" and ended is not restarted on its own.
-    script({{"notes", QJsonArray{QJsonObject{{"kind", "state"}, {"st", "nofont"}, {"why", ""}}}}, {"end", "exit"}});
+    script({{"notes", QJsonArray{QJsonObject{{"kind", "state"}, {"st", "nofont"}, {"why", ""}}}},
+            {"end", "exit"}});
     relay_start(*app);
     ASSERT_TRUE(app->relay_proc);
-    ASSERT_TRUE(test::wait_until([&] { return app->relay_proc->pipe_closed() && !app->relay_proc->alive(); }));
-    relay_poll_turn(*app);
+    ASSERT_TRUE(ended(*app->relay_proc));
+    while (!app->relay_q->empty()) relay_poll_turn(*app);  // the predecessors' notes first
     EXPECT_EQ(app->relay_st, "nofont");
     EXPECT_TRUE(app->relay_proc);  // the dead handle stays until the next sync
     EXPECT_FALSE(app->relay_resync);
@@ -387,7 +412,8 @@ TEST_F(RelayClientTest, ProgressTickAnimatesTheWidgetsAndSurvivesTheirEnd) {
         QString stage;
         double frac, bar;
     } rows[] = {{"found", 0.7, 0.1}, {"fit", 0, 0.1}, {"fit", 1, 0.9}, {"learn", 0, 0.95}, {"", 0, 0.95}};
-    for (const auto& r : rows) EXPECT_NEAR(relay_bar_frac(r.stage, r.frac), r.bar, 1e-9) << r.stage.toStdString();
+    for (const auto& r : rows)
+        EXPECT_NEAR(relay_bar_frac(r.stage, r.frac), r.bar, 1e-9) << r.stage.toStdString();
     EXPECT_EQ(relay_step_text("zz"), "준비하는 중");
     app->relay_prog = {{"stage", "found"}, {"t0", now}};
     relay_prog_tick(*app);

@@ -1,4 +1,6 @@
 // The relay's settings key, its two files and the glyph packs.
+#include "chatlink/relay_files.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -6,8 +8,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
-#include "chatlink/relay_files.h"
 #include "support/qt_test_util.h"
+#include "ui/platform_services.h"
 
 using namespace dorzan;
 
@@ -44,14 +46,16 @@ TEST(RelayKey, NeedsAllFourValid) {
     } rows[] = {
         {{{"font", "나눔고딕"}, {"color", "#fff200"}, {"scale", 110}, {"size", 15}}, "나눔고딕|110|15"},
         {{{"font", "케르옛체"}, {"color", "#ffffff"}, {"scale", 125}, {"size", 20}}, "케르옛체|125|20"},
-        {{{"font", "나눔고딕"}, {"scale", 110}, {"size", 15}}, ""},                        // no colour
-        {{{"font", "나눔고딕 굵게"}, {"color", "#fff200"}, {"scale", 110}, {"size", 15}}, ""},  // a renderer name
+        {{{"font", "나눔고딕"}, {"scale", 110}, {"size", 15}}, ""},  // no colour
+        {{{"font", "나눔고딕 굵게"}, {"color", "#fff200"}, {"scale", 110}, {"size", 15}},
+         ""},  // a renderer name
         {{{"font", "나눔고딕"}, {"color", "#fff200"}, {"scale", 120}, {"size", 15}}, ""},
         {{{"font", "나눔고딕"}, {"color", "#fff200"}, {"scale", 110}, {"size", 21}}, ""},
         {{{"font", "나눔고딕"}, {"color", "#fff200"}, {"scale", 110}, {"size", 15.5}}, ""},
         {{}, ""},
     };
-    for (const auto& r : rows) EXPECT_EQ(relay_key(r.style), r.key) << QJsonDocument(r.style).toJson().toStdString();
+    for (const auto& r : rows)
+        EXPECT_EQ(relay_key(r.style), r.key) << QJsonDocument(r.style).toJson().toStdString();
     EXPECT_EQ(relay_key(std::optional<QJsonObject>{}), "");
 }
 
@@ -90,7 +94,8 @@ TEST_F(RelayFilesTest, BankEscapedAndReadBackForItsKeyOnly) {
     ASSERT_TRUE(relay_bank_save("나눔고딕|100|16", packs, "st-9"));
     const QByteArray bytes = read(RELAY_BANK);
     EXPECT_TRUE(bytes.contains("\\ub298"));  // 늘
-    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    EXPECT_TRUE(
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
     EXPECT_FALSE(bytes.contains("늘"));
     EXPECT_EQ(relay_bank_stamp("나눔고딕|100|16"), "st-9");
     EXPECT_EQ(relay_bank_stamp("나눔고딕|100|15"), "");
@@ -114,23 +119,39 @@ TEST_F(RelayFilesTest, MalformedBanksReadAsEmptyOrSkipTheBadRecord) {
         {QJsonDocument(QJsonObject{{"key", key}, {"glyphs", "x"}}).toJson(), 0},
         {QJsonDocument(QJsonObject{{"key", key}, {"glyphs", QJsonArray{good}}}).toJson(), 1},
         // A record without a field, or with broken Base64: the whole bank is empty.
-        {QJsonDocument(QJsonObject{{"key", key}, {"glyphs", QJsonArray{good, rec({{"c", "나"}, {"h", 2}, {"d", "AAAA"}})}}})
+        {QJsonDocument(QJsonObject{{"key", key},
+                                   {"glyphs", QJsonArray{good, rec({{"c", "나"}, {"h", 2}, {"d", "AAAA"}})}}})
              .toJson(),
          0},
-        {QJsonDocument(QJsonObject{{"key", key}, {"glyphs", QJsonArray{good, rec({{"c", "나"}, {"h", 2}, {"w", 2}, {"d", "@@"}})}}})
+        {QJsonDocument(
+             QJsonObject{{"key", key},
+                         {"glyphs", QJsonArray{good, rec({{"c", "나"}, {"h", 2}, {"w", 2}, {"d", "@@"}})}}})
              .toJson(),
          0},
         // A wrong byte count, a size outside 1..256 or more than one character: that record only.
-        {QJsonDocument(QJsonObject{{"key", key}, {"glyphs", QJsonArray{good, rec({{"c", "나"}, {"h", 2}, {"w", 3}, {"d", QString(b64(4))}})}}})
+        {QJsonDocument(
+             QJsonObject{{"key", key},
+                         {"glyphs",
+                          QJsonArray{good, rec({{"c", "나"}, {"h", 2}, {"w", 3}, {"d", QString(b64(4))}})}}})
              .toJson(),
          1},
-        {QJsonDocument(QJsonObject{{"key", key}, {"glyphs", QJsonArray{good, rec({{"c", "나"}, {"h", 0}, {"w", 3}, {"d", ""}})}}})
+        {QJsonDocument(
+             QJsonObject{{"key", key},
+                         {"glyphs", QJsonArray{good, rec({{"c", "나"}, {"h", 0}, {"w", 3}, {"d", ""}})}}})
              .toJson(),
          1},
-        {QJsonDocument(QJsonObject{{"key", key}, {"glyphs", QJsonArray{good, rec({{"c", "나"}, {"h", 257}, {"w", 1}, {"d", QString(b64(257))}})}}})
+        {QJsonDocument(
+             QJsonObject{
+                 {"key", key},
+                 {"glyphs",
+                  QJsonArray{good, rec({{"c", "나"}, {"h", 257}, {"w", 1}, {"d", QString(b64(257))}})}}})
              .toJson(),
          1},
-        {QJsonDocument(QJsonObject{{"key", key}, {"glyphs", QJsonArray{good, rec({{"c", "나다"}, {"h", 1}, {"w", 1}, {"d", QString(b64(1))}})}}})
+        {QJsonDocument(
+             QJsonObject{
+                 {"key", key},
+                 {"glyphs",
+                  QJsonArray{good, rec({{"c", "나다"}, {"h", 1}, {"w", 1}, {"d", QString(b64(1))}})}}})
              .toJson(),
          1},
     };
@@ -141,6 +162,7 @@ TEST_F(RelayFilesTest, MalformedBanksReadAsEmptyOrSkipTheBadRecord) {
         ++i;
     }
     // A stamp the service sent as a number reads as its text.
-    write(RELAY_BANK, QJsonDocument(QJsonObject{{"key", key}, {"glyphs", QJsonArray{good}}, {"stamp", 5}}).toJson());
+    write(RELAY_BANK,
+          QJsonDocument(QJsonObject{{"key", key}, {"glyphs", QJsonArray{good}}, {"stamp", 5}}).toJson());
     EXPECT_EQ(relay_bank_stamp(key), "5");
 }

@@ -1,4 +1,6 @@
 // The relay tab's two decisions, its widgets, and the correction dialog.
+#include "chatlink/relay_tab.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,7 +11,7 @@
 #include <QTemporaryDir>
 
 #include "chatlink/relay_client.h"
-#include "chatlink/relay_tab.h"
+#include "chatlink/relay_files.h"
 #include "hub/app.h"
 #include "hub/rec_shell.h"
 #include "platform/fake/fake_platform.h"
@@ -69,7 +71,8 @@ TEST(RelayStatus, FirstRuleThatHolds) {
     // Borders, the progress box and the line under the state.
     RelayStatusIn bad = in("linkbad", "3/7");
     EXPECT_EQ(relay_status(bad).border, T("#6b5a2a"));
-    EXPECT_EQ(relay_status(bad).sub, "글꼴 · 배율 · 크기 · 색이 게임 설정과 같은지 확인한 뒤 문구를 한 번 더 쳐 주세요");
+    EXPECT_EQ(relay_status(bad).sub,
+              "글꼴 · 배율 · 크기 · 색이 게임 설정과 같은지 확인한 뒤 문구를 한 번 더 쳐 주세요");
     RelayStatusIn linked = in("ok");
     linked.done = done, linked.cal = cal;
     EXPECT_EQ(relay_status(linked).border, T("#2d5a3c"));
@@ -94,7 +97,7 @@ TEST(RelayChange, WhatChangedAndWhetherItMaySave) {
         {"오늘 하늘 맑음", "오늘 하놀 맑음", "바뀐 부분 : 늘 → 놀", true},
         {"오늘 하늘 맑음", "오늘 하 맑음", "바뀐 부분 : 늘 → (없음)", true},
         {"가나", "가나다라마바사", "너무 많이 바뀌었어요 · 틀린 글자만 고쳐 주세요", false},  // five more
-        {"가나", "가나다라마바", "바뀐 부분 : (없음) → 다라마바", true},                   // four more
+        {"가나", "가나다라마바", "바뀐 부분 : (없음) → 다라마바", true},                      // four more
         {"가나다", "가 나 다 ", "고친 글자가 없어요", false},
         {"가나다", "   ", "고친 글자가 없어요", false},
         {"aXa", "aa", "바뀐 부분 : X → (없음)", true},  // the common end stays within the shorter text
@@ -129,7 +132,10 @@ class RelayTabTest : public ::testing::Test {
         });
         app->me.nick = app->me.main = "LT하늘";
         app->guild = QJsonObject{{"name", "별빛"},
-                                 {"relay", QJsonObject{{"on", true}, {"use", true}, {"share", true}, {"boss", true},
+                                 {"relay", QJsonObject{{"on", true},
+                                                       {"use", true},
+                                                       {"share", true},
+                                                       {"boss", true},
                                                        {"senders", QJsonArray{"LT달빛", "WF루나"}}}}};
         app->guild_rank = "master";
         app->page = "guild";
@@ -161,8 +167,8 @@ class RelayTabTest : public ::testing::Test {
 void click(QWidget* w) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
     QApplication::sendEvent(w, &release);
 }
@@ -258,7 +264,8 @@ TEST_F(RelayTabTest, TheProgressBoxHandsItsWidgetsToTheTick) {
 }
 
 TEST_F(RelayTabTest, TheCorrectionDialog) {
-    const QJsonObject line{{"id", 77}, {"from", "LT루나"}, {"text", "오늘 하놀 맑음"}, {"by", "WF별"}, {"game", true}};
+    const QJsonObject line{
+        {"id", 77}, {"from", "LT루나"}, {"text", "오늘 하놀 맑음"}, {"by", "WF별"}, {"game", true}};
     QPointer<QWidget> d = relay_fix_dialog(*app, line);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->windowTitle(), "글자 바로잡기");

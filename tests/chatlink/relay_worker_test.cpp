@@ -1,11 +1,13 @@
 // The reader worker pass by pass: a scripted eye, locator, grabber, clock and sleep.
+#include "chatlink/relay_worker.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <deque>
 
 #include "chatlink/relay_files.h"
-#include "chatlink/relay_worker.h"
 #include "support/qt_test_util.h"
 
 using namespace dorzan;
@@ -15,11 +17,11 @@ namespace {
 using Frame = std::vector<std::pair<QString, QString>>;  // text, picture identity
 
 struct Script {
-    bool cal_ok = true;            // load() accepts
-    QJsonObject loaded;            // what load() was given
+    bool cal_ok = true;  // load() accepts
+    QJsonObject loaded;  // what load() was given
     std::deque<std::optional<LinkResult>> links;
-    std::deque<bool> link_reader;  // the link left a reader
-    std::deque<int> link_progress; // progress calls per link
+    std::deque<bool> link_reader;   // the link left a reader
+    std::deque<int> link_progress;  // progress calls per link
     QString why;
     std::deque<Frame> frames;
     BankImages bank;
@@ -43,10 +45,10 @@ class FakeEye : public RelayEye {
         return on_;
     }
     QJsonObject dump() const override { return {{"font", "나눔고딕 굵게"}, {"size", 16}, {"key", key_}}; }
-    std::optional<LinkResult> link(const cv::Mat&, const QString& font, int px, const Rgb& rgb, const QString& phrase,
-                                   const LinkProgress& prog) override {
-        s_.link_args.push_back({font, QString::number(px),
-                                QString("%1,%2,%3").arg(rgb[0]).arg(rgb[1]).arg(rgb[2]), phrase});
+    std::optional<LinkResult> link(const cv::Mat&, const QString& font, int px, const Rgb& rgb,
+                                   const QString& phrase, const LinkProgress& prog) override {
+        s_.link_args.push_back(
+            {font, QString::number(px), QString("%1,%2,%3").arg(rgb[0]).arg(rgb[1]).arg(rgb[2]), phrase});
         const int calls = s_.link_progress.empty() ? 0 : s_.link_progress.front();
         if (!s_.link_progress.empty()) s_.link_progress.pop_front();
         for (int i = 0; i < calls; ++i) prog(i == 0 ? "found" : "fit", i * 0.333);
@@ -143,9 +145,10 @@ class RelayWorkerTest : public ::testing::Test {
         QStringList k;
         for (const auto& n : notes)
             k << n.value("kind").toString() +
-                     (n.value("kind") == "state" ? ":" + n.value("st").toString() + "|" + n.value("why").toString() +
-                                                       (n.value("end").toBool() ? "!" : "")
-                                                 : "");
+                     (n.value("kind") == "state"
+                          ? ":" + n.value("st").toString() + "|" + n.value("why").toString() +
+                                (n.value("end").toBool() ? "!" : "")
+                          : "");
         return k;
     }
     // The names and bodies of the lines sent since the last call.
@@ -177,7 +180,8 @@ class RelayWorkerTest : public ::testing::Test {
 TEST(RelayPx, HalvesGoToTheEvenSize) {
     const struct {
         int size, scale, px;
-    } rows[] = {{15, 110, 16}, {14, 125, 18}, {18, 125, 22}, {13, 100, 13}, {15, 125, 19}, {17, 110, 19}, {20, 125, 25}};
+    } rows[] = {{15, 110, 16}, {14, 125, 18}, {18, 125, 22}, {13, 100, 13},
+                {15, 125, 19}, {17, 110, 19}, {20, 125, 25}};
     for (const auto& r : rows) EXPECT_EQ(relay_px(r.size, r.scale), r.px) << r.size << "@" << r.scale;
 }
 
@@ -214,7 +218,9 @@ TEST_F(RelayWorkerTest, StartUpFontsAndCalibrationKey) {
     EXPECT_TRUE(w2->eye()->calibrated());
 
     auto broken = seams();
-    broken.make_eye = [](std::map<QString, QString>) -> std::unique_ptr<RelayEye> { throw std::runtime_error("FreeType cannot start"); };
+    broken.make_eye = [](std::map<QString, QString>) -> std::unique_ptr<RelayEye> {
+        throw std::runtime_error("FreeType cannot start");
+    };
     notes.clear();
     EXPECT_FALSE(RelayWorker({{"set", STYLE}}, broken).start());
     EXPECT_EQ(kinds(), QStringList{"state:error|FreeType cannot start"});
@@ -245,7 +251,8 @@ TEST_F(RelayWorkerTest, FromNoSettingsThroughALinkToReading) {
     ok.learned[U'가'] = cv::Mat(3, 2, CV_32F, cv::Scalar(1));
     script.links[3] = ok;
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(l->pass());
-    EXPECT_EQ(script.link_args.front(), (QStringList{"나눔고딕 굵게", "16", "30,198,54", "도르잔 연동 가나다"}));
+    EXPECT_EQ(script.link_args.front(),
+              (QStringList{"나눔고딕 굵게", "16", "30,198,54", "도르잔 연동 가나다"}));
     QStringList k = kinds();
     k.removeAll("linking");
     EXPECT_EQ(k, (QStringList{"state:link|", "state:link|!", "state:linkbad|5/9!", "cal", "learn", "linked",
@@ -267,7 +274,7 @@ TEST_F(RelayWorkerTest, NewLinesOverlapAndTheTwoSentMaps) {
     auto w = calibrated();
     struct Step {
         Frame frame;
-        double later;  // seconds before this frame
+        double at;  // seconds from the first frame
         QStringList want;
     };
     const std::vector<Step> steps = {
@@ -276,25 +283,30 @@ TEST_F(RelayWorkerTest, NewLinesOverlapAndTheTwoSentMaps) {
         // Below the overlap only.
         {{{"나 : 둘", "b"}, {"다 : 셋", "c"}}, 1, {"다 : 셋"}},
         // The same frame again: nothing.
-        {{{"나 : 둘", "b"}, {"다 : 셋", "c"}}, 1, {}},
+        {{{"나 : 둘", "b"}, {"다 : 셋", "c"}}, 2, {}},
         // No line shared: all offered, the maps filter the sent ones (by text, by picture).
-        {{{"라 : 넷", "d"}, {"다 :  셋", "z"}, {"가 : 새 글", "c"}}, 1, {"라 : 넷"}},
+        {{{"라 : 넷", "d"}, {"다 :  셋", "z"}, {"가 : 새 글", "c"}}, 3, {"라 : 넷"}},
         // Lines that are never sent: no separator, empty name or body, the link head.
-        {{{"혼잣말", "e"}, {" : 빈이름", "f"}, {"빈글 :  ", "g"}, {"하늘 : 도르잔 연동 가나", "h"}, {"마 : 다섯?", "i"}},
-         1,
+        {{{"혼잣말", "e"},
+          {" : 빈이름", "f"},
+          {"빈글 :  ", "g"},
+          {"하늘 : 도르잔 연동 가나", "h"},
+          {"마 : 다섯?", "i"}},
+         4,
          {"마 : 다섯?"}},
         // The same text 25 s after it was sent, under a new picture: blocked by its text key.
-        {{{"바 : 1", "j"}, {"다 : 셋", "k"}}, 25, {"바 : 1"}},
+        {{{"바 : 1", "j"}, {"다 : 셋", "k"}}, 26, {"바 : 1"}},
         // 31 s after: sent again.
-        {{{"사 : 2", "l"}, {"다 : 셋", "m"}}, 31, {"사 : 2", "다 : 셋"}},
+        {{{"사 : 2", "l"}, {"다 : 셋", "m"}}, 32, {"사 : 2", "다 : 셋"}},
         // A picture sent within 120 s blocks a text whose key expired.
-        {{{"아 : 3", "n"}, {"다 : 셋", "m"}}, 40, {"아 : 3"}},
+        {{{"아 : 3", "n"}, {"다 : 셋", "m"}}, 72, {"아 : 3"}},
         // ";" reads as ":" and spaces do not count in the body.
-        {{{"자 : a;b", "p1"}}, 1, {"자 : a;b"}},
-        {{{"차 : z", "p2"}, {"자 : a: b", "p3"}}, 1, {"차 : z"}},
+        {{{"자 : a;b", "p1"}}, 73, {"자 : a;b"}},
+        {{{"차 : z", "p2"}, {"자 : a: b", "p3"}}, 74, {"차 : z"}},
     };
+    const double t0 = now;
     for (size_t i = 0; i < steps.size(); ++i) {
-        now += steps[i].later;
+        now = t0 + steps[i].at;
         script.frames = {steps[i].frame};
         notes.clear();
         ASSERT_TRUE(w->pass());
@@ -336,7 +348,8 @@ TEST_F(RelayWorkerTest, ASuccessorCarriesOnFromItsPredecessorsMemo) {
 TEST_F(RelayWorkerTest, CommandsAreServedWhileWaiting) {
     auto w = calibrated();
     const QString bank = dir.path() + "/" + QString::fromUtf8(RELAY_BANK);
-    ASSERT_TRUE(relay_bank_save(KEY, relay_glyph_pack({{U'가', cv::Mat(2, 3, CV_32F, cv::Scalar(1))}}), "s1"));
+    ASSERT_TRUE(
+        relay_bank_save(KEY, relay_glyph_pack({{U'가', cv::Mat(2, 3, CV_32F, cv::Scalar(1))}}), "s1"));
     const int sets = script.bank_sets;
     cmds = {QJsonObject{{"cmd", "bank"}},
             QJsonObject{{"cmd", QJsonArray{"img", 7, "하늘", "안녕"}}},

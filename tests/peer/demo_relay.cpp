@@ -18,12 +18,8 @@ const QString DEMO_PHRASE = QStringLiteral("도르잔 연동 하늘바다새벽"
 const QString DEMO_STAMP = QStringLiteral("demo-1");
 
 struct RelayDemo {
-    QJsonObject relay{{"on", true},
-                      {"use", true},
-                      {"share", false},
-                      {"boss", true},
-                      {"ai_tag", true},
-                      {"senders", QJsonArray{"LT달빛소나타"}}};
+    QJsonObject relay{{"on", true},   {"use", true},    {"share", false},
+                      {"boss", true}, {"ai_tag", true}, {"senders", QJsonArray{"LT달빛소나타"}}};
     qint64 next_id = 90000;
     QJsonObject pending_fix;  // the last correction waiting for the reading PC
     QString me;
@@ -90,7 +86,8 @@ DORZAN_DEMO_FILE(relay) {
     demo_on("relay_state", [](Conn& c, const Frame& f, DemoCtx& ctx) {
         demo().ws = c.socket();
         QJsonArray senders{"LT달빛소나타"};
-        if (f.obj.value("on").toBool() && f.obj.value("st").toString() == QLatin1String("ok")) senders.append(ctx.nick);
+        if (f.obj.value("on").toBool() && f.obj.value("st").toString() == QLatin1String("ok"))
+            senders.append(ctx.nick);
         if (senders == demo().relay.value("senders").toArray()) return;
         demo().relay["senders"] = senders;
         c.send(relay_ev());
@@ -110,7 +107,10 @@ DORZAN_DEMO_FILE(relay) {
                     {"dev", "pc"}});
             // Now and then the service asks the reading PC for the line's picture or an AI check.
             if (++demo().lines_seen % 5 == 0)
-                push({{"ev", "relay_img"}, {"tok", QString("img%1").arg(id)}, {"name", l.value("name")}, {"text", l.value("text")}},
+                push({{"ev", "relay_img"},
+                      {"tok", QString("img%1").arg(id)},
+                      {"name", l.value("name")},
+                      {"text", l.value("text")}},
                      400);
             else if (demo().lines_seen % 7 == 0)
                 push({{"ev", "relay_ai"},
