@@ -5,6 +5,7 @@
 #include "chatlink/relay_client.h"
 #include "hub/app.h"
 #include "hub/features.h"
+#include "hub/relay_hooks.h"
 #include "ui/json_util.h"
 
 namespace dorzan {
@@ -70,6 +71,7 @@ void register_relay(App& app) {
         if (!truthy(reply, "ok")) a.notice(QStringLiteral("관리자가 정한 설정이라 바꿀 수 없습니다."), false);
     });
     app.hooks.on_quit(QuitStep::reader, relay_stop);
+    relay_hooks().sync = relay_sync;
 }
 
 }  // namespace dorzan

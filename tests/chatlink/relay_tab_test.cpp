@@ -314,3 +314,107 @@ TEST(RelayFixPlace, CentredAThirdDownNeverBelowZero) {
     EXPECT_EQ(relay_fix_place(QRect(100, 50, 1000, 700), QSize(400, 250)), QPoint(400, 200));
     EXPECT_EQ(relay_fix_place(QRect(0, 0, 300, 200), QSize(400, 260)), QPoint(0, 0));
 }
+
+// Pictures of the tab and the dialog in both themes; each must be drawn on its theme's page colour.
+// DORZAN_SHOT_DIR=/tmp/x ./test_relay_client --gtest_filter=*Shots* also saves them.
+TEST_F(RelayTabTest, Shots) {
+    const QString out = qEnvironmentVariable("DORZAN_SHOT_DIR");
+    const QJsonObject style{{"font", "나눔고딕"}, {"color", "#1ec636"}, {"scale", 100}, {"size", 16}};
+    const QJsonObject cal{{"font", "나눔고딕 굵게"}, {"size", 16}, {"key", "나눔고딕|100|16"}};
+    struct Case {
+        QString name;
+        std::function<void()> set;
+    };
+    const QJsonObject base = app->guild->value("relay").toObject();
+    auto relay = [&](std::function<void(QJsonObject&)> f) {
+        QJsonObject r = base;
+        f(r);
+        app->guild->insert("relay", r);
+    };
+    const std::vector<Case> cases = {
+        {"master_boss", [&] { app->relay_st = "off"; }},
+        {"master_noboss", [&] { relay([](QJsonObject& r) { r.remove("boss"); }); }},
+        {"member_use_off", [&] {
+             app->guild_rank = "mate";
+             relay([](QJsonObject& r) { r["use"] = false; });
+         }},
+        {"share_off", [&] { app->relay_opt.share = false; }},
+        {"three_settings", [&] {
+             QJsonObject s = style;
+             s.remove("size");
+             app->relay_opt.set = s;
+             app->relay_st = "noset";
+         }},
+        {"card2_phrase", [&] {
+             app->relay_opt.set = style;
+             app->relay_opt.phrase = "도르잔 연동 하늘바다새벽";
+             app->relay_info = {{"count", 1184}, {"people", 7}};
+             app->relay_st = "link";
+         }},
+        {"linking", [&] {
+             app->relay_opt.set = style;
+             app->relay_opt.phrase = "도르잔 연동 하늘바다새벽";
+             app->relay_st = "linking";
+             app->relay_prog = {{"stage", "fit"}, {"frac", 0.5}, {"t0", 0.0}};
+         }},
+        {"linkbad", [&] {
+             app->relay_opt.set = style;
+             app->relay_opt.phrase = "도르잔 연동 하늘바다새벽";
+             app->relay_st = "linkbad";
+             app->relay_why = "3/7";
+         }},
+        {"ok_linked", [&] {
+             app->relay_opt.set = style;
+             app->relay_opt.cal = cal;
+             app->relay_done = QJsonObject{{"hit", 8}, {"n", 9}, {"learned", 12}};
+             app->relay_st = "ok";
+         }},
+        {"not_capable", [&] { fake->windows = false; }},
+    };
+    for (const QString theme : {"night", "light"}) {
+        theme_set_current(theme);
+        palette_init();
+        for (const Case& c : cases) {
+            SCOPED_TRACE((theme + " " + c.name).toStdString());
+            app->guild->insert("relay", base);
+            app->guild_rank = "master";
+            app->relay_opt = {};
+            app->relay_opt.share = true;
+            app->relay_done.reset();
+            app->relay_st = "ok";
+            app->relay_why.clear();
+            fake->windows = true;
+            c.set();
+            page = std::make_unique<QWidget>();
+            page->resize(760, 900);
+            set_bg(page.get(), MAIN_BG);
+            guild_relay_tab(*app, page.get());
+            if (app->relay_st == "linking") {
+                page->show();
+                relay_prog_tick(*app);
+            }
+            page->adjustSize();
+            page->resize(760, std::max(200, page->sizeHint().height()));
+            const QImage shot = page->grab().toImage();
+            ASSERT_FALSE(shot.isNull());
+            EXPECT_EQ(QColor(shot.pixel(2, shot.height() - 3)).name(), QColor(MAIN_BG).name());
+            if (!out.isEmpty()) shot.save(out + "/relay_" + c.name + "_" + theme + ".png");
+            page.reset();
+        }
+        const QJsonObject line{{"id", 7}, {"from", "LT루나"}, {"text", "오늘 저녁 하놀 보스 가요"}, {"by", "LT하늘"}};
+        for (const QString typed : {"오늘 저녁 하늘 보스 가요", "오늘 저녁 하늘 보스 같이 잡으러 가요"}) {
+            QPointer<QWidget> d = relay_fix_dialog(*app, line);
+            auto* e = d->findChild<QLineEdit*>("relay_fix_entry");
+            e->setText(typed);
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+            QApplication::sendEvent(e, &up);
+            const QImage shot = d->grab().toImage();
+            EXPECT_EQ(QColor(shot.pixel(2, shot.height() - 3)).name(), QColor(T("#12151f")).name());
+            if (!out.isEmpty())
+                shot.save(out + "/relay_fix_" + (typed.size() > 20 ? "blocked_" : "change_") + theme + ".png");
+            d->close();
+        }
+    }
+    theme_set_current("night");
+    palette_init();
+}
