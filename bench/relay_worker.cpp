@@ -1,6 +1,8 @@
 // The relay's own costs beside the reader core (bench/reader.cpp): the grab's conversion to float
 // RGB for the lower part of a 1920 × 1080 window, a hub poll of 50 notes, and one calibrated worker
 // pass on a kit frame whose lines were all read before (the steady frame, eye and de-duplication).
+#include "chatlink/relay_worker.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,7 +13,6 @@
 #include "chat_kit.h"
 #include "chatlink/relay_client.h"
 #include "chatlink/relay_files.h"
-#include "chatlink/relay_worker.h"
 #include "hub/app.h"
 #include "hub/shell.h"
 #include "ui/platform_services.h"
@@ -38,7 +39,8 @@ void BM_RelayPoll50(benchmark::State& state) {
     app.relay_q = std::make_shared<FrameQueue>();
     QJsonArray lines;
     for (int i = 0; i < 3; ++i)
-        lines.append(QJsonObject{{"name", "하늘"}, {"text", "오늘 저녁 보스 같이 가요"}, {"sure", true}, {"key", "k"}});
+        lines.append(QJsonObject{
+            {"name", "하늘"}, {"text", "오늘 저녁 보스 같이 가요"}, {"sure", true}, {"key", "k"}});
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < 50; ++i)
@@ -87,8 +89,9 @@ void BM_RelaySteadyPass(benchmark::State& state) {
         return;
     }
     auto* eye = dynamic_cast<GuildEye*>(w.eye());
-    QJsonObject cal{{"font", FONT_GOTHIC}, {"size", 16},  {"sy", 0.0},          {"x", f.chat_x},
-                    {"hint", "none"},     {"rgb", QJsonArray{0x1e, 0xc6, 0x36}}, {"key", relay_key(style)}};
+    QJsonObject cal{{"font", FONT_GOTHIC},    {"size", 16},     {"sy", 0.0},
+                    {"x", f.chat_x},          {"hint", "none"}, {"rgb", QJsonArray{0x1e, 0xc6, 0x36}},
+                    {"key", relay_key(style)}};
     if (!eye || !eye->load(cal)) {
         state.SkipWithError("calibration refused");
         return;

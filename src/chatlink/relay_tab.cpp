@@ -175,6 +175,9 @@ class Swatch : public QWidget {
         QPainter p(this);
         p.fillRect(rect(), QColor(chosen_ ? GOLD : T(CARD)));
         p.fillRect(QRect(2, 2, 18, 18), QColor(colour_));
+        // A hairline keeps the white and the pale swatches visible on a light card.
+        p.setPen(QColor(LINE));
+        p.drawRect(QRect(2, 2, 17, 17));
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && pick_) {
@@ -283,13 +286,13 @@ void relay_link_cards(App& app, QWidget* parent) {
     c2->box()->addSpacing(6);
     const QString phrase = app.relay_opt.phrase.value_or(QString());
     auto* prow = new QHBoxLayout;
-    auto* field = new RoundBox(c2->inner(), T("#0d0f17"), LINE, 6, 8, true);
-    QLabel* ph = label(field->inner(), phrase.isEmpty() ? QStringLiteral("문구를 받는 중…") : "%" + phrase,
-                       SILVER, 11, true);
+    QLabel* ph = label(c2->inner(), phrase.isEmpty() ? QStringLiteral("문구를 받는 중…") : "%" + phrase,
+                       SILVER, 11, true, T("#0d0f17"));
     ph->setObjectName("relay_phrase");
+    ph->setContentsMargins(10, 6, 10, 6);
+    ph->setMinimumHeight(ph->fontMetrics().height() + 14);
     ph->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    field->box()->addWidget(ph);
-    prow->addWidget(field, 1);
+    prow->addWidget(ph, 1);
     if (!phrase.isEmpty()) {
         QPointer<App> ap(&app);
         auto* copy = new Btn(

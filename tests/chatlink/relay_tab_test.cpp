@@ -334,36 +334,43 @@ TEST_F(RelayTabTest, Shots) {
     const std::vector<Case> cases = {
         {"master_boss", [&] { app->relay_st = "off"; }},
         {"master_noboss", [&] { relay([](QJsonObject& r) { r.remove("boss"); }); }},
-        {"member_use_off", [&] {
+        {"member_use_off",
+         [&] {
              app->guild_rank = "mate";
              relay([](QJsonObject& r) { r["use"] = false; });
          }},
         {"share_off", [&] { app->relay_opt.share = false; }},
-        {"three_settings", [&] {
+        {"three_settings",
+         [&] {
              QJsonObject s = style;
              s.remove("size");
              app->relay_opt.set = s;
              app->relay_st = "noset";
          }},
-        {"card2_phrase", [&] {
+        {"card2_phrase",
+         [&] {
              app->relay_opt.set = style;
              app->relay_opt.phrase = "도르잔 연동 하늘바다새벽";
              app->relay_info = {{"count", 1184}, {"people", 7}};
              app->relay_st = "link";
          }},
-        {"linking", [&] {
+        {"linking",
+         [&] {
              app->relay_opt.set = style;
              app->relay_opt.phrase = "도르잔 연동 하늘바다새벽";
              app->relay_st = "linking";
-             app->relay_prog = {{"stage", "fit"}, {"frac", 0.5}, {"t0", 0.0}};
+             app->relay_clock = [] { return 1000.0; };
+             app->relay_prog = {{"stage", "fit"}, {"frac", 0.5}, {"t0", 993.0}};
          }},
-        {"linkbad", [&] {
+        {"linkbad",
+         [&] {
              app->relay_opt.set = style;
              app->relay_opt.phrase = "도르잔 연동 하늘바다새벽";
              app->relay_st = "linkbad";
              app->relay_why = "3/7";
          }},
-        {"ok_linked", [&] {
+        {"ok_linked",
+         [&] {
              app->relay_opt.set = style;
              app->relay_opt.cal = cal;
              app->relay_done = QJsonObject{{"hit", 8}, {"n", 9}, {"learned", 12}};
@@ -381,6 +388,7 @@ TEST_F(RelayTabTest, Shots) {
             app->relay_opt = {};
             app->relay_opt.share = true;
             app->relay_done.reset();
+            app->relay_info = {};
             app->relay_st = "ok";
             app->relay_why.clear();
             fake->windows = true;
@@ -401,7 +409,8 @@ TEST_F(RelayTabTest, Shots) {
             if (!out.isEmpty()) shot.save(out + "/relay_" + c.name + "_" + theme + ".png");
             page.reset();
         }
-        const QJsonObject line{{"id", 7}, {"from", "LT루나"}, {"text", "오늘 저녁 하놀 보스 가요"}, {"by", "LT하늘"}};
+        const QJsonObject line{
+            {"id", 7}, {"from", "LT루나"}, {"text", "오늘 저녁 하놀 보스 가요"}, {"by", "LT하늘"}};
         for (const QString typed : {"오늘 저녁 하늘 보스 가요", "오늘 저녁 하늘 보스 같이 잡으러 가요"}) {
             QPointer<QWidget> d = relay_fix_dialog(*app, line);
             auto* e = d->findChild<QLineEdit*>("relay_fix_entry");
@@ -411,7 +420,8 @@ TEST_F(RelayTabTest, Shots) {
             const QImage shot = d->grab().toImage();
             EXPECT_EQ(QColor(shot.pixel(2, shot.height() - 3)).name(), QColor(T("#12151f")).name());
             if (!out.isEmpty())
-                shot.save(out + "/relay_fix_" + (typed.size() > 20 ? "blocked_" : "change_") + theme + ".png");
+                shot.save(out + "/relay_fix_" + (typed.size() > 20 ? "blocked_" : "change_") + theme +
+                          ".png");
             d->close();
         }
     }
