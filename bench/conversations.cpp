@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include "bench_hub.h"
 #include "community/message_window.h"
 #include "community/room_window.h"
 #include "hub/app.h"
@@ -22,20 +23,7 @@ using namespace dorzan;
 
 namespace {
 
-struct Hub {
-    QTemporaryDir data;
-    std::unique_ptr<App> app;
-    Hub() {
-        set_base_dir(data.path());
-        set_anim_instant(true);
-        AppOptions o;
-        o.autostart = false;
-        o.send_hook = [](const QJsonObject&) { return true; };
-        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
-        app->me.nick = app->me.main = "LT하늘";
-        open_main(*app);
-    }
-};
+using Hub = bench::DataHub;
 
 QString line(int i) {
     return QStringLiteral("%1번째 줄: 오늘 저녁에 보스 같이 가실래요? 자리 하나 남았어요").arg(i);
@@ -119,10 +107,4 @@ BENCHMARK(BM_BuildChats)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+DORZAN_BENCH_MAIN()

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_hub.h"
 #include "hub/app.h"
 #include "market/horn_feed.h"
 #include "market/horn_list.h"
@@ -42,15 +43,9 @@ QJsonArray batch(int n, const QString& word = {}) {
 struct Hub {
     std::unique_ptr<App> app;
     Hub() {
-        AppOptions o;
-        o.autostart = false;
-        o.send_hook = [](const QJsonObject&) { return true; };
-        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
-        app->me.nick = app->me.main = "LT하늘";
-        app->me.verified = true;
+        app = bench::main_hub({.verified = true});
         app->horn_alert.words = {"쌍검"};
         app->horn_alert.srv = {"류트"};
-        open_main(*app);
         app->root->resize(1100, 760);
         show_page(*app, "horn");
         QApplication::processEvents();
@@ -170,20 +165,4 @@ BENCHMARK(BM_BuildPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillis
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    QTemporaryDir dir;
-    set_base_dir(dir.path());
-    set_anim_instant(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf(
-        "horn: append 100 %.1f ms; 50 events %.1f ms (worst %.2f ms, %s); scroll step %.2f ms; busy week "
-        "live "
-        "%.2f ms, with search %.2f ms; build 200 rows %.1f ms, 1000 rows %.1f ms\n",
-        g.append100, g.pass50, g.worst_event, g.rebuilt ? "rebuilt" : "no rebuild", g.scroll, g.live_plain,
-        g.live_search, g.build200, g.build1000);
-    return 0;
-}
+DORZAN_BENCH_MAIN()

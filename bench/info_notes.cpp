@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include "bench_hub.h"
 #include "hub/app.h"
 #include "shell/main_shell.h"
 #include "shell/page_routing.h"
@@ -15,6 +16,7 @@
 #include "ui/scroller.h"
 
 using namespace dorzan;
+using dorzan::bench::settle;
 
 namespace {
 
@@ -22,16 +24,7 @@ App& hub() {
     static QTemporaryDir dir;
     static std::unique_ptr<App> app = [] {
         set_base_dir(dir.path());
-        set_anim_instant(true);
-        AppOptions o;
-        o.autostart = false;
-        o.version = "v1.6.5";
-        o.send_hook = [](const QJsonObject&) { return true; };
-        auto a = std::make_unique<App>(o, [](App& x) { return std::make_unique<MainShell>(x); });
-        a->me.nick = a->me.main = "LT하늘";
-        a->me.verified = true;
-        open_main(*a);
-        return a;
+        return bench::main_hub({.version = "v1.6.5", .verified = true});
     }();
     return *app;
 }
@@ -47,11 +40,6 @@ QJsonArray notes(int versions, int items) {
             {"ver", QStringLiteral("v1.%1.0").arg(versions - v)}, {"date", "2026-12-01"}, {"items", it}});
     }
     return out;
-}
-
-void settle() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
 }
 
 void BM_InfoRebuild(benchmark::State& st) {
@@ -97,11 +85,4 @@ BENCHMARK(BM_NotesScroll)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+DORZAN_BENCH_MAIN()

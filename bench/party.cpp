@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench_hub.h"
 #include "hub/app.h"
 #include "market/party_page.h"
 #include "shell/main_shell.h"
@@ -58,13 +59,7 @@ struct Figures {
 struct Hub {
     std::unique_ptr<App> app;
     Hub() {
-        AppOptions o;
-        o.autostart = false;
-        o.send_hook = [](const QJsonObject&) { return true; };
-        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
-        app->me.nick = app->me.main = "LT하늘";
-        app->me.verified = true;
-        open_main(*app);
+        app = bench::main_hub({.verified = true});
         app->root->resize(1100, 900);
         QApplication::processEvents();
     }
@@ -119,18 +114,4 @@ BENCHMARK(BM_PartyPage)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillis
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    QTemporaryDir dir;
-    set_base_dir(dir.path());
-    set_anim_instant(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf(
-        "party: page with 100 %.1f ms; 100 more %.1f ms; scroll step %.2f ms; search key %.2f ms; "
-        "50 party_one in a pass %.1f ms\n",
-        g.build100, g.more100, g.scroll, g.key, g.pass50);
-    return 0;
-}
+DORZAN_BENCH_MAIN()

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include "bench_hub.h"
 #include "community/name_menu.h"
 #include "community/online_list.h"
 #include "hub/app.h"
@@ -19,20 +20,7 @@ using namespace dorzan;
 
 namespace {
 
-struct Hub {
-    QTemporaryDir data;
-    std::unique_ptr<App> app;
-    Hub() {
-        set_base_dir(data.path());
-        set_anim_instant(true);
-        AppOptions o;
-        o.autostart = false;
-        o.send_hook = [](const QJsonObject&) { return true; };
-        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
-        app->me.nick = app->me.main = "LT하늘";
-        open_main(*app);
-    }
-};
+using Hub = bench::DataHub;
 
 void BM_OnlineRender(benchmark::State& state) {
     Hub hub;
@@ -72,10 +60,4 @@ BENCHMARK(BM_NameMenuShown)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+DORZAN_BENCH_MAIN()

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QJsonArray>
 
+#include "bench_hub.h"
 #include "fights/rankings.h"
 #include "hub/app.h"
 #include "shell/main_shell.h"
@@ -13,17 +14,12 @@
 #include "ui/medal_colors.h"
 
 using namespace dorzan;
+using dorzan::bench::settle;
 
 namespace {
 
 std::unique_ptr<App> hub() {
-    set_anim_instant(true);
-    AppOptions o;
-    o.autostart = false;
-    o.send_hook = [](const QJsonObject&) { return true; };
-    auto app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
-    app->me.nick = app->me.main = "LT하늘";
-    open_main(*app);
+    auto app = bench::main_hub();
     QJsonArray rows, prev;
     for (int i = 0; i < 100; ++i)
         rows.append(
@@ -44,11 +40,6 @@ std::unique_ptr<App> hub() {
                                  {"prev_month", "2026-11"}};
     show_page(*app, "rank", true);
     return app;
-}
-
-void settle() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
 }
 
 void BM_rank_rebuild(benchmark::State& state) {
@@ -90,11 +81,4 @@ BENCHMARK(BM_crowns_5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+DORZAN_BENCH_MAIN()

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QJsonArray>
 
+#include "bench_hub.h"
 #include "community/guild_adm.h"
 #include "community/reports.h"
 #include "hub/app.h"
@@ -13,23 +14,12 @@
 #include "ui/anim.h"
 
 using namespace dorzan;
+using dorzan::bench::settle;
 
 namespace {
 
 std::unique_ptr<App> hub() {
-    set_anim_instant(true);
-    AppOptions o;
-    o.autostart = false;
-    o.send_hook = [](const QJsonObject&) { return true; };
-    auto app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
-    app->me.nick = app->me.main = "LT하늘";
-    open_main(*app);
-    return app;
-}
-
-void settle() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
+    return bench::main_hub();
 }
 
 QJsonArray guilds(int n) {
@@ -124,11 +114,4 @@ BENCHMARK(BM_pick_report_300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+DORZAN_BENCH_MAIN()

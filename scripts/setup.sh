@@ -9,7 +9,7 @@ PKGS=(
   libx11-dev libxext-dev
   libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
   fonts-nanum fonts-unfonts-core
-  xvfb xauth x11-utils openbox trayer xdotool imagemagick
+  xvfb xauth x11-utils openbox trayer xdotool imagemagick xcompmgr
   g++-mingw-w64-x86-64-posix wine wine64
   clang clang-format libclang-rt-14-dev
   iproute2 util-linux

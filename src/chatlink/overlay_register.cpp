@@ -1,11 +1,23 @@
-// Registers the game overlay with the hub: router branches, steps, pages and slots.
+// Registers the game overlay with the hub: the service's focus mode.
+#include "chatlink/overlay.h"
 #include "hub/app.h"
 #include "hub/features.h"
+#include "ui/json_util.h"
 
 namespace dorzan {
 
 void register_overlay(App& app) {
-    (void)app;
+    app.events.on("ovl_focus", [](App& a, const QJsonObject& ev) {
+        const bool on = truthy(ev, "on");
+        try {
+            a.overlay().set_focus(on);
+        } catch (const std::exception& e) {
+            diag(QStringLiteral("게임 위 채팅창 집중 모드 오류 : ") + QString::fromUtf8(e.what()));
+        }
+        a.notice(on ? QStringLiteral("집중 모드 : 게임 위 채팅창을 쉬어요 · 길드 채팅을 다시 치면 켜져요")
+                    : QStringLiteral("집중 모드가 풀렸어요 · 게임 위 채팅창을 다시 보여요"),
+                 true);
+    });
 }
 
 }  // namespace dorzan

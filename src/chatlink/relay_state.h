@@ -14,8 +14,6 @@
 
 namespace dorzan {
 
-class Overlay;
-
 inline constexpr const char* RELAY_FILE = "이어받기.json";
 // Renderer font name -> its resource file beside the program.
 struct RelayFontFile {
@@ -65,10 +63,6 @@ struct RelayState {
     bool relay_ticking = false;           // the progress tick is scheduled
     bool relay_timers = false;            // the poll, heartbeat and glyph tick run
     std::function<double()> relay_clock;  // epoch seconds; empty: the system clock
-};
-
-struct OverlayState {
-    std::shared_ptr<Overlay> overlay;  // made on first use
 };
 
 }  // namespace dorzan

@@ -66,13 +66,6 @@ QWidget* note_row(App& app, QWidget* parent, const QJsonObject& note, bool selec
     return row;
 }
 
-QFrame* hline(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    set_bg(line, LINE);
-    return line;
-}
-
 void reading_pane(App& app, QWidget* pane, const std::optional<QJsonObject>& note) {
     auto* col = new QVBoxLayout(pane);
     if (!note) {

@@ -19,17 +19,8 @@
 
 namespace dorzan {
 
-namespace {
-QFrame* hline(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    set_bg(line, LINE);
-    return line;
-}
-}  // namespace
-
 MessageWindow::MessageWindow(App& app, const QString& nick)
-    : ChildWindow(&app.kit(), show_nick(nick) + QStringLiteral(" · 메시지"), 380, 470),
+    : TalkWindow(&app.kit(), show_nick(nick) + QStringLiteral(" · 메시지"), 380, 470),
       app_(app),
       nick_(nick) {
     setObjectName(QStringLiteral("msg_window"));
@@ -59,39 +50,13 @@ MessageWindow::MessageWindow(App& app, const QString& nick)
         false, 8, 0, 24, TOPBAR);
     hl->addWidget(invite_, 0, Qt::AlignVCenter);
     col->addWidget(head);
-    col->addWidget(hline(this));
+    add_talk(col, QStringLiteral("msg_input"), [this] { send(); });
 
-    body_ = new ChatView(this, MAIN_BG);
-    col->addWidget(body_, 1);
-
-    col->addWidget(hline(this));
-    auto* foot = new QWidget(this);
-    set_bg(foot, TOPBAR);
-    auto* fl = new QHBoxLayout(foot);
-    fl->setContentsMargins(12, 10, 8, 10);
-    fl->setSpacing(6);
-    input_ = entry(foot, {}, 0);
-    input_->setObjectName(QStringLiteral("msg_input"));
-    connect(input_, &QLineEdit::returnPressed, this, &MessageWindow::send);
-    fl->addWidget(input_, 1);
-    fl->addWidget(new Btn(
-        foot, QStringLiteral("보내기"), [this] { send(); }, true, 9, 0, 28, TOPBAR));
-    col->addWidget(foot);
-
-    std::vector<std::unique_ptr<ViewRow>> replay;
-    replay_ = &replay;
-    for (const QJsonValue& v : app.msg_log.value(nick)) {
-        const QJsonObject e = v.toObject();
-        add(str(e, "text"), truthy(e, "mine"), e.value("at"), false);
-    }
-    replay_ = nullptr;
-    body_->set_rows(std::move(replay));
-    body_->to_bottom();
-
-    show();
-    QPointer<Entry> in(input_);
-    after(this, 80, [in] {
-        if (in) in->setFocus();
+    replay_and_show([this, &app, &nick] {
+        for (const QJsonValue& v : app.msg_log.value(nick)) {
+            const QJsonObject e = v.toObject();
+            add(str(e, "text"), truthy(e, "mine"), e.value("at"), false);
+        }
     });
 }
 
@@ -115,15 +80,6 @@ void MessageWindow::add(const QString& text, bool mine, const QJsonValue& at, bo
 
 void MessageWindow::system(const QString& text) {
     show_row(std::make_unique<NoticeRow>(text, 320));
-}
-
-void MessageWindow::show_row(std::unique_ptr<ViewRow> row) {
-    if (replay_) {
-        replay_->push_back(std::move(row));
-        return;
-    }
-    body_->append(std::move(row));
-    body_->to_bottom();
 }
 
 void MessageWindow::closeEvent(QCloseEvent* e) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/child_window.h"
+#include "community/talk_window.h"
 
 namespace dorzan {
 
@@ -16,7 +16,7 @@ class ViewRow;
 class Btn;
 class Entry;
 
-class MessageWindow : public ChildWindow {
+class MessageWindow : public TalkWindow {
     Q_OBJECT
   public:
     MessageWindow(App& app, const QString& nick);
@@ -29,8 +29,6 @@ class MessageWindow : public ChildWindow {
     void system(const QString& text);
 
     const QString& nick() const { return nick_; }
-    Entry* input() const { return input_; }
-    ChatView* body() const { return body_; }
     Btn* invite_btn() const { return invite_; }
 
   protected:
@@ -39,11 +37,6 @@ class MessageWindow : public ChildWindow {
   private:
     App& app_;
     QString nick_;
-    Entry* input_ = nullptr;
-    ChatView* body_ = nullptr;
-    // While a log is replayed: the rows gathered, shown at once at the end.
-    std::vector<std::unique_ptr<ViewRow>>* replay_ = nullptr;
-    void show_row(std::unique_ptr<ViewRow> row);
     Btn* invite_ = nullptr;
 };
 

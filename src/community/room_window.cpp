@@ -21,17 +21,8 @@
 
 namespace dorzan {
 
-namespace {
-QFrame* hline(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    set_bg(line, LINE);
-    return line;
-}
-}  // namespace
-
 RoomWindow::RoomWindow(App& app, const QString& rid)
-    : ChildWindow(&app.kit(), room_title(app, rid) + QStringLiteral(" · 메시지"), 400, 500),
+    : TalkWindow(&app.kit(), room_title(app, rid) + QStringLiteral(" · 메시지"), 400, 500),
       app_(app),
       rid_(rid) {
     setObjectName(QStringLiteral("room_window"));
@@ -72,37 +63,11 @@ RoomWindow::RoomWindow(App& app, const QString& rid)
                        false, 8, 0, 24, TOPBAR),
                    0, Qt::AlignTop);
     col->addWidget(head);
-    col->addWidget(hline(this));
-
-    body_ = new ChatView(this, MAIN_BG);
-    col->addWidget(body_, 1);
-
-    col->addWidget(hline(this));
-    auto* foot = new QWidget(this);
-    set_bg(foot, TOPBAR);
-    auto* fl = new QHBoxLayout(foot);
-    fl->setContentsMargins(12, 10, 8, 10);
-    fl->setSpacing(6);
-    input_ = entry(foot, {}, 0);
-    input_->setObjectName(QStringLiteral("room_input"));
-    connect(input_, &QLineEdit::returnPressed, this, &RoomWindow::send);
-    fl->addWidget(input_, 1);
-    fl->addWidget(new Btn(
-        foot, QStringLiteral("보내기"), [this] { send(); }, true, 9, 0, 28, TOPBAR));
-    col->addWidget(foot);
+    add_talk(col, QStringLiteral("room_input"), [this] { send(); });
 
     refresh();
-    std::vector<std::unique_ptr<ViewRow>> replay;
-    replay_ = &replay;
-    for (const QJsonValue& v : app.room_log.value(rid)) put(v.toObject(), false);
-    replay_ = nullptr;
-    body_->set_rows(std::move(replay));
-    body_->to_bottom();
-
-    show();
-    QPointer<Entry> in(input_);
-    after(this, 80, [in] {
-        if (in) in->setFocus();
+    replay_and_show([this, &app, &rid] {
+        for (const QJsonValue& v : app.room_log.value(rid)) put(v.toObject(), false);
     });
 }
 
@@ -151,15 +116,6 @@ void RoomWindow::put(const QJsonObject& entry, bool keep) {
     const bool mine = app_.is_me(who);
     show_row(std::make_unique<BubbleRow>(text, mine, clock(str(entry, "at")),
                                          mine ? QString() : show_nick(who), 240, 2));
-}
-
-void RoomWindow::show_row(std::unique_ptr<ViewRow> row) {
-    if (replay_) {
-        replay_->push_back(std::move(row));
-        return;
-    }
-    body_->append(std::move(row));
-    body_->to_bottom();
 }
 
 void RoomWindow::send() {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/child_window.h"
+#include "community/talk_window.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -19,7 +19,7 @@ class ViewRow;
 class Btn;
 class Entry;
 
-class RoomWindow : public ChildWindow {
+class RoomWindow : public TalkWindow {
     Q_OBJECT
   public:
     RoomWindow(App& app, const QString& rid);
@@ -34,8 +34,6 @@ class RoomWindow : public ChildWindow {
 
     const QString& rid() const { return rid_; }
     bool alive() const { return alive_; }
-    Entry* input() const { return input_; }
-    ChatView* body() const { return body_; }
     QLabel* title_label() const { return title_; }
     QLabel* count_label() const { return count_; }
     QWidget* members_row() const { return members_; }
@@ -51,11 +49,6 @@ class RoomWindow : public ChildWindow {
     QLabel* title_ = nullptr;
     QLabel* count_ = nullptr;
     QWidget* members_ = nullptr;
-    Entry* input_ = nullptr;
-    ChatView* body_ = nullptr;
-    // While a log is replayed: the rows gathered, shown at once at the end.
-    std::vector<std::unique_ptr<ViewRow>>* replay_ = nullptr;
-    void show_row(std::unique_ptr<ViewRow> row);
     Btn* invite_ = nullptr;
 };
 

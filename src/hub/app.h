@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "chatlink/overlay_state.h"
 #include "chatlink/relay_state.h"
 #include "community/ask_state.h"
 #include "community/cal_state.h"

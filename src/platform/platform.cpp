@@ -10,6 +10,30 @@
 
 namespace dorzan {
 
+bool HotkeyWake::arm(std::function<void()> wake) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (stopped_) return false;
+    wake_ = std::move(wake);
+    return true;
+}
+
+void HotkeyWake::disarm() {
+    std::lock_guard<std::mutex> lock(m_);
+    wake_ = nullptr;
+}
+
+void HotkeyWake::stop() {
+    std::lock_guard<std::mutex> lock(m_);
+    if (stopped_) return;
+    stopped_ = true;
+    if (wake_) wake_();
+}
+
+bool HotkeyWake::stopped() {
+    std::lock_guard<std::mutex> lock(m_);
+    return stopped_;
+}
+
 namespace {
 // Neutral answers where no layer of our own serves the system.
 class NullPlatform : public Platform {

@@ -5,8 +5,11 @@
 #include <QString>
 #include <QVector>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -31,6 +34,21 @@ struct WorkArea {
 struct Capture {
     int width = 0, height = 0;
     QByteArray bgra;
+};
+
+// How another thread ends a hotkey loop: the loop arms its own wake-up, stop() runs it once.
+class HotkeyWake {
+  public:
+    // False when stop() came first: the loop ends at once.
+    bool arm(std::function<void()> wake);
+    void disarm();  // before the loop frees what its wake-up touches
+    void stop();    // any thread
+    bool stopped();
+
+  private:
+    std::mutex m_;
+    std::function<void()> wake_;
+    bool stopped_ = false;
 };
 
 class Platform {
@@ -62,6 +80,37 @@ class Platform {
     // Hands a link to the system opener as text (QUrl refuses some schemes); false on failure.
     virtual bool open_link(const QString& link) = 0;
     virtual bool no_activate_window(QWidget* w) = 0;  // shows without taking the focus
+
+    // The game overlay's calls; the defaults are the answers of a system without them.
+    // Mouse passes through the shown window (on) or reaches it again (off), without re-showing it.
+    virtual void click_through(QWidget* w, bool on) {
+        (void)w;
+        (void)on;
+    }
+    // A top-level window's title; empty when unknown.
+    virtual QString window_title(std::uintptr_t handle) {
+        (void)handle;
+        return {};
+    }
+    // A window's outer top-left corner on the screen as the system has it; nothing when unknown.
+    virtual std::optional<std::pair<int, int>> window_origin(QWidget* w) {
+        (void)w;
+        return std::nullopt;
+    }
+    // Premultiplied BGRA pixels (w * h * 4, rows from the top) as the whole content of a layered
+    // window with its corner at (x, y); false with the failure's text.
+    virtual bool push_layered(std::uintptr_t handle, const unsigned char* bgra, int w, int h, int x, int y,
+                              QString* error) {
+        (void)handle, (void)bgra, (void)w, (void)h, (void)x, (void)y;
+        if (error) *error = QStringLiteral("layered windows missing");
+        return false;
+    }
+    // The hotkey thread's body: holds Ctrl+Shift+G and calls note("hot") per press until wake.stop();
+    // note("fail") when the key cannot be had; ends at once, without a note, where there is no hotkey.
+    virtual void hotkey_loop(const std::function<void(const char*)>& note, HotkeyWake& wake) {
+        (void)note;
+        (void)wake;
+    }
 };
 
 Platform& platform();

@@ -110,5 +110,34 @@ bool Win32Platform::no_activate_window(QWidget* w) {
     return true;
 }
 
+void Win32Platform::click_through(QWidget* w, bool on) {
+    win32::click_through(hwnd(w), on);
+}
+
+QString Win32Platform::window_title(std::uintptr_t handle) {
+    const std::wstring t = win32::window_title(handle);
+    return QString::fromWCharArray(t.data(), static_cast<qsizetype>(t.size()));
+}
+
+std::optional<std::pair<int, int>> Win32Platform::window_origin(QWidget* w) {
+    int x = 0, y = 0;
+    if (!win32::window_origin(hwnd(w), x, y)) return std::nullopt;
+    return std::make_pair(x, y);
+}
+
+bool Win32Platform::push_layered(std::uintptr_t handle, const unsigned char* bgra, int w, int h, int x, int y,
+                                 QString* error) {
+    static win32::OvlLayer layer;
+    std::wstring err;
+    const bool ok = layer.push(handle, bgra, w, h, x, y, &err);
+    if (!ok && error) *error = QString::fromWCharArray(err.data(), static_cast<qsizetype>(err.size()));
+    return ok;
+}
+
+void Win32Platform::hotkey_loop(const std::function<void(const char*)>& note, HotkeyWake& wake) {
+    win32::hotkey_loop(note, [&wake](std::function<void()> fn) { return wake.arm(std::move(fn)); });
+    wake.disarm();
+}
+
 }  // namespace dorzan
 #endif

@@ -23,6 +23,12 @@ class Win32Platform : public Platform {
     void play_wav_async(const QString& path) override;
     bool open_link(const QString& link) override;
     bool no_activate_window(QWidget* w) override;
+    void click_through(QWidget* w, bool on) override;
+    QString window_title(std::uintptr_t handle) override;
+    std::optional<std::pair<int, int>> window_origin(QWidget* w) override;
+    bool push_layered(std::uintptr_t handle, const unsigned char* bgra, int w, int h, int x, int y,
+                      QString* error) override;
+    void hotkey_loop(const std::function<void(const char*)>& note, HotkeyWake& wake) override;
 };
 
 }  // namespace dorzan

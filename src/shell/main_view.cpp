@@ -20,13 +20,6 @@ namespace dorzan {
 
 namespace {
 
-QFrame* hline(QWidget* parent) {
-    auto* f = new QFrame(parent);
-    f->setFixedHeight(1);
-    set_bg(f, LINE);
-    return f;
-}
-
 void set_fg(QLabel* l, const QString& colour) {
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, QColor(colour));

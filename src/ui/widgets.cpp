@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFrame>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -16,6 +17,13 @@ void set_bg(QWidget* w, const QString& colour) {
     pal.setColor(QPalette::Window, QColor(colour));
     w->setPalette(pal);
     w->setAutoFillBackground(true);
+}
+
+QFrame* hline(QWidget* parent, const QString& colour) {
+    auto* f = new QFrame(parent);
+    f->setFixedHeight(1);
+    set_bg(f, colour);
+    return f;
 }
 
 QString bg_of(const QWidget* w) {

@@ -13,12 +13,15 @@
 #include "ui/shapes.h"
 #include "ui/theme.h"
 
+class QFrame;
 class QMouseEvent;
 
 namespace dorzan {
 
 // Gives w an opaque background of that colour.
 void set_bg(QWidget* w, const QString& colour);
+// A one-pixel rule across a column.
+QFrame* hline(QWidget* parent, const QString& colour = LINE);
 // The background w shows: its own when set, else the nearest ancestor's, else MAIN_BG.
 QString bg_of(const QWidget* w);
 

@@ -29,6 +29,20 @@ using namespace dorzan::peer;
 
 namespace {
 
+// Keeps every notice: the demo's own pushes (a season notice a few seconds after the greeting) may
+// replace one within the same poll pass, before a test looks at the notice line.
+class NoticeLog : public MainShell {
+  public:
+    NoticeLog(App& app, QStringList& log) : MainShell(app), log_(log) {}
+    void main_notice(const QString& text, bool ok) override {
+        log_ << text;
+        MainShell::main_notice(text, ok);
+    }
+
+  private:
+    QStringList& log_;
+};
+
 class StandIn : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -52,7 +66,7 @@ class StandIn : public ::testing::Test {
         o.poll_gap = 5;
         o.begin_delay = 5;
         o.greet_main_delay = 30;
-        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
+        app = std::make_unique<App>(o, [this](App& a) { return std::make_unique<NoticeLog>(a, notices); });
         ASSERT_TRUE(test::wait_until([&] { return main_view(*app) != nullptr; }, 15000));
         mv = main_view(*app);
     }
@@ -65,6 +79,7 @@ class StandIn : public ::testing::Test {
     int frames_of(const QString& kind) const { return int(peer.of_kind(kind).size()); }
 
     QTemporaryDir data;
+    QStringList notices;
     Peer peer;
     DemoCtx ctx;
     std::unique_ptr<App> app;
@@ -73,12 +88,13 @@ class StandIn : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(StandIn, DISABLED_AcceptingARequestShowsTheNewFriend) {
+TEST_F(StandIn, AcceptingARequestShowsTheNewFriend) {
     show_page(*app, "friends");
     ASSERT_TRUE(test::wait_until([&] { return app->friends.incoming.size() == 2; }, 10000));
     const int asked = frames_of("friends");
     act(*app, "friend_accept", "HP노을");
-    ASSERT_TRUE(test::wait_until([&] { return mv->notice_text() == "노을님과 친구가 되었습니다."; }, 10000));
+    ASSERT_TRUE(test::wait_until([&] { return notices.contains("노을님과 친구가 되었습니다."); }, 10000))
+        << notices.join(" / ").toStdString();
     ASSERT_TRUE(test::wait_until([&] { return friend_names(*app).contains("HP노을"); }, 10000));
     EXPECT_GT(frames_of("friends"), asked);
     QStringList shown;

@@ -2,8 +2,8 @@
 // window titled as the game whose guild chat fills with kit lines, with a boss fight of about
 // 125 s to a clear playing above it, for the workers to read. The chat is drawn as 나눔고딕, 100 %,
 // size 16 in the colour #1ec636, and types the stand-in's link phrase now and then, so the relay
-// links once those four settings are picked in the guild page's relay tab. It sits right of the
-// overlay's default place: the screen grab sees any window above the game.
+// links once those four settings are picked in the guild page's relay tab. Its lines stand above
+// the overlay's default place: the screen grab sees any window above the game.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,25 +13,13 @@
 #include <random>
 
 #include "../chatlink/chat_kit.h"
-#include "../fights/bar_scene.h"
+#include "../fights/bar_kit.h"
 #include "support/game_window.h"
-
-namespace {
-// The fight's health at t seconds into its loop: 3 s full, 120 s down to 0, 12 s empty, 10 s gone.
-std::optional<double> fight_hp(double t) {
-    const double at = std::fmod(t, 145.0);
-    if (at < 3) return 100.0;
-    if (at < 123) return std::max(0.0, 100.0 - (at - 3) / 120.0 * 100.0);
-    if (at < 135) return 0.0;
-    return std::nullopt;
-}
-}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString font = QDir(QCoreApplication::applicationDirPath()).filePath("NanumGothicBold.ttf");
-    const auto names = dorzan::load_names();
-    dorzan::test::GameWindow game({1280, 720});
+    dorzan::test::GameWindow game({1600, 900});
     game.show();
     game.move_client({40, 40});
     std::mt19937 rng(5);
@@ -54,18 +42,16 @@ int main(int argc, char** argv) {
         lines.push_back(l);
         if (lines.size() > 7) lines.pop_front();
         std::vector<kit::KitLine> shown(lines.begin(), lines.end());
-        kit::make_frame(look, shown, 1280, 720, 420).frame.convertTo(chat, CV_8UC3);
+        kit::make_frame(look, shown, 1600, 900, 24, 320).frame.convertTo(chat, CV_8UC3);
     };
     new_line();
     QElapsedTimer clock;
     clock.start();
     auto paint = [&] {
-        cv::Mat f = chat.clone();
-        if (const auto hp = fight_hp(clock.elapsed() / 1000.0)) {
-            const int w = 600, h = 40, x = (1280 - w) / 2, y = 430;
-            fightkit::paint_bar(f, x, y, w, h, *hp);
-            fightkit::paint_name(f, x, y, w, h, names[5]);
-        }
+        // The kit's fight beside the chat: at 1600 × 900 its bar starts right of the chat panel.
+        cv::Mat f = barkit::render(barkit::kit_fight_spec(clock.elapsed() / 1000.0, 1600, 900)).rgb;
+        const cv::Rect panel(0, 0, 548, chat.rows);
+        chat(panel).copyTo(f(panel));
         game.show_frame(f);
     };
     QTimer lines_timer, frame_timer;

@@ -2,8 +2,11 @@
 // painted, reads back owners and toast styles. Qt-free; prints one fact a line for the host test.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/toast_win32.h"
@@ -124,6 +127,67 @@ int main() {
                 (after & WS_EX_TOOLWINDOW) ? 1 : 0, (after & WS_EX_TOPMOST) ? 1 : 0);
     no_activate(reinterpret_cast<std::uintptr_t>(side));
     std::printf("no-activate %d\n", (GetWindowLongPtrW(side, GWL_EXSTYLE) & WS_EX_NOACTIVATE) ? 1 : 0);
+
+    // The overlay's calls: styles, a layered push read back by a grab, a refused push, the hotkey.
+    HWND ovl = CreateWindowExW(WS_EX_TOPMOST, L"dorzan_run", L"ovl", WS_POPUP, 700, 600, 40, 20, nullptr,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+    click_through(reinterpret_cast<std::uintptr_t>(ovl), true);
+    LONG_PTR oex = GetWindowLongPtrW(ovl, GWL_EXSTYLE);
+    std::printf("ovl-style %d %d %d %d\n", (oex & WS_EX_LAYERED) ? 1 : 0, (oex & WS_EX_TRANSPARENT) ? 1 : 0,
+                (oex & WS_EX_TOOLWINDOW) ? 1 : 0, (oex & WS_EX_NOACTIVATE) ? 1 : 0);
+    click_through(reinterpret_cast<std::uintptr_t>(ovl), false);
+    oex = GetWindowLongPtrW(ovl, GWL_EXSTYLE);
+    std::printf("ovl-style-off %d %d\n", (oex & WS_EX_LAYERED) ? 1 : 0, (oex & WS_EX_TRANSPARENT) ? 1 : 0);
+    ShowWindow(ovl, SW_SHOWNOACTIVATE);
+    int ox = 0, oy = 0;
+    const bool placed =
+        window_origin(reinterpret_cast<std::uintptr_t>(ovl), ox, oy);  // before its first push
+    std::printf("ovl-origin %d %d %d\n", placed ? 1 : 0, ox, oy);
+    std::vector<unsigned char> pic(40 * 20 * 4);
+    for (size_t i = 0; i < pic.size(); i += 4)
+        pic[i] = 30, pic[i + 1] = 200, pic[i + 2] = 10, pic[i + 3] = 255;
+    OvlLayer layer;
+    std::wstring perr;
+    const bool pushed =
+        layer.push(reinterpret_cast<std::uintptr_t>(ovl), pic.data(), 40, 20, 700, 600, &perr);
+    pump(500);
+    std::vector<unsigned char> seen(4);
+    const bool grabbed = grab(710, 605, 1, 1, seen.data());
+    std::printf("ovl-push %d %d %d %d %d\n", pushed ? 1 : 0, grabbed ? 1 : 0, seen[0], seen[1], seen[2]);
+    perr.clear();
+    const bool refused = !layer.push(reinterpret_cast<std::uintptr_t>(side), pic.data(), 40, 20, 0, 0, &perr);
+    std::printf("ovl-push-bad %d %d\n", refused ? 1 : 0, perr.rfind(L"UpdateLayeredWindow", 0) == 0 ? 1 : 0);
+    std::printf("ovl-title %s\n", hex_utf8(window_title(reinterpret_cast<std::uintptr_t>(game))).c_str());
+
+    // Two loops: the first holds the key, the second is told "fail"; WM_QUIT ends the first.
+    std::mutex m;
+    std::vector<std::string> notes;
+    std::function<void()> wake;
+    auto loop = [&](int who) {
+        hotkey_loop(
+            [&](const char* n) {
+                std::lock_guard<std::mutex> l(m);
+                notes.push_back(std::to_string(who) + n);
+            },
+            [&](std::function<void()> w) {
+                std::lock_guard<std::mutex> l(m);
+                if (who == 1) wake = std::move(w);
+                return true;
+            });
+    };
+    std::thread first(loop, 1);
+    pump(500);
+    std::thread second(loop, 2);
+    second.join();
+    {
+        std::lock_guard<std::mutex> l(m);
+        if (wake) wake();
+    }
+    first.join();
+    std::string all;
+    for (const auto& n : notes) all += (all.empty() ? "" : ",") + n;
+    std::printf("hotkey %s\n", all.empty() ? "-" : all.c_str());
+    DestroyWindow(ovl);
 
     ShowWindow(game, SW_MINIMIZE);
     pump(800);

@@ -94,4 +94,12 @@ TEST(Win32UnderWine, WindowsGrabOwnerAndToastStyles) {
     EXPECT_EQ(r.facts.value("toast-style"), QStringList({"1", "1"}));
     EXPECT_EQ(r.facts.value("toast-click"), QStringList({"1", "0", "1", "1"}));
     EXPECT_EQ(r.facts.value("no-activate"), QStringList({"1"}));
+    EXPECT_EQ(r.facts.value("ovl-style"), QStringList({"1", "1", "1", "1"}));
+    EXPECT_EQ(r.facts.value("ovl-style-off"), QStringList({"1", "0"}));
+    EXPECT_EQ(r.facts.value("ovl-push"), QStringList({"1", "1", "30", "200", "10"}));  // BGRA read back
+    EXPECT_EQ(r.facts.value("ovl-origin"), QStringList({"1", "700", "600"}));
+    EXPECT_EQ(r.facts.value("ovl-push-bad"), QStringList({"1", "1"}));  // not a layered window
+    EXPECT_EQ(QString::fromUtf8(QByteArray::fromHex(r.facts.value("ovl-title").value(0).toLatin1())),
+              "케르노아");
+    EXPECT_EQ(r.facts.value("hotkey"), QStringList({"2fail"}));  // the holder ends quietly on WM_QUIT
 }

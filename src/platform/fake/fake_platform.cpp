@@ -58,6 +58,25 @@ bool FakePlatform::no_activate_window(QWidget*) {
     return true;
 }
 
+void FakePlatform::click_through(QWidget* w, bool on) {
+    calls << QStringLiteral("click_through:%1:%2").arg(w ? w->objectName() : QString()).arg(on ? 1 : 0);
+}
+
+bool FakePlatform::push_layered(std::uintptr_t, const unsigned char*, int w, int h, int x, int y,
+                                QString* error) {
+    if (push_fails) {
+        if (error) *error = QStringLiteral("UpdateLayeredWindow 5");
+        return false;
+    }
+    pushes << QStringLiteral("%1x%2@%3,%4").arg(w).arg(h).arg(x).arg(y);
+    return true;
+}
+
+// Runs on the overlay's hotkey thread: touches nothing but its own flag.
+void FakePlatform::hotkey_loop(const std::function<void(const char*)>& note, HotkeyWake&) {
+    if (hotkey_fails) note("fail");
+}
+
 FakePlatformScope::FakePlatformScope() {
     auto p = std::make_unique<FakePlatform>();
     fake_ = p.get();

@@ -11,6 +11,7 @@
 #include <shellapi.h>
 #include <windows.h>
 
+#include <cstring>
 #include <cwchar>
 
 namespace dorzan::win32 {
@@ -249,6 +250,100 @@ bool append_bytes(const wchar_t* path, const char* data, unsigned long size) {
     const BOOL ok = WriteFile(f, data, size, &written, nullptr);
     CloseHandle(f);
     return ok && written == size;
+}
+
+void click_through(std::uintptr_t hwnd, bool on) {
+    HWND h = as_hwnd(hwnd);
+    if (!h) return;
+    LONG_PTR ex = GetWindowLongPtrW(h, GWL_EXSTYLE);
+    ex |= WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+    if (on)
+        ex |= WS_EX_TRANSPARENT;
+    else
+        ex &= ~static_cast<LONG_PTR>(WS_EX_TRANSPARENT);
+    SetWindowLongPtrW(h, GWL_EXSTYLE, ex);
+}
+
+std::wstring window_title(std::uintptr_t hwnd) {
+    HWND h = as_hwnd(hwnd);
+    if (!h) return {};
+    const int len = GetWindowTextLengthW(h);
+    if (len <= 0) return {};
+    std::vector<wchar_t> buf(static_cast<size_t>(len) + 1);
+    const int got = GetWindowTextW(h, buf.data(), len + 1);
+    return std::wstring(buf.data(), got > 0 ? static_cast<size_t>(got) : 0);
+}
+
+bool window_origin(std::uintptr_t hwnd, int& x, int& y) {
+    RECT r{};
+    if (!hwnd || !GetWindowRect(as_hwnd(hwnd), &r)) return false;
+    x = r.left;
+    y = r.top;
+    return true;
+}
+
+bool OvlLayer::push(std::uintptr_t hwnd, const unsigned char* bgra, int w, int h, int x, int y,
+                    std::wstring* error) {
+    if (w <= 0 || h <= 0 || !bgra) {
+        if (error) *error = L"empty picture";
+        return false;
+    }
+    HDC screen = GetDC(nullptr);
+    if (!screen) {
+        if (error) *error = L"GetDC";
+        return false;
+    }
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;  // rows from the top
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bmp = mem ? CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    bool ok = false;
+    if (!bmp || !bits) {
+        if (error) *error = L"CreateDIBSection";
+    } else {
+        std::memcpy(bits, bgra, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        HGDIOBJ old = SelectObject(mem, bmp);
+        POINT dst{x, y}, src{0, 0};
+        SIZE size{w, h};
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        ok = UpdateLayeredWindow(as_hwnd(hwnd), screen, &dst, &size, mem, &src, 0, &blend, ULW_ALPHA) != 0;
+        const DWORD code = ok ? 0 : GetLastError();
+        SelectObject(mem, old);
+        if (!ok && error)
+            *error = L"UpdateLayeredWindow" + (code ? L" " + std::to_wstring(code) : std::wstring());
+    }
+    if (bmp) DeleteObject(bmp);
+    if (mem) DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return ok;
+}
+
+void hotkey_loop(const std::function<void(const char*)>& note,
+                 const std::function<bool(std::function<void()>)>& arm) {
+    MSG m;
+    PeekMessageW(&m, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes this thread's queue
+    const DWORD tid = GetCurrentThreadId();
+    if (!arm([tid] { PostThreadMessageW(tid, WM_QUIT, 0, 0); })) return;
+    constexpr int HOTKEY_ID = 0xB0D;
+    if (!RegisterHotKey(nullptr, HOTKEY_ID, MOD_CONTROL | MOD_SHIFT | 0x4000 /* MOD_NOREPEAT */, 0x47)) {
+        note("fail");
+        return;
+    }
+    for (;;) {
+        const BOOL r = GetMessageW(&m, nullptr, 0, 0);
+        if (r == 0) break;  // WM_QUIT
+        if (r == -1) {
+            note("fail");
+            break;
+        }
+        if (m.message == WM_HOTKEY) note("hot");
+    }
 }
 
 }  // namespace dorzan::win32

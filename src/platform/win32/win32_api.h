@@ -2,6 +2,7 @@
 // The real Windows calls, free of Qt so that the cross compiler checks them on every test run.
 // Handles travel as integers; texts as UTF-16 (wchar_t on Windows).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,25 @@ void set_hidden_attribute(const wchar_t* path);
 bool play_wav_async(const wchar_t* path);
 bool shell_open(const wchar_t* link);
 void no_activate(std::uintptr_t hwnd);
+// The game overlay's calls.
+// Layered, tool and no-activate styles; WS_EX_TRANSPARENT with `on` (the mouse passes through).
+void click_through(std::uintptr_t hwnd, bool on);
+std::wstring window_title(std::uintptr_t hwnd);
+bool window_origin(std::uintptr_t hwnd, int& x, int& y);  // GetWindowRect's left and top
+
+// Puts premultiplied BGRA pixels on a layered window with UpdateLayeredWindow; every handle it
+// makes is released, also on failure.
+class OvlLayer {
+  public:
+    bool push(std::uintptr_t hwnd, const unsigned char* bgra, int w, int h, int x, int y,
+              std::wstring* error);
+};
+
+// RegisterHotKey (Ctrl+Shift+G, no repeat) and a GetMessageW loop on the calling thread. `arm`
+// receives the loop's wake-up (WM_QUIT to this thread) and answers false when stopping came first.
+void hotkey_loop(const std::function<void(const char*)>& note,
+                 const std::function<bool(std::function<void()>)>& arm);
+
 // Appends bytes with one write to a file opened for appending only, so concurrent writers never mix.
 bool append_bytes(const wchar_t* path, const char* data, unsigned long size);
 

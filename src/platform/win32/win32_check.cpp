@@ -21,5 +21,12 @@ int main(int argc, char**) {
     shell_open(L"x");
     no_activate(1);
     append_bytes(L"x", "x", 1);
+    click_through(1, true);
+    window_title(1);
+    int x = 0, y = 0;
+    window_origin(1, x, y);
+    OvlLayer layer;
+    layer.push(1, px.data(), 1, 1, 0, 0, &err);
+    hotkey_loop([](const char*) {}, [](std::function<void()>) { return false; });
     return 0;
 }

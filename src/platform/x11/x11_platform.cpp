@@ -1,7 +1,10 @@
 #include "platform/x11/x11_platform.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -10,6 +13,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -17,10 +21,13 @@
 
 // Xlib last: its macros (None, Bool, Status...) clash with Qt names.
 // clang-format off
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/shape.h>
 // clang-format on
 
 namespace dorzan {
@@ -122,7 +129,7 @@ bool get_prop(const Dpy& x, Window w, Atom prop, Atom type, Prop& out) {
     return true;
 }
 
-QString window_title(const Dpy& x, Window w) {
+QString window_title_of(const Dpy& x, Window w) {
     Prop p;
     if (get_prop(x, w, x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING"), p) && !p.bytes.empty())
         return QString::fromUtf8(reinterpret_cast<const char*>(p.bytes.data()),
@@ -234,7 +241,7 @@ std::optional<QVector<WindowRecord>> X11Platform::list_windows() {
         }
         r.visible = attr.map_state == IsViewable;
         r.iconic = wm_state(x, w) == IconicState || net_hidden(x, w);
-        r.title = window_title(x, w);
+        r.title = window_title_of(x, w);
         int sx = 0, sy = 0;
         Window child = 0;
         x_error = false;
@@ -510,6 +517,106 @@ bool X11Platform::no_activate_window(QWidget* w) {
     w->setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
     if (shown) w->show();
     return true;
+}
+
+void X11Platform::click_through(QWidget* w, bool on) {
+    if (!w || !is_xcb()) return;
+    const Window id = xid_of(w);
+    Dpy x;
+    if (!x || !id) return;
+    int ev = 0, err = 0;
+    if (!XShapeQueryExtension(x.d, &ev, &err)) return;
+    x_error = false;
+    if (on)
+        XShapeCombineRectangles(x.d, id, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    else
+        XShapeCombineMask(x.d, id, ShapeInput, 0, 0, 0, ShapeSet);  // no mask: the whole window again
+    XSync(x.d, False);
+}
+
+QString X11Platform::window_title(std::uintptr_t handle) {
+    if (!handle) return {};
+    Dpy x;
+    if (!x) return {};
+    return window_title_of(x, static_cast<Window>(handle));
+}
+
+std::optional<std::pair<int, int>> X11Platform::window_origin(QWidget* w) {
+    if (!w || !is_xcb()) return std::nullopt;
+    const Window id = xid_of(w);
+    Dpy x;
+    if (!x || !id) return std::nullopt;
+    int sx = 0, sy = 0;
+    Window child = 0;
+    x_error = false;
+    if (!XTranslateCoordinates(x.d, id, DefaultRootWindow(x.d), 0, 0, &sx, &sy, &child) || x_error)
+        return std::nullopt;
+    return std::make_pair(sx, sy);
+}
+
+void X11Platform::hotkey_loop(const std::function<void(const char*)>& note, HotkeyWake& wake) {
+    Display* d = display();  // this thread's own connection
+    if (!d) return;
+    const Window root = DefaultRootWindow(d);
+    const KeyCode key = XKeysymToKeycode(d, XK_g);
+    if (!key) {
+        note("fail");
+        return;
+    }
+    // Caps Lock and Num Lock are modifiers to X: the same key is grabbed with each of them.
+    const unsigned int base = ControlMask | ShiftMask;
+    const unsigned int extra[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+    x_error = false;
+    for (unsigned int m : extra) XGrabKey(d, key, base | m, root, False, GrabModeAsync, GrabModeAsync);
+    XSync(d, False);
+    if (x_error) {  // BadAccess: another client holds the key
+        for (unsigned int m : extra) XUngrabKey(d, key, base | m, root);
+        XSync(d, False);
+        note("fail");
+        return;
+    }
+    Bool detectable = False;
+    XkbSetDetectableAutoRepeat(d, True, &detectable);
+    int fds[2];
+    if (pipe(fds) != 0) {
+        note("fail");
+        return;
+    }
+    fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    const int wake_fd = fds[1];
+    if (wake.arm([wake_fd] {
+            const char c = 'x';
+            [[maybe_unused]] const auto n = write(wake_fd, &c, 1);
+        })) {
+        bool down = false;
+        for (bool run = true; run;) {
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type == KeyPress && e.xkey.keycode == key) {
+                    if (!down) note("hot");  // held keys repeat as presses: one note per press
+                    down = true;
+                } else if (e.type == KeyRelease && e.xkey.keycode == key) {
+                    down = false;
+                }
+            }
+            pollfd p[2] = {{ConnectionNumber(d), POLLIN, 0}, {fds[0], POLLIN, 0}};
+            if (poll(p, 2, -1) < 0 && errno != EINTR) {
+                note("fail");
+                break;
+            }
+            if (p[1].revents) run = false;
+            if (p[0].revents & (POLLERR | POLLHUP)) {
+                note("fail");
+                break;
+            }
+        }
+        wake.disarm();
+    }
+    for (unsigned int m : extra) XUngrabKey(d, key, base | m, root);
+    XSync(d, False);
+    close(fds[0]);
+    close(fds[1]);
 }
 
 }  // namespace dorzan

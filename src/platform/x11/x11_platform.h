@@ -29,6 +29,12 @@ class X11Platform : public Platform {
     void play_wav_async(const QString& path) override;
     bool open_link(const QString& link) override;
     bool no_activate_window(QWidget* w) override;
+    // XShape: an empty input region lets the pointer through; the default region takes it again.
+    void click_through(QWidget* w, bool on) override;
+    QString window_title(std::uintptr_t handle) override;
+    std::optional<std::pair<int, int>> window_origin(QWidget* w) override;
+    // A passive grab of the key on the root, on the calling thread's own connection.
+    void hotkey_loop(const std::function<void(const char*)>& note, HotkeyWake& wake) override;
 };
 
 }  // namespace dorzan

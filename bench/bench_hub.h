@@ -1,0 +1,68 @@
+#pragma once
+// What the page benchmarks share: an offscreen hub signed in with the main window open, the
+// settling step between timed rounds, and the program's main.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "hub/app.h"
+#include "shell/main_shell.h"
+#include "shell/page_routing.h"
+#include "ui/anim.h"
+#include "ui/platform_services.h"
+
+namespace dorzan::bench {
+
+struct HubSetup {
+    QString version;
+    bool verified = false;
+};
+
+// Requests go nowhere; `LT하늘` is signed in.
+inline std::unique_ptr<App> main_hub(const HubSetup& s = {}) {
+    set_anim_instant(true);
+    AppOptions o;
+    o.autostart = false;
+    if (!s.version.isEmpty()) o.version = s.version;
+    o.send_hook = [](const QJsonObject&) { return true; };
+    auto app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
+    app->me.nick = app->me.main = "LT하늘";
+    app->me.verified = s.verified;
+    open_main(*app);
+    return app;
+}
+
+// A main hub whose files live in a folder of its own, removed after.
+struct DataHub {
+    QTemporaryDir data;
+    std::unique_ptr<App> app;
+    explicit DataHub(const HubSetup& s = {}) {
+        set_base_dir(data.path());
+        app = main_hub(s);
+    }
+};
+
+// Deferred deletes and posted events, so one round's leftovers do not land in the next.
+inline void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+inline int run(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace dorzan::bench
+
+#define DORZAN_BENCH_MAIN()                    \
+    int main(int argc, char** argv) {          \
+        return dorzan::bench::run(argc, argv); \
+    }

@@ -1,0 +1,30 @@
+#pragma once
+// The game overlay's state held by the hub: the overlay itself, made on first use, and its open
+// settings window.
+#include <QJsonObject>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+namespace dorzan {
+
+class GameChatOverlay;
+
+struct OverlayState {
+    OverlayState();
+    ~OverlayState();  // the overlay goes first: its hotkey thread is joined there
+    OverlayState(const OverlayState&) = delete;
+    OverlayState& operator=(const OverlayState&) = delete;
+
+    std::unique_ptr<GameChatOverlay> ovl;  // empty until first used
+    QPointer<QWidget> ovl_win;             // the open settings window
+
+    // The overlay, made (with its windows, timer and hotkey thread) on first use.
+    GameChatOverlay& overlay();
+    // Raises the open settings window, or opens one.
+    void overlay_open();
+    // Hands a guild chat event to the overlay; a failure there only writes a diagnostic line.
+    void ovl_take(const QJsonObject& ev);
+};
+
+}  // namespace dorzan
