@@ -16,7 +16,7 @@ struct CalState {
     QString cal_day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     QMap<QString, QJsonObject> cal_data;  // month -> its data
     QPointer<QWidget> cal_win;
-    std::optional<QJsonArray> gev;  // the guild events list
+    std::optional<QJsonObject> gev;  // the guild events answer: {list}
 };
 
 }  // namespace dorzan

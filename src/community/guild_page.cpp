@@ -246,7 +246,8 @@ QList<std::pair<QString, QString>> guild_tab_items(App& app) {
     if (guild_boss(app))
         items.append({QStringLiteral("asks"), QStringLiteral("가입 신청 %1").arg(list(g, "asks").size())});
     QString events = QStringLiteral("일정");
-    if (app.gev && !app.gev->isEmpty()) events += QStringLiteral(" %1").arg(app.gev->size());
+    if (const qsizetype n = app.gev ? list(*app.gev, "list").size() : 0; n > 0)
+        events += QStringLiteral(" %1").arg(n);
     items.append({QStringLiteral("events"), events});
     if (relay) items.append({QStringLiteral("relay"), QStringLiteral("게임 채팅")});
     items.append({QStringLiteral("ally"), QStringLiteral("동맹")});
