@@ -66,8 +66,10 @@ bool ask_main(App& app, const QString& title, const QString& text) {
 class AnchorRow : public QWidget {
   public:
     AnchorRow(QWidget* parent, int h) : QWidget(parent) { setFixedHeight(h); }
+    // y: the top of the button's body (a Btn's widget may be taller than its body).
     void anchor(QWidget* w, int right, int y) {
         w->adjustSize();
+        if (auto* b = qobject_cast<Btn*>(w)) y -= (w->height() - b->body_height()) / 2;
         pins_.append({w, right, y});
         place();
     }
@@ -274,7 +276,8 @@ void build_guild(App& app, QWidget* page) {
                            {{QStringLiteral("asks"), int(list(*app.guild, "asks").size())}});
     bar->setObjectName(QStringLiteral("guild_tabs"));
     app.guild_tab_prev = app.guild_tab;
-    bl->addWidget(bar, 1, Qt::AlignBottom);
+    bl->addWidget(bar, 0, Qt::AlignBottom);
+    bl->addStretch(1);
     if (app.guild_tab == QLatin1String("events") && guild_boss(app)) {
         Btn* add = new Btn(
             bar_row, QStringLiteral("+ 길드 일정 올리기"),

@@ -53,6 +53,8 @@ GuildDeleteWindow::GuildDeleteWindow(App& app)
     col->addWidget(left_label(this, QStringLiteral("확인을 위해 길드 이름을 적어 주세요"), SILVER, 9));
     entry_ = hint_entry(this, name_);
     entry_->setObjectName(QStringLiteral("delete_name"));
+    entry_->setMaximumWidth(QWIDGETSIZE_MAX);
+    entry_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(entry_, &QLineEdit::returnPressed, this, &GuildDeleteWindow::go);
     col->addWidget(entry_);
     col->addStretch(1);
@@ -107,6 +109,8 @@ GuildInviteWindow::GuildInviteWindow(App& app)
     col->addSpacing(4);
     search_ = hint_entry(this, QStringLiteral("닉네임으로 찾기"), [this] { typed(); });
     search_->setObjectName(QStringLiteral("ginvite_search"));
+    search_->setMaximumWidth(QWIDGETSIZE_MAX);
+    search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     col->addWidget(search_);
     col->addSpacing(4);
     auto* frame = new QFrame(this);

@@ -483,7 +483,7 @@ TEST_F(Guild, Shots) {
         app->on_event({{"ev", "who"}, {"tag", "ginvite"}, {"list", people}});
         w->mark("LT새싹", "sent");
         w->mark("LT여울", "no");
-        QApplication::processEvents();
+        dorzan::test::spin(300);
         w->grab().save(dir + "/guild_invite_" + theme + ".png");
         w->close();
         guild_delete_open(*app);

@@ -48,7 +48,8 @@ QJsonObject first(const QList<QJsonObject>& got, const QString& ev) {
 QStringList evs(const QList<QJsonObject>& got) {
     QStringList out;
     for (const QJsonObject& o : got)
-        if (o.value("ev") != "season_notice")
+        // Pushes that arrive on their own timers (season notices, live chat lines) are not answers.
+        if (!QStringList{"season_notice", "chat", "guild_chat"}.contains(o.value("ev").toString()))
             out << o.value("ev").toString() +
                        (o.value("ev") == "done" ? ":" + o.value("why").toString() : "");
     return out;
