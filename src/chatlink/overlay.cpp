@@ -326,7 +326,7 @@ void GameChatOverlay::tick() {
 QString GameChatOverlay::ovl_where() {
     try {
         QString out = QStringLiteral("자리 ");
-        if (box) out += QStringLiteral("%1,%2,%3,%4").arg(box->x).arg(box->y).arg(box->w).arg(box->h);
+        if (box) out += QStringLiteral("(%1, %2, %3, %4)").arg(box->x).arg(box->y).arg(box->w).arg(box->h);
         const std::pair<OvlWindow*, const char*> wins[] = {{bg.data(), "배경"}, {fg.data(), "글자"}};
         for (const auto& [w, word] : wins) {
             if (!w || !w->isVisible()) continue;
