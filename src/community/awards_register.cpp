@@ -1,11 +1,12 @@
 // Registers awards and the representative medal with the hub: router branches, steps, pages and slots.
+#include "community/awards.h"
 #include "hub/app.h"
 #include "hub/features.h"
 
 namespace dorzan {
 
 void register_awards(App& app) {
-    (void)app;
+    app.results.set(DoneRow::medal_pick, medal_pick_done);
 }
 
 }  // namespace dorzan

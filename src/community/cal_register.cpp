@@ -1,11 +1,18 @@
 // Registers the calendar and guild events with the hub: router branches, steps, pages and slots.
+#include "community/cal.h"
 #include "hub/app.h"
 #include "hub/features.h"
 
 namespace dorzan {
 
 void register_cal(App& app) {
-    (void)app;
+    app.pages.build(QStringLiteral("cal"), build_cal);
+    app.events.on(QStringLiteral("cal"), got_cal);
+    app.events.on(QStringLiteral("cal_changed"), got_cal_changed);
+    app.events.on(QStringLiteral("cal_remind"), got_cal_remind);
+    app.events.on(QStringLiteral("guild_ev"), got_guild_ev);
+    app.events.on(QStringLiteral("guild_ev_changed"), got_guild_ev_changed);
+    app.results.set(DoneRow::cal, cal_done);
 }
 
 }  // namespace dorzan

@@ -1,11 +1,20 @@
 // Registers Discord links with the hub: router branches, steps, pages and slots.
+#include "community/discord.h"
 #include "hub/app.h"
 #include "hub/features.h"
+#include "shell/page_routing.h"
 
 namespace dorzan {
 
 void register_discord(App& app) {
-    (void)app;
+    app.events.on(QStringLiteral("discord"), got_discord);
+    app.events.on(QStringLiteral("discord_url"), got_discord_url);
+    app.events.on(QStringLiteral("discord_fail"), got_discord_fail);
+    app.events.on(QStringLiteral("gdc_chans"), gdc_pick);
+    app.events.on(QStringLiteral("gdc_own_ready"), got_gdc_own_ready);
+    MainHooks& h = main_hooks();
+    h.discord_link = discord_link;
+    h.discord_unlink = discord_unlink;
 }
 
 }  // namespace dorzan

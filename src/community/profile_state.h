@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "community/profile_draft.h"
+
 namespace dorzan {
 
 struct ProfileState {
@@ -14,6 +16,7 @@ struct ProfileState {
     std::optional<QJsonObject> my_profile;
     bool home_edit = false;
     QPointer<QWidget> home_form;
+    ProfileDraft profile_draft;  // the form's state while the home card edits
 };
 
 }  // namespace dorzan

@@ -1,11 +1,38 @@
 // Registers profiles with the hub: router branches, steps, pages and slots.
+#include <QPointer>
+
+#include "community/profile_form.h"
+#include "community/profiles.h"
 #include "hub/app.h"
 #include "hub/features.h"
+#include "shell/home_page.h"
+#include "shell/page_routing.h"
+#include "ui/theme.h"
 
 namespace dorzan {
 
 void register_profiles(App& app) {
-    (void)app;
+    app.events.on(QStringLiteral("profile"), got_profile);
+    app.results.set(DoneRow::profile_set, profile_set_done);
+    app.hooks.profile_open = open_profile_window;
+
+    MainHooks& h = main_hooks();
+    h.profile_view = [](App& a, QWidget* card) {
+        if (!a.my_profile) return;
+        QPointer<App> ap(&a);
+        profile_view(a, card, *a.my_profile, T(HOME_CARD), [ap] {
+            if (ap) profile_edit_open(*ap);
+        });
+    };
+    h.profile_form = [](App& a, QWidget* card) -> QWidget* {
+        QPointer<App> ap(&a);
+        return new ProfileForm(
+            a, card, a.my_profile,
+            [ap] {
+                if (ap) home_edit_cancel(*ap);
+            },
+            T(HOME_CARD));
+    };
 }
 
 }  // namespace dorzan

@@ -1,11 +1,17 @@
-// Registers the fight recorder control with the hub: router branches, steps, pages and slots.
+// Registers the fight recorder control with the hub: the start slot, the quit steps and the
+// resending of fights that ended while the link was down.
+#include "fights/recorder.h"
 #include "hub/app.h"
 #include "hub/features.h"
+#include "shell/page_routing.h"
 
 namespace dorzan {
 
 void register_recorder(App& app) {
-    (void)app;
+    main_hooks().fight_start = fight_start;
+    app.hooks.on_quit(QuitStep::fight, fight_stop);
+    app.hooks.on_quit(QuitStep::pictures, fight_clean);
+    app.hooks.after_greet.push_back(fight_send_unsent);
 }
 
 }  // namespace dorzan

@@ -1,11 +1,16 @@
-// Registers the fight records page with the hub: router branches, steps, pages and slots.
+// Registers the fight records page with the hub: its builder, its events and its result row (the
+// page's entry request and its cleared live line come with the page table).
+#include "fights/records.h"
 #include "hub/app.h"
 #include "hub/features.h"
 
 namespace dorzan {
 
 void register_records(App& app) {
-    (void)app;
+    app.pages.build(QStringLiteral("fight"), build_fight);
+    app.events.on(QStringLiteral("fight_mine"), got_fight_mine);
+    app.events.on(QStringLiteral("fight_logged"), got_fight_logged);
+    app.results.set(DoneRow::fight_size, fight_size_result);
 }
 
 }  // namespace dorzan

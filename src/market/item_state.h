@@ -21,6 +21,7 @@ class Icons;
 
 struct ItemState {
     QMap<QString, QJsonObject> hist;    // display name or name | kind -> price history
+    QSet<QString> hist_asked;           // price keys asked and not answered yet
     QMap<QString, QJsonObject> social;  // listing key -> last `social` event
     QSet<QString> wish_keys;
     std::optional<QJsonArray> wish_data;

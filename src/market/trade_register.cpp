@@ -1,11 +1,25 @@
-// Registers the trade board with the hub: router branches, steps, pages and slots.
+// Registers the trade board with the hub: its page (redrawn in place around the query box), the
+// branches `trade`, `trade_changed` and `item_names`, and the results of its requests.
 #include "hub/app.h"
 #include "hub/features.h"
+#include "market/market_hooks.h"
+#include "market/trade_page.h"
+#include "market/trade_window.h"
+#include "shell/page_routing.h"
 
 namespace dorzan {
 
 void register_trade(App& app) {
-    (void)app;
+    app.pages.build(
+        "trade", [](App& a, QWidget* page) { build_trade(a, page); },
+        [](App& a, QWidget* page) { trade_redraw(a, page); });
+    app.events.on("trade", [](App& a, const QJsonObject& ev) { got_trade(a, ev); });
+    app.events.on("trade_changed", [](App& a, const QJsonObject& ev) { got_trade_changed(a, ev); });
+    app.events.on("item_names", [](App& a, const QJsonObject& ev) { got_item_names(a, ev); });
+    app.results.set(DoneRow::trade, [](App& a, const QJsonObject& r) { trade_result(a, r); });
+    main_hooks().trade_ask = [](App& a) { trade_ask(a, 0); };
+    market_hooks().trade_write = [](App& a, const QJsonObject& it) { trade_write(a, trade_pick_of(it)); };
+    market_hooks().trade_show_name = [](App& a, const QString& name) { trade_show_name(a, name); };
 }
 
 }  // namespace dorzan

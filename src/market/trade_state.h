@@ -2,6 +2,7 @@
 // The trade board: state held by the hub.
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -17,6 +18,10 @@ struct TradeState {
 struct TradeBoardState {
     TradeState trade;
     QPointer<QWidget> trade_win;
+    // The names of `item_names` as a set, built on the first key in a form's name box after they came.
+    std::optional<QSet<QString>> item_name_set;
+    QPointer<QWidget> trade_view;  // the shown board's root
+    QPointer<QWidget> trade_box;   // its query box, kept through in-place redraws
 };
 
 }  // namespace dorzan

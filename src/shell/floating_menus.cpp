@@ -47,7 +47,8 @@ void destroy_panel(QPointer<QWidget>& slot) {
 // `from` names the calls that led here, the nearest first; the list writes them into its closing line.
 void close_online(App& app, const QString& from) {
     if (!app.popup) return;
-    if (main_hooks().online_close) return main_hooks().online_close(app, from);
+    if (main_hooks().online_close) main_hooks().online_close(app, from);
+    // Whatever the list's own close did, no panel outlives a close.
     destroy_panel(app.popup);
 }
 

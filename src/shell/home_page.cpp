@@ -258,6 +258,7 @@ void home_edit_cancel(App& app) {
 }
 
 void profile_edit_open(App& app) {
+    if (!app.home_edit) app.profile_draft = {};  // editing anew starts from the stored profile
     app.home_edit = true;
     // Opened from elsewhere, the home page's own requests already ask for the profile.
     const bool shown = app.page == QLatin1String("home");

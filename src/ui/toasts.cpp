@@ -93,10 +93,12 @@ bool Toasts::alive(QWidget* win) const {
 }
 
 void Toasts::after(QWidget* win, int ms, std::function<void()> fn) {
-    // The timer goes with the window; a toast dropped meanwhile is skipped as well.
+    // The timer goes with the window; a toast dropped meanwhile is skipped as well. A dropped window
+    // lives until its deferred delete, which may come after the stack itself is gone.
     QPointer<QWidget> guard(win);
-    QTimer::singleShot(int(std::lround(ms * time_scale)), win, [this, guard, fn = std::move(fn)] {
-        if (alive(guard)) fn();
+    QPointer<Toasts> self(this);
+    QTimer::singleShot(int(std::lround(ms * time_scale)), win, [self, guard, fn = std::move(fn)] {
+        if (self && self->alive(guard)) fn();
     });
 }
 

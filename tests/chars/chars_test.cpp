@@ -144,7 +144,7 @@ TEST_F(Chars, CharEventSwitchesOnceAndTheGreetingClearsTheOldCharacter) {
     EXPECT_TRUE(app->char_switch);
 }
 
-TEST_F(Chars, DISABLED_AddingAnAlternate) {
+TEST_F(Chars, AddingAnAlternate) {
     alt_add_open(*app);
     auto* w = qobject_cast<AltWindow*>(app->alt_window.data());
     ASSERT_TRUE(w);
@@ -171,6 +171,7 @@ TEST_F(Chars, DISABLED_AddingAnAlternate) {
     link_up = false;
     w->go();
     EXPECT_EQ(w->note_text(), "연결이 끊겨 있습니다.");
+    take();  // the refused send
     link_up = true;
     w->go();
     EXPECT_EQ(take(), R"({"do":"alt_add","name":"하늘별","srv":"울프"})");
@@ -199,6 +200,9 @@ TEST_F(Chars, DISABLED_AddingAnAlternate) {
     EXPECT_EQ(take(), "");
     EXPECT_FALSE(app->alt_window);
     QPointer<QWidget> gone(w);
+    // The event came straight from the test, outside any event's handling, where Qt keeps a deferred
+    // delete until an event loop returns to that level; hand it over as the loop would.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(test::wait_until([&] { return !gone; }));
     AltWindow::clock() = [] { return QDateTime::currentSecsSinceEpoch(); };
 }

@@ -16,6 +16,7 @@
 #include "support/qt_test_util.h"
 #include "ui/anim.h"
 #include "ui/btn.h"
+#include "ui/pill.h"
 #include "ui/platform_services.h"
 
 using namespace dorzan;
@@ -140,7 +141,7 @@ TEST_F(Notes, CheckAsksOnlyWhenTheVersionIsNew) {
     EXPECT_EQ(stored(), "v1.6.5");
 }
 
-TEST_F(Notes, DISABLED_FreshWindowMarksOnCloseAndTheInfoPagesMarksNothing) {
+TEST_F(Notes, FreshWindowMarksOnCloseAndTheInfoPagesMarksNothing) {
     write_file(file(), R"({"seen":"v1.6.3"})");
     notes_check(*app);
     app->on_event({{"ev", "notes"}, {"app", "pc"}, {"list", rows({"v1.6.6", "v1.6.5", "v1.6.4", "v1.6.3"})}});
@@ -149,6 +150,7 @@ TEST_F(Notes, DISABLED_FreshWindowMarksOnCloseAndTheInfoPagesMarksNothing) {
     EXPECT_TRUE(w->fresh());
     QStringList shown;
     for (QLabel* l : w->findChildren<QLabel*>()) shown << l->text();
+    for (Pill* p : w->findChildren<Pill*>()) shown << p->text();
     EXPECT_TRUE(shown.contains("지난번 v1.6.3 이후 바뀐 점"));
     EXPECT_TRUE(shown.contains("최신"));
     EXPECT_FALSE(shown.contains("v1.6.6"));

@@ -51,6 +51,8 @@ class StaffTest : public ::testing::Test {
             asked << title + "|" + text;
             return yes;
         };
+        // The patch-notes check 1.5 s after the window opens would land in a slow test's requests.
+        main_hooks().notes_check = nullptr;
         open_main(*app);
         mv = main_view(*app);
         ASSERT_TRUE(mv);

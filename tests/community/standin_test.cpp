@@ -5,16 +5,19 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "community/bubble_rows.h"
 #include "community/friends.h"
 #include "community/invite_window.h"
 #include "community/message_window.h"
+#include "community/profile_form.h"
 #include "community/room_window.h"
 #include "demo.h"
 #include "hub/account_key.h"
 #include "hub/app.h"
 #include "peer.h"
+#include "shell/home_page.h"
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
@@ -28,6 +31,20 @@ using namespace dorzan;
 using namespace dorzan::peer;
 
 namespace {
+
+// Keeps every notice: the demo's own pushes (a season notice a few seconds after the greeting) may
+// replace one within the same poll pass, before a test looks at the notice line.
+class NoticeLog : public MainShell {
+  public:
+    NoticeLog(App& app, QStringList& log) : MainShell(app), log_(log) {}
+    void main_notice(const QString& text, bool ok) override {
+        log_ << text;
+        MainShell::main_notice(text, ok);
+    }
+
+  private:
+    QStringList& log_;
+};
 
 class StandIn : public ::testing::Test {
   protected:
@@ -52,7 +69,7 @@ class StandIn : public ::testing::Test {
         o.poll_gap = 5;
         o.begin_delay = 5;
         o.greet_main_delay = 30;
-        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
+        app = std::make_unique<App>(o, [this](App& a) { return std::make_unique<NoticeLog>(a, notices); });
         ASSERT_TRUE(test::wait_until([&] { return main_view(*app) != nullptr; }, 15000));
         mv = main_view(*app);
     }
@@ -65,6 +82,7 @@ class StandIn : public ::testing::Test {
     int frames_of(const QString& kind) const { return int(peer.of_kind(kind).size()); }
 
     QTemporaryDir data;
+    QStringList notices;
     Peer peer;
     DemoCtx ctx;
     std::unique_ptr<App> app;
@@ -73,12 +91,13 @@ class StandIn : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(StandIn, DISABLED_AcceptingARequestShowsTheNewFriend) {
+TEST_F(StandIn, AcceptingARequestShowsTheNewFriend) {
     show_page(*app, "friends");
     ASSERT_TRUE(test::wait_until([&] { return app->friends.incoming.size() == 2; }, 10000));
     const int asked = frames_of("friends");
     act(*app, "friend_accept", "HP노을");
-    ASSERT_TRUE(test::wait_until([&] { return mv->notice_text() == "노을님과 친구가 되었습니다."; }, 10000));
+    ASSERT_TRUE(test::wait_until([&] { return notices.contains("노을님과 친구가 되었습니다."); }, 10000))
+        << notices.join(" / ").toStdString();
     ASSERT_TRUE(test::wait_until([&] { return friend_names(*app).contains("HP노을"); }, 10000));
     EXPECT_GT(frames_of("friends"), asked);
     QStringList shown;
@@ -117,4 +136,38 @@ TEST_F(StandIn, ARoomFromAMessageWindowEndsWithTheConnection) {
     ASSERT_TRUE(test::wait_until([&] { return !rw->alive(); }, 15000));
     EXPECT_FALSE(app->chats.contains("#" + rid));
     EXPECT_TRUE(app->rooms.isEmpty());
+}
+
+TEST_F(StandIn, ProfileSaveAndMedalPickChangeTheHomeCard) {
+    auto card_texts = [&] {
+        QStringList out;
+        if (QWidget* v = mv->page()->findChild<QWidget*>("profile_view"))
+            for (QLabel* l : v->findChildren<QLabel*>()) out << l->text();
+        return out;
+    };
+    ASSERT_TRUE(test::wait_until([&] { return !card_texts().isEmpty(); }, 10000));
+    profile_edit_open(*app);
+    ASSERT_TRUE(test::wait_until([&] { return qobject_cast<ProfileForm*>(app->home_form.data()); }, 5000));
+    auto* form = qobject_cast<ProfileForm*>(app->home_form.data());
+    // The stored favourite under its old name shows under the present one.
+    EXPECT_TRUE(form->btn("place", "하드모드 룬다 상급")->strong());
+    form->word()->setFocus();
+    form->word()->set_value("데모에서 고친 한마디");
+    QTest::keyClick(form->word(), Qt::Key_End);
+    form->save();
+    ASSERT_TRUE(test::wait_until([&] { return card_texts().contains("데모에서 고친 한마디"); }, 10000));
+    EXPECT_FALSE(app->home_edit);
+
+    auto rows = [&] {
+        QWidget* block = mv->page()->findChild<QWidget*>("awards_block");
+        return block ? block->findChildren<QWidget*>("award_row") : QList<QWidget*>{};
+    };
+    ASSERT_EQ(rows().size(), 3);
+    ASSERT_FALSE(rows()[2]->findChild<QWidget*>("medal_on"));
+    QWidget* make = rows()[2]->findChild<QWidget*>("medal_make");
+    ASSERT_TRUE(make);
+    QTest::mouseClick(make, Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(test::wait_until(
+        [&] { return rows().size() == 3 && rows()[2]->findChild<QWidget*>("medal_on"); }, 10000));
+    EXPECT_EQ(mv->notice_text(), "대표 훈장을 바꿨어요.");
 }

@@ -1,6 +1,9 @@
 // A stand-in for the game beside the hand-run client (DORZAN_DEMO_GAME=1 bash scripts/run.sh): a
 // window titled as the game whose guild chat fills with kit lines, with a boss fight of about
-// 125 s to a clear playing above it, for the workers to read.
+// 125 s to a clear playing above it, for the workers to read. The chat is drawn as 나눔고딕, 100 %,
+// size 16 in the colour #1ec636, and types the stand-in's link phrase now and then, so the relay
+// links once those four settings are picked in the guild page's relay tab. Its lines stand above
+// the overlay's default place: the screen grab sees any window above the game.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,29 +13,20 @@
 #include <random>
 
 #include "../chatlink/chat_kit.h"
-#include "../fights/bar_scene.h"
+#include "../fights/bar_kit.h"
 #include "support/game_window.h"
-
-namespace {
-// The fight's health at t seconds into its loop: 3 s full, 120 s down to 0, 12 s empty, 10 s gone.
-std::optional<double> fight_hp(double t) {
-    const double at = std::fmod(t, 145.0);
-    if (at < 3) return 100.0;
-    if (at < 123) return std::max(0.0, 100.0 - (at - 3) / 120.0 * 100.0);
-    if (at < 135) return 0.0;
-    return std::nullopt;
-}
-}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString font = QDir(QCoreApplication::applicationDirPath()).filePath("NanumGothicBold.ttf");
-    const auto names = dorzan::load_names();
-    dorzan::test::GameWindow game({1280, 720});
+    dorzan::test::GameWindow game({1600, 900});
     game.show();
     game.move_client({40, 40});
     std::mt19937 rng(5);
     std::deque<kit::KitLine> lines;
+    const kit::Colour chat_colour{0x1e, 0xc6, 0x36};
+    const QString phrase = QStringLiteral("도르잔 연동 하늘바다새벽");  // tests/peer/demo_relay.cpp
+    int made = 0;
     kit::Look look;
     look.font_path = font;
     look.size = 16;
@@ -40,21 +34,24 @@ int main(int argc, char** argv) {
     look.panel_w = 520;
     cv::Mat chat;
     auto new_line = [&] {
-        lines.push_back(kit::random_line(rng, 8 + static_cast<int>(rng() % 18)));
+        // The phrase in the first lines and then every 40 lines (a user typing it again).
+        kit::KitLine l = made % 40 == 2 ? kit::link_line(QStringLiteral("하늘"), phrase, chat_colour)
+                                        : kit::random_line(rng, 8 + static_cast<int>(rng() % 18));
+        l.colour = chat_colour;
+        ++made;
+        lines.push_back(l);
         if (lines.size() > 7) lines.pop_front();
         std::vector<kit::KitLine> shown(lines.begin(), lines.end());
-        kit::make_frame(look, shown, 1280, 720, 24).frame.convertTo(chat, CV_8UC3);
+        kit::make_frame(look, shown, 1600, 900, 24, 320).frame.convertTo(chat, CV_8UC3);
     };
     new_line();
     QElapsedTimer clock;
     clock.start();
     auto paint = [&] {
-        cv::Mat f = chat.clone();
-        if (const auto hp = fight_hp(clock.elapsed() / 1000.0)) {
-            const int w = 600, h = 40, x = (1280 - w) / 2, y = 430;
-            fightkit::paint_bar(f, x, y, w, h, *hp);
-            fightkit::paint_name(f, x, y, w, h, names[5]);
-        }
+        // The kit's fight beside the chat: at 1600 × 900 its bar starts right of the chat panel.
+        cv::Mat f = barkit::render(barkit::kit_fight_spec(clock.elapsed() / 1000.0, 1600, 900)).rgb;
+        const cv::Rect panel(0, 0, 548, chat.rows);
+        chat(panel).copyTo(f(panel));
         game.show_frame(f);
     };
     QTimer lines_timer, frame_timer;

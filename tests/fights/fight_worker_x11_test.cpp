@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "bar_scene.h"
+#include "bar_kit.h"
 #include "fights/bar_reader.h"
 #include "hub/worker_pipe.h"
 #include "hub/workers.h"
@@ -49,11 +49,10 @@ bool kind(const QJsonObject& n, const char* k) {
 }  // namespace
 
 TEST(FightWorkerX11, FailAndDroppedClear) {
-    const auto names = load_names();
     GameWindow game({1280, 720});
-    fightkit::Scene s;
-    s.name = &names[5];  // 브리 레흐 3관 in the gothic font
-    game.show_frame(fightkit::draw(s));
+    barkit::Spec s;  // 브리 레흐 3관 in the gothic font
+    auto draw = [](const barkit::Spec& sp) { return barkit::render(sp).rgb; };
+    game.show_frame(draw(s));
     game.show();
     game.move_client({40, 40});
     ASSERT_TRUE(game.wait_painted());
@@ -63,11 +62,11 @@ TEST(FightWorkerX11, FailAndDroppedClear) {
     ASSERT_TRUE(w.start(dir.path()));
     ASSERT_TRUE(w.wait_note([](const QJsonObject& n) { return kind(n, "start"); })) << "no fight started";
     s.hp = 50;
-    game.show_frame(fightkit::draw(s));
+    game.show_frame(draw(s));
     ASSERT_TRUE(
         w.wait_note([](const QJsonObject& n) { return kind(n, "now") && n.value("hp").toDouble() == 50.0; }));
     s.dark = true;
-    game.show_frame(fightkit::draw(s));
+    game.show_frame(draw(s));
     ASSERT_TRUE(w.wait_note([](const QJsonObject& n) { return kind(n, "fail"); }));
     const QJsonObject fail = w.notes.back();
     EXPECT_EQ(fail.value("boss").toString(), QString::fromUtf8("브리 레흐 3관"));
@@ -75,17 +74,16 @@ TEST(FightWorkerX11, FailAndDroppedClear) {
     EXPECT_EQ(fail.value("diag").toObject().value("min").toDouble(), 50.0);
 
     // A new fight ends at 0 % long before 120 s: dropped.
-    s = fightkit::Scene{};
-    s.name = &names[5];
-    game.show_frame(fightkit::draw(s));
+    s = barkit::Spec{};
+    game.show_frame(draw(s));
     ASSERT_TRUE(w.wait_note([](const QJsonObject& n) { return kind(n, "start"); }));
     s.hp = 0;
-    game.show_frame(fightkit::draw(s));
+    game.show_frame(draw(s));
     ASSERT_TRUE(
         w.wait_note([](const QJsonObject& n) { return kind(n, "now") && n.value("hp").toDouble() == 0.0; }));
     test::spin(600);  // a second zero reading
-    s.no_bar = true;
-    game.show_frame(fightkit::draw(s));
+    s.bar = false;
+    game.show_frame(draw(s));
     const QString log_path = QDir(dir.path()).filePath(QString::fromUtf8("전투기록_진단.txt"));
     auto log_has = [&](const QString& part) {
         QFile f(log_path);

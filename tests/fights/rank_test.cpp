@@ -278,7 +278,7 @@ TEST(Rank, PodiumBlockPixels) {
     EXPECT_TRUE(near(img.pixelColor(0, 60), edge, 30)) << img.pixelColor(0, 60).name().toStdString();
 }
 
-TEST_F(StaffTest, DISABLED_CrownsRedrawExactlyTheirFivePages) {
+TEST_F(StaffTest, CrownsRedrawExactlyTheirFivePages) {
     // Count every build and in-place redraw of the pages.
     int draws = 0;
     for (const QString& key : app->pages.keys()) {
@@ -294,6 +294,9 @@ TEST_F(StaffTest, DISABLED_CrownsRedrawExactlyTheirFivePages) {
                 redraw(a, p);
             };
     }
+    // What the home page asks for until it is stored; a redraw then asks nothing.
+    app->my_profile = QJsonObject{{"nick", app->me.nick}};
+    app->discord = QJsonObject{{"linked", false}};
     struct Row {
         const char* page;
         bool redrawn;

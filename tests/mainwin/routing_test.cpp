@@ -107,7 +107,7 @@ TEST_F(RoutingTest, RepeatedClicksGoHomeFromTopBarPagesAndReloadMenuPages) {
     EXPECT_NE(take(), "");
 }
 
-TEST_F(RoutingTest, DISABLED_SwitchClearsLiveHandlesAndPageState) {
+TEST_F(RoutingTest, SwitchClearsLiveHandlesAndPageState) {
     open();
     QWidget keep;
     app->chat_view = &keep;
@@ -118,6 +118,7 @@ TEST_F(RoutingTest, DISABLED_SwitchClearsLiveHandlesAndPageState) {
     app->party_gone = QPair<QString, QString>{"a", "b"};
     app->page = "party";
     show_page(*app, "info");
+    EXPECT_EQ(take(), R"({"do":"ping"})");  // the info page's connection word
     EXPECT_FALSE(app->chat_view || app->gchat_view || app->auc_view || app->horn_view);
     EXPECT_FALSE(app->home_edit);
     EXPECT_FALSE(app->party_gone);
@@ -207,7 +208,7 @@ TEST_F(RoutingTest, NicknameMenuSurvivesItsOwnClickButNotASwitch) {
     set_menu_clock([] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; });
 }
 
-TEST_F(RoutingTest, DISABLED_OnlineListClosesOnClicksButNotOnItsButton) {
+TEST_F(RoutingTest, OnlineListClosesOnClicksButNotOnItsButton) {
     open();
     main_hooks().open_online = [](App& a) { return new QWidget(a.root.get(), Qt::Tool); };
     toggle_online(*app);
@@ -221,7 +222,7 @@ TEST_F(RoutingTest, DISABLED_OnlineListClosesOnClicksButNotOnItsButton) {
     EXPECT_FALSE(app->popup);
 }
 
-TEST_F(RoutingTest, DISABLED_AnotherProgramInFrontClosesThePanels) {
+TEST_F(RoutingTest, AnotherProgramInFrontClosesThePanels) {
     FakePlatformScope fake;
     fake->windows = true;
     fake->foreground = 10;
@@ -248,6 +249,9 @@ TEST_F(RoutingTest, WheelGoesToTheScrollAreaUnderThePointerOnly) {
 }
 
 TEST_F(RoutingTest, APageDescriptorDrivesShowPageAndItsRedrawKeepsTheTyping) {
+    // The calendar's own builder steps aside for the test's.
+    app->pages.find("cal")->build = nullptr;
+    app->pages.find("cal")->redraw = nullptr;
     QStringList order;
     app->pages.side("cal", [&](App&, bool force) { order << QString("side") + (force ? "!" : ""); });
     app->pages.requests("cal", [&](App& a, bool) {

@@ -55,6 +55,8 @@ class MarketTest : public ::testing::Test {
         app.reset();
     }
     void open_page(const QString& key) {
+        // The patch-notes check 1.5 s after the window opens would land in a slow test's requests.
+        main_hooks().notes_check = nullptr;
         open_main(*app);
         mv = main_view(*app);
         ASSERT_TRUE(mv);

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "demo.h"
+#include "demo_catalogue.h"
 
 using namespace dorzan::peer;
 
@@ -202,6 +203,10 @@ bool filter_holds(const QJsonObject& it, const QJsonObject& f) {
 }
 
 }  // namespace
+
+QJsonArray dorzan::peer::demo_catalogue(const DemoCtx& ctx) {
+    return catalogue(ctx);
+}
 
 DORZAN_DEMO_FILE(auction) {
     demo_on("auction", [](Conn& c, const Frame& f, DemoCtx& ctx) {

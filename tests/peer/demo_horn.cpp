@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QWebSocket>
+#include <algorithm>
 #include <vector>
 
 #include "demo.h"
@@ -35,8 +36,16 @@ const QStringList BODIES{"[채널 3] 브리 레흐 같이 가실 분 딜러 구�
                          "천옷 염색 앰플 교환 원해요",
                          "글렌 베르나 쌍검 딜러 구합니다"};
 
+// A line as kept: the JSON record is made only when a line is sent, so a week of lines costs little
+// to make (the stand-in shares its thread with the client in tests).
+struct Line {
+    qint64 id = 0;
+    qint64 at = 0;  // seconds since the epoch
+    quint8 name = 0, body = 0;
+};
+
 struct Store {
-    std::vector<QJsonObject> lines;  // oldest first, ids rising
+    std::vector<Line> lines;  // oldest first, ids rising
     qint64 next = 1000;
     bool made = false;
 };
@@ -46,11 +55,21 @@ QHash<QString, Store>& stores() {
     return s;
 }
 
-QJsonObject make_line(Store& s, QRandomGenerator& rng, const QDateTime& at) {
-    const QString name = NAMES.at(int(rng.bounded(NAMES.size())));
-    const QString body = BODIES.at(int(rng.bounded(BODIES.size())));
-    return {
-        {"id", s.next++}, {"n", name}, {"m", name + " : " + body}, {"t", at.toUTC().toString(Qt::ISODate)}};
+Line make_line(Store& s, QRandomGenerator& rng, qint64 at) {
+    Line l;
+    l.id = s.next++;
+    l.at = at;
+    l.name = quint8(rng.bounded(NAMES.size()));
+    l.body = quint8(rng.bounded(BODIES.size()));
+    return l;
+}
+
+QJsonObject record(const Line& l) {
+    const QString& name = NAMES.at(l.name);
+    return {{"id", l.id},
+            {"n", name},
+            {"m", name + " : " + BODIES.at(l.body)},
+            {"t", QDateTime::fromSecsSinceEpoch(l.at, Qt::UTC).toString(Qt::ISODate)}};
 }
 
 // A week of lines, one every 24 seconds on average.
@@ -59,18 +78,16 @@ Store& store(const QString& srv) {
     if (s.made) return s;
     s.made = true;
     QRandomGenerator rng(quint32(qHash(srv)));
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    QDateTime at = now.addDays(-7);
-    while (at < now) {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    s.lines.reserve(7 * 24 * 3600 / 24 + 64);
+    for (qint64 at = now - 7 * 24 * 3600; at < now; at += 8 + rng.bounded(32))
         s.lines.push_back(make_line(s, rng, at));
-        at = at.addSecs(8 + rng.bounded(32));
-    }
     return s;
 }
 
-QJsonArray newest_first(const std::vector<QJsonObject>& lines, size_t from, size_t to) {
+QJsonArray newest_first(const std::vector<Line>& lines, size_t from, size_t to) {
     QJsonArray out;
-    for (size_t i = to; i > from; --i) out.append(lines[i - 1]);
+    for (size_t i = to; i > from; --i) out.append(record(lines[i - 1]));
     return out;
 }
 
@@ -94,8 +111,8 @@ void push_live(Conn& c, const QString& srv) {
         const int n = 1 + int(rng->bounded(3));
         QJsonArray fresh;
         for (int i = 0; i < n; ++i) {
-            s.lines.push_back(make_line(s, *rng, QDateTime::currentDateTimeUtc()));
-            fresh.prepend(s.lines.back());
+            s.lines.push_back(make_line(s, *rng, QDateTime::currentSecsSinceEpoch()));
+            fresh.prepend(record(s.lines.back()));
         }
         wp->sendTextMessage(
             QString::fromUtf8(QJsonDocument(QJsonObject{{"ev", "horn"}, {"srv", srv}, {"list", fresh}})
@@ -106,11 +123,11 @@ void push_live(Conn& c, const QString& srv) {
     t->start(3000);
 }
 
-size_t first_below(const std::vector<QJsonObject>& lines, qint64 before) {
+size_t first_below(const std::vector<Line>& lines, qint64 before) {
     if (before <= 0) return lines.size();
-    size_t i = 0;
-    while (i < lines.size() && lines[i].value("id").toInteger() < before) ++i;
-    return i;
+    return size_t(std::lower_bound(lines.begin(), lines.end(), before,
+                                   [](const Line& l, qint64 id) { return l.id < id; }) -
+                  lines.begin());
 }
 
 }  // namespace
@@ -124,11 +141,9 @@ DORZAN_DEMO_FILE(horn) {
             return;
         }
         Store& s = store(srv);
-        const QDateTime hour = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        const qint64 hour = QDateTime::currentSecsSinceEpoch() - 3600;
         size_t from = s.lines.size();
-        while (from > 0 &&
-               QDateTime::fromString(s.lines[from - 1].value("t").toString(), Qt::ISODate) >= hour)
-            --from;
+        while (from > 0 && s.lines[from - 1].at >= hour) --from;
         c.send({{"ev", "horn_hist"},
                 {"srv", srv},
                 {"list", newest_first(s.lines, from, s.lines.size())},
@@ -155,11 +170,12 @@ DORZAN_DEMO_FILE(horn) {
         QJsonArray found;
         size_t i = first_below(s.lines, before);
         for (; i > 0 && found.size() < 100; --i) {
-            const QJsonObject& l = s.lines[i - 1];
-            const QString low = (l.value("n").toString() + " " + l.value("m").toString()).toLower();
+            const Line& l = s.lines[i - 1];
+            const QString& name = NAMES.at(l.name);
+            const QString low = (name + " " + name + " : " + BODIES.at(l.body)).toLower();
             bool all = true;
             for (const QString& w : words) all = all && low.contains(w);
-            if (all) found.append(l);
+            if (all) found.append(record(l));
         }
         c.send({{"ev", "horn_find"},
                 {"srv", srv},

@@ -1,0 +1,157 @@
+// Item detail windows and the wish page: opening a window of a 30-line item, the refill of six open
+// windows after an icon draw, the wish page of 100 rows built, and one wheel step over it.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QJsonArray>
+
+#include "demo_icons.h"
+#include "hub/app.h"
+#include "market/detail_window.h"
+#include "market/icon_slots.h"
+#include "peer.h"
+#include "shell/main_shell.h"
+#include "shell/main_view.h"
+#include "shell/page_routing.h"
+#include "ui/anim.h"
+#include "ui/scroller.h"
+
+using namespace dorzan;
+
+namespace {
+
+QJsonObject item30(int i) {
+    QJsonArray opts;
+    opts << QJsonObject{{"option_type", "공격"}, {"option_value", 30}, {"option_value2", 62}}
+         << QJsonObject{{"option_type", "인챈트"},
+                        {"option_sub_type", "접두"},
+                        {"option_value", "축복받은 (랭크 8)"}};
+    for (int n = 0; n < 24; ++n)
+        opts << QJsonObject{
+            {"option_type", "세트 효과"}, {"option_value", QString("효과 %1").arg(n)}, {"option_value2", 3}};
+    for (const char* c : {"200,30,40", "20,120,220", "250,250,250", "0,0,0"})
+        opts << QJsonObject{{"option_type", "아이템 색상"}, {"option_value", c}};
+    return {{"name", "드래곤 블레이드"},
+            {"disp", "축복받은 드래곤 블레이드"},
+            {"cat", "양손 장비"},
+            {"price", 1350000000.0 + i},
+            {"count", 1},
+            {"expire", "2030-01-01T00:00:00Z"},
+            {"opts", opts},
+            {"img", "드래곤 블레이드.png"},
+            {"k", QString("k%1").arg(i)}};
+}
+
+struct Hub {
+    peer::Peer web;
+    std::unique_ptr<App> app;
+    Hub() {
+        peer::demo_icon_routes(web);
+        web.listen();
+        set_anim_instant(true);
+        AppOptions o;
+        o.autostart = false;
+        o.link.url = web.url();
+        o.send_hook = [](const QJsonObject&) { return true; };
+        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
+        app->me.nick = app->me.main = "LT하늘";
+        app->metal_max = QJsonObject{{"솜씨", 6}};
+        open_main(*app);
+        app->root->resize(1280, 800);
+    }
+    void close_all() {
+        for (const auto& w : app->pins)
+            if (w) w->close();
+        QCoreApplication::processEvents();
+    }
+    ~Hub() {
+        close_all();
+        app.reset();
+        main_hooks() = MainHooks{};
+    }
+};
+
+std::unique_ptr<Hub> g_hub;
+Hub& hub() {
+    if (!g_hub) g_hub = std::make_unique<Hub>();
+    return *g_hub;
+}
+
+void BM_detail_open_30_lines(benchmark::State& s) {
+    Hub& h = hub();
+    h.close_all();
+    int n = 0;
+    for (auto _ : s) {
+        item_pin(*h.app, item30(n), QString::number(n));
+        QCoreApplication::processEvents();
+        s.PauseTiming();
+        h.close_all();
+        ++n;
+        s.ResumeTiming();
+    }
+}
+BENCHMARK(BM_detail_open_30_lines)->Unit(benchmark::kMillisecond);
+
+void BM_icon_draw_six_windows(benchmark::State& s) {
+    Hub& h = hub();
+    h.close_all();
+    for (int i = 0; i < 6; ++i) item_pin(*h.app, item30(i), QString::number(i));
+    QCoreApplication::processEvents();
+    for (auto _ : s) {
+        icon_draw(*h.app);
+        QCoreApplication::processEvents();
+    }
+    h.close_all();
+}
+BENCHMARK(BM_icon_draw_six_windows)->Unit(benchmark::kMillisecond);
+
+QJsonObject wish100() {
+    QJsonArray rows;
+    for (int i = 0; i < 100; ++i) {
+        QJsonObject r = item30(i);
+        r["c"] = i % 5;
+        r["n"] = i % 9;
+        r["count"] = 1 + i % 3;
+        rows << r;
+    }
+    return {{"ev", "wish_list"}, {"list", rows}, {"keys", QJsonArray{}}};
+}
+
+void BM_wish_page_100(benchmark::State& s) {
+    Hub& h = hub();
+    show_page(*h.app, "wish");
+    const QJsonObject ev = wish100();
+    for (auto _ : s) {
+        h.app->on_event(ev);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_wish_page_100)->Unit(benchmark::kMillisecond);
+
+void BM_wish_wheel_step(benchmark::State& s) {
+    Hub& h = hub();
+    show_page(*h.app, "wish");
+    h.app->on_event(wish100());
+    QCoreApplication::processEvents();
+    auto* area = main_view(*h.app)->page()->findChild<Scroller*>("wish_area");
+    qint64 ms = 0;
+    int dir = -120, n = 0;
+    for (auto _ : s) {
+        if (++n % 20 == 0) dir = -dir;
+        area->wheel(dir, ms += 1000);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_wish_wheel_step)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qa(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    g_hub.reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The wish list page: its heading, the column bar and the rows painted in one view (each icon in a
+// frame of its own), and the hub's branches `wish` and `wish_list`.
+#include <QJsonObject>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+class QPainter;
+
+namespace dorzan {
+
+class App;
+
+struct WishCol {
+    int width;
+    const char* head;  // UTF-8
+};
+// From the right edge leftwards.
+inline constexpr WishCol WISH_COLS[] = {
+    {50, ""}, {78, "남은 시간"}, {150, "가격"}, {60, "코멘트"}, {80, "담은 사람"}};
+
+class WishRows : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int ROW_H = 44;
+    WishRows(App& app, QWidget* parent, const QList<QJsonObject>& rows);
+    int count() const { return int(rows_.size()); }
+    QRect row_rect(int i) const { return {0, i * (ROW_H + 1), width(), ROW_H}; }
+    // The "빼기" cell of a row.
+    QRect drop_rect(int i) const;
+    int hovered() const { return hover_; }
+    void drop(int i);
+    void open(int i);
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+  private:
+    int row_at(QPoint p) const;
+    App& app_;
+    QList<QJsonObject> rows_;
+    int hover_ = -1;
+};
+
+// Paints one row: the name and count, then the cells of WISH_COLS.
+void wish_row(QPainter& p, const QRect& r, const QJsonObject& row, const QString& bg);
+
+void build_wish(App& app, QWidget* page);
+void wish_count_show(App& app);
+void got_wish(App& app, const QJsonObject& ev);
+void got_wish_list(App& app, const QJsonObject& ev);
+
+}  // namespace dorzan

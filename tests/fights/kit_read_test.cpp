@@ -1,0 +1,262 @@
+// The bar reader and the recorder on the kit's game-like scenes: every boss in both fonts over the
+// window sizes and UI scales, the decoys, and two whole fights at fake-clock speed.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <map>
+
+#include "bar_kit.h"
+#include "fights/bar_reader.h"
+#include "fights/fight_eye.h"
+#include "ui/medal_colors.h"
+
+using namespace dorzan;
+
+namespace {
+
+const std::vector<NameTemplate>& names() {
+    static const auto n = load_names();
+    return n;
+}
+
+cv::Mat lower_part(const cv::Mat& f) {
+    const int top = static_cast<int>(std::floor(f.rows * 0.45));
+    return f(cv::Range(top, f.rows), cv::Range::all());
+}
+
+struct Seen {
+    std::optional<QString> boss, font;
+    std::optional<double> hp;
+    BarBox box;
+};
+
+// The idle search as the recorder runs it: bars of the lower part, the first named one, its health.
+Seen idle_read(const cv::Mat& frame) {
+    const cv::Mat lower = lower_part(frame);
+    for (const BarBox& b : find_bars(lower)) {
+        const NameRead n = name_of(lower, b, names());
+        if (!n.boss) continue;
+        const cv::Mat crop = lower(cv::Range(b.top, b.bottom + 1), cv::Range(b.left, b.right + 1));
+        return {n.boss, n.font, hp_of(crop, b.w).hp, b};
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(KitScenes, EveryBossAndFontOverSizesAndScales) {
+    const std::vector<std::tuple<int, int, double>> looks = {
+        {1280, 720, 0.8},   {1280, 720, 1.0},  {1280, 720, 1.5},  {1920, 1080, 0.8},
+        {1920, 1080, 1.25}, {2560, 1440, 1.0}, {3840, 2160, 0.8}, {3840, 2160, 1.5}};
+    for (const auto& [w, h, ui] : looks) {
+        const int sz[2] = {w, h};
+        for (int boss = 0; boss < 4; ++boss)
+            for (int font = 0; font < 2; ++font) {
+                barkit::Spec s;
+                s.width = sz[0];
+                s.height = sz[1];
+                s.ui = ui;
+                s.boss = boss;
+                s.font = font;
+                s.seed = static_cast<unsigned>(boss * 7 + font);
+                const barkit::Frame f = barkit::render(s);
+                const Seen seen = idle_read(f.rgb);
+                const QString where = QStringLiteral("%1x%2 ui %3 boss %4 font %5")
+                                          .arg(sz[0])
+                                          .arg(sz[1])
+                                          .arg(ui)
+                                          .arg(boss)
+                                          .arg(font);
+                ASSERT_TRUE(seen.boss) << where.toStdString();
+                EXPECT_EQ(*seen.boss, QString::fromUtf8(FIGHT_BOSSES[static_cast<size_t>(boss)]))
+                    << where.toStdString();
+                EXPECT_EQ(*seen.font, QString::fromUtf8(font ? "나눔고딕" : "케르옛체"))
+                    << where.toStdString();
+                ASSERT_TRUE(seen.hp) << where.toStdString();
+                EXPECT_DOUBLE_EQ(*seen.hp, 100.0) << where.toStdString();
+                const int top = static_cast<int>(std::floor(sz[1] * 0.45));
+                EXPECT_NEAR(seen.box.left, f.truth.bar.x, 1) << where.toStdString();
+                EXPECT_NEAR(seen.box.w, f.truth.bar.width, 2) << where.toStdString();
+                EXPECT_NEAR(seen.box.top + top, f.truth.bar.y, 3) << where.toStdString();
+            }
+    }
+}
+
+TEST(KitScenes, HealthInEveryBandAndTheEmptyBar) {
+    // A fight reading: the bar's own rectangle, as the recorder grabs it once the fight runs.
+    const double hps[] = {99.97, 93.3, 80.0, 71.25, 60.02, 47.5, 33.3, 20.0, 12.34, 4.9, 0.6, 0.0};
+    for (double hp : hps)
+        for (int font = 0; font < 2; ++font) {
+            barkit::Spec s;
+            s.width = 1920;
+            s.height = 1080;
+            s.boss = 2;
+            s.font = font;
+            s.hp = hp;
+            const barkit::Frame f = barkit::render(s);
+            const cv::Mat bar = f.rgb(f.truth.bar).clone();
+            const HpRead r = hp_of(bar, bar.cols);
+            ASSERT_TRUE(r.hp) << hp;
+            EXPECT_NEAR(*r.hp, hp, 0.2) << hp;
+            const NameRead n = name_of(bar, {0, bar.cols - 1, 0, bar.rows - 1, bar.cols, bar.rows}, names());
+            EXPECT_EQ(n.boss.value_or("none"), QString::fromUtf8("탈라 가흐")) << hp;
+            if (hp == 0.0) EXPECT_EQ(*r.band, QString::fromUtf8("빈칸"));
+        }
+}
+
+TEST(KitScenes, DecoysAndTheDarkScreen) {
+    for (auto decoy : {barkit::Decoy::untracked, barkit::Decoy::party_bar, barkit::Decoy::purple_panel})
+        for (int boss = 0; boss < 4; ++boss)
+            for (int font = 0; font < 2; ++font) {
+                barkit::Spec s;
+                s.width = 1920;
+                s.height = 1080;
+                s.boss = boss;
+                s.font = font;
+                s.decoy = decoy;
+                EXPECT_FALSE(idle_read(barkit::render(s).rgb).boss)
+                    << static_cast<int>(decoy) << " " << boss << " " << font;
+            }
+    barkit::Spec s;
+    s.dark = true;
+    const cv::Mat f = barkit::render(s).rgb;
+    const GameRect box = dark_box({0, 0, f.cols, f.rows});
+    EXPECT_LT(mean_brightness(f(cv::Rect(box.left, box.top, box.width, box.height))), FIGHT_DARK_LEVEL);
+    const cv::Mat lit = barkit::render(barkit::Spec{}).rgb;
+    EXPECT_GT(mean_brightness(lit(cv::Rect(box.left, box.top, box.width, box.height))), FIGHT_DARK_LEVEL);
+}
+
+namespace {
+
+struct Sink : FightSink {
+    QStringList lines;
+    std::vector<QJsonObject> notes;
+    void log(const QString& l) override { lines << l.mid(21); }
+    void event(const QByteArray&) override {}
+    bool picture(const QString&, const cv::Mat&, QString*) override { return true; }
+    void note(const QJsonObject& n) override { notes.push_back(n); }
+    std::vector<QJsonObject> of(const char* kind) const {
+        std::vector<QJsonObject> out;
+        for (const auto& n : notes)
+            if (n.value("kind").toString() == QLatin1String(kind)) out.push_back(n);
+        return out;
+    }
+};
+
+// A kit fight at fake-clock speed: every grab cuts the frame the kit shows at that moment.
+struct KitFight {
+    double t = 0;
+    std::function<barkit::Spec(double)> script;
+    Sink sink;
+    std::unique_ptr<FightEye> eye;
+    std::optional<std::pair<double, cv::Mat>> shown;
+    int W, H;
+    explicit KitFight(std::function<barkit::Spec(double)> s, int w = 1280, int h = 720)
+        : script(std::move(s)), W(w), H(h) {
+        FightSeams seams;
+        seams.wall = [this] { return 1765000000.0 + t; };
+        seams.mono = [this] { return 500.0 + t; };
+        seams.cpu = [] { return 0.0; };
+        seams.locate = [this] { return std::optional<GameRect>(GameRect{0, 0, W, H}); };
+        seams.grab = [this](const GameRect& r) -> std::optional<cv::Mat> {
+            if (!shown || shown->first != t) shown = {t, barkit::render(script(t)).rgb};
+            const cv::Rect want(r.left, r.top, r.width, r.height);
+            if ((want & cv::Rect(0, 0, W, H)) != want) return std::nullopt;
+            return shown->second(want).clone();
+        };
+        eye = std::make_unique<FightEye>("/tmp/kit", seams, sink, names());
+    }
+    void play(double until) {
+        while (t < until) t += eye->pass();
+    }
+};
+
+}  // namespace
+
+TEST(KitFights, AClearAndAFailThroughTheRealReader) {
+    // The stand-in game's fight, its picture changing once a second: full at 0–3 s, down to 0 % at
+    // 123 s with damage numbers over the boss, empty, then gone. The fight counts from the first
+    // full sighting (t = 0); the first picture under 5 % is the one of second 118.
+    KitFight clear([](double t) { return barkit::kit_fight_spec(std::floor(t), 1280, 720, 3, 1); });
+    clear.play(140);
+    ASSERT_EQ(clear.sink.of("clear").size(), 1u) << clear.sink.lines.join('\n').toStdString();
+    const QJsonObject c = clear.sink.of("clear")[0];
+    EXPECT_EQ(c.value("boss").toString(), QString::fromUtf8("크롬 바스 심연"));
+    EXPECT_EQ(c.value("font").toString(), QString::fromUtf8("나눔고딕"));
+    EXPECT_NEAR(c.value("secs").toDouble(), 123.0, 0.06);
+    EXPECT_NEAR(c.value("near_secs").toDouble(), 118.0, 0.15);  // readings every 0.1 s there
+    EXPECT_TRUE(clear.sink.of("fail").empty());
+    EXPECT_FALSE(clear.sink.lines.filter(QString::fromUtf8("막대 사라짐")).size() > 1)
+        << clear.sink.lines.join('\n').toStdString();
+
+    // Down to 37 % with a tooltip and the cursor over the bar now and then, then the screen fades.
+    KitFight fail([](double at) {
+        const double t = std::floor(at);
+        barkit::Spec s;
+        s.boss = 1;
+        s.font = 0;
+        s.hp = t < 3 ? 100.0 : std::max(37.0, 100.0 - (t - 3) * 2.0);
+        s.tooltip = static_cast<int>(t) % 9 == 4;
+        s.cursor = static_cast<int>(t) % 5 == 1;
+        s.damage = 2;
+        s.seed = static_cast<unsigned>(t);
+        s.dark = t >= 60;
+        return s;
+    });
+    fail.play(66);
+    ASSERT_EQ(fail.sink.of("fail").size(), 1u) << fail.sink.lines.join('\n').toStdString();
+    const QJsonObject f = fail.sink.of("fail")[0];
+    EXPECT_EQ(f.value("boss").toString(), QString::fromUtf8("브리 레흐 4관"));
+    EXPECT_EQ(f.value("font").toString(), QString::fromUtf8("케르옛체"));
+    EXPECT_NEAR(f.value("secs").toDouble(), 60.0, 0.06);
+    EXPECT_NEAR(f.value("hp").toDouble(), 37.0, 0.2);
+    EXPECT_TRUE(fail.sink.of("clear").empty());
+}
+
+// Pictures of kit frames for looking at: DORZAN_SHOT_DIR=/tmp/shots test_fights_kit --gtest_filter=*Shots*
+TEST(KitScenes, Shots) {
+    const QString dir = qEnvironmentVariable("DORZAN_SHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "DORZAN_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    struct Shot {
+        const char* name;
+        barkit::Spec s;
+    };
+    std::vector<Shot> shots;
+    auto add = [&](const char* n, int w, int h, double ui, auto&& set) {
+        barkit::Spec s;
+        s.width = w;
+        s.height = h;
+        s.ui = ui;
+        set(s);
+        shots.push_back({n, s});
+    };
+    add("kit-720p-80", 1280, 720, 0.8, [](barkit::Spec& s) {
+        s.hp = 91.5;
+        s.damage = 3;
+    });
+    add("kit-1080p-100", 1920, 1080, 1.0, [](barkit::Spec& s) {
+        s.hp = 52.0;
+        s.boss = 2;
+        s.tooltip = true;
+    });
+    add("kit-1440p-125", 2560, 1440, 1.25, [](barkit::Spec& s) {
+        s.hp = 8.0;
+        s.boss = 3;
+        s.font = 0;
+        s.cursor = true;
+    });
+    add("kit-2160p-150", 3840, 2160, 1.5, [](barkit::Spec& s) {
+        s.hp = 0;
+        s.boss = 1;
+    });
+    add("kit-decoy-party", 1920, 1080, 1.0, [](barkit::Spec& s) { s.decoy = barkit::Decoy::party_bar; });
+    add("kit-decoy-panel", 1920, 1080, 1.0, [](barkit::Spec& s) { s.decoy = barkit::Decoy::purple_panel; });
+    add("kit-dark", 1920, 1080, 1.0, [](barkit::Spec& s) { s.dark = true; });
+    for (const Shot& sh : shots) {
+        const cv::Mat f = barkit::render(sh.s).rgb;
+        QImage img(f.data, f.cols, f.rows, static_cast<qsizetype>(f.step), QImage::Format_RGB888);
+        ASSERT_TRUE(img.save(QDir(dir).filePath(QString::fromUtf8(sh.name) + ".png")));
+    }
+}
