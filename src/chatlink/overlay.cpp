@@ -434,21 +434,13 @@ GameChatOverlay& OverlayState::overlay() {
     return *ovl;
 }
 
-void OverlayState::overlay_open() {
-    if (ovl_win) {
-        ovl_win->raise();
-        ovl_win->activateWindow();
+void overlay_open(App& app) {
+    if (app.ovl_win) {
+        app.ovl_win->raise();
+        app.ovl_win->activateWindow();
         return;
     }
-    ovl_win = new OverlayWindow(static_cast<App&>(*this));
-}
-
-void OverlayState::ovl_take(const QJsonObject& ev) {
-    try {
-        overlay().add(ev);
-    } catch (const std::exception& e) {
-        diag(QStringLiteral("게임 위 채팅창 오류 : ") + QString::fromUtf8(e.what()));
-    }
+    app.ovl_win = new OverlayWindow(app);
 }
 
 }  // namespace dorzan
