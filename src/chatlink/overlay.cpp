@@ -326,7 +326,7 @@ void GameChatOverlay::tick() {
 QString GameChatOverlay::ovl_where() {
     try {
         QString out = QStringLiteral("자리 ");
-        if (box) out += QStringLiteral("%1,%2,%3,%4").arg(box->x).arg(box->y).arg(box->w).arg(box->h);
+        if (box) out += QStringLiteral("(%1, %2, %3, %4)").arg(box->x).arg(box->y).arg(box->w).arg(box->h);
         const std::pair<OvlWindow*, const char*> wins[] = {{bg.data(), "배경"}, {fg.data(), "글자"}};
         for (const auto& [w, word] : wins) {
             if (!w || !w->isVisible()) continue;
@@ -434,21 +434,13 @@ GameChatOverlay& OverlayState::overlay() {
     return *ovl;
 }
 
-void OverlayState::overlay_open() {
-    if (ovl_win) {
-        ovl_win->raise();
-        ovl_win->activateWindow();
+void overlay_open(App& app) {
+    if (app.ovl_win) {
+        app.ovl_win->raise();
+        app.ovl_win->activateWindow();
         return;
     }
-    ovl_win = new OverlayWindow(static_cast<App&>(*this));
-}
-
-void OverlayState::ovl_take(const QJsonObject& ev) {
-    try {
-        overlay().add(ev);
-    } catch (const std::exception& e) {
-        diag(QStringLiteral("게임 위 채팅창 오류 : ") + QString::fromUtf8(e.what()));
-    }
+    app.ovl_win = new OverlayWindow(app);
 }
 
 }  // namespace dorzan

@@ -497,7 +497,7 @@ void GameChatOverlay::draw_ulw() {
         if (bg->geometry() != QRect(b.x, b.y, b.w, b.h)) bg->setGeometry(b.x, b.y, b.w, b.h);
         bg->set_picture(ulw_cache.pic);
     }
-    bg->raise();
+    if (platform().window_services()) bg->raise();  // only a desktop has anything to be above
 }
 
 void GameChatOverlay::draw_canvas() {
@@ -529,8 +529,10 @@ void GameChatOverlay::draw_canvas() {
             if (guard) style();
         });
     }
-    bg->raise();
-    fg->raise();
+    if (platform().window_services()) {
+        bg->raise();
+        fg->raise();
+    }
 }
 
 // ---- windows ----

@@ -1,4 +1,4 @@
-// Registers the game overlay with the hub: the service's focus mode.
+// Registers the game overlay with the hub: the guild chat's lines and button, the service's focus mode.
 #include "chatlink/overlay.h"
 #include "hub/app.h"
 #include "hub/features.h"
@@ -7,6 +7,9 @@
 namespace dorzan {
 
 void register_overlay(App& app) {
+    // Every guild chat event, unchanged; the guild chat handler catches a failure.
+    app.overlay_add = [](App& a, const QJsonObject& ev) { a.overlay().add(ev); };
+    app.overlay_open = [](App& a) { overlay_open(a); };
     app.events.on("ovl_focus", [](App& a, const QJsonObject& ev) {
         const bool on = truthy(ev, "on");
         try {

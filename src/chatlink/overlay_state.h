@@ -1,13 +1,13 @@
 #pragma once
 // The game overlay's state held by the hub: the overlay itself, made on first use, and its open
 // settings window.
-#include <QJsonObject>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
 
 namespace dorzan {
 
+class App;
 class GameChatOverlay;
 
 struct OverlayState {
@@ -21,10 +21,9 @@ struct OverlayState {
 
     // The overlay, made (with its windows, timer and hotkey thread) on first use.
     GameChatOverlay& overlay();
-    // Raises the open settings window, or opens one.
-    void overlay_open();
-    // Hands a guild chat event to the overlay; a failure there only writes a diagnostic line.
-    void ovl_take(const QJsonObject& ev);
 };
+
+// Raises the open settings window, or opens one (the guild chat page's "게임 위 채팅창").
+void overlay_open(App& app);
 
 }  // namespace dorzan

@@ -262,10 +262,7 @@ void OverlayWindow::render() {
 
     // 10, 11, 12: the hotkey.
     v->addSpacing(16);
-    auto* rule = new QWidget(body);
-    rule->setFixedHeight(1);
-    set_bg(rule, LINE);
-    v->addWidget(rule);
+    v->addWidget(hline(body));
     v->addSpacing(8);
     const QString hot = QString::fromUtf8(OVL_HOTKEY) + QStringLiteral(" : 보이기 / 숨기기");
     QLabel* hot_line =

@@ -133,6 +133,16 @@ TEST_F(OverlayTest, AddTakesLinesByTheSettingsAndKeepsFour) {
     EXPECT_TRUE(ov().rows.back().sample);
 }
 
+TEST_F(OverlayTest, GuildChatEventsReachTheOverlay) {
+    ov();
+    hub().on_event(
+        {{"ev", "guild_chat"}, {"from", "LT가람"}, {"text", "길드 말"}, {"dev", "phone"}, {"id", 7}});
+    ASSERT_EQ(ov().rows.size(), 1u);
+    EXPECT_EQ(ov().rows.front().name, "가람");
+    EXPECT_EQ(ov().rows.front().dev, "phone");
+    EXPECT_EQ(hub().gchat_log.size(), 1);  // the guild chat goes on with its own log
+}
+
 TEST_F(OverlayTest, FocusModeFromTheServiceWithItsNotices) {
     line("LT가람", "하나");
     hub().on_event({{"ev", "ovl_focus"}, {"on", true}});
