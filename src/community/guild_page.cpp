@@ -38,13 +38,6 @@ QVBoxLayout* column_of(QWidget* w) {
     return l;
 }
 
-QFrame* hline(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    set_bg(line, LINE);
-    return line;
-}
-
 QList<QJsonObject> objects(const QJsonArray& rows) {
     QList<QJsonObject> out;
     for (const QJsonValue& v : rows)
