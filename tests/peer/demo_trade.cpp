@@ -1,4 +1,4 @@
-// The trade board of the stand-in: about 40 posts over the four servers (sells and buys, finished
+// The trade board of the stand-in: 48 posts over the four servers (sells and buys, finished
 // and ended by time, the demo user's own, picked and typed items, with and without an auction price),
 // filtered by every field and answered 10 to a page; posting with the service's refusals, finishing
 // and deleting; and the list of item names for the post form.
@@ -43,7 +43,7 @@ Board& board(const DemoCtx& ctx) {
     const QStringList opts = {"", "공 62 · 크리 38%", "세공 3줄", "", "10개 묶음", "인챈트 없음"};
     const QStringList memos = {"", "귓 주세요", "네고 가능", "", "저녁 9시 이후 접속", "빠른 거래 원해요"};
     const double now = double(QDateTime::currentSecsSinceEpoch());
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 48; ++i) {
         const int s = i % 4;
         const QString name = names[i % names.size()];
         const bool own = i % 9 == 2;
