@@ -1,12 +1,77 @@
 // Registers the guild-chat reader process and the relay client with the hub: router branches, steps, pages
 // and slots.
+#include <QJsonArray>
+
+#include "chatlink/relay_client.h"
 #include "hub/app.h"
 #include "hub/features.h"
+#include "hub/relay_hooks.h"
+#include "ui/json_util.h"
 
 namespace dorzan {
 
+namespace {
+void pass_or_answer(App& app, const QJsonObject& ev, bool ai) {
+    QJsonArray cmd{ai ? "ai" : "img", ev.value("tok"), str(ev, "name"), str(ev, "text")};
+    if (ai) cmd.append(str(ev, "ai"));
+    // The service never waits on a PC that cannot answer.
+    if (!relay_put(app, cmd)) app.send({{"do", ai ? "relay_ai_ok" : "relay_img"}, {"tok", ev.value("tok")}});
+}
+
+void chat_fix(App& app, const QJsonObject& ev) {
+    const QJsonValue id = ev.value("id");
+    for (qsizetype i = 0; i < app.gchat_log.size(); ++i) {
+        QJsonObject line = app.gchat_log.at(i).toObject();
+        if (line.value("id") != id) continue;
+        if (!str(ev, "text").isEmpty()) line.insert("text", str(ev, "text"));
+        if (truthy(ev, "ai")) {
+            line.insert("ai", true);
+        } else {
+            const QString by = str(ev, "by");
+            line.insert("fixed", by.isEmpty() ? QStringLiteral("1") : by);
+        }
+        app.gchat_log.replace(i, line);
+        if (app.page == QLatin1String("gchat")) app.shell().show_page(QStringLiteral("gchat"), true);
+        return;
+    }
+}
+}  // namespace
+
 void register_relay(App& app) {
-    (void)app;
+    app.events.on("relay_phrase", [](App& a, const QJsonObject& ev) {
+        got_relay_phrase(a, ev);
+        relay_redraw(a);
+    });
+    app.events.on("relay_glyphs", [](App& a, const QJsonObject& ev) {
+        got_relay_glyphs(a, ev);
+        if (!truthy(ev, "same")) relay_redraw(a);
+    });
+    app.events.on("guild_relay", [](App& a, const QJsonObject& ev) {
+        if (a.guild) a.guild->insert("relay", obj(ev, "relay"));
+        relay_sync(a);
+        if (a.page == QLatin1String("guild") || a.page == QLatin1String("gchat"))
+            a.shell().show_page(a.page, true);
+    });
+    app.events.on("relay_img", [](App& a, const QJsonObject& ev) { pass_or_answer(a, ev, false); });
+    app.events.on("relay_ai", [](App& a, const QJsonObject& ev) { pass_or_answer(a, ev, true); });
+    app.events.on("relay_fix", [](App& a, const QJsonObject& ev) {
+        const QJsonArray cmd{"fix", ev.value("id"), str(ev, "name"), str(ev, "text"), str(ev, "fixed")};
+        if (!relay_put(a, cmd))
+            a.send({{"do", "relay_fix_done"},
+                    {"id", ev.value("id")},
+                    {"learned", QJsonArray{}},
+                    {"why", "pc_off"}});
+    });
+    app.events.on("relay_fix_done", [](App& a, const QJsonObject& ev) {
+        const auto [text, ok] = relay_fix_done_text(ev);
+        a.notice(text, ok);
+    });
+    app.events.on("guild_chat_fix", chat_fix);
+    app.results.set(DoneRow::relay_use, [](App& a, const QJsonObject& reply) {
+        if (!truthy(reply, "ok")) a.notice(QStringLiteral("관리자가 정한 설정이라 바꿀 수 없습니다."), false);
+    });
+    app.hooks.on_quit(QuitStep::reader, relay_stop);
+    relay_hooks().sync = relay_sync;
 }
 
 }  // namespace dorzan

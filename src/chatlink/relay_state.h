@@ -1,18 +1,31 @@
 #pragma once
 // The relay client's state held by the hub, and the reader of its settings file.
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "hub/worker_pipe.h"
 
 namespace dorzan {
 
 inline constexpr const char* RELAY_FILE = "이어받기.json";
+// Renderer font name -> its resource file beside the program.
+struct RelayFontFile {
+    const char* name;
+    const char* file;
+};
+inline constexpr RelayFontFile RELAY_FONTS[] = {{"나눔고딕 굵게", "NanumGothicBold.ttf"},
+                                                {"케르옛체", "Kernoa_Classic_TTF.ttf"}};
 // The reader's two font files, shipped with the program.
-inline constexpr const char* RELAY_FONT_FILES[] = {"NanumGothicBold.ttf", "Kernoa_Classic_TTF.ttf"};
+inline constexpr const char* RELAY_FONT_FILES[] = {RELAY_FONTS[0].file, RELAY_FONTS[1].file};
+
+inline constexpr int RELAY_GLYPH_EVERY = 600;  // seconds between glyph bank checks
 
 // The guild-chat reader's settings: each nothing when missing.
 struct RelayOptions {
@@ -26,11 +39,30 @@ struct RelayOptions {
 // Reads "이어받기.json" once; a missing, unreadable or malformed file gives all four as nothing.
 RelayOptions relay_load();
 
+// The relay tab's progress widgets, animated in place by the progress tick.
+struct RelayProgWidgets {
+    QPointer<QWidget> spin, bar, fill, step, sec;
+};
+
 struct RelayState {
     RelayOptions relay_opt;
+    QString relay_st = QStringLiteral("off");
+    QString relay_why;
+    std::optional<QJsonObject> relay_done;  // {hit, n, learned, at}
+    QJsonObject relay_info;                 // {count, people}
+    std::optional<std::pair<bool, QString>> relay_told;
     std::unique_ptr<WorkerProc> relay_proc;  // the reader worker while one is held
     std::shared_ptr<FrameQueue> relay_q;     // its notes; made at the first start, kept for the run
     QJsonObject relay_prog;                  // link progress {stage, frac, t0}
+    std::optional<RelayProgWidgets> relay_prog_w;
+    int relay_spin = 0;
+    // The last frame's texts and the sent maps of the running worker, handed to its successor
+    // after an unexpected death.
+    QJsonObject relay_memo;
+    bool relay_resync = false;            // the next start follows an unexpected death
+    bool relay_ticking = false;           // the progress tick is scheduled
+    bool relay_timers = false;            // the poll, heartbeat and glyph tick run
+    std::function<double()> relay_clock;  // epoch seconds; empty: the system clock
 };
 
 }  // namespace dorzan

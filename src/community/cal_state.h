@@ -1,6 +1,7 @@
 #pragma once
 // The calendar's state held by the hub.
 #include <QDate>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
 #include <QPointer>
@@ -15,7 +16,7 @@ struct CalState {
     QString cal_day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     QMap<QString, QJsonObject> cal_data;  // month -> its data
     QPointer<QWidget> cal_win;
-    std::optional<QJsonObject> gev;
+    std::optional<QJsonObject> gev;  // the guild events answer: {list}
 };
 
 }  // namespace dorzan

@@ -1,11 +1,104 @@
 // Registers public chat with the hub: router branches, steps, pages and slots.
+#include "community/chat.h"
+#include "community/chat_model.h"
+#include "community/gchat.h"
 #include "hub/app.h"
 #include "hub/features.h"
+#include "shell/main_view.h"
+#include "shell/page_routing.h"
+#include "ui/json_util.h"
+#include "ui/texts.h"
+#include "ui/widgets.h"
 
 namespace dorzan {
 
+namespace {
+
+bool shown(const App& app) {
+    return app.chat_view && app.page == QLatin1String("chat");
+}
+
+void got_hist(App& app, const QJsonObject& ev) {
+    const QString ch = str(ev, "ch");
+    QJsonArray items;
+    for (const QJsonValue& v : list(ev, "list"))
+        if (v.isObject()) items.append(v);
+    app.chat_buf[ch] = chat_fresh(items);
+    app.chat_low[ch] = chat_oldest(app.chat_buf[ch]);
+    if (shown(app) && ch == app.chat_ch) chat_redraw(app);
+}
+
+void got_more(App& app, const QJsonObject& ev) {
+    const QString ch = str(ev, "ch");
+    app.chat_buf[ch] = chat_merge_older(app.chat_buf.value(ch), list(ev, "list"));
+    app.chat_low[ch] = chat_oldest(app.chat_buf[ch]);
+    app.chat_more[ch] = truthy(ev, "more");
+    if (shown(app) && ch == app.chat_ch) {
+        app.chat_keep_top = true;
+        chat_redraw(app);
+    }
+}
+
+void got_old(App& app, const QJsonObject&) {
+    for (auto it = app.chat_buf.begin(); it != app.chat_buf.end(); ++it) {
+        *it = chat_fresh(*it);
+        app.chat_low[it.key()] = chat_oldest(*it);
+    }
+    app.gchat_log = chat_fresh(app.gchat_log);
+    if (app.page == QLatin1String("chat")) chat_redraw(app);
+    if (app.page == QLatin1String("gchat")) gchat_redraw(app);
+}
+
+void got_wipe(App& app, const QJsonObject&) {
+    for (auto it = app.chat_buf.begin(); it != app.chat_buf.end(); ++it) *it = QJsonArray();
+    app.chat_low.clear();
+    app.chat_more.clear();
+    if (shown(app)) chat_redraw(app);
+}
+
+void got_fail(App& app, const QJsonObject& ev) {
+    const QString why = str(ev, "why");
+    QString text = chat_why_text(why);
+    if (why == QLatin1String("muted")) text += QStringLiteral(" (") + left_text(str(ev, "until")) + ")";
+    app.notice(text, false);
+    ChatPanel* p = chat_panel(app);
+    if (p && p->entry && shown(app) && !app.chat_pending.isEmpty() && p->entry->value().isEmpty())
+        p->entry->set_value(app.chat_pending);
+    app.chat_pending.clear();
+}
+
+void got_online(App& app, const QJsonObject& ev) {
+    const QJsonObject chan = obj(ev, "chan");
+    if (chan.isEmpty()) return;
+    app.chat_counts.clear();
+    for (auto it = chan.begin(); it != chan.end(); ++it)
+        if (it.value().isDouble()) app.chat_counts.insert(it.key(), int(it.value().toDouble()));
+    chat_count(app);
+}
+
+}  // namespace
+
 void register_chat(App& app) {
-    (void)app;
+    app.hooks.chat_channels = [](App& a) { return chat_channels(a); };
+    app.events.on(QStringLiteral("chat"), got_chat);
+    app.events.on(QStringLiteral("chat_hist"), got_hist);
+    app.events.on(QStringLiteral("chat_more"), got_more);
+    app.events.on(QStringLiteral("chat_old"), got_old);
+    app.events.on(QStringLiteral("chat_wipe"), got_wipe);
+    app.events.on(QStringLiteral("chat_del"),
+                  [](App& a, const QJsonObject& ev) { chat_del(a, str(ev, "ch"), inum(ev, "id")); });
+    app.events.on(QStringLiteral("chat_fail"), got_fail);
+    app.events.on(QStringLiteral("muted"), [](App& a, const QJsonObject& ev) {
+        a.notice(QStringLiteral("관리자가 채팅을 금지했습니다 (") + left_text(str(ev, "until")) + ")", false);
+    });
+    app.events.on(QStringLiteral("online"), got_online);
+    app.pages.build(QStringLiteral("chat"), build_chat);
+    // A new character starts with empty buffers: nothing is left unread.
+    app.hooks.after_switch.push_back([](App& a) {
+        a.chat_new.clear();
+        a.chat_low.clear();
+        if (MainView* mv = main_view(a)) mv->set_menu(QStringLiteral("chat"), std::nullopt, false);
+    });
 }
 
 }  // namespace dorzan

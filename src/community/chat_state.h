@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 namespace dorzan {
 
@@ -18,6 +19,7 @@ struct ChatState {
     QString chat_pending;
     QMap<QString, bool> chat_more;
     bool chat_keep_top = false;
+    QMap<QString, std::optional<qint64>> chat_low;  // per channel: at most its oldest line's time
 };
 
 }  // namespace dorzan

@@ -1,11 +1,62 @@
 // Registers guild chat, mentions and alliances with the hub: router branches, steps, pages and slots.
+#include "community/chat_model.h"
+#include "community/gchat.h"
 #include "hub/app.h"
 #include "hub/features.h"
+#include "shell/main_view.h"
+#include "shell/page_routing.h"
+#include "ui/json_util.h"
+#include "ui/texts.h"
 
 namespace dorzan {
 
+namespace {
+
+void got_del(App& app, const QJsonObject& ev) {
+    const QJsonValue id = ev.value("id");
+    QJsonArray kept;
+    for (const QJsonValue& v : app.gchat_log)
+        if (!(v.toObject().contains("id") && v.toObject().value("id") == id)) kept.append(v);
+    if (kept.size() == app.gchat_log.size()) return;
+    app.gchat_log = kept;
+    if (app.gchat_view && app.page == QLatin1String("gchat")) gchat_redraw(app);
+}
+
+void got_tag(App& app, const QJsonObject& ev) {
+    const QString text = str(ev, "text");
+    app.notice(QStringLiteral("길드 · %1님이 나를 불렀어요 : %2").arg(bare(str(ev, "from")), cut_text(text)),
+               true);
+    if (app.page != QLatin1String("gchat"))
+        if (MainView* mv = main_view(app)) mv->set_menu(QStringLiteral("gchat"), std::nullopt, true);
+}
+
+}  // namespace
+
+QString cut_text(const QString& text) {
+    const QList<uint> cps = text.toUcs4();
+    if (cps.size() <= 40) return text;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), 40);
+}
+
 void register_gchat(App& app) {
-    (void)app;
+    app.events.on(QStringLiteral("guild_chat"), got_gchat);
+    app.events.on(QStringLiteral("guild_hist"), got_guild_hist);
+    app.events.on(QStringLiteral("guild_chat_del"), got_del);
+    app.events.on(QStringLiteral("guild_tag"), got_tag);
+    app.events.on(QStringLiteral("ally_invite"), [](App& a, const QJsonObject& ev) {
+        a.notice(str(ev, "from") +
+                     QStringLiteral(" 길드가 동맹을 맺자고 해요 · 길드 → 동맹 에서 수락할 수 있어요"),
+                 true);
+        if (MainView* mv = main_view(a)) mv->set_menu(QStringLiteral("guild"), std::nullopt, true);
+    });
+    app.results.set(DoneRow::ally_dc, [](App& a, const QJsonObject& r) {
+        bool ok = false;
+        QString text = ally_done_text(r, &ok);
+        if (ok && str(r, "what").startsWith(QLatin1String("guild_dc_")) && a.gdc_done_text)
+            text = a.gdc_done_text(r);
+        if (!text.isEmpty()) a.notice(text, ok);
+    });
+    app.pages.build(QStringLiteral("gchat"), build_gchat);
 }
 
 }  // namespace dorzan

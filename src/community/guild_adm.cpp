@@ -11,6 +11,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "community/guild_kit.h"
 #include "community/staff_kit.h"
 #include "hub/app.h"
 #include "hub/show_error.h"
@@ -165,7 +166,7 @@ void guild_shot_done(App& app, const QJsonObject& ev) {
 
 void guild_new_result(App& app, const QJsonObject& r) {
     if (!truthy(r, "ok")) {
-        app.notice(done_why_text(str(r, "why"), "하지 못했습니다."), false);
+        app.notice(guild_why_text(r), false);
         return;
     }
     app.guild_waiting = true;

@@ -1,12 +1,147 @@
 // Registers the guild record, page, roles and membership with the hub: router branches, steps, pages and
 // slots.
+#include <QPointer>
+#include <QTimer>
+#include <cmath>
+
+#include "community/gchat.h"
+#include "community/guild.h"
+#include "community/guild_adm.h"
+#include "community/guild_kit.h"
 #include "hub/app.h"
 #include "hub/features.h"
+#include "shell/page_routing.h"
+#include "ui/json_util.h"
+#include "ui/texts.h"
 
 namespace dorzan {
 
+namespace {
+
+void redraw_pages(App& app) {
+    if (app.page == QLatin1String("gchat"))
+        gchat_redraw(app);
+    else if (app.page == QLatin1String("guild"))
+        show_page(app, QStringLiteral("guild"), true);
+}
+
+void refresh_top(App& app) {
+    if (app.shell().main_exists()) app.shell().show_me(app.me.nick, world_of(app.me.nick));
+}
+
+void sync_relay(App& app) {
+    if (app.relay_sync) app.relay_sync(app);
+}
+
+void ask_guild(App& app) {
+    app.send({{"do", "guild"}});
+}
+
+}  // namespace
+
+void got_guild(App& app, const QJsonObject& ev) {
+    const bool ok = truthy(ev, "ok");
+    const QJsonValue old_id = app.guild ? app.guild->value("id") : QJsonValue(QJsonValue::Undefined);
+    const QJsonValue new_id = ok ? ev.value("id") : QJsonValue(QJsonValue::Undefined);
+    if (old_id != new_id) {
+        app.gchat_log = QJsonArray();
+        app.gchat_loaded = false;
+    }
+    if (ok) {
+        app.guild = ev;
+        app.guild_rank = str(ev, "rank").isEmpty() ? QStringLiteral("mate") : str(ev, "rank");
+    } else {
+        app.guild.reset();
+        app.guild_rank = QStringLiteral("mate");
+    }
+    refresh_top(app);
+    redraw_pages(app);
+    sync_relay(app);
+}
+
+void guild_out_of(App& app, const QString& text) {
+    app.guild.reset();
+    app.guild_rank = QStringLiteral("mate");
+    app.notice(text, false);
+    refresh_top(app);
+    redraw_pages(app);
+    sync_relay(app);
+}
+
 void register_guild(App& app) {
-    (void)app;
+    app.events.on(QStringLiteral("guild"), got_guild);
+    app.events.on(QStringLiteral("guild_kicked"), [](App& a, const QJsonObject& ev) {
+        guild_out_of(a, str(ev, "name") + QStringLiteral(" 길드에서 나오게 되었습니다."));
+    });
+    app.events.on(QStringLiteral("guild_gone"), [](App& a, const QJsonObject& ev) {
+        guild_out_of(a, str(ev, "name") + QStringLiteral(" 길드가 삭제되었습니다."));
+    });
+    app.events.on(QStringLiteral("guild_notice"), [](App& a, const QJsonObject& ev) {
+        if (a.guild) (*a.guild)["notice"] = str(ev, "text");
+        a.notice(QStringLiteral("길드 공지가 바뀌었습니다 (%1)").arg(str(ev, "by")), true);
+        if (a.page == QLatin1String("guild")) show_page(a, QStringLiteral("guild"), true);
+    });
+    app.events.on(QStringLiteral("guild_join"), [](App& a, const QJsonObject& ev) {
+        a.notice(bare(str(ev, "nick")) + QStringLiteral("님이 길드에 들어왔습니다."), true);
+        ask_guild(a);
+    });
+    app.events.on(QStringLiteral("guild_left"), [](App& a, const QJsonObject& ev) {
+        a.notice(bare(str(ev, "nick")) + QStringLiteral("님이 길드에서 나갔습니다."), true);
+        ask_guild(a);
+    });
+    app.events.on(QStringLiteral("guild_rank"), [](App& a, const QJsonObject& ev) {
+        const QString rank = str(ev, "rank");
+        static const QStringList known{"master", "vice", "mate"};
+        a.notice(QStringLiteral("%1님이 %2이 되었습니다.")
+                     .arg(bare(str(ev, "nick")), known.contains(rank) ? rank_name(rank) : QString()),
+                 true);
+        if (a.is_me(str(ev, "nick"))) a.guild_rank = rank.isEmpty() ? QStringLiteral("mate") : rank;
+        ask_guild(a);
+    });
+    // Asked after the branch returns: a question inside it would hold the note poll.
+    app.events.on(QStringLiteral("guild_invite"), [](App& a, const QJsonObject& ev) {
+        QPointer<App> ap(&a);
+        QTimer::singleShot(0, &a, [ap, ev] {
+            if (ap) guild_invited(*ap, ev);
+        });
+    });
+    app.events.on(QStringLiteral("guild_invite_no"), [](App& a, const QJsonObject& ev) {
+        a.notice(bare(str(ev, "nick")) + QStringLiteral("님이 길드 초대를 거절했습니다."), false);
+        if (GuildInviteWindow* w = ginvite_window(a)) w->mark(str(ev, "nick"), QStringLiteral("no"));
+    });
+    app.events.on(QStringLiteral("guild_ask_new"), [](App& a, const QJsonObject& ev) {
+        a.notice(str(ev, "nick") + QStringLiteral("님이 길드 가입을 신청했습니다."), true);
+        if (a.page == QLatin1String("guild")) ask_guild(a);
+    });
+    app.events.on(QStringLiteral("guild_ask_no"), [](App& a, const QJsonObject& ev) {
+        a.notice(str(ev, "name") + QStringLiteral(" 길드 가입이 받아들여지지 않았습니다."), false);
+    });
+    app.events.on(QStringLiteral("who"), ginvite_who);
+    app.pages.build(QStringLiteral("guild"), build_guild);
+    app.results.set(DoneRow::guild, [](App& a, const QJsonObject& r) {
+        const QString what = str(r, "what");
+        if (what == QLatin1String("guild_new")) return guild_new_result(a, r);
+        if (what == QLatin1String("guild_invite"))
+            if (GuildInviteWindow* w = ginvite_window(a)) {
+                const QString why = str(r, "why");
+                const QString mark = truthy(r, "ok") || why == QLatin1String("already_sent")
+                                         ? QStringLiteral("sent")
+                                     : why == QLatin1String("declined") ? QStringLiteral("no")
+                                                                        : QString();
+                w->mark(str(r, "nick"), mark);
+            }
+        if (!truthy(r, "ok")) return a.notice(guild_why_text(r), false);
+        if (what == QLatin1String("guild_ask"))
+            a.notice(str(r, "nick") + QStringLiteral(" 길드에 가입을 신청했습니다."), true);
+        else if (what == QLatin1String("guild_delete"))
+            a.notice(str(r, "nick") + QStringLiteral(" 길드를 삭제했습니다."), true);
+        else if (what == QLatin1String("guild_invite"))
+            a.notice(bare(str(r, "nick")) + QStringLiteral("님에게 초대를 보냈습니다."), true);
+        else {
+            a.notice(QStringLiteral("바꿨습니다."), true);
+            ask_guild(a);
+        }
+    });
 }
 
 }  // namespace dorzan

@@ -372,7 +372,10 @@ void build_fight(App& app, QWidget* page) {
 
     auto* card = new RoundBox(body, T("#12151f"), LINE, 12, 6, true);
     card->setObjectName("summary");
-    size_table(card->inner(), obj(data, "summary"), T("#12151f"), true);
+    auto* grid = new QWidget(card->inner());  // the table's own container, laid out by its grid
+    set_bg(grid, T("#12151f"));
+    card->box()->addWidget(grid);
+    size_table(grid, obj(data, "summary"), T("#12151f"), true);
     bl->addWidget(card);
 
     // The day row.

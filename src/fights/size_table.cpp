@@ -59,7 +59,8 @@ int size_table(QWidget* parent, const QJsonObject& summary, const QString& bg, b
     for (const char* b : FIGHT_BOSSES) {
         const QString boss = QString::fromUtf8(b);
         if (!mine && !summary.value(boss).isObject()) continue;
-        const QJsonObject e = obj(summary, b);
+        const QJsonObject e =
+            summary.value(boss).toObject();  // a Korean key: not through the Latin-1 readers
         auto* line = new QWidget(parent);
         line->setFixedHeight(1);
         set_bg(line, T("#1c2030"));

@@ -18,11 +18,13 @@ namespace dorzan {
 
 // The bodies, defined in their features' folders.
 int fight_worker_main(WorkerStart& w);
+int relay_worker_main(WorkerStart& w);
 
 namespace {
 // name -> body; each worker adds its line here.
 QHash<QString, WorkerBody>& worker_table() {
-    static QHash<QString, WorkerBody> t{{QStringLiteral("fight"), fight_worker_main}};
+    static QHash<QString, WorkerBody> t{{QStringLiteral("fight"), fight_worker_main},
+                                        {QStringLiteral("relay"), relay_worker_main}};
     return t;
 }
 

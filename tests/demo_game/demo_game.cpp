@@ -1,6 +1,9 @@
 // A stand-in for the game beside the hand-run client (DORZAN_DEMO_GAME=1 bash scripts/run.sh): a
 // window titled as the game whose guild chat fills with kit lines, with a boss fight of about
-// 125 s to a clear playing above it, for the workers to read.
+// 125 s to a clear playing above it, for the workers to read. The chat is drawn as 나눔고딕, 100 %,
+// size 16 in the colour #1ec636, and types the stand-in's link phrase now and then, so the relay
+// links once those four settings are picked in the guild page's relay tab. Its lines stand above
+// the overlay's default place: the screen grab sees any window above the game.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +24,9 @@ int main(int argc, char** argv) {
     game.move_client({40, 40});
     std::mt19937 rng(5);
     std::deque<kit::KitLine> lines;
+    const kit::Colour chat_colour{0x1e, 0xc6, 0x36};
+    const QString phrase = QStringLiteral("도르잔 연동 하늘바다새벽");  // tests/peer/demo_relay.cpp
+    int made = 0;
     kit::Look look;
     look.font_path = font;
     look.size = 16;
@@ -28,10 +34,15 @@ int main(int argc, char** argv) {
     look.panel_w = 520;
     cv::Mat chat;
     auto new_line = [&] {
-        lines.push_back(kit::random_line(rng, 8 + static_cast<int>(rng() % 18)));
+        // The phrase in the first lines and then every 40 lines (a user typing it again).
+        kit::KitLine l = made % 40 == 2 ? kit::link_line(QStringLiteral("하늘"), phrase, chat_colour)
+                                        : kit::random_line(rng, 8 + static_cast<int>(rng() % 18));
+        l.colour = chat_colour;
+        ++made;
+        lines.push_back(l);
         if (lines.size() > 7) lines.pop_front();
         std::vector<kit::KitLine> shown(lines.begin(), lines.end());
-        kit::make_frame(look, shown, 1600, 900, 24).frame.convertTo(chat, CV_8UC3);
+        kit::make_frame(look, shown, 1600, 900, 24, 320).frame.convertTo(chat, CV_8UC3);
     };
     new_line();
     QElapsedTimer clock;

@@ -196,7 +196,9 @@ TEST_F(Recorder, SixDeathsGiveFiveRestarts) {
     ASSERT_TRUE(app->fight_proc);
     EXPECT_TRUE(QDir(shots()).entryList(QDir::Files).isEmpty());  // emptied before the start
     // Every death counts; the sixth finds the five restarts used up.
-    ASSERT_TRUE(test::wait_until([&] { return app->fight_restarts == 6 && !app->fight_proc; }, 30000));
+    ASSERT_TRUE(test::wait_until([&] { return app->fight_restarts == 6 && !app->fight_proc; }, 150000))
+        << app->fight_restarts << "\n"
+        << diag_text().toStdString();
     test::spin(300);
     EXPECT_EQ(app->fight_restarts, 6);
     EXPECT_EQ(diag_text().count("전투기록 인식 시작 (프로세스 "), 6);

@@ -172,6 +172,7 @@ TEST_F(Records, PublicAndOwnTables) {
     QWidget shortened;
     size_table(&shortened, {{"브리 레흐 4관", QJsonObject{{"n", 1}}}}, MAIN_BG, false);
     EXPECT_EQ(count_labels(&shortened, "브리 4관"), 1);
+    EXPECT_EQ(count_labels(&shortened, "1"), 1);  // its total, read by its Korean key
 }
 
 TEST_F(Records, GroupsFilterAndTheRightEnd) {

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QMap>
+#include <QTimeZone>
 
 #include "demo.h"
 
@@ -14,7 +15,7 @@ namespace {
 const char* const BOSSES[] = {"브리 레흐 3관", "브리 레흐 4관", "탈라 가흐", "크롬 바스 심연"};
 
 QString kst_day(qint64 at) {
-    return QDateTime::fromSecsSinceEpoch(at, QTimeZone::UTC).addSecs(9 * 3600).toString("yyyy-MM-dd");
+    return QDateTime::fromSecsSinceEpoch(at, Qt::UTC).addSecs(9 * 3600).toString("yyyy-MM-dd");
 }
 
 struct Runs {

@@ -106,7 +106,7 @@ TEST(X11Grab, FailuresAreEmptyAnswers) {
     EXPECT_EQ(ok->bgra.size(), 16 * 16 * 4);
 }
 
-TEST(GameWindowFixture, DISABLED_MovesMinimisesAndCloses) {
+TEST(GameWindowFixture, MovesMinimisesAndCloses) {
     GameWindow game({640, 400});
     game.show();
     game.move_client({100, 80});

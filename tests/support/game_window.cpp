@@ -43,9 +43,31 @@ void GameWindow::show_frame(const cv::Mat& rgb) {
 }
 
 void GameWindow::move_client(QPoint at) {
-    // Qt places the frame; correct by the frame's offset once it is known.
+    want_ = at;
+    place();
+}
+
+// Qt places the frame, whose size the window manager tells only after it has framed the window (late
+// on a busy machine): every move the manager reports is checked, and corrected with the frame now known.
+void GameWindow::place() {
+    if (!want_) return;
+    if (client_origin() == *want_ && isVisible()) {
+        want_.reset();
+        return;
+    }
     const QPoint frame_off = geometry().topLeft() - frameGeometry().topLeft();
-    move(at - frame_off);
+    const QPoint to = *want_ - frame_off;
+    if (pos() != to) move(to);
+}
+
+void GameWindow::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    place();
+}
+
+void GameWindow::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    place();
 }
 
 void GameWindow::minimise() {

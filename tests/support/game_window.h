@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <opencv2/core.hpp>
+#include <optional>
 
 namespace dorzan::test {
 
@@ -28,9 +29,13 @@ class GameWindow : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    void moveEvent(QMoveEvent*) override;
+    void showEvent(QShowEvent*) override;
 
   private:
+    void place();
     QImage frame_;
+    std::optional<QPoint> want_;  // where the client area is to stand, until it does
     int handed_ = 0, painted_ = 0;
 };
 

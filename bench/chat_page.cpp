@@ -1,0 +1,148 @@
+// The public chat page with many lines held: one live line, a poll pass of many lines, a page
+// build, and scrolling, all through the hub into the open page (offscreen).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QPixmap>
+
+#include "community/chat.h"
+#include "hub/app.h"
+#include "shell/main_shell.h"
+#include "shell/main_view.h"
+#include "shell/page_routing.h"
+#include "ui/anim.h"
+#include "ui/chat_view.h"
+#include "ui/theme.h"
+
+using namespace dorzan;
+
+namespace {
+
+std::unique_ptr<App> g_app;
+qint64 g_id = 1;
+
+QJsonObject line(qint64 id, int i) {
+    const QString text = i % 5 == 0 ? QStringLiteral("@하늘 길게 쓴 줄입니다 %1 ").arg(i).repeated(6)
+                                    : QStringLiteral("안녕하세요 %1").arg(i);
+    QJsonObject o{{"ev", "chat"}, {"id", double(id)},
+                  {"ch", "전체"}, {"from", i % 7 == 0 ? "LT하늘" : "WF달빛"},
+                  {"text", text}, {"at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
+    if (i % 5 == 0) o["tags"] = QJsonArray{"LT하늘"};
+    return o;
+}
+
+void hold(int n) {
+    QJsonArray l;
+    for (int i = 0; i < n; ++i) l.append(line(g_id++, i));
+    g_app->on_event({{"ev", "chat_hist"}, {"ch", "전체"}, {"list", l}});
+}
+
+ChatView* view() {
+    ChatPanel* p = chat_panel(*g_app);
+    return p ? p->list : nullptr;
+}
+
+long rss_kb() {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("VmRSS:")) return l.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+void BM_live_line(benchmark::State& st) {
+    hold(int(st.range(0)));
+    for (auto _ : st) {
+        g_app->on_event(line(g_id++, int(g_id)));
+        view()->repaint();
+    }
+}
+BENCHMARK(BM_live_line)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_poll_pass(benchmark::State& st) {
+    hold(5000);
+    for (auto _ : st) {
+        for (int i = 0; i < 1000; ++i) g_app->on_event(line(g_id++, i));
+        view()->repaint();
+    }
+}
+BENCHMARK(BM_poll_pass)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_page_build(benchmark::State& st) {
+    hold(5000);
+    for (auto _ : st) {
+        show_page(*g_app, "chat", true);
+        QApplication::processEvents();
+        view()->repaint();
+    }
+}
+BENCHMARK(BM_page_build)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_wheel_notch(benchmark::State& st) {
+    hold(5000);
+    qint64 ms = 0;
+    for (auto _ : st) {
+        view()->wheel(120, ms += 1000);
+        view()->repaint();
+        if (view()->offset() == 0) view()->to_bottom();
+    }
+}
+BENCHMARK(BM_wheel_notch)->Unit(benchmark::kMillisecond);
+
+void BM_page_scroll(benchmark::State& st) {
+    hold(5000);
+    for (auto _ : st) {
+        view()->scroll_by(-view()->height());
+        view()->repaint();
+        if (view()->offset() == 0) view()->to_bottom();
+    }
+}
+BENCHMARK(BM_page_scroll)->Unit(benchmark::kMillisecond);
+
+void BM_memory(benchmark::State& st) {
+    show_page(*g_app, "home", true);
+    g_app->chat_buf.clear();
+    QApplication::processEvents();
+    const long empty = rss_kb();
+    for (auto _ : st) {
+        show_page(*g_app, "chat", true);
+        hold(5000);
+        // Every row laid out once, as after scrolling through the whole log.
+        view()->to_top();
+        while (!view()->at_end(1.0)) {
+            view()->scroll_by(view()->height());
+            view()->repaint();
+        }
+    }
+    st.counters["MB_above_empty"] = double(rss_kb() - empty) / 1024.0;
+}
+BENCHMARK(BM_memory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qa(argc, argv);
+    theme_set_current("night");
+    palette_init();
+    set_anim_instant(true);
+    AppOptions o;
+    o.autostart = false;
+    o.send_hook = [](const QJsonObject&) { return true; };
+    g_app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
+    g_app->me.nick = g_app->me.main = "LT하늘";
+    g_app->me.verified = true;
+    open_main(*g_app);
+    main_view(*g_app)->resize(1100, 760);
+    main_view(*g_app)->show();
+    show_page(*g_app, "chat");
+    QApplication::processEvents();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_app.reset();
+    return 0;
+}

@@ -1,0 +1,286 @@
+// Guild chat and the guild record on a hub whose requests are recorded.
+#include "community/gchat.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QKeyEvent>
+#include <stdexcept>
+
+#include "hub/app.h"
+#include "shell/main_shell.h"
+#include "shell/main_view.h"
+#include "shell/page_routing.h"
+#include "support/qt_test_util.h"
+#include "ui/anim.h"
+#include "ui/chat_view.h"
+#include "ui/texts.h"
+#include "ui/widgets.h"
+
+using namespace dorzan;
+
+namespace {
+
+const QDateTime NOW = QDateTime::fromString("2026-12-15T12:00:00Z", Qt::ISODate);
+
+QJsonObject guild_rec(const QString& rank = "master", double id = 7) {
+    QJsonArray mates;
+    const char* names[] = {"LT하늘", "LT모래", "LT모과", "LT바람", "LT구름", "LT별", "LT달", "LT해", "LT비"};
+    int i = 0;
+    for (const char* n : names) {
+        mates.append(QJsonObject{{"nick", n}, {"rank", i == 1 ? "vice" : "mate"}, {"on", i % 3 == 0}});
+        ++i;
+    }
+    return {{"ev", "guild"},
+            {"ok", true},
+            {"id", id},
+            {"name", "류트상회"},
+            {"rank", rank},
+            {"mates", mates},
+            {"relay", QJsonObject{{"on", true}, {"use", true}, {"senders", QJsonArray{"LT바람"}}}}};
+}
+
+class Gchat : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        set_text_clock([] { return NOW; });
+        set_anim_instant(true);
+        AppOptions o;
+        o.autostart = false;
+        o.send_hook = [this](const QJsonObject& r) {
+            sent << r;
+            return link_up;
+        };
+        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
+        app->me.nick = app->me.main = "LT하늘";
+        app->me.verified = true;
+        app->hooks.sys_ask = [](App&, const QString&, const QString&) { return true; };
+        app->relay_sync = [this](App&) { ++syncs; };
+        open_main(*app);
+        main_view(*app)->resize(1000, 700);
+        main_view(*app)->show();
+        app->on_event(guild_rec());
+        show_page(*app, "gchat");
+        sent.clear();
+    }
+    void TearDown() override {
+        app.reset();
+        main_hooks() = MainHooks{};
+        set_text_clock(nullptr);
+        set_anim_instant(false);
+    }
+    void ev(const QJsonObject& e) { app->on_event(e); }
+    static QJsonObject line(double id, const QString& from = "LT바람", const QString& text = "안녕") {
+        return {{"ev", "guild_chat"},
+                {"id", id},
+                {"from", from},
+                {"text", text},
+                {"at", NOW.toString(Qt::ISODate)}};
+    }
+    void hist(int n, double before = 0, int from = 1) {
+        QJsonArray l;
+        for (int i = from; i < from + n; ++i) l.append(line(i));
+        ev({{"ev", "guild_hist"}, {"list", l}, {"before", before}, {"more", true}});
+    }
+    GchatPanel* panel() { return gchat_panel(*app); }
+    void type(const QString& text, int cursor = -1) {
+        panel()->entry->set_value(text);
+        panel()->entry->setCursorPosition(cursor < 0 ? int(text.size()) : cursor);
+        gchat_tag_pop(*app);
+    }
+    QStringList names() {
+        QStringList out;
+        for (const TagCand& c : panel()->cands) out << c.name;
+        return out;
+    }
+    std::unique_ptr<App> app;
+    QList<QJsonObject> sent;
+    bool link_up = true;
+    int syncs = 0;
+};
+
+}  // namespace
+
+TEST_F(Gchat, RecordKeepsOrEmptiesTheLog) {
+    hist(3);
+    EXPECT_TRUE(app->gchat_loaded);
+    ev(guild_rec("master", 7));
+    EXPECT_EQ(app->gchat_log.size(), 3);
+    EXPECT_TRUE(app->gchat_loaded);
+    ev(guild_rec("master", 8));
+    EXPECT_EQ(app->gchat_log.size(), 0);
+    EXPECT_TRUE(app->gchat_loaded);  // emptied, and the page's rebuild asked again
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.last()["do"].toString(), "guild_hist");
+    const int before = syncs;
+    ev({{"ev", "guild_kicked"}, {"name", "류트상회"}});
+    EXPECT_FALSE(app->guild.has_value());
+    EXPECT_EQ(app->guild_rank, "mate");
+    EXPECT_EQ(syncs, before + 1);
+    ev({{"ev", "guild"}, {"ok", false}});
+    EXPECT_EQ(syncs, before + 2);
+}
+
+TEST_F(Gchat, FirstHistoryIsMarkedOnlyOnceSent) {
+    link_up = false;
+    ev(guild_rec("master", 9));  // a new guild: not loaded; link down while the page builds
+    show_page(*app, "gchat", true);
+    EXPECT_FALSE(app->gchat_loaded);
+    link_up = true;
+    show_page(*app, "gchat", true);
+    EXPECT_TRUE(app->gchat_loaded);
+}
+
+TEST_F(Gchat, HistoryReplacesOrMergesAndKeepsTheTop) {
+    hist(5, 0, 10);
+    ev(line(20));
+    hist(3, 0, 30);  // before 0 replaces, live lines included
+    EXPECT_EQ(app->gchat_log.size(), 3);
+    hist(3, 30, 28);  // 28, 29 new; 30 held
+    EXPECT_EQ(app->gchat_log.size(), 5);
+    EXPECT_EQ(app->gchat_log[0].toObject()["id"].toInt(), 28);
+    EXPECT_EQ(panel()->list->offset(), 0);
+    gchat_more_ask(*app);
+    EXPECT_EQ(sent.last()["before"].toInt(), 28);
+}
+
+TEST_F(Gchat, LiveLineIsStoredWithItsKeysAndAppendedAlone) {
+    hist(50);
+    GchatPanel* before = panel();
+    int got = 0;
+    app->overlay_add = [&](App&, const QJsonObject&) {
+        ++got;
+        throw std::runtime_error("창 없음");
+    };
+    QJsonObject e = line(51);
+    e["extra"] = 1;
+    e["dc"] = true;
+    e["dev"] = "";
+    ev(e);
+    EXPECT_EQ(got, 1);
+    const QJsonObject kept = app->gchat_log.last().toObject();
+    EXPECT_EQ(kept.keys(),
+              (QStringList{"ai", "at", "by", "dc", "from", "game", "id", "srv", "tags", "text"}));
+    EXPECT_EQ(panel(), before);
+    EXPECT_EQ(panel()->list->count(), 52);  // more button and 51 lines
+
+    panel()->entry->set_value("쓰던 말");
+    panel()->list->scroll_by(-500);
+    const int at = panel()->list->offset();
+    ev(line(52));
+    EXPECT_EQ(panel()->list->offset(), at);
+    ev(line(53, "LT하늘"));
+    EXPECT_TRUE(panel()->list->at_end());
+    ev(guild_rec());  // a fresh record rebuilds the page and keeps the typed text
+    EXPECT_NE(panel(), before);
+    EXPECT_EQ(panel()->entry->value(), "쓰던 말");
+}
+
+TEST_F(Gchat, MentionCandidates) {
+    struct Case {
+        QString rank, typed;
+        QStringList names;
+    } cases[] = {
+        {"master", "@", {"모두", "바람", "달", "모래", "모과", "구름"}},  // online first, six of them
+        {"mate", "@모", {"모래", "모과"}},
+        {"vice", "@모", {"모두", "모래", "모과"}},
+        {"master", "@없는", {}},
+        {"master", "@모래 ", {}},
+        {"master", "a@b@모", {"모두", "모래", "모과"}},
+    };
+    for (const Case& c : cases) {
+        app->guild_rank = c.rank;
+        type(c.typed);
+        const QStringList& want = c.names;
+        EXPECT_EQ(names(), want) << c.typed.toStdString();
+        EXPECT_EQ(bool(panel()->pop), !want.isEmpty()) << c.typed.toStdString();
+    }
+}
+
+TEST_F(Gchat, PopupWrapsTakesUpToTheCursorAndCatchesEnterAndTab) {
+    type("@");
+    ASSERT_TRUE(panel()->pop);
+    ASSERT_EQ(panel()->cands.size(), 6);
+    EXPECT_TRUE(gchat_tag_move(*app, -1));
+    EXPECT_EQ(panel()->pick, 5);
+    EXPECT_TRUE(gchat_tag_move(*app, +1));
+    EXPECT_EQ(panel()->pick, 0);
+
+    type("안녕 @모 뒤에", 5);
+    ASSERT_TRUE(panel()->pop);
+    gchat_tag_set(*app, 1);  // 모래
+    gchat_enter(*app);
+    EXPECT_EQ(panel()->entry->text(), "안녕 @모래  뒤에");
+    EXPECT_FALSE(panel()->pop);
+    EXPECT_TRUE(sent.isEmpty());  // Enter took the name and sent nothing
+    gchat_enter(*app);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0]["text"].toString(), "안녕 @모래  뒤에");
+    EXPECT_EQ(panel()->entry->value(), "");
+
+    // A real Tab with the popup open takes the name and keeps the focus in the input.
+    panel()->entry->setFocus();
+    type("@바");
+    ASSERT_TRUE(panel()->pop);
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(panel()->entry, &tab);
+    EXPECT_EQ(panel()->entry->text(), "@바람 ");
+    EXPECT_FALSE(gchat_tag_move(*app, 1));  // no popup: the key goes on
+}
+
+TEST_F(Gchat, SendCutsAndKeepsTextWithoutLink) {
+    panel()->entry->set_value(QString(250, QChar(u'가')));
+    link_up = false;
+    send_gchat(*app);
+    EXPECT_EQ(panel()->entry->value().size(), 250);
+    link_up = true;
+    send_gchat(*app);
+    EXPECT_EQ(sent.last()["text"].toString().size(), 200);
+}
+
+TEST_F(Gchat, ResultTexts) {
+    struct Case {
+        QJsonObject r;
+        QString text;
+    } cases[] = {
+        {{{"what", "guild_ally_kick"}, {"ok", false}, {"why", "not_head"}, {"msg", "직접 쓴 말"}},
+         "직접 쓴 말"},
+        {{{"what", "guild_ally_kick"}, {"ok", false}, {"why", "not_head"}}, "연합장만 할 수 있어요."},
+        {{{"what", "guild_dc_make"}, {"ok", false}, {"why", "?"}}, "하지 못했어요."},
+        {{{"what", "guild_ally_invite"}, {"ok", true}},
+         "동맹 초대를 보냈어요. 상대 길드장이 3일 안에 수락하면 맺어져요."},
+        {{{"what", "guild_ally_accept"}, {"ok", true}}, "동맹을 맺었어요."},
+        {{{"what", "guild_ally_send"}, {"ok", true}}, ""},
+    };
+    for (const Case& c : cases) {
+        bool ok;
+        EXPECT_EQ(ally_done_text(c.r, &ok), c.text);
+    }
+    struct Left {
+        QJsonValue left;
+        int minutes;
+    } lefts[] = {{QJsonValue(), 1}, {0, 1}, {1, 1}, {61, 2}, {120, 2}};
+    for (const Left& l : lefts) {
+        QJsonObject r{{"what", "guild_invite"}, {"ok", false}, {"why", "declined"}, {"nick", "LT바람"}};
+        if (!l.left.isNull()) r["left"] = l.left;
+        EXPECT_EQ(guild_why_text(r),
+                  QString("바람님이 초대를 거절해서 %1분 뒤에 다시 초대할 수 있습니다.").arg(l.minutes));
+    }
+}
+
+TEST_F(Gchat, InvitationIsAskedAfterTheBranchReturns) {
+    int asked = 0;
+    main_hooks().ask = [&](App&, const QString&, const QString&, const QString&) {
+        ++asked;
+        return true;
+    };
+    ev({{"ev", "guild_invite"}, {"id", 3}, {"name", "달빛단"}, {"by", "WF달빛"}});
+    EXPECT_EQ(asked, 0);
+    ev(line(99));  // handled while the question waits
+    EXPECT_EQ(app->gchat_log.last().toObject()["id"].toInt(), 99);
+    QApplication::processEvents();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(sent.last()["do"].toString(), "guild_invite_ok");
+    EXPECT_TRUE(sent.last()["yes"].toBool());
+}
