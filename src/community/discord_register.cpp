@@ -3,6 +3,7 @@
 #include "hub/app.h"
 #include "hub/features.h"
 #include "shell/page_routing.h"
+#include "ui/json_util.h"
 
 namespace dorzan {
 
@@ -12,6 +13,12 @@ void register_discord(App& app) {
     app.events.on(QStringLiteral("discord_fail"), got_discord_fail);
     app.events.on(QStringLiteral("gdc_chans"), gdc_pick);
     app.events.on(QStringLiteral("gdc_own_ready"), got_gdc_own_ready);
+    app.guild_discord_tab = guild_discord_tab;
+    app.gdc_open = gdc_open;
+    app.gdc_voice = [](App& a) { gdc_voice(a); };
+    app.gdc_done_text = [](const QJsonObject& r) {
+        return gdc_done_text(str(r, "what")).value_or(QString());
+    };
     MainHooks& h = main_hooks();
     h.discord_link = discord_link;
     h.discord_unlink = discord_unlink;

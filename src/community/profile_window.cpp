@@ -186,10 +186,7 @@ void ProfileWindow::fill(const QJsonObject& info) {
         auto* holder = new QWidget(body_);
         auto* hl3 = new QVBoxLayout(holder);
         hl3->setContentsMargins(18, 0, 18, 0);
-        auto* rb = new RoundBox(holder, T("#12151f"), LINE, 10, 4, true);
-        rb->setObjectName(QStringLiteral("clear_box"));
-        if (profile_clear_table()) profile_clear_table()(rb->inner(), obj(info, "clear"), T("#12151f"));
-        hl3->addWidget(rb);
+        hl3->addWidget(clear_box(holder, info));
         box->addWidget(holder);
     } else {
         auto* none =

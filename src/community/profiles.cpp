@@ -11,6 +11,7 @@
 #include "community/profile_draft.h"
 #include "community/profile_form.h"
 #include "community/profile_window.h"
+#include "fights/size_table.h"
 #include "hub/app.h"
 #include "shell/own_chars.h"
 #include "shell/page_routing.h"
@@ -106,9 +107,14 @@ void arcana_chips(QWidget* parent, QHBoxLayout* row, const QJsonObject& info) {
 
 }  // namespace profile_parts
 
-ClearTable& profile_clear_table() {
-    static ClearTable table;
-    return table;
+QWidget* clear_box(QWidget* parent, const QJsonObject& info) {
+    auto* rb = new RoundBox(parent, T("#12151f"), LINE, 10, 4, true);
+    rb->setObjectName(QStringLiteral("clear_box"));
+    auto* table = new QWidget(rb->inner());
+    set_bg(table, T("#12151f"));
+    size_table(table, obj(info, "clear"), T("#12151f"), false);
+    rb->box()->addWidget(table);
+    return rb;
 }
 
 bool has_clear(const QJsonObject& info) {
@@ -279,10 +285,7 @@ void profile_view(App& app, QWidget* card, const QJsonObject& info, const QStrin
     vl->addWidget(fh);
     if (has_clear(info)) {
         vl->addSpacing(2);
-        auto* rb = new RoundBox(view, T("#12151f"), LINE, 10, 4, true);
-        rb->setObjectName(QStringLiteral("clear_box"));
-        if (profile_clear_table()) profile_clear_table()(rb->inner(), obj(info, "clear"), T("#12151f"));
-        vl->addWidget(rb);
+        vl->addWidget(clear_box(view, info));
     } else {
         auto* none = label(view, QStringLiteral("아직 기록이 없습니다"), FAINT, 8);
         none->setObjectName(QStringLiteral("clear_none"));

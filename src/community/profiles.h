@@ -22,12 +22,10 @@ void profile_set_done(App& app, const QJsonObject& reply);
 // The profile's crowns of this month, by rank and size, one line each.
 QWidget* crown_lines(App& app, QWidget* parent, const QJsonObject& info, const QString& bg);
 
-// The profile's clear table as the fight records draw it, once that table is set here; nothing
-// while it is not.
-using ClearTable = std::function<void(QWidget* parent, const QJsonObject& clear, const QString& bg)>;
-ClearTable& profile_clear_table();
-// The clear summary, or nothing for one that is empty or not an object.
+// Whether the profile carries a clear summary (an object that is not empty).
 bool has_clear(const QJsonObject& info);
+// The clear summary in its public view, in a rounded box.
+QWidget* clear_box(QWidget* parent, const QJsonObject& info);
 
 // The own card on the home page, view mode: head, word, info rows, awards or crowns, clears.
 void profile_view(App& app, QWidget* card, const QJsonObject& info, const QString& card_colour,
