@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
 #include "chatlink/relay_files.h"
@@ -69,17 +70,10 @@ std::vector<std::pair<QString, QString>> GuildEye::read(const cv::Mat& frame) {
 }
 
 cv::Mat relay_bgra_to_rgb(const char* bgra, int width, int height) {
-    cv::Mat out(height, width, CV_32FC3);
-    const auto* p = reinterpret_cast<const unsigned char*>(bgra);
-    for (int y = 0; y < height; ++y) {
-        float* o = out.ptr<float>(y);
-        const unsigned char* r = p + size_t(y) * size_t(width) * 4;
-        for (int x = 0; x < width; ++x) {
-            o[3 * x] = r[4 * x + 2];
-            o[3 * x + 1] = r[4 * x + 1];
-            o[3 * x + 2] = r[4 * x];
-        }
-    }
+    const cv::Mat src(height, width, CV_8UC4, const_cast<char*>(bgra));
+    cv::Mat rgb, out;
+    cv::cvtColor(src, rgb, cv::COLOR_BGRA2RGB);
+    rgb.convertTo(out, CV_32FC3);
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <cstdint>
 
+#include "chatlink/relay_files.h"
 #include "chatlink/relay_state.h"
 #include "hub/account_key.h"
 #include "market/auc_state.h"
@@ -19,12 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return d;
     }();
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    for (const char* name : {ACCOUNT_KEY_FILE, RELAY_FILE, THEME_FILE_NAME, HORN_ALERT_FILE, FAVOR_FILE}) {
+    for (const char* name :
+         {ACCOUNT_KEY_FILE, RELAY_FILE, RELAY_BANK, THEME_FILE_NAME, HORN_ALERT_FILE, FAVOR_FILE}) {
         QFile f(dir->path() + "/" + QString::fromUtf8(name));
         if (f.open(QIODevice::WriteOnly)) f.write(bytes);
     }
     (void)read_account_key();
     (void)relay_load();
+    // The bank under the key its bytes name, when they name one, and under a fixed one.
+    (void)relay_bank_load(QStringLiteral("나눔고딕|100|16"));
+    (void)relay_bank_load(QString::fromUtf8(bytes.left(40)));
+    (void)relay_bank_stamp(QStringLiteral("나눔고딕|100|16"));
     (void)theme_load();
     (void)horn_alert_load();
     (void)favor_load();
