@@ -114,7 +114,7 @@ RankSubmitWindow::RankSubmitWindow(App& app, const QJsonObject& run)
     entry_ = new HintEntry(
         this, "파티원 닉네임 (같은 서버 · 예: " + bare(me.isEmpty() ? "LT하늘" : me) + "2)", {}, 24);
     connect(entry_, &QLineEdit::returnPressed, this, [this] { add(); });
-    er->addWidget(entry_, 1);
+    er->addWidget(entry_);
     er->addWidget(new Btn(
         this, "넣기", [this] { add(); }, false, 9, 0, 24));
     col->addLayout(er);

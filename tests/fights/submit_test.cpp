@@ -167,3 +167,22 @@ TEST_F(Submit, RefusalsAndDecisions) {
     EXPECT_FALSE(mv->notice_ok());
     EXPECT_EQ(take(), R"({"day":null,"do":"fight_mine"} {"day":null,"do":"fight_mine"})");
 }
+
+// Pictures: DORZAN_SHOT_DIR=/tmp/shots test_fight_records --gtest_filter=*Submit*Shots*
+TEST_F(Submit, Shots) {
+    const QString dir = qEnvironmentVariable("DORZAN_SHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "DORZAN_SHOT_DIR not set";
+    for (const QString theme : {"night", "light"}) {
+        theme_set_current(theme);
+        palette_init();
+        app->parties =
+            QJsonArray{QJsonObject{{"mates", QJsonArray{"LT하늘", "LT바람", "LT구름", "LT새벽"}}, {"at", 1}}};
+        RankSubmitWindow* w = open(clear(20, {{"start", picture("s.png")}, {"end", picture("e.png")}}));
+        ASSERT_TRUE(w);
+        w->entry()->set_value("WF별");
+        test::spin(300);
+        w->grab().save(QDir(dir).filePath("rank-submit-" + theme + ".png"));
+        w->close();
+        flush();
+    }
+}
