@@ -10,10 +10,12 @@
 #include "hub/app.h"
 #include "shell/account_delete.h"
 #include "shell/alt_window.h"
+#include "shell/emblem.h"
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
 #include "shell/own_chars.h"
 #include "shell/page_routing.h"
+#include "shell/patch_notes.h"
 #include "support/qt_test_util.h"
 #include "ui/anim.h"
 #include "ui/platform_services.h"
@@ -241,4 +243,85 @@ TEST_F(Chars, AltsEventRedrawsHomeInEditModeOnly) {
     EXPECT_EQ(app->alts, QJsonArray{"MD구름"});
     event({{"ev", "alts"}});
     EXPECT_TRUE(app->alts.isEmpty());
+}
+
+// The character menu, both adding steps, the deletion window refusing, the info page with its restart
+// line and a "준비 중" label, and the patch notes from the info page, in a dark and a light theme.
+// DORZAN_SHOT_DIR=/tmp/x ./test_chars --gtest_filter=*Shots* also saves them.
+TEST_F(Chars, Shots) {
+    const QString dir = qEnvironmentVariable("DORZAN_SHOT_DIR");
+    for (const QString theme : {"night", "light"}) {
+        SCOPED_TRACE(theme.toStdString());
+        theme_set_current(theme);
+        palette_init();
+        app.reset();
+        AppOptions o;
+        o.autostart = false;
+        o.version = "v1.6.5";
+        o.link.url = QUrl("wss://dorzan.example:443/ws");
+        o.send_hook = [](const QJsonObject&) { return true; };
+        // The client's shell gives the emblem's badges; these tests make the main window's half alone.
+        main_hooks().emblem_badge = [](App&, int side) {
+            return QPixmap::fromImage(the_emblem().badge(side));
+        };
+        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
+        app->me.nick = app->me.main = "LT하늘";
+        app->me.verified = true;
+        app->alts = QJsonArray{"WF하늘별", "MD구름"};
+        open_main(*app);
+        app->root->show();
+        auto save = [&](const QString& name, QPointer<QWidget> w, int settle = 350) {
+            test::spin(settle);  // fade-ins
+            ASSERT_TRUE(w) << name.toStdString();
+            ASSERT_TRUE(w->isVisible()) << name.toStdString();
+            const QImage shot = w->grab().toImage();
+            EXPECT_FALSE(shot.isNull());
+            if (!dir.isEmpty()) shot.save(dir + "/chars_" + name + "_" + theme + ".png");
+        };
+
+        char_menu(*app, QPoint(300, 120));
+        // Its rows show on the next pass; no timer may run (offscreen, no program counts as in front).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        save("char_menu", app->menu, 0);
+
+        alt_add_open(*app);
+        auto* alt = qobject_cast<AltWindow*>(app->alt_window.data());
+        ASSERT_TRUE(alt);
+        alt->name_entry()->setText("ㅎㅏ");
+        alt->go();
+        save("alt_step_one", alt);
+        alt->name_entry()->setText("하늘별");
+        alt->go();
+        event({{"ev", "alt_word"}, {"srv", "울프"}, {"word", "도르잔-7316"}, {"left", 125}});
+        save("alt_step_two", alt);
+
+        auto* del = new AccountDeleteWindow(*app);
+        del->field()->setText("하늘");
+        del->go();
+        event({{"ev", "done"}, {"what", "account_delete"}, {"ok", false}, {"why", "guild_master"}});
+        save("delete_refused", del);
+
+        app->theme_want = theme == "night" ? "light" : "night";
+        app->on_event({{"ev", "links"}, {"sub", "https://x.example/m"}});
+        show_page(*app, "info");
+        save("info_page", app->root.data());
+        // The page's bare corner has the theme's page colour.
+        const QImage page = main_view(*app)->page()->grab().toImage();
+        EXPECT_EQ(QColor(page.pixel(4, page.height() - 4)).name(), QColor(MAIN_BG).name());
+
+        const QJsonArray items{"거뿔 알림에 소리 끄기가 생겼습니다",
+                               "긴 줄은 창 너비에 맞춰 접어서 보여 줍니다. 아주 긴 설명이 붙은 항목도 "
+                               "잘려 보이지 않아야 합니다."};
+        const QJsonArray rows{
+            QJsonObject{{"ver", "v1.6.5"}, {"date", "2026-12-01"}, {"items", items}},
+            QJsonObject{{"ver", "v1.6.4"}, {"date", "2026-11-20"}, {"items", QJsonArray{"순위표 시상대"}}}};
+        notes_open(*app);  // the info page's button
+        app->on_event({{"ev", "notes"}, {"app", "pc"}, {"list", rows}});
+        save("notes_all", app->notes_win);
+        if (app->notes_win) app->notes_win->close();
+        alt->QWidget::close();
+        del->close();
+    }
+    theme_set_current("night");
+    palette_init();
 }
