@@ -72,6 +72,8 @@ void register_relay(App& app) {
     });
     app.hooks.on_quit(QuitStep::reader, relay_stop);
     relay_hooks().sync = relay_sync;
+    // The guild page calls its own slot after a guild record was stored.
+    app.relay_sync = [](App& a) { relay_sync(a); };
 }
 
 }  // namespace dorzan
