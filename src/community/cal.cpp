@@ -269,8 +269,8 @@ void guild_events(App& app, QWidget* parent) {
              {std::pair(QStringLiteral("참석"), true), std::pair(QStringLiteral("불참"), false)}) {
             auto* b = new Btn(
                 card, text,
-                [ap, id, answer] {
-                    if (ap) ap->send({{"do", "guild_ev_rsvp"}, {"id", id}, {"yes", answer}});
+                [ap, id, yes = answer] {
+                    if (ap) ap->send({{"do", "guild_ev_rsvp"}, {"id", id}, {"yes", yes}});
                 },
                 me == (answer ? QLatin1String("yes") : QLatin1String("no")), 9, 0, 26, T("#12151f"));
             cl->addWidget(b, 0, Qt::AlignVCenter);
