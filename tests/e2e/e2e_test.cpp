@@ -275,10 +275,11 @@ TEST_F(EndToEnd, SignUpThenStartWithTheStoredKey) {
         for (int y : menu_ys) click(50, y);
         client.shot("5_after_menu_rows");
         EXPECT_TRUE(client.running());
-        EXPECT_TRUE(peer.find("party", from_pages).has_value()) << "the party row asks for its list";
+        // Under load the client can lag the queued clicks by seconds: wait for the requests, not the clicks.
+        EXPECT_TRUE(peer.wait_for("party", from_pages, 15000)) << "the party row asks for its list";
         const int from_top = peer.count();
         for (int right : {452, 360, 268}) click(main.geo.width() - right, 27);  // messages, friends, notes
-        EXPECT_TRUE(peer.find("friends", from_top).has_value()) << "the friends page asks for its list";
+        EXPECT_TRUE(peer.wait_for("friends", from_top, 15000)) << "the friends page asks for its list";
         click(main.geo.width() - 164, 27);  // the online list opens ...
         click(main.geo.width() - 164, 27);  // ... and closes
         const int from_again = peer.count();
