@@ -78,7 +78,7 @@ void relay_start(App& app) {
         if (!app.relay_q) app.relay_q = std::make_shared<FrameQueue>();
         first_timers(app);
         WorkerSpawn spawn;
-        spawn.program = app.options().relay_program;
+        spawn.program = app.relay_program;
         QJsonObject first;
         first.insert("cal", app.relay_opt.cal ? QJsonValue(*app.relay_opt.cal) : QJsonValue());
         first.insert("set", app.relay_opt.set ? QJsonValue(*app.relay_opt.set) : QJsonValue());

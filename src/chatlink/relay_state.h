@@ -45,6 +45,7 @@ struct RelayProgWidgets {
 };
 
 struct RelayState {
+    QString relay_program;  // the reader's program; empty: this executable (tests: a stub)
     RelayOptions relay_opt;
     QString relay_st = QStringLiteral("off");
     QString relay_why;

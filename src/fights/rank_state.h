@@ -1,5 +1,6 @@
 #pragma once
 // The rankings, the podium and record verification: state held by the hub.
+#include <QHash>
 #include <QJsonObject>
 #include <QPixmap>
 #include <QPointer>
@@ -21,7 +22,10 @@ struct RankState {
     int rank_size = 4;
     int rank_page = 0;
     std::optional<QJsonObject> rank_data, rank_wait_data;
-    std::array<QPixmap, 3> podium_pics;  // the podium steps by place, replaced at every build
+    std::array<QPixmap, 3> podium_pics;     // the podium steps by place, replaced at every build
+    std::optional<QString> rank_wait_pick;  // the picked claim's id
+    std::optional<int> rank_wait_n;         // a waiting count that came before the main window
+    QHash<QString, QPixmap> fight_thumbs;   // screenshot name -> its thumbnail, kept for the run
     QPointer<QWidget> rank_fix_win;
     // The staff's fix window on a ranking row, handed the row and the whole list; empty: nothing.
     std::function<void(App&, const QJsonObject& row, const QJsonObject& list)> rank_fix_open;

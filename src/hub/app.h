@@ -63,7 +63,6 @@ struct AppOptions {
     bool autostart = true;         // schedule poll and begin from the constructor
     // Tests: takes every request in place of the link and gives send's answer.
     std::function<bool(const QJsonObject&)> send_hook;
-    QString relay_program;  // the guild-chat reader's program; empty: this executable (tests: a stub)
 };
 // The client's options: the built-in address and keys, the real waits.
 AppOptions default_app_options();

@@ -123,13 +123,13 @@ class RelayTabTest : public ::testing::Test {
             sent.push_back(r);
             return link_up;
         };
-        o.relay_program = qEnvironmentVariable("DORZAN_TEST_BIN") + "/relay_stub";
         app = std::make_unique<App>(o, [this](App&) {
             auto s = std::make_unique<test::RecShell>();
             s->main_on = true;
             shell = s.get();
             return s;
         });
+        app->relay_program = qEnvironmentVariable("DORZAN_TEST_BIN") + "/relay_stub";
         app->me.nick = app->me.main = "LT하늘";
         app->guild = QJsonObject{{"name", "별빛"},
                                  {"relay", QJsonObject{{"on", true},
