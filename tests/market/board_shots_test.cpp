@@ -22,6 +22,7 @@
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
+#include "shots_hub.h"
 #include "support/qt_test_util.h"
 #include "ui/anim.h"
 #include "ui/platform_services.h"
@@ -94,15 +95,7 @@ TEST(BoardShots, Screens) {
     for (const QString theme : {"night", "light"}) {
         theme_set_current(theme);
         palette_init();
-        AppOptions opt;
-        opt.autostart = false;
-        opt.link.url = web.url();
-        opt.send_hook = [](const QJsonObject&) { return true; };
-        auto app = std::make_unique<App>(opt, [](App& a) { return std::make_unique<MainShell>(a); });
-        app->me.nick = app->me.main = "LT하늘";
-        app->metal_max = QJsonObject{{"솜씨", 6}, {"체력", 6}};
-        open_main(*app);
-        app->root->resize(1280, 800);
+        auto app = test::shots_hub(web.url());
         auto settle = [&](int ms = 300) {
             test::wait_until(
                 [&] {
