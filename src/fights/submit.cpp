@@ -102,6 +102,7 @@ RankSubmitWindow::RankSubmitWindow(App& app, const QJsonObject& run)
     er->addWidget(entry_);
     er->addWidget(new Btn(
         this, "넣기", [this] { add(); }, false, 9, 0, 24));
+    er->addStretch(1);
     col->addLayout(er);
     size_ = label(this, {}, DIM, 8);
     size_->setAlignment(Qt::AlignLeft);

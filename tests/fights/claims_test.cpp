@@ -439,6 +439,7 @@ TEST_F(Claims, Shots) {
         test::spin(200);
         mv->window()->grab().save(QDir(dir).filePath("rank-wait-lost-" + theme + ".png"));
         wait_list({});
+        test::spin(200);
         mv->window()->grab().save(QDir(dir).filePath("rank-wait-empty-" + theme + ".png"));
 
         const QJsonObject row{{"id", 77},
