@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <stdexcept>
 
+#include "chat_fixture.h"
 #include "hub/app.h"
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
@@ -22,7 +23,7 @@ using namespace dorzan;
 
 namespace {
 
-const QDateTime NOW = QDateTime::fromString("2026-12-15T12:00:00Z", Qt::ISODate);
+const QDateTime NOW = test::CHAT_NOW;
 
 QJsonObject guild_rec(const QString& rank = "master", double id = 7) {
     QJsonArray mates;
@@ -41,36 +42,15 @@ QJsonObject guild_rec(const QString& rank = "master", double id = 7) {
             {"relay", QJsonObject{{"on", true}, {"use", true}, {"senders", QJsonArray{"LT바람"}}}}};
 }
 
-class Gchat : public ::testing::Test {
+class Gchat : public test::ChatHubFixture {
   protected:
     void SetUp() override {
-        set_text_clock([] { return NOW; });
-        set_anim_instant(true);
-        AppOptions o;
-        o.autostart = false;
-        o.send_hook = [this](const QJsonObject& r) {
-            sent << r;
-            return link_up;
-        };
-        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
-        app->me.nick = app->me.main = "LT하늘";
-        app->me.verified = true;
-        app->hooks.sys_ask = [](App&, const QString&, const QString&) { return true; };
+        ChatHubFixture::SetUp();
         app->relay_sync = [this](App&) { ++syncs; };
-        open_main(*app);
-        main_view(*app)->resize(1000, 700);
-        main_view(*app)->show();
-        app->on_event(guild_rec());
+        ev(guild_rec());
         show_page(*app, "gchat");
         sent.clear();
     }
-    void TearDown() override {
-        app.reset();
-        main_hooks() = MainHooks{};
-        set_text_clock(nullptr);
-        set_anim_instant(false);
-    }
-    void ev(const QJsonObject& e) { app->on_event(e); }
     static QJsonObject line(double id, const QString& from = "LT바람", const QString& text = "안녕") {
         return {{"ev", "guild_chat"},
                 {"id", id},
@@ -94,9 +74,6 @@ class Gchat : public ::testing::Test {
         for (const TagCand& c : panel()->cands) out << c.name;
         return out;
     }
-    std::unique_ptr<App> app;
-    QList<QJsonObject> sent;
-    bool link_up = true;
     int syncs = 0;
 };
 
