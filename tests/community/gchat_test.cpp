@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "chat_fixture.h"
+#include "community/chat_model.h"
 #include "hub/app.h"
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
@@ -120,6 +121,39 @@ TEST_F(Gchat, HistoryReplacesOrMergesAndKeepsTheTop) {
     EXPECT_EQ(panel()->list->offset(), 0);
     gchat_more_ask(*app);
     EXPECT_EQ(sent.last()["before"].toInt(), 28);
+}
+
+// Live lines trim the log as a whole-log trim would, also after the log changed under them.
+TEST_F(Gchat, LiveLinesTrimByAgeAndCount) {
+    auto aged = [](double id, int hours) {
+        QJsonObject o = line(id);
+        o.remove("ev");
+        o["at"] = NOW.addSecs(-qint64(hours) * 3600).toString(Qt::ISODate);
+        return o;
+    };
+    auto ids = [&] {
+        QList<int> out;
+        for (const QJsonValue& v : app->gchat_log) out << v["id"].toInt();
+        return out;
+    };
+    ev({{"ev", "guild_hist"}, {"list", QJsonArray{aged(1, 2), aged(2, 745), aged(3, 1)}}, {"before", 0}});
+    ev(line(4));
+    EXPECT_EQ(ids(), (QList<int>{1, 3, 4}));  // the 745-hour-old line in the middle goes
+    ev(line(5));
+    // An older page brings another stale line; the next live line still sees it.
+    ev({{"ev", "guild_hist"}, {"list", QJsonArray{aged(0, 800)}}, {"before", 1}});
+    EXPECT_EQ(ids(), (QList<int>{0, 1, 3, 4, 5}));
+    ev(line(6));
+    EXPECT_EQ(ids(), (QList<int>{1, 3, 4, 5, 6}));
+
+    QJsonArray full;
+    for (int i = 1; i <= CHAT_KEEP; ++i) full.append(aged(i, 1));
+    ev({{"ev", "guild_hist"}, {"list", full}, {"before", 0}});
+    ev(line(CHAT_KEEP + 1));
+    ev(line(CHAT_KEEP + 2));
+    ASSERT_EQ(app->gchat_log.size(), CHAT_KEEP);
+    EXPECT_EQ(app->gchat_log.first()["id"].toInt(), 3);
+    EXPECT_EQ(app->gchat_log.last()["id"].toInt(), CHAT_KEEP + 2);
 }
 
 TEST_F(Gchat, LiveLineIsStoredWithItsKeysAndAppendedAlone) {
