@@ -110,11 +110,17 @@ void guild_discord_tab(App& app, QWidget* parent) {
             text(c, QStringLiteral("길드장이 연결할 수 있어요"), FAINT, 9);
             return;
         }
-        col->addWidget(
-            label(parent, QStringLiteral("길드 채팅을 디스코드와 이어요 · 둘 중 하나를 고르세요"), DIM, 9));
+        // The same side margins as the cards of the other states.
+        auto side_line = [&](const QString& t, const QString& fg, int size) {
+            QLabel* l = label(parent, t, fg, size);
+            l->setContentsMargins(20, 0, 20, 0);
+            col->addWidget(l);
+        };
+        side_line(QStringLiteral("길드 채팅을 디스코드와 이어요 · 둘 중 하나를 고르세요"), DIM, 9);
         col->addSpacing(8);
         auto* pair = new QWidget(parent);
         QHBoxLayout* pl = hrow(pair, 16);
+        pl->setContentsMargins(20, 0, 20, 0);
         struct Choice {
             QString title, lines, button;
             void (*fn)(App&);
@@ -148,8 +154,7 @@ void guild_discord_tab(App& app, QWidget* parent) {
         }
         col->addWidget(pair);
         col->addSpacing(8);
-        col->addWidget(
-            label(parent, QStringLiteral("길드 하나에 한 가지만 · 나중에 바꿀 수 있어요"), FAINT, 8));
+        side_line(QStringLiteral("길드 하나에 한 가지만 · 나중에 바꿀 수 있어요"), FAINT, 8);
         return;
     }
 

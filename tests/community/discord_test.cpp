@@ -5,7 +5,6 @@
 #include <QCursor>
 #include <QLabel>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "community/name_menu.h"
 #include "people_fixture.h"
@@ -243,18 +242,17 @@ TEST_F(Discord, Shots) {
                                                               {"none", {}},
                                                               {"dz", dz},
                                                               {"own", own}};
+        // On the guild page itself, as the tab is seen.
+        app->root->resize(1000, 760);
+        app->guild_tab = "discord";
         for (const auto& [name, dc] : states)
             for (const char* rank : {"master", "mate"}) {
                 guild_with(dc, rank);
-                auto* tab = new QWidget;
-                tab->resize(900, 640);
-                set_bg(tab, MAIN_BG);
-                auto* l = new QVBoxLayout(tab);
-                l->setContentsMargins(24, 0, 24, 0);
-                guild_discord_tab(*app, tab);
-                l->addStretch(1);
-                save(tab, QString("gdc_%1_%2").arg(name, rank));
-                delete tab;
+                (*app->guild)["ok"] = true;
+                (*app->guild)["rank"] = rank;
+                show_page(*app, "guild", true);
+                flush();
+                save(app->root, QString("gdc_%1_%2").arg(name, rank));
             }
         guild_with(dz);
         QCursor::setPos(400, 300);
