@@ -86,6 +86,10 @@ TEST_F(ChatPage, BlockedSenderIsKeptButNotDrawnOrUnread) {
 }
 
 TEST_F(ChatPage, OtherChannelMarksItsTabAndTheMenuDot) {
+    ev(chat(1, "WF달빛", "달빛"));  // a channel without a tab: kept, but nothing could clear a mark
+    EXPECT_EQ(app->chat_buf["달빛"].size(), 1);
+    EXPECT_FALSE(app->chat_new.contains("달빛"));
+    EXPECT_FALSE(main_view(*app)->menu_state("chat")->dot);
     ev(chat(1, "WF달빛", "류트"));
     EXPECT_TRUE(app->chat_new.contains("류트"));
     EXPECT_EQ(panel()->tabs["류트"]->text(), "류트  •");
