@@ -63,6 +63,7 @@ void BM_FightPage300(benchmark::State& st) {
             for (int i = 0; i < 300; i += 5) app.fight_open.insert(QString::number(10000 + i));
         st.ResumeTiming();
         got_fight_mine(app, day);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);  // its layout too
         st.PauseTiming();
         settle();
         st.ResumeTiming();

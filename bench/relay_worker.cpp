@@ -102,6 +102,12 @@ RelaySeams kit_seams() {
     return s;
 }
 
+// The chat column as the eye finds it: the left edge of the first line's ink.
+int ink_x(const kit::KitFrame& f) {
+    const auto boxes = find_lines(f.frame, Rgb{CHAT[0], CHAT[1], CHAT[2]}, 90);
+    return boxes.empty() ? f.chat_x : boxes.front().x0;
+}
+
 // Starts the worker and, with `chat_x`, loads a calibration on the kit's own geometry.
 bool ready(RelayWorker& w, std::optional<int> chat_x) {
     if (!w.start()) return false;
@@ -196,7 +202,7 @@ void BM_RelaySteadyPass(benchmark::State& state) {
         return std::optional<cv::Mat>(relay_bgra_to_rgb(bgra.constData(), r.width, r.height));
     };
     RelayWorker w({{"set", STYLE}}, s);
-    if (!ready(w, f.chat_x)) return state.SkipWithError("no calibrated worker");
+    if (!ready(w, ink_x(f))) return state.SkipWithError("no calibrated worker");
     w.pass();
     std::vector<double> ms;
     for (auto _ : state) {
@@ -238,7 +244,7 @@ void BM_RelayIdleCpu(benchmark::State& state) {
             RelaySeams s = kit_seams();
             s.grab = grab;
             RelayWorker w({{"set", STYLE}}, s);
-            if (!ready(w, f.chat_x)) return state.SkipWithError("no calibrated worker");
+            if (!ready(w, ink_x(f))) return state.SkipWithError("no calibrated worker");
             g_fig["cpu_still"] = cpu_share(w, secs);
         }
         {
@@ -269,9 +275,10 @@ void BM_RelayBusyChat(benchmark::State& state) {
         RelaySeams s = kit_seams();
         double t0 = 0;
         auto elapsed = [&] { return wall_now() - t0; };
+        bool started = false;
         s.grab = [&](const GameRect& r) {
             const double e = elapsed();
-            const size_t k = e >= secs ? frames.size() - 1 : size_t(e);
+            const size_t k = !started ? 0 : e >= secs ? frames.size() - 1 : size_t(e);
             return std::optional<cv::Mat>(relay_bgra_to_rgb(frames[k].constData(), r.width, r.height));
         };
         s.put = [&](const QJsonObject& n) {
@@ -282,8 +289,11 @@ void BM_RelayBusyChat(benchmark::State& state) {
             }
         };
         RelayWorker w({{"set", STYLE}}, s);
-        if (!ready(w, chat_frame(lines, lines.size()).chat_x))
+        if (!ready(w, ink_x(chat_frame(lines, lines.size()))))
             return state.SkipWithError("no calibrated worker");
+        // The lines on screen before the timed minute are read first, as a reader that ran before.
+        w.pass();
+        started = true;
         t0 = wall_now();
         const double c0 = cpu_now();
         while (elapsed() < secs + 3 && w.pass()) {
@@ -324,8 +334,12 @@ void BM_RelayManyLines(benchmark::State& state) {
             if (lines.size() > 7) lines.erase(lines.begin());
             return std::optional<cv::Mat>(chat_frame(lines, lines.size()).frame);
         };
+        int noted = 0;
+        s.put = [&](const QJsonObject& n) {
+            if (n.value("kind").toString() == "lines") noted += int(n.value("lines").toArray().size());
+        };
         RelayWorker w({{"set", STYLE}}, s);
-        if (!ready(w, chat_frame(lines, lines.size()).chat_x))
+        if (!ready(w, ink_x(chat_frame(lines, lines.size()))))
             return state.SkipWithError("no calibrated worker");
         long peak = 0;
         for (int i = 1; i <= n; ++i) {
@@ -335,6 +349,7 @@ void BM_RelayManyLines(benchmark::State& state) {
         }
         g_fig["rss_end_mb"] = double(status_kb("VmRSS:")) / 1024;
         g_fig["rss_read_peak_mb"] = double(peak) / 1024;
+        g_fig["many_noted"] = noted;
     }
 }
 BENCHMARK(BM_RelayManyLines)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
@@ -385,8 +400,11 @@ int main(int argc, char** argv) {
         "busy chat: %.0f lines noted, %.0f missing, p95 %.2f s, worst %.2f s after the first frame showing "
         "them\n",
         fig("busy_lines"), fig("busy_missing"), fig("p95_s"), fig("worst_s"));
-    std::printf("rss: link peak %.0f MB, reading peak %.0f MB, %.1f MB at line 1000, %.1f MB at the end\n",
-                fig("link_peak_mb"), fig("rss_read_peak_mb"), fig("rss_1000_mb"), fig("rss_end_mb"));
+    std::printf(
+        "rss: link peak %.0f MB, reading peak %.0f MB, %.1f MB at line 1000, %.1f MB at the end (%.0f lines "
+        "noted)\n",
+        fig("link_peak_mb"), fig("rss_read_peak_mb"), fig("rss_1000_mb"), fig("rss_end_mb"),
+        fig("many_noted"));
     std::printf("relay_stop between passes: median %.0f ms, worst %.0f ms\n", fig("stop_ms"),
                 fig("stop_worst_ms"));
     std::printf("relay: steady %.1f ms idle %.2f%% p95 %.2f s rss %.0f MB stop %.0f ms\n", fig("steady_ms"),
