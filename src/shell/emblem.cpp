@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "ui/image_ops.h"
 #include "ui/platform_services.h"
@@ -87,19 +90,64 @@ Emblem::Emblem(const QImage& picture) {
 
 Emblem::~Emblem() {
     stop_rendering();
-    for (auto& s : frames_) delete s.load();
+    if (reaper_.joinable()) reaper_.join();
+    for (auto& s : frames_) delete s.exchange(nullptr);
 }
 
 void Emblem::stop_rendering() {
-    stopping_ = true;
-    std::lock_guard lk(threads_mu_);
-    for (auto& t : threads_)
+    std::vector<std::thread> ts;
+    {
+        std::lock_guard lk(threads_mu_);
+        stopping_ = true;
+        ts.swap(threads_);
+    }
+    wake_.notify_all();
+    for (auto& t : ts)
         if (t.joinable()) t.join();
-    threads_.clear();
+}
+
+void Emblem::release_art() {
+    std::vector<std::thread> ts;
+    {
+        std::lock_guard lk(threads_mu_);
+        if (released_) return;
+        released_ = true;
+        stopping_ = true;
+        ts.swap(threads_);
+    }
+    wake_.notify_all();
+    ++live_threads_;
+    reaper_ = std::thread([this, ts = std::move(ts)]() mutable {
+        for (auto& t : ts)
+            if (t.joinable()) t.join();
+        // No renderer reads the art any more, and no splash can ask for a frame again.
+        for (auto& s : frames_) delete s.exchange(nullptr, std::memory_order_acq_rel);
+        L.release();
+        G.release();
+        bg.release();
+#if defined(__GLIBC__)
+        malloc_trim(0);  // the frames were large: hand their pages back
+#endif
+        --live_threads_;
+    });
+}
+
+void Emblem::revive() {
+    if (!released_) return;
+    if (reaper_.joinable()) reaper_.join();
+    build_art();
+    std::lock_guard lk(threads_mu_);
+    limit_ = -1;
+    stopping_ = false;
+    released_ = false;
 }
 
 void Emblem::build(const QImage& picture) {
     line_img = line_mask(picture);
+    build_art();
+}
+
+void Emblem::build_art() {
     cv::Mat small;
     resize_to(line_img, SIZE).convertTo(small, CV_32F, 1.0 / 255.0);
     L = cv::Mat::zeros(S, S, CV_32F);
@@ -208,7 +256,7 @@ void Emblem::publish(int k, cv::Mat img) {
 }
 
 void Emblem::fill(int k) {
-    if (k < 0 || k >= STEPS || slot(k)) return;
+    if (k < 0 || k >= STEPS || slot(k) || released_) return;
     publish(k, frame(2.0 * M_PI * k / STEPS));
 }
 
@@ -216,11 +264,36 @@ void Emblem::make_all() {
     for (int k = 0; k < STEPS && !stopping_.load(std::memory_order_relaxed); ++k) fill(k);
 }
 
-void Emblem::render_async() {
-    if (ready_count() == STEPS) return;
+void Emblem::render_loop() {
+    for (int k = 0; k < STEPS; ++k) {
+        {
+            std::unique_lock lk(threads_mu_);
+            wake_.wait(lk, [&] { return stopping_ || k <= limit_; });
+            if (stopping_) break;
+        }
+        fill(k);
+    }
     std::lock_guard lk(threads_mu_);
-    if (stopping_) return;
-    threads_.emplace_back([this] { make_all(); });
+    renderer_live_ = false;
+    --live_threads_;
+}
+
+void Emblem::render_async(int up_to) {
+    {
+        std::lock_guard lk(threads_mu_);
+        if (stopping_) return;
+        limit_ = std::max(limit_, std::min(up_to, STEPS - 1));
+        if (!renderer_live_ && ready_count() < STEPS) {
+            // A finished renderer has already left its loop: joining it does not wait.
+            for (auto& t : threads_)
+                if (t.joinable()) t.join();
+            threads_.clear();
+            renderer_live_ = true;
+            ++live_threads_;
+            threads_.emplace_back([this] { render_loop(); });
+        }
+    }
+    wake_.notify_all();
 }
 
 const cv::Mat* Emblem::slot(int k) const {
