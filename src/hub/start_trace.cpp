@@ -32,23 +32,24 @@ class PaintWatch : public QObject {
     bool eventFilter(QObject* obj, QEvent* e) override {
         if (e->type() != QEvent::Paint || done_) return false;
         auto* w = qobject_cast<QWidget*>(obj);
-        if (!w || !w->isWindow()) return false;
+        if (!w) return false;
         if (!first_) {
             first_ = true;
             QTimer::singleShot(0, this, [] { start_mark("first_frame"); });
+            if (main_class_.isEmpty()) done_ = true;
         }
-        if (!main_class_.isEmpty() && holds_main(w)) {
+        // A window covered by its children paints only them: any part of the main view counts.
+        if (!main_class_.isEmpty() && in_main(w)) {
             done_ = true;
             QTimer::singleShot(0, this, [] { start_mark("main_up"); });
         }
-        if (main_class_.isEmpty() && first_) done_ = true;
         return false;
     }
 
   private:
-    bool holds_main(QWidget* w) const {
-        for (QWidget* c : w->findChildren<QWidget*>())
-            if (main_class_ == c->metaObject()->className()) return true;
+    bool in_main(const QWidget* w) const {
+        for (; w; w = w->parentWidget())
+            if (main_class_ == w->metaObject()->className()) return true;
         return false;
     }
 

@@ -76,6 +76,12 @@ class Emblem {
     cv::Mat bg;  // H x W, 3 float channels (RGB)
 
   private:
+    // What every frame shares, made once with the art: the lit knot (before tinting), the
+    // reflection's squashed source rows, the mist per row and the glint per column.
+    cv::Mat knot_;
+    cv::Mat refl_src_;
+    std::vector<float> mist_, glint_;
+
     void build(const QImage& picture);
     void build_art();
     void publish(int k, cv::Mat img);
