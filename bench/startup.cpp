@@ -8,14 +8,14 @@
 //   rss_idle_mb/... the same after --idle seconds (60 by default; 0 skips it; the client only)
 // Usage: bench_startup [--runs=5] [--idle=60] [benchmark flags]
 // Build it without sanitizers (Release), as the client is shipped.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -296,8 +296,8 @@ pid_t start_x() {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     Env env = base_env();
-    const pid_t pid = spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24",
-                             "-nolisten", "tcp"},
+    const pid_t pid = spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                             "1920x1080x24", "-nolisten", "tcp"},
                             env, -1, fds[1]);
     close(fds[1]);
     char buf[32] = {};
@@ -340,8 +340,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "startup: no X server (Xvfb)\n");
         return 1;
     }
-    const pid_t standin = spawn({peer.string(), std::to_string(STARTUP_WS_PORT), std::to_string(STARTUP_RPC_PORT)},
-                                base_env());
+    const pid_t standin =
+        spawn({peer.string(), std::to_string(STARTUP_WS_PORT), std::to_string(STARTUP_RPC_PORT)}, base_env());
     for (int i = 0; i < 100 && !port_open(STARTUP_WS_PORT); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!port_open(STARTUP_WS_PORT)) {

@@ -238,7 +238,8 @@ cv::Mat Emblem::frame(double t) const {
             }
             if (glint)
                 for (int ch = 0; ch < 3; ++ch) v[ch] += glint_[x] * tr[ch];
-            for (int ch = 0; ch < 3; ++ch) d[ch] = static_cast<uchar>(std::clamp(v[ch] * m, 0.0f, 1.0f) * 255.0f);
+            for (int ch = 0; ch < 3; ++ch)
+                d[ch] = static_cast<uchar>(std::clamp(v[ch] * m, 0.0f, 1.0f) * 255.0f);
         }
     }
     return out;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -146,6 +147,7 @@ TEST(FightEndToEnd, AKitFightToAClearIsLoggedListedAndItsPicturesGoAtQuit) {
 
     // About 125 s of fight; the worker reports the clear once the bar stayed empty.
     ASSERT_TRUE(peer.wait_for("fight_log", from, 240000)) << "no fight_log: " << client.describe();
+    const qint64 log_at = QDateTime::currentMSecsSinceEpoch();
     client.shot("fight_1_after_clear");
     ASSERT_TRUE(game.stamps.contains("bar") && game.stamps.contains("near") && game.stamps.contains("zero"));
     const QJsonObject log = peer.find("fight_log", from)->frame;
@@ -154,10 +156,15 @@ TEST(FightEndToEnd, AKitFightToAClearIsLoggedListedAndItsPicturesGoAtQuit) {
     EXPECT_EQ(log.value("font").toString(), "나눔고딕");
     EXPECT_EQ(log.value("size").toInt(-1), 0);
     EXPECT_TRUE(log.value("diag").isNull());
-    // Judged by the frames the game showed: from the first with the bar to the first at 0 %, and
-    // to the first under 5 %; the worker sees each within a pass or two of its showing.
-    EXPECT_NEAR(log.value("secs").toDouble(), game.secs("bar", "zero"), 3.0);
-    EXPECT_NEAR(log.value("near_secs").toDouble(), game.secs("bar", "near"), 3.0);
+    // The worker judges by the frames it read, each some time after the game showed it: on a loaded
+    // machine seconds after, at either end. So what is checked here holds whatever that lag: the
+    // fight no longer than from the bar's first showing to the report, the near mark before its end.
+    // How close the times come is measured on the kit's frames with the clock injected
+    // (test_fights_kit).
+    const double secs = log.value("secs").toDouble(), near_secs = log.value("near_secs").toDouble();
+    EXPECT_GT(near_secs, 0.0);
+    EXPECT_LT(near_secs, secs);
+    EXPECT_LE(secs, double(log_at - game.stamps.value("bar")) / 1000.0);
     const QString pictures = home + "/전투기록/확인";
     EXPECT_GE(files_in(pictures).size(), 2) << "the start and end pictures of the clear";
 
