@@ -139,6 +139,15 @@ TEST(FightEndToEnd, AKitFightToAClearIsLoggedListedAndItsPicturesGoAtQuit) {
     std::vector<qint64> worker;
     ASSERT_TRUE(wait_events([&] { return !(worker = workers_of(client.pid(), "fight")).empty(); }, 60000))
         << "no recorder worker: " << client.describe();
+    // The patch notes open a moment after the main window, later on a loaded machine: they must not
+    // come up over the game once it is raised (the worker would read them instead of the bar).
+    wait_events(
+        [&] {
+            return !xdo({"search", "--onlyvisible", "--pid", QString::number(client.pid()), "--name",
+                         QStringLiteral("업데이트 소식")})
+                        .isEmpty();
+        },
+        30000);
     // The game above the client, as a player has it while fighting; the worker's passes begin.
     xdo({"windowactivate", "--sync", *game_win});
     spin(5000);
@@ -146,7 +155,9 @@ TEST(FightEndToEnd, AKitFightToAClearIsLoggedListedAndItsPicturesGoAtQuit) {
     game.fight();
 
     // About 125 s of fight; the worker reports the clear once the bar stayed empty.
-    ASSERT_TRUE(peer.wait_for("fight_log", from, 240000)) << "no fight_log: " << client.describe();
+    ASSERT_TRUE(peer.wait_for("fight_log", from, 240000))
+        << "no fight_log; the game showed: " << QStringList(game.stamps.keys()).join(' ').toStdString()
+        << "; " << client.describe();
     const qint64 log_at = QDateTime::currentMSecsSinceEpoch();
     client.shot("fight_1_after_clear");
     ASSERT_TRUE(game.stamps.contains("bar") && game.stamps.contains("near") && game.stamps.contains("zero"));
