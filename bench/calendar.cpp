@@ -83,6 +83,14 @@ void BM_items_of_42_cells(benchmark::State& st) {
 }
 BENCHMARK(BM_items_of_42_cells)->Unit(benchmark::kMicrosecond);
 
+// What the grid does instead: the month's items grouped by day in one pass.
+void BM_items_by_day(benchmark::State& st) {
+    g_app->cal_ym = "2026-12";
+    g_app->on_event(busy_month());
+    for (auto _ : st) benchmark::DoNotOptimize(cal_items_by_day(*g_app).size());
+}
+BENCHMARK(BM_items_by_day)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

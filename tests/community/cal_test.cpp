@@ -57,6 +57,10 @@ TEST_F(Cal, ItemsOfADaySortAndFilterByDay) {
     QStringList got;
     for (const CalItem& it : cal_items_of(*app, "2026-12-05")) got << it.title + "/" + it.kind;
     EXPECT_EQ(got, (QStringList{"all day/mine", "m09/mine", "w19/world", "g19/guild", "m19/mine"}));
+    QStringList grouped;
+    for (const CalItem& it : cal_items_by_day(*app).value("2026-12-05")) grouped << it.title + "/" + it.kind;
+    EXPECT_EQ(grouped, got);
+    EXPECT_EQ(cal_items_by_day(*app).value("2026-12-06").size(), 2);
     EXPECT_TRUE(cal_items_of(*app, "2026-12-31").isEmpty());
 }
 
