@@ -8,16 +8,18 @@ set(DORZAN_PCH_HEADERS
   <algorithm> <functional> <map> <memory> <optional> <string> <utility> <vector>)
 target_precompile_headers(dorzan_core PRIVATE ${DORZAN_PCH_HEADERS})
 
-# A precompiled header serves only files built with the same definitions. The tests' differ by
-# folder (Qt's test library names the folder), so the first test of a folder makes one for the
-# rest; the benchmarks share the chat kit's. Other targets parse the headers themselves.
+# A precompiled header serves only files built with the same definitions and optimisation. The
+# tests' definitions differ by folder (Qt's test library names the folder), so the first test of a
+# folder makes one for the rest (one for its unoptimised tests, one for the others); the benchmarks
+# share the chat kit's. Other targets parse the headers themselves.
 if(TARGET dorzan_chat_kit)
   target_precompile_headers(dorzan_chat_kit PRIVATE ${DORZAN_PCH_HEADERS})
 endif()
 
 function(dorzan_pch_reuse dir)
   get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  set(_owner "")
+  set(_owner_plain "")
+  set(_owner_opt "")
   foreach(t ${_targets})
     get_target_property(_type ${t} TYPE)
     if(t STREQUAL "dorzan_chat_kit" OR NOT _type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
@@ -28,11 +30,18 @@ function(dorzan_pch_reuse dir)
       set(_libs "")
     endif()
     if(t STREQUAL "dorzan_test_support" OR "dorzan_test_support" IN_LIST _libs)
-      if(_owner STREQUAL "")
-        target_precompile_headers(${t} PRIVATE ${DORZAN_PCH_HEADERS})
-        set(_owner ${t})
+      # Unoptimised tests and the rest of a folder need one header each (the flags must match).
+      get_target_property(_group ${t} DORZAN_PCH_GROUP)
+      if(_group STREQUAL "plain")
+        set(_var _owner_plain)
       else()
-        target_precompile_headers(${t} REUSE_FROM ${_owner})
+        set(_var _owner_opt)
+      endif()
+      if(${_var} STREQUAL "")
+        target_precompile_headers(${t} PRIVATE ${DORZAN_PCH_HEADERS})
+        set(${_var} ${t})
+      else()
+        target_precompile_headers(${t} REUSE_FROM ${${_var}})
       endif()
     elseif(TARGET dorzan_chat_kit AND "dorzan_chat_kit" IN_LIST _libs)
       target_precompile_headers(${t} REUSE_FROM dorzan_chat_kit)
