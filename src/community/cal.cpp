@@ -68,7 +68,9 @@ void each_item(const App& app, Take take) {
     const QJsonObject data = cal_month_data(app);
     const std::pair<const char*, QString> lists[] = {
         {"world", GOLD}, {"guild", CAL_GREEN()}, {"mine", CAL_BLUE()}};
-    for (const auto& [kind, colour] : lists)
+    for (const auto& entry : lists) {
+        const char* kind = entry.first;
+        const QString& colour = entry.second;
         for (const QJsonValue& v : list(data, kind)) {
             if (!v.isObject()) continue;
             const QJsonObject rec = v.toObject();
@@ -76,6 +78,7 @@ void each_item(const App& app, Take take) {
                 return CalItem{colour, str(rec, "time"), str(rec, "title"), QString::fromLatin1(kind), rec};
             });
         }
+    }
 }
 
 }  // namespace
