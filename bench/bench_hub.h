@@ -12,9 +12,11 @@
 
 #include "hub/app.h"
 #include "shell/main_shell.h"
+#include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "ui/anim.h"
 #include "ui/platform_services.h"
+#include "ui/theme.h"
 
 namespace dorzan::bench {
 
@@ -65,6 +67,26 @@ inline int run(int argc, char** argv, const std::function<void()>& done = {}) {
     benchmark::RunSpecifiedBenchmarks();
     if (done) done();
     benchmark::Shutdown();
+    return 0;
+}
+
+// A night-themed program around `app`, a signed-in hub whose main window is open (1100x760), for
+// the benchmarks' life; `ready` runs before them.
+inline int run_shown(int argc, char** argv, std::unique_ptr<App>& app,
+                     const std::function<void()>& ready = {}) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qa(argc, argv);
+    theme_set_current("night");
+    palette_init();
+    app = main_hub({{}, true});
+    main_view(*app)->resize(1100, 760);
+    main_view(*app)->show();
+    if (ready) ready();
+    QApplication::processEvents();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    app.reset();
     return 0;
 }
 

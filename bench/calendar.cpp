@@ -94,18 +94,6 @@ BENCHMARK(BM_items_by_day)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qa(argc, argv);
-    theme_set_current("night");
-    palette_init();
-    set_text_clock([] { return QDateTime(TODAY, QTime(12, 0)); });
-    g_app = bench::main_hub({{}, true});
-    main_view(*g_app)->resize(1100, 760);
-    main_view(*g_app)->show();
-    QApplication::processEvents();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_app.reset();
-    return 0;
+    return bench::run_shown(argc, argv, g_app,
+                            [] { set_text_clock([] { return QDateTime(TODAY, QTime(12, 0)); }); });
 }

@@ -8,12 +8,12 @@
 #include <QJsonArray>
 #include <QPixmap>
 
+#include "bench_hub.h"
+#include "chat_view_steps.h"
 #include "community/chat.h"
 #include "hub/app.h"
-#include "shell/main_shell.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
-#include "ui/anim.h"
 #include "ui/chat_view.h"
 #include "ui/theme.h"
 
@@ -83,22 +83,13 @@ BENCHMARK(BM_page_build)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_wheel_notch(benchmark::State& st) {
     hold(5000);
-    qint64 ms = 0;
-    for (auto _ : st) {
-        view()->wheel(120, ms += 1000);
-        view()->repaint();
-        if (view()->offset() == 0) view()->to_bottom();
-    }
+    bench::wheel_notches(st, view);
 }
 BENCHMARK(BM_wheel_notch)->Unit(benchmark::kMillisecond);
 
 void BM_page_scroll(benchmark::State& st) {
     hold(5000);
-    for (auto _ : st) {
-        view()->scroll_by(-view()->height());
-        view()->repaint();
-        if (view()->offset() == 0) view()->to_bottom();
-    }
+    bench::page_scrolls(st, view);
 }
 BENCHMARK(BM_page_scroll)->Unit(benchmark::kMillisecond);
 
@@ -124,25 +115,5 @@ BENCHMARK(BM_memory)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qa(argc, argv);
-    theme_set_current("night");
-    palette_init();
-    set_anim_instant(true);
-    AppOptions o;
-    o.autostart = false;
-    o.send_hook = [](const QJsonObject&) { return true; };
-    g_app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
-    g_app->me.nick = g_app->me.main = "LT하늘";
-    g_app->me.verified = true;
-    open_main(*g_app);
-    main_view(*g_app)->resize(1100, 760);
-    main_view(*g_app)->show();
-    show_page(*g_app, "chat");
-    QApplication::processEvents();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_app.reset();
-    return 0;
+    return bench::run_shown(argc, argv, g_app, [] { show_page(*g_app, "chat"); });
 }

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 
 #include "bench_hub.h"
+#include "chat_view_steps.h"
 #include "community/gchat.h"
 #include "hub/app.h"
 #include "shell/main_view.h"
@@ -124,23 +125,14 @@ BENCHMARK(BM_forced_rebuild)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_wheel_notch(benchmark::State& st) {
     open_gchat();
     hold(5000);
-    qint64 ms = 0;
-    for (auto _ : st) {
-        view()->wheel(120, ms += 1000);
-        view()->repaint();
-        if (view()->offset() == 0) view()->to_bottom();
-    }
+    bench::wheel_notches(st, view);
 }
 BENCHMARK(BM_wheel_notch)->Unit(benchmark::kMillisecond);
 
 void BM_page_scroll(benchmark::State& st) {
     open_gchat();
     hold(5000);
-    for (auto _ : st) {
-        view()->scroll_by(-view()->height());
-        view()->repaint();
-        if (view()->offset() == 0) view()->to_bottom();
-    }
+    bench::page_scrolls(st, view);
 }
 BENCHMARK(BM_page_scroll)->Unit(benchmark::kMillisecond);
 
@@ -160,18 +152,5 @@ BENCHMARK(BM_guild_page_200)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qa(argc, argv);
-    theme_set_current("night");
-    palette_init();
-    g_app = bench::main_hub({{}, true});
-    main_view(*g_app)->resize(1100, 760);
-    main_view(*g_app)->show();
-    g_app->on_event(guild_record(12));
-    QApplication::processEvents();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_app.reset();
-    return 0;
+    return bench::run_shown(argc, argv, g_app, [] { g_app->on_event(guild_record(12)); });
 }

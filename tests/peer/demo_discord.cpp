@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QTimer>
+#include <optional>
 
 #include "demo.h"
 
@@ -75,6 +76,28 @@ void done(Conn& c, const QString& what, bool ok = true, const QString& why = {})
     c.send(r);
 }
 
+// Keeps the new block, answers `done` and sends the guild record that carries it.
+void changed(Conn& c, DemoCtx& ctx, const QString& what, const QJsonObject& block) {
+    set_block(ctx, block);
+    done(c, what);
+    fresh_guild(c, ctx);
+}
+
+// The block with the room `id` renamed, or left out when there is no new name.
+QJsonObject with_room(QJsonObject b, const QString& id, const std::optional<QString>& name) {
+    QJsonArray voices;
+    for (const QJsonValue& v : b["voices"].toArray()) {
+        QJsonObject r = v.toObject();
+        if (id_of(r.value("id")) == id) {
+            if (!name) continue;
+            r["name"] = *name;
+        }
+        voices.append(r);
+    }
+    b["voices"] = voices;
+    return b;
+}
+
 }  // namespace
 
 namespace dorzan::peer {
@@ -111,11 +134,8 @@ DORZAN_DEMO_FILE(discord) {
         linked() = false;
         c.send(record(false));
     });
-    demo_on("guild_dc_make", [](Conn& c, const Frame&, DemoCtx& ctx) {
-        set_block(ctx, dz_block(false));
-        done(c, "guild_dc_make");
-        fresh_guild(c, ctx);
-    });
+    demo_on("guild_dc_make",
+            [](Conn& c, const Frame&, DemoCtx& ctx) { changed(c, ctx, "guild_dc_make", dz_block(false)); });
     demo_on("guild_dc_own_url", [](Conn& c, const Frame&, DemoCtx& ctx) {
         const QString base = ctx.peer ? ctx.peer->web_base() : QStringLiteral("http://127.0.0.1");
         c.send({{"ev", "discord_url"}, {"url", base + "/discord/consent"}, {"why", "own"}});
@@ -146,9 +166,7 @@ DORZAN_DEMO_FILE(discord) {
             return done(c, "guild_dc_own_set", false, "no_channel");
         b["text"] = name;
         b["text_id"] = id;
-        set_block(ctx, b);
-        done(c, "guild_dc_own_set");
-        fresh_guild(c, ctx);
+        changed(c, ctx, "guild_dc_own_set", b);
     });
     demo_on("guild_dc_voice_add", [](Conn& c, const Frame& f, DemoCtx& ctx) {
         QJsonObject b = demo_guild_discord(ctx);
@@ -165,44 +183,21 @@ DORZAN_DEMO_FILE(discord) {
             voices.append(room(QString::number(1400 + voices.size() + b["today"].toInt()), name));
         }
         b["voices"] = voices;
-        set_block(ctx, b);
-        done(c, "guild_dc_voice_add");
-        fresh_guild(c, ctx);
+        changed(c, ctx, "guild_dc_voice_add", b);
     });
     demo_on("guild_dc_voice_del", [](Conn& c, const Frame& f, DemoCtx& ctx) {
-        QJsonObject b = demo_guild_discord(ctx);
-        QJsonArray voices = b["voices"].toArray();
-        for (int i = 0; i < voices.size(); ++i)
-            if (id_of(voices[i].toObject().value("id")) == id_of(f.obj.value("id"))) voices.removeAt(i--);
-        b["voices"] = voices;
-        set_block(ctx, b);
-        done(c, "guild_dc_voice_del");
-        fresh_guild(c, ctx);
+        changed(c, ctx, "guild_dc_voice_del",
+                with_room(demo_guild_discord(ctx), id_of(f.obj.value("id")), std::nullopt));
     });
     demo_on("guild_dc_voice_name", [](Conn& c, const Frame& f, DemoCtx& ctx) {
-        QJsonObject b = demo_guild_discord(ctx);
-        QJsonArray voices = b["voices"].toArray();
-        for (int i = 0; i < voices.size(); ++i)
-            if (id_of(voices[i].toObject().value("id")) == id_of(f.obj.value("id"))) {
-                QJsonObject r = voices[i].toObject();
-                r["name"] = f.obj.value("name").toString();
-                voices[i] = r;
-            }
-        b["voices"] = voices;
-        set_block(ctx, b);
-        done(c, "guild_dc_voice_name");
-        fresh_guild(c, ctx);
+        changed(c, ctx, "guild_dc_voice_name",
+                with_room(demo_guild_discord(ctx), id_of(f.obj.value("id")), f.obj.value("name").toString()));
     });
     demo_on("guild_dc_ally", [](Conn& c, const Frame& f, DemoCtx& ctx) {
         QJsonObject b = demo_guild_discord(ctx);
         b["ally_on"] = f.obj.value("on").toBool();
-        set_block(ctx, b);
-        done(c, "guild_dc_ally");
-        fresh_guild(c, ctx);
+        changed(c, ctx, "guild_dc_ally", b);
     });
-    demo_on("guild_dc_delete", [](Conn& c, const Frame&, DemoCtx& ctx) {
-        set_block(ctx, QJsonObject{});
-        done(c, "guild_dc_delete");
-        fresh_guild(c, ctx);
-    });
+    demo_on("guild_dc_delete",
+            [](Conn& c, const Frame&, DemoCtx& ctx) { changed(c, ctx, "guild_dc_delete", QJsonObject{}); });
 }
