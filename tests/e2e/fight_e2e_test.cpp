@@ -11,8 +11,10 @@
 #include <QJsonDocument>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "e2e_util.h"
+#include "hub/app_const.h"
 
 using namespace dorzan::e2e;
 using dorzan::test::spin;
@@ -114,6 +116,9 @@ TEST(FightEndToEnd, AKitFightToAClearIsLoggedListedAndItsPicturesGoAtQuit) {
     // The stand-in's demo account, and closing the main window ends the program.
     write_file(home + "/계정키.json", R"({"code":"demo-key","fp":"","when":0})");
     write_file(home + "/창닫기.json", R"({"close":"quit","told":true})");
+    // This version's update notes counted as read, so no window of them opens over the game.
+    write_file(home + "/패치노트.json",
+               QJsonDocument(QJsonObject{{"seen", dorzan::APP_VERSION}}).toJson(QJsonDocument::Compact));
 
     StandIn peer(clock);
     ASSERT_TRUE(peer.ready()) << "the stand-in did not start";
@@ -144,8 +149,13 @@ TEST(FightEndToEnd, AKitFightToAClearIsLoggedListedAndItsPicturesGoAtQuit) {
     const int from = peer.count();
     game.fight();
 
-    // About 125 s of fight; the worker reports the clear once the bar stayed empty.
+    // About 125 s of fight; the worker reports the clear once the bar stayed empty. The game stays
+    // above whatever the client opens meanwhile (notices, popups), as the player's game window does.
+    QTimer raise;
+    QObject::connect(&raise, &QTimer::timeout, [&] { xdo({"windowraise", *game_win}); });
+    raise.start(3000);
     ASSERT_TRUE(peer.wait_for("fight_log", from, 240000)) << "no fight_log: " << client.describe();
+    raise.stop();
     client.shot("fight_1_after_clear");
     ASSERT_TRUE(game.stamps.contains("bar") && game.stamps.contains("near") && game.stamps.contains("zero"));
     const QJsonObject log = peer.find("fight_log", from)->frame;
