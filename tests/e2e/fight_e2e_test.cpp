@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QTimer>
 
 #include "e2e_util.h"
-#include "hub/app_const.h"
 
 using namespace dorzan::e2e;
 using dorzan::test::spin;
@@ -116,9 +116,6 @@ TEST(FightEndToEnd, AKitFightToAClearIsLoggedListedAndItsPicturesGoAtQuit) {
     // The stand-in's demo account, and closing the main window ends the program.
     write_file(home + "/계정키.json", R"({"code":"demo-key","fp":"","when":0})");
     write_file(home + "/창닫기.json", R"({"close":"quit","told":true})");
-    // This version's update notes counted as read, so no window of them opens over the game.
-    write_file(home + "/패치노트.json",
-               QJsonDocument(QJsonObject{{"seen", dorzan::APP_VERSION}}).toJson(QJsonDocument::Compact));
 
     StandIn peer(clock);
     ASSERT_TRUE(peer.ready()) << "the stand-in did not start";
@@ -143,6 +140,15 @@ TEST(FightEndToEnd, AKitFightToAClearIsLoggedListedAndItsPicturesGoAtQuit) {
     std::vector<qint64> worker;
     ASSERT_TRUE(wait_events([&] { return !(worker = workers_of(client.pid(), "fight")).empty(); }, 60000))
         << "no recorder worker: " << client.describe();
+    // The patch notes open a moment after the main window, later on a loaded machine: they must not
+    // come up over the game once it is raised (the worker would read them instead of the bar).
+    wait_events(
+        [&] {
+            return !xdo({"search", "--onlyvisible", "--pid", QString::number(client.pid()), "--name",
+                         QStringLiteral("업데이트 소식")})
+                        .isEmpty();
+        },
+        30000);
     // The game above the client, as a player has it while fighting; the worker's passes begin.
     xdo({"windowactivate", "--sync", *game_win});
     spin(5000);
@@ -154,8 +160,11 @@ TEST(FightEndToEnd, AKitFightToAClearIsLoggedListedAndItsPicturesGoAtQuit) {
     QTimer raise;
     QObject::connect(&raise, &QTimer::timeout, [&] { xdo({"windowraise", *game_win}); });
     raise.start(3000);
-    ASSERT_TRUE(peer.wait_for("fight_log", from, 240000)) << "no fight_log: " << client.describe();
+    ASSERT_TRUE(peer.wait_for("fight_log", from, 240000))
+        << "no fight_log; the game showed: " << QStringList(game.stamps.keys()).join(' ').toStdString()
+        << "; " << client.describe();
     raise.stop();
+    const qint64 log_at = QDateTime::currentMSecsSinceEpoch();
     client.shot("fight_1_after_clear");
     ASSERT_TRUE(game.stamps.contains("bar") && game.stamps.contains("near") && game.stamps.contains("zero"));
     const QJsonObject log = peer.find("fight_log", from)->frame;
@@ -164,10 +173,15 @@ TEST(FightEndToEnd, AKitFightToAClearIsLoggedListedAndItsPicturesGoAtQuit) {
     EXPECT_EQ(log.value("font").toString(), "나눔고딕");
     EXPECT_EQ(log.value("size").toInt(-1), 0);
     EXPECT_TRUE(log.value("diag").isNull());
-    // Judged by the frames the game showed: from the first with the bar to the first at 0 %, and
-    // to the first under 5 %; the worker sees each within a pass or two of its showing.
-    EXPECT_NEAR(log.value("secs").toDouble(), game.secs("bar", "zero"), 3.0);
-    EXPECT_NEAR(log.value("near_secs").toDouble(), game.secs("bar", "near"), 3.0);
+    // The worker judges by the frames it read, each some time after the game showed it: on a loaded
+    // machine seconds after, at either end. So what is checked here holds whatever that lag: the
+    // fight no longer than from the bar's first showing to the report, the near mark before its end.
+    // How close the times come is measured on the kit's frames with the clock injected
+    // (test_fights_kit).
+    const double secs = log.value("secs").toDouble(), near_secs = log.value("near_secs").toDouble();
+    EXPECT_GT(near_secs, 0.0);
+    EXPECT_LT(near_secs, secs);
+    EXPECT_LE(secs, double(log_at - game.stamps.value("bar")) / 1000.0);
     const QString pictures = home + "/전투기록/확인";
     EXPECT_GE(files_in(pictures).size(), 2) << "the start and end pictures of the clear";
 
