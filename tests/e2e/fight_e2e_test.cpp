@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "e2e_util.h"
 
@@ -154,10 +155,15 @@ TEST(FightEndToEnd, AKitFightToAClearIsLoggedListedAndItsPicturesGoAtQuit) {
     const int from = peer.count();
     game.fight();
 
-    // About 125 s of fight; the worker reports the clear once the bar stayed empty.
+    // About 125 s of fight; the worker reports the clear once the bar stayed empty. The game stays
+    // above whatever the client opens meanwhile (notices, popups), as the player's game window does.
+    QTimer raise;
+    QObject::connect(&raise, &QTimer::timeout, [&] { xdo({"windowraise", *game_win}); });
+    raise.start(3000);
     ASSERT_TRUE(peer.wait_for("fight_log", from, 240000))
         << "no fight_log; the game showed: " << QStringList(game.stamps.keys()).join(' ').toStdString()
         << "; " << client.describe();
+    raise.stop();
     const qint64 log_at = QDateTime::currentMSecsSinceEpoch();
     client.shot("fight_1_after_clear");
     ASSERT_TRUE(game.stamps.contains("bar") && game.stamps.contains("near") && game.stamps.contains("zero"));
