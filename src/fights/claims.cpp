@@ -207,22 +207,22 @@ void build_rank_wait(App& app, QWidget* page) {
         col->addStretch(1);
         return;
     }
-    const QJsonObject* picked = nullptr;
+    qsizetype picked = 0;
     if (app.rank_wait_pick)
-        for (const QJsonObject& c : claims)
-            if (claim_id(c) == *app.rank_wait_pick) picked = &c;
-    if (!picked) picked = &claims.first();
-    app.rank_wait_pick = claim_id(*picked);
+        for (qsizetype i = 0; i < claims.size(); ++i)
+            if (claim_id(claims[i]) == *app.rank_wait_pick) picked = i;
+    app.rank_wait_pick = claim_id(claims[picked]);
 
     auto* body = new QWidget(page);
     QHBoxLayout* bl = hbox(body, 0, 0, 0, 0, 14);
     auto* sc = new Scroller(body);
     sc->setFixedWidth(190);
     sc->box()->setSpacing(3);
-    for (const QJsonObject& c : claims) sc->box()->addWidget(claim_card(app, sc->inner(), c, &c == picked));
+    for (qsizetype i = 0; i < claims.size(); ++i)
+        sc->box()->addWidget(claim_card(app, sc->inner(), claims[i], i == picked));
     sc->box()->addStretch(1);
     bl->addWidget(sc);
-    bl->addWidget(claim_detail(app, body, *picked), 1);
+    bl->addWidget(claim_detail(app, body, claims[picked]), 1);
     col->addWidget(body, 1);
 }
 
