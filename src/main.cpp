@@ -6,6 +6,7 @@
 #include "hub/selftest.h"
 #include "hub/show_error.h"
 #include "hub/single_instance.h"
+#include "hub/start_trace.h"
 #include "hub/workers.h"
 #include "ui/platform_services.h"
 
@@ -19,7 +20,9 @@ int main(int argc, char** argv) {
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
+    start_trace_begin(qapp);
     process_setup();
+    start_mark("setup");
     if (self) return selftest();
     try {
         enable_dpi_awareness();
@@ -29,6 +32,7 @@ int main(int argc, char** argv) {
         if (one.woke) return 0;
         QApplication::setQuitOnLastWindowClosed(false);  // the hub ends the run through quit
         App app;
+        start_mark("hub");
         app.one_listen(std::move(one.server));
         return app.run();
     } catch (const std::exception& e) {

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "ui/image_ops.h"
 #include "ui/platform_services.h"
@@ -38,14 +41,6 @@ cv::Mat to_u8_trunc(const cv::Mat& m) {
         uchar* d = out.ptr<uchar>(y);
         for (int i = 0; i < n; ++i) d[i] = static_cast<uchar>(s[i]);
     }
-    return out;
-}
-
-cv::Mat tinted(const cv::Mat& one, float gain = 1.0f) {
-    std::vector<cv::Mat> ch{one * (Emblem::TINT[0] * gain), one * (Emblem::TINT[1] * gain),
-                            one * (Emblem::TINT[2] * gain)};
-    cv::Mat out;
-    cv::merge(ch, out);
     return out;
 }
 
@@ -87,19 +82,66 @@ Emblem::Emblem(const QImage& picture) {
 
 Emblem::~Emblem() {
     stop_rendering();
-    for (auto& s : frames_) delete s.load();
+    if (reaper_.joinable()) reaper_.join();
+    for (auto& s : frames_) delete s.exchange(nullptr);
 }
 
 void Emblem::stop_rendering() {
-    stopping_ = true;
-    std::lock_guard lk(threads_mu_);
-    for (auto& t : threads_)
+    std::vector<std::thread> ts;
+    {
+        std::lock_guard lk(threads_mu_);
+        stopping_ = true;
+        ts.swap(threads_);
+    }
+    wake_.notify_all();
+    for (auto& t : ts)
         if (t.joinable()) t.join();
-    threads_.clear();
+}
+
+void Emblem::release_art() {
+    std::vector<std::thread> ts;
+    {
+        std::lock_guard lk(threads_mu_);
+        if (released_) return;
+        released_ = true;
+        stopping_ = true;
+        ts.swap(threads_);
+    }
+    wake_.notify_all();
+    ++live_threads_;
+    reaper_ = std::thread([this, ts = std::move(ts)]() mutable {
+        for (auto& t : ts)
+            if (t.joinable()) t.join();
+        // No renderer reads the art any more, and no splash can ask for a frame again.
+        for (auto& s : frames_) delete s.exchange(nullptr, std::memory_order_acq_rel);
+        L.release();
+        G.release();
+        bg.release();
+        knot_.release();
+        refl_src_.release();
+#if defined(__GLIBC__)
+        malloc_trim(0);  // the frames were large: hand their pages back
+#endif
+        --live_threads_;
+    });
+}
+
+void Emblem::revive() {
+    if (!released_) return;
+    if (reaper_.joinable()) reaper_.join();
+    build_art();
+    std::lock_guard lk(threads_mu_);
+    limit_ = -1;
+    stopping_ = false;
+    released_ = false;
 }
 
 void Emblem::build(const QImage& picture) {
     line_img = line_mask(picture);
+    build_art();
+}
+
+void Emblem::build_art() {
     cv::Mat small;
     resize_to(line_img, SIZE).convertTo(small, CV_32F, 1.0 / 255.0);
     L = cv::Mat::zeros(S, S, CV_32F);
@@ -116,31 +158,47 @@ void Emblem::build(const QImage& picture) {
                           (top[2] * (1 - f) + bottom[2] * f) / 255.0f);
         bg.row(y).setTo(c);
     }
-}
 
-cv::Mat Emblem::frame(double t) const {
-    cv::Mat out = bg.clone();
-
-    // The knot, bobbing two pixels, fading towards its bottom.
-    const int oy = TOP + static_cast<int>(std::nearbyint(2.0 * std::sin(t)));
+    // The knot fades towards its bottom: row r of the square gets (1 - 0.7 r / (S-1))^1.6.
     cv::Mat fade(S, 1, CV_32F);
     for (int r = 0; r < S; ++r) fade.at<float>(r) = std::pow(1.0f - 0.7f * r / float(S - 1), 1.6f);
     const cv::Mat f = cv::repeat(fade, 1, S);
-    const cv::Mat e = clip01(L.mul(f) * 0.95f + G.mul(f) * 0.35f);
-    cv::Mat knot = out(cv::Rect(cx, oy, S, S));
-    knot += tinted(e);
+    knot_ = clip01(L.mul(f) * 0.95f + G.mul(f) * 0.35f);
 
-    // The reflection: upside down from the knot's bottom edge, squashed, rippled, faded.
+    // The reflection's rows: upside down from the knot's bottom edge, squashed to 62 %.
     const int src_rows = S - PAD;                        // 300 rows from the knot's bottom edge up
     const int rows = static_cast<int>(src_rows * 0.62);  // 186
-    cv::Mat refl(rows, S, CV_32F);
-    std::vector<float> line(S);
+    refl_src_.create(rows, S, CV_32F);
     for (int i = 0; i < rows; ++i) {
         const int k = i * (src_rows - 1) / (rows - 1);
         const int r = src_rows - 1 - k;  // row of the unflipped square
         const float* lr = L.ptr<float>(r);
         const float* gr = G.ptr<float>(r);
-        for (int x = 0; x < S; ++x) line[x] = 0.55f * lr[x] + 0.45f * gr[x];
+        float* o = refl_src_.ptr<float>(i);
+        for (int x = 0; x < S; ++x) o[x] = 0.55f * lr[x] + 0.45f * gr[x];
+    }
+
+    mist_.resize(H);
+    for (int y = 0; y < H; ++y) {
+        const double u = (y - water) / 22.0;
+        mist_[y] = static_cast<float>(1 - 0.45 * std::exp(-u * u));
+    }
+    glint_.resize(W);
+    for (int x = 0; x < W; ++x) {
+        const double u = (x - W / 2.0) / (SIZE * 0.55);
+        glint_[x] = static_cast<float>(0.1 * std::exp(-u * u));
+    }
+}
+
+cv::Mat Emblem::frame(double t) const {
+    // The knot bobs two pixels.
+    const int oy = TOP + static_cast<int>(std::nearbyint(2.0 * std::sin(t)));
+
+    // The reflection: rippled, faded towards its bottom, softened.
+    const int rows = refl_src_.rows;
+    cv::Mat refl(rows, S, CV_32F);
+    for (int i = 0; i < rows; ++i) {
+        const float* line = refl_src_.ptr<float>(i);
         const double d = double(i) / rows;
         const double shift = (1 + 7 * d) * std::sin(0.23 * i - 2 * t) + 1.5 * std::sin(0.07 * i + t);
         const float gain = static_cast<float>(0.38 * std::pow(1 - d, 1.8));
@@ -155,28 +213,36 @@ cv::Mat Emblem::frame(double t) const {
     }
     cv::Mat soft8;
     cv::GaussianBlur(to_u8_trunc(refl), soft8, cv::Size(0, 0), 1.3);
-    cv::Mat soft;
-    soft8.convertTo(soft, CV_32F, 1.0 / 255.0);
-    cv::Mat under = out(cv::Rect(cx, water, S, rows));
-    under += tinted(soft, 0.9f);
 
-    // The water line's glint and the mist around it.
-    cv::Mat glint(1, W, CV_32F);
-    for (int x = 0; x < W; ++x) {
-        const double u = (x - W / 2.0) / (SIZE * 0.55);
-        glint.at<float>(x) = static_cast<float>(0.1 * std::exp(-u * u));
-    }
-    const cv::Mat glint3 = tinted(glint);
-    for (int y : {water - 1, water}) {
-        cv::Mat row = out.row(y);
-        row += glint3;
-    }
+    // One pass over the frame: gradient, knot, reflection, glint, mist, clipped to 8 bits.
+    const float tr[3] = {TINT[0], TINT[1], TINT[2]};
+    const float ts[3] = {TINT[0] * 0.9f, TINT[1] * 0.9f, TINT[2] * 0.9f};
+    cv::Mat out(H, W, CV_8UC3);
     for (int y = 0; y < H; ++y) {
-        const double u = (y - water) / 22.0;
-        cv::Mat row = out.row(y);
-        row *= static_cast<float>(1 - 0.45 * std::exp(-u * u));
+        const cv::Vec3f c = bg.at<cv::Vec3f>(y, 0);
+        const float m = mist_[y];
+        const float* kr = (y >= oy && y < oy + S) ? knot_.ptr<float>(y - oy) : nullptr;
+        const uchar* sr = (y >= water && y < water + rows) ? soft8.ptr<uchar>(y - water) : nullptr;
+        const bool glint = y == water - 1 || y == water;
+        uchar* d = out.ptr<uchar>(y);
+        for (int x = 0; x < W; ++x, d += 3) {
+            float v[3] = {c[0], c[1], c[2]};
+            const int sx = x - cx;
+            if (sx >= 0 && sx < S) {
+                if (kr)
+                    for (int ch = 0; ch < 3; ++ch) v[ch] += kr[sx] * tr[ch];
+                if (sr) {
+                    const float s = sr[sx] * (1.0f / 255.0f);
+                    for (int ch = 0; ch < 3; ++ch) v[ch] += s * ts[ch];
+                }
+            }
+            if (glint)
+                for (int ch = 0; ch < 3; ++ch) v[ch] += glint_[x] * tr[ch];
+            for (int ch = 0; ch < 3; ++ch)
+                d[ch] = static_cast<uchar>(std::clamp(v[ch] * m, 0.0f, 1.0f) * 255.0f);
+        }
     }
-    return to_u8_trunc(out);
+    return out;
 }
 
 QImage Emblem::badge(int size, std::array<int, 3> color) const {
@@ -208,7 +274,7 @@ void Emblem::publish(int k, cv::Mat img) {
 }
 
 void Emblem::fill(int k) {
-    if (k < 0 || k >= STEPS || slot(k)) return;
+    if (k < 0 || k >= STEPS || slot(k) || released_) return;
     publish(k, frame(2.0 * M_PI * k / STEPS));
 }
 
@@ -216,11 +282,36 @@ void Emblem::make_all() {
     for (int k = 0; k < STEPS && !stopping_.load(std::memory_order_relaxed); ++k) fill(k);
 }
 
-void Emblem::render_async() {
-    if (ready_count() == STEPS) return;
+void Emblem::render_loop() {
+    for (int k = 0; k < STEPS; ++k) {
+        {
+            std::unique_lock lk(threads_mu_);
+            wake_.wait(lk, [&] { return stopping_ || k <= limit_; });
+            if (stopping_) break;
+        }
+        fill(k);
+    }
     std::lock_guard lk(threads_mu_);
-    if (stopping_) return;
-    threads_.emplace_back([this] { make_all(); });
+    renderer_live_ = false;
+    --live_threads_;
+}
+
+void Emblem::render_async(int up_to) {
+    {
+        std::lock_guard lk(threads_mu_);
+        if (stopping_) return;
+        limit_ = std::max(limit_, std::min(up_to, STEPS - 1));
+        if (!renderer_live_ && ready_count() < STEPS) {
+            // A finished renderer has already left its loop: joining it does not wait.
+            for (auto& t : threads_)
+                if (t.joinable()) t.join();
+            threads_.clear();
+            renderer_live_ = true;
+            ++live_threads_;
+            threads_.emplace_back([this] { render_loop(); });
+        }
+    }
+    wake_.notify_all();
 }
 
 const cv::Mat* Emblem::slot(int k) const {

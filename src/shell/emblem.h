@@ -4,6 +4,7 @@
 #include <QImage>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <opencv2/core.hpp>
@@ -42,15 +43,26 @@ class Emblem {
 
     // Fills every empty slot in the order 0..STEPS-1 on the calling thread.
     void make_all();
-    // Runs make_all on a thread of its own; the emblem stops and joins it when destroyed.
-    void render_async();
-    // Stops the renderers after their current frame and starts no new ones.
+    // Lets the renderer thread fill the empty slots up to `up_to`, in order; starts it when none
+    // runs. The splash asks one frame ahead of the one it shows, so nothing is drawn long before
+    // it can be seen. The emblem stops and joins its threads when destroyed.
+    void render_async(int up_to = STEPS - 1);
+    // Stops the renderers after their current frame, joins them and starts no new ones.
     void stop_rendering();
+    // Once no splash can show again: stops the renderers at their next frame and frees the frames,
+    // the working square, its glow and the gradient on a thread of its own, without waiting for
+    // it. The line mask stays for later badges. Slots read empty from here on.
+    void release_art();
+    bool art_released() const { return released_.load(); }
+    // Makes the splash art again after release_art, for a splash that was not expected any more.
+    void revive();
     // Renders slot k now unless it is already filled.
     void fill(int k);
     // The finished frame of slot k, or nullptr while it is not ready. Any thread.
     const cv::Mat* slot(int k) const;
     int ready_count() const;
+    // Threads of the emblem still running (renderers and the release).
+    int live_threads() const { return live_threads_.load(); }
 
     // Darkness times alpha, lifted and stretched: dark opaque outlines become bright lines.
     static cv::Mat line_mask(const QImage& picture);
@@ -64,14 +76,28 @@ class Emblem {
     cv::Mat bg;  // H x W, 3 float channels (RGB)
 
   private:
+    // What every frame shares, made once with the art: the lit knot (before tinting), the
+    // reflection's squashed source rows, the mist per row and the glint per column.
+    cv::Mat knot_;
+    cv::Mat refl_src_;
+    std::vector<float> mist_, glint_;
+
     void build(const QImage& picture);
+    void build_art();
     void publish(int k, cv::Mat img);
+    void render_loop();
 
     // Written once each (empty to finished); readers load with acquire.
     std::array<std::atomic<cv::Mat*>, STEPS> frames_{};
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> released_{false};
+    std::atomic<int> live_threads_{0};
     std::mutex threads_mu_;
+    std::condition_variable wake_;
+    int limit_ = -1;              // highest slot the renderer may fill (under threads_mu_)
+    bool renderer_live_ = false;  // a renderer is in its loop (under threads_mu_)
     std::vector<std::thread> threads_;
+    std::thread reaper_;
 };
 
 // The run's one emblem, made on first use and kept until the process ends.

@@ -22,6 +22,11 @@ class ClientShell final : public StartShell, public MainShell {
     explicit ClientShell(App& app) : StartShell(app), MainShell(app) {}
     // The main window's version also takes the children out of the root's layout at once.
     void destroy_root_children() override { MainShell::destroy_root_children(); }
+    // No splash comes back once the main window is up: what only the splash needs goes.
+    void open_main() override {
+        MainShell::open_main();
+        if (main_exists()) splash_art_done();
+    }
     void info_box(const QString& title, const QString& text) override {
         message_box(visible_window(StartShell::app_), QMessageBox::Information, title, text);
     }

@@ -82,6 +82,13 @@ void StartShell::signup_open() {
         signup_show();
 }
 
+void StartShell::splash_art_done() {
+    // After the splash's own deferred deletion, so that its pictures are gone too when the freed
+    // pages are handed back.
+    Emblem* em = &emblem_;
+    QTimer::singleShot(0, &app_, [em] { em->release_art(); });
+}
+
 // ---- Sign-up ----
 
 void StartShell::signup_show() {

@@ -47,6 +47,8 @@ class StartShell : public virtual Shell, public SignupHost {
     void signup_back() override;
     void signup_done(const QJsonObject& ev) override;
     void after_verified();
+    // The main window is up: the emblem frees its splash art once the fading splash is gone.
+    void splash_art_done();
 
     Splash* splash_window() const;
     SignupView* signup_view() const;

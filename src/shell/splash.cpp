@@ -49,9 +49,11 @@ Splash::Splash(Emblem& em, QWidget* root, std::function<void()> quit)
     }
     setFocusPolicy(Qt::StrongFocus);
 
-    // The first frame is ready before the window shows; the rest come from the renderer.
+    // The first frame is ready before the window shows; the rest come from the renderer, each
+    // asked for one tick before it is due.
+    em_.revive();
     em_.fill(0);
-    em_.render_async();
+    em_.render_async(1);
     tick_timer_.setSingleShot(true);
     connect(&tick_timer_, &QTimer::timeout, this, &Splash::tick);
     show();
@@ -80,6 +82,9 @@ void Splash::tick() {
         photo(next);
         step_ = next;
         update();
+        em_.render_async(next + 1);
+    } else {
+        em_.render_async(next);
     }
     tick_timer_.start(TICK_MS);
 }

@@ -18,17 +18,21 @@ QList<QSslCertificate> isrg_roots() {
 }
 
 QSslConfiguration make_ssl() {
-    if (!QSslSocket::supportsSsl()) return QSslConfiguration::defaultConfiguration();
-    QSslConfiguration cfg = QSslConfiguration::defaultConfiguration();
-    cfg.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    // The system roots first; the carried roots and a bundle shipped with the program only add to them.
-    QList<QSslCertificate> cas = QSslConfiguration::systemCaCertificates();
-    cas += isrg_roots();
-    const QString bundle = res_path("cacert.pem");
-    if (!bundle.isEmpty()) cas += QSslCertificate::fromPath(bundle, QSsl::Pem);
-    cfg.setCaCertificates(cas);
-    QSslConfiguration::setDefaultConfiguration(cfg);
-    return cfg;
+    // Reading the system store costs tens of milliseconds: once per process.
+    static const QSslConfiguration made = [] {
+        if (!QSslSocket::supportsSsl()) return QSslConfiguration::defaultConfiguration();
+        QSslConfiguration cfg = QSslConfiguration::defaultConfiguration();
+        cfg.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        // The system roots first; the carried roots and a bundle shipped with the program only add to them.
+        QList<QSslCertificate> cas = QSslConfiguration::systemCaCertificates();
+        cas += isrg_roots();
+        const QString bundle = res_path("cacert.pem");
+        if (!bundle.isEmpty()) cas += QSslCertificate::fromPath(bundle, QSsl::Pem);
+        cfg.setCaCertificates(cas);
+        QSslConfiguration::setDefaultConfiguration(cfg);
+        return cfg;
+    }();
+    return made;
 }
 
 }  // namespace dorzan

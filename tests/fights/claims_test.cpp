@@ -424,8 +424,13 @@ TEST_F(Claims, Shots) {
     for (const QString theme : {"night", "light"}) {
         theme_set_current(theme);
         palette_init();
-        app->rank_wait_data.reset();
-        app->rank_wait_pick.reset();
+        // The main window takes its colours when it is built, as after a theme change in the client.
+        app.reset();
+        app = make_app();
+        app->me.role = "admin";
+        main_hooks().notes_check = nullptr;
+        open_main(*app);
+        mv = main_view(*app);
         mv->window()->resize(1180, 760);
         show_page(*app, "rank_wait", true);
         wait_list(claims);

@@ -218,3 +218,29 @@ TEST_F(EmblemTest, DestroyedWhileRendering) {
     em.reset();  // joins the renderer after the frame in progress
     SUCCEED();
 }
+
+// Once no splash can come back the art goes, on a thread of its own: the renderer stops at its next
+// frame, every slot reads empty, no thread is left, and badges are still drawn from the line mask.
+TEST_F(EmblemTest, ReleasedArtKeepsBadges) {
+    Emblem em(square(120, Qt::black));
+    const QImage before = em.badge(110);
+    const cv::Mat first = em.frame(0);
+    em.fill(0);
+    em.render_async();
+    em.release_art();
+    em.release_art();  // a second release changes nothing
+    ASSERT_TRUE(test::wait_until([&] { return em.live_threads() == 0; }, 60000));
+    EXPECT_TRUE(em.art_released());
+    for (int k = 0; k < Emblem::STEPS; ++k) EXPECT_EQ(em.slot(k), nullptr) << k;
+    em.fill(3);
+    EXPECT_EQ(em.slot(3), nullptr) << "nothing is rendered after the release";
+    em.render_async();
+    EXPECT_EQ(em.live_threads(), 0);
+    EXPECT_EQ(em.badge(110), before);
+    EXPECT_TRUE(em.L.empty() && em.G.empty() && em.bg.empty());
+    // A splash that comes anyway gets its art back, the same as before.
+    em.revive();
+    em.fill(0);
+    ASSERT_NE(em.slot(0), nullptr);
+    EXPECT_EQ(cv::norm(*em.slot(0), first, cv::NORM_INF), 0);
+}

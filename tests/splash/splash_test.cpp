@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
+#include <array>
+#include <set>
 
 #include "shell/emblem.h"
 #include "support/qt_test_util.h"
@@ -95,6 +97,52 @@ TEST_F(SplashTest, SecondSplashAnimatesAtOnceAndLoops) {
         s->tick();
         ASSERT_EQ(s->step(), i % 36);
     }
+}
+
+// The renderer is asked one frame ahead of the one shown: the made frames always form a prefix
+// no longer than the shown step plus two, each slot is filled once, and every slot gets shown.
+TEST_F(SplashTest, FramesFollowTheAnimationInOrder) {
+    Splash* s = make();
+    std::array<const cv::Mat*, Emblem::STEPS> seen_ptr{};
+    std::set<int> steps{s->step()};
+    bool ok = true;
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            const int step = s->step();
+            steps.insert(step);
+            // From the last slot down: the renderer fills in order, so below a filled slot all are filled.
+            int made = 0;
+            for (int k = Emblem::STEPS - 1; k >= 0; --k) {
+                const cv::Mat* f = em->slot(k);
+                if (f && made == 0) made = k + 1;
+                if (!f && made > 0) ok = false;  // a gap below a made frame
+                if (seen_ptr[k] && f != seen_ptr[k]) ok = false;
+                if (f) seen_ptr[k] = f;
+            }
+            if (made < Emblem::STEPS && made > step + 2) ok = false;
+            return !ok || (made == Emblem::STEPS && steps.size() == size_t(Emblem::STEPS));
+        },
+        60000));
+    EXPECT_TRUE(ok) << "frames made out of order, replaced, or far ahead of the animation";
+}
+
+// A second splash (back from sign-up) shows at once the frames the first one had made, without
+// waiting for the renderer, and shows the same frames.
+TEST_F(SplashTest, SecondSplashReusesTheFramesMade) {
+    Splash* first = make();
+    ASSERT_TRUE(test::wait_until([&] { return first->step() >= 4; }, 30000));
+    delete first;
+    em->stop_rendering();  // from here only frames already made can be shown
+    const int made = em->ready_count();
+    ASSERT_GE(made, 5);
+    Splash* second = make();
+    for (int i = 1; i < made; ++i) {
+        second->tick();
+        ASSERT_EQ(second->step(), i);
+    }
+    second->tick();
+    EXPECT_EQ(second->step(), made - 1) << "the next frame was never made";
+    EXPECT_EQ(em->ready_count(), made);
 }
 
 TEST_F(SplashTest, EachStateReplacesTheButtons) {
