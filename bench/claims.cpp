@@ -183,7 +183,6 @@ void BM_page_thumbs_arrive(benchmark::State& state) {
         state.SetIterationTime(ms / 1000.0);
     }
     state.counters["longest_pass_ms"] = worst;
-    thumbs_stop();
     settle();
 }
 BENCHMARK(BM_page_thumbs_arrive)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);

@@ -42,14 +42,16 @@ QLabel* left_label(QWidget* parent, const QString& text, const QString& fg, int 
     return l;
 }
 
-// Two threads decode every page's pictures; a thread per picture would pile up on quick rebuilds.
-QThreadPool& thumb_pool() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        p->setExpiryTimeout(5000);
-        return p;
-    }();
+// Two threads of the hub decode every page's pictures; a thread per picture would pile up on quick
+// rebuilds. The pool goes with the hub, after its running decodes.
+QThreadPool& thumb_pool(App& app) {
+    auto* pool = app.findChild<QThreadPool*>(QStringLiteral("claim_thumbs"), Qt::FindDirectChildrenOnly);
+    if (!pool) {
+        pool = new QThreadPool(&app);
+        pool->setObjectName(QStringLiteral("claim_thumbs"));
+        pool->setMaxThreadCount(2);
+        pool->setExpiryTimeout(5000);
+    }
     return *pool;
 }
 
@@ -205,22 +207,22 @@ void build_rank_wait(App& app, QWidget* page) {
         col->addStretch(1);
         return;
     }
-    const QJsonObject* picked = nullptr;
+    qsizetype picked = 0;
     if (app.rank_wait_pick)
-        for (const QJsonObject& c : claims)
-            if (claim_id(c) == *app.rank_wait_pick) picked = &c;
-    if (!picked) picked = &claims.first();
-    app.rank_wait_pick = claim_id(*picked);
+        for (qsizetype i = 0; i < claims.size(); ++i)
+            if (claim_id(claims[i]) == *app.rank_wait_pick) picked = i;
+    app.rank_wait_pick = claim_id(claims[picked]);
 
     auto* body = new QWidget(page);
     QHBoxLayout* bl = hbox(body, 0, 0, 0, 0, 14);
     auto* sc = new Scroller(body);
     sc->setFixedWidth(190);
     sc->box()->setSpacing(3);
-    for (const QJsonObject& c : claims) sc->box()->addWidget(claim_card(app, sc->inner(), c, &c == picked));
+    for (qsizetype i = 0; i < claims.size(); ++i)
+        sc->box()->addWidget(claim_card(app, sc->inner(), claims[i], i == picked));
     sc->box()->addStretch(1);
     bl->addWidget(sc);
-    bl->addWidget(claim_detail(app, body, *picked), 1);
+    bl->addWidget(claim_detail(app, body, claims[picked]), 1);
     col->addWidget(body, 1);
 }
 
@@ -303,8 +305,8 @@ void fight_thumb(App& app, QLabel* lb, const QString& name) {
              [ap, lp, name](const QByteArray& body, const QString& error) {
                  if (!error.isEmpty()) return thumb_apply(ap, lp, name, {}, error);
                  // A label gone before the decode starts needs no decode.
-                 if (!lp) return;
-                 thumb_pool().start([ap, lp, name, body] {
+                 if (!lp || !ap) return;
+                 thumb_pool(*ap).start([ap, lp, name, body] {
                      QString why;
                      QImage img = thumb_decode(body, &why);
                      QMetaObject::invokeMethod(
@@ -313,11 +315,6 @@ void fight_thumb(App& app, QLabel* lb, const QString& name) {
                          Qt::QueuedConnection);
                  });
              });
-}
-
-void thumbs_stop() {
-    thumb_pool().clear();
-    thumb_pool().waitForDone();
 }
 
 void got_rank_wait(App& app, const QJsonObject& ev) {

@@ -40,8 +40,6 @@ void fight_thumb(App& app, QLabel* label, const QString& name);
 // Decodes fetched bytes into an RGB picture fitted within the thumbnail box; a null picture and
 // the reason on failure. Safe off the main thread.
 QImage thumb_decode(const QByteArray& bytes, QString* error);
-// Stops the decode pool: queued decodes are dropped, running ones finish.
-void thumbs_stop();
 
 // Router branches.
 void got_rank_wait(App& app, const QJsonObject& ev);

@@ -23,7 +23,6 @@ void register_rank_claims(App& app) {
             a.rank_wait_n.reset();
         }
     });
-    app.hooks.on_quit(QuitStep::features, [](App&) { thumbs_stop(); });
 }
 
 }  // namespace dorzan
