@@ -1,11 +1,12 @@
 // The emblem's start-up work: building it from the embedded picture (before the splash can show),
 // one splash frame (frame 0 on the main thread, the rest on the renderer) and the window icon's badge.
+#include "shell/emblem.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <cmath>
 
-#include "shell/emblem.h"
 #include "ui/theme.h"
 
 using namespace dorzan;

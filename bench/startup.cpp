@@ -8,14 +8,14 @@
 //   rss_idle_mb/... the same after --idle seconds (60 by default; 0 skips it; the client only)
 // Usage: bench_startup [--runs=5] [--idle=60] [benchmark flags]
 // Build it without sanitizers (Release), as the client is shipped.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -187,9 +187,15 @@ std::optional<Run> one_run(const fs::path& program, bool client) {
     const std::string want = client ? "main_up" : "first_frame";
     std::map<std::string, std::pair<long long, long long>> marks;
     const long long deadline = t0 + 30'000'000'000LL;
+    int status = 0;
+    bool exited = false;
     while (now_ns() < deadline) {
         marks = read_marks(trace);
         if (marks.count(want)) break;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::optional<Run> out;
@@ -207,10 +213,17 @@ std::optional<Run> one_run(const fs::path& program, bool client) {
             std::tie(r.rss_idle, r.pss_idle) = memory_mb(pid);
         }
         out = r;
+    } else if (exited) {
+        // A client that finds another instance on its single-instance port wakes it and leaves.
+        std::fprintf(stderr, "startup: %s exited (status %d) before %s; is another client running?\n",
+                     program.c_str(), status, want.c_str());
     } else {
         std::fprintf(stderr, "startup: %s did not reach %s in 30 s\n", program.c_str(), want.c_str());
     }
-    stop_group(pid);
+    if (exited)
+        kill(-pid, SIGKILL);  // whatever it left behind
+    else
+        stop_group(pid);
     std::error_code ec;
     fs::remove_all(home, ec);
     return out;
@@ -296,8 +309,8 @@ pid_t start_x() {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     Env env = base_env();
-    const pid_t pid = spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24",
-                             "-nolisten", "tcp"},
+    const pid_t pid = spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                             "1920x1080x24", "-nolisten", "tcp"},
                             env, -1, fds[1]);
     close(fds[1]);
     char buf[32] = {};
@@ -340,8 +353,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "startup: no X server (Xvfb)\n");
         return 1;
     }
-    const pid_t standin = spawn({peer.string(), std::to_string(STARTUP_WS_PORT), std::to_string(STARTUP_RPC_PORT)},
-                                base_env());
+    const pid_t standin =
+        spawn({peer.string(), std::to_string(STARTUP_WS_PORT), std::to_string(STARTUP_RPC_PORT)}, base_env());
     for (int i = 0; i < 100 && !port_open(STARTUP_WS_PORT); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!port_open(STARTUP_WS_PORT)) {

@@ -27,7 +27,8 @@ long long ns_of(clockid_t clock) {
 // has been flushed to the window system in the same pass.
 class PaintWatch : public QObject {
   public:
-    PaintWatch(QObject* parent, QByteArray main_class) : QObject(parent), main_class_(std::move(main_class)) {}
+    PaintWatch(QObject* parent, QByteArray main_class)
+        : QObject(parent), main_class_(std::move(main_class)) {}
 
     bool eventFilter(QObject* obj, QEvent* e) override {
         if (e->type() != QEvent::Paint || done_) return false;
