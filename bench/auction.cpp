@@ -1,22 +1,16 @@
 // Auction page: an answer of 200 listings handled and the page built with every group unfolded,
 // paging, a selection change, and a keystroke with the suggestion list open over 50,000 names.
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <random>
 
-#include "demo_icons.h"
 #include "hub/app.h"
+#include "icon_hub.h"
 #include "market/auc_texts.h"
 #include "market/auction_page.h"
 #include "market/item_suggest.h"
 #include "market/suggest_box.h"
-#include "peer.h"
-#include "shell/main_shell.h"
 #include "shell/page_routing.h"
-#include "ui/anim.h"
 
 using namespace dorzan;
 
@@ -46,31 +40,17 @@ QJsonObject answer200() {
     return {{"ev", "auction"}, {"list", rows}, {"total", 523}, {"shown", 200}, {"cats", cats}};
 }
 
-struct Page {
-    peer::Peer web;
-    std::unique_ptr<App> app;
-    Page() {
-        peer::demo_icon_routes(web);
-        web.listen();
-        set_anim_instant(true);
-        AppOptions o;
-        o.autostart = false;
-        o.link.url = web.url();
-        o.send_hook = [](const QJsonObject&) { return true; };
-        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
-        app->me.nick = app->me.main = "LT하늘";
-        app->metal_max = QJsonObject{{"솜씨", 6}};
-        app->wish_data = QJsonArray{};
-        app->auc_names = QJsonArray{};
-        app->auc_names_at = 1e12;
-        open_main(*app);
+struct Page : bench::IconHub {
+    Page()
+        : IconHub({.before = [](App& a) {
+              a.metal_max = QJsonObject{{"솜씨", 6}};
+              a.wish_data = QJsonArray{};
+              a.auc_names = QJsonArray{};
+              a.auc_names_at = 1e12;
+          }}) {
         for (const AucGroup& g : AUC_TREE()) app->auc_open.insert(g.name);
         app->auc_q = "소드";
         show_page(*app, "auction");
-    }
-    ~Page() {
-        app.reset();
-        main_hooks() = MainHooks{};
     }
 };
 
@@ -137,12 +117,4 @@ BENCHMARK(BM_keystroke_50k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qa(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    g_page.reset();
-    benchmark::Shutdown();
-    return 0;
-}
+DORZAN_BENCH_MAIN_KEEPING(g_page)

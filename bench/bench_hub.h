@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <functional>
 #include <memory>
 
 #include "hub/app.h"
@@ -19,6 +21,8 @@ namespace dorzan::bench {
 struct HubSetup {
     QString version;
     bool verified = false;
+    QUrl url;                          // the service's address, for pictures fetched from it
+    std::function<void(App&)> before;  // state set before the main window opens
 };
 
 // Requests go nowhere; `LT하늘` is signed in.
@@ -27,10 +31,12 @@ inline std::unique_ptr<App> main_hub(const HubSetup& s = {}) {
     AppOptions o;
     o.autostart = false;
     if (!s.version.isEmpty()) o.version = s.version;
+    if (!s.url.isEmpty()) o.link.url = s.url;
     o.send_hook = [](const QJsonObject&) { return true; };
     auto app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
     app->me.nick = app->me.main = "LT하늘";
     app->me.verified = s.verified;
+    if (s.before) s.before(*app);
     open_main(*app);
     return app;
 }
@@ -51,11 +57,13 @@ inline void settle() {
     QCoreApplication::processEvents();
 }
 
-inline int run(int argc, char** argv) {
+// `done` drops what the benchmarks kept between runs while the application still exists.
+inline int run(int argc, char** argv, const std::function<void()>& done = {}) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    if (done) done();
     benchmark::Shutdown();
     return 0;
 }
@@ -65,4 +73,9 @@ inline int run(int argc, char** argv) {
 #define DORZAN_BENCH_MAIN()                    \
     int main(int argc, char** argv) {          \
         return dorzan::bench::run(argc, argv); \
+    }
+// The same, dropping `kept` (a std::unique_ptr) before the application goes.
+#define DORZAN_BENCH_MAIN_KEEPING(kept)                                \
+    int main(int argc, char** argv) {                                  \
+        return dorzan::bench::run(argc, argv, [] { (kept).reset(); }); \
     }

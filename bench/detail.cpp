@@ -1,19 +1,13 @@
 // Item detail windows and the wish page: opening a window of a 30-line item, the refill of six open
 // windows after an icon draw, the wish page of 100 rows built, and one wheel step over it.
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QJsonArray>
 
-#include "demo_icons.h"
 #include "hub/app.h"
+#include "icon_hub.h"
 #include "market/detail_window.h"
 #include "market/icon_slots.h"
-#include "peer.h"
-#include "shell/main_shell.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
-#include "ui/anim.h"
 #include "ui/scroller.h"
 
 using namespace dorzan;
@@ -42,21 +36,8 @@ QJsonObject item30(int i) {
             {"k", QString("k%1").arg(i)}};
 }
 
-struct Hub {
-    peer::Peer web;
-    std::unique_ptr<App> app;
-    Hub() {
-        peer::demo_icon_routes(web);
-        web.listen();
-        set_anim_instant(true);
-        AppOptions o;
-        o.autostart = false;
-        o.link.url = web.url();
-        o.send_hook = [](const QJsonObject&) { return true; };
-        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
-        app->me.nick = app->me.main = "LT하늘";
-        app->metal_max = QJsonObject{{"솜씨", 6}};
-        open_main(*app);
+struct Hub : bench::IconHub {
+    Hub() : IconHub({.before = [](App& a) { a.metal_max = QJsonObject{{"솜씨", 6}}; }}) {
         app->root->resize(1280, 800);
     }
     void close_all() {
@@ -64,11 +45,7 @@ struct Hub {
             if (w) w->close();
         QCoreApplication::processEvents();
     }
-    ~Hub() {
-        close_all();
-        app.reset();
-        main_hooks() = MainHooks{};
-    }
+    ~Hub() { close_all(); }
 };
 
 std::unique_ptr<Hub> g_hub;
@@ -146,12 +123,4 @@ BENCHMARK(BM_wish_wheel_step)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qa(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    g_hub.reset();
-    benchmark::Shutdown();
-    return 0;
-}
+DORZAN_BENCH_MAIN_KEEPING(g_hub)

@@ -1,39 +1,20 @@
 // The own profile event to a rebuilt home card (warm and cold medal caches), the editing form and
 // one pick, an awards window of 600 awards with a wheel step, and a medal picker's redraw.
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QJsonArray>
-#include <QTemporaryDir>
 
+#include "bench_hub.h"
 #include "community/awards.h"
 #include "community/profile_form.h"
 #include "hub/app.h"
 #include "shell/home_page.h"
-#include "shell/main_shell.h"
 #include "shell/page_routing.h"
-#include "ui/anim.h"
-#include "ui/platform_services.h"
 #include "ui/scroller.h"
 
 using namespace dorzan;
 
 namespace {
 
-struct Hub {
-    QTemporaryDir data;
-    std::unique_ptr<App> app;
-    Hub() {
-        set_base_dir(data.path());
-        set_anim_instant(true);
-        AppOptions o;
-        o.autostart = false;
-        o.send_hook = [](const QJsonObject&) { return true; };
-        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
-        app->me.nick = app->me.main = "LT하늘";
-        open_main(*app);
-    }
-};
+using Hub = bench::DataHub;
 
 const char* const BOSSES[] = {"브리 레흐 3관", "브리 레흐 4관", "탈라 가흐", "크롬 바스 심연"};
 
@@ -178,10 +159,4 @@ BENCHMARK(BM_PickerChoose)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+DORZAN_BENCH_MAIN()

@@ -10,15 +10,14 @@
 #include <ctime>
 #include <random>
 
-#include "chat_kit.h"
 #include "chatlink/group_product.h"
-#include "chatlink/guild_chat_eye.h"
+#include "reader_util.h"
 
 using namespace dorzan;
+using namespace dorzan::bench;
 
 namespace {
 
-QString g_dir;
 std::vector<double> g_steady, g_newline, g_newline_cpu, g_cold, g_cold_cpu, g_warm, g_warm_cpu;
 // DORZAN_BENCH_DUMP=file: every reading of the error-rate runs, its score and spans, for
 // comparing two builds line by line.
@@ -32,29 +31,6 @@ void dump_reading(const char* what, const BestRead& b) {
 }
 std::vector<double> g_steady_cpu;
 std::vector<size_t> g_newline_read;  // line pictures read anew per frame with one new line
-
-QString gothic() {
-    return QDir(g_dir).filePath("NanumGothicBold.ttf");
-}
-QString classic() {
-    return QDir(g_dir).filePath("Kernoa_Classic_TTF.ttf");
-}
-
-double cpu_now() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
-double wall_now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 std::unique_ptr<GuildChatEye> calibrated(const QString& key, int size, double sy, int chat_x,
                                          const QString& hint) {
@@ -193,40 +169,6 @@ void BM_NewLine40(benchmark::State& st) {
 }
 BENCHMARK(BM_NewLine40)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 
-int edit_distance(const std::u32string& a, const std::u32string& b) {
-    std::vector<int> prev(b.size() + 1), cur(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) prev[j] = int(j);
-    for (size_t i = 1; i <= a.size(); ++i) {
-        cur[0] = int(i);
-        for (size_t j = 1; j <= b.size(); ++j)
-            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1])});
-        std::swap(prev, cur);
-    }
-    return prev[b.size()];
-}
-
-struct Tally {
-    long chars = 0, errors = 0, lines = 0, heads = 0;
-    void add(const Tally& o) {
-        chars += o.chars;
-        errors += o.errors;
-        lines += o.lines;
-        heads += o.heads;
-    }
-};
-
-struct Variant {
-    const char* name;
-    bool classic_font = false;
-    double sx = 0, sy = 0;
-    bool light = false;
-    double gamma = 1, noise = 0;
-    kit::Style style = kit::Style::Plain;
-    kit::Colour colour = kit::GUILD;
-    double fade = 1;
-    bool raster_sx = false;
-};
-
 // DORZAN_BENCH_ERRORS=n prints up to n wrong readings (truth, then read) per variant and size.
 int errors_to_show() {
     const char* e = std::getenv("DORZAN_BENCH_ERRORS");
@@ -246,15 +188,7 @@ Tally run_variant(const Variant& v, int size, unsigned seed) {
             l.fade = v.fade;
             lines.push_back(l);
         }
-        kit::Look look{v.classic_font ? classic() : gothic(),
-                       size,
-                       v.sx,
-                       v.sy,
-                       v.light,
-                       v.gamma,
-                       v.noise,
-                       seed + frame,
-                       v.raster_sx};
+        const kit::Look look = look_of(v, size, seed + unsigned(frame));
         const kit::KitFrame f = kit::make_frame(look, lines, 900, 5 * kit::pitch_of(size) + 30, 24);
         const auto boxes = find_lines(v.style == kit::Style::Plain ? f.frame : f.frame, TEXT_RGB, 90);
         int cx = f.chat_x + 1;
@@ -292,18 +226,7 @@ Tally run_variant(const Variant& v, int size, unsigned seed) {
 }
 
 void report_accuracy(double& overall_cer) {
-    const std::vector<Variant> variants = {
-        {"clean"},
-        {"classic font", true},
-        {"sub-pixel", false, 0.5, 0.25},
-        {"light hinting", false, 0, 0, true},
-        {"gamma 0.8", false, 0, 0, false, 0.8},
-        {"gamma 1.25", false, 0, 0, false, 1.25},
-        {"noise 6", false, 0, 0, false, 1, 6},
-        {"tab outline", false, 0, 0, false, 1, 0, kit::Style::Outline, kit::NAME_YELLOW},
-        {"tab bright", false, 0, 0, false, 1, 0, kit::Style::Bright, {235, 235, 235}},
-        {"faded 0.85", false, 0, 0, false, 1, 0, kit::Style::Plain, kit::GUILD, 0.85},
-    };
+    const std::vector<Variant> variants = cer_variants();
     Tally all;
     std::printf("\n%-14s %6s %8s %8s %8s %8s\n", "variant", "size", "lines", "chars", "cer %", "heads %");
     for (int size : {13, 14, 16, 18}) {

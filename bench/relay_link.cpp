@@ -13,39 +13,13 @@
 #include <random>
 #include <set>
 
-#include "chat_kit.h"
-#include "chatlink/guild_chat_eye.h"
 #include "chatlink/ks_syllables.h"
+#include "reader_util.h"
 
 using namespace dorzan;
+using namespace dorzan::bench;
 
 namespace {
-
-QString g_dir;
-
-QString gothic() {
-    return QDir(g_dir).filePath("NanumGothicBold.ttf");
-}
-QString classic() {
-    return QDir(g_dir).filePath("Kernoa_Classic_TTF.ttf");
-}
-std::map<QString, QString> eye_fonts() {
-    return {{FONT_GOTHIC, gothic()}, {FONT_CLASSIC, classic()}};
-}
-
-double cpu_now() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
-double wall_now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 constexpr int W = 1920, LOWER = 702;  // 65 % of 1080
 const QString PHRASES[] = {"도르잔 연동 바다새 노을빛", "도르잔 연동 구름떡 햇살",
@@ -171,57 +145,6 @@ void BM_Waiting(benchmark::State& st) {
 }
 BENCHMARK(BM_Waiting)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-int edit_distance(const std::u32string& a, const std::u32string& b) {
-    std::vector<int> prev(b.size() + 1), cur(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) prev[j] = int(j);
-    for (size_t i = 1; i <= a.size(); ++i) {
-        cur[0] = int(i);
-        for (size_t j = 1; j <= b.size(); ++j)
-            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1])});
-        std::swap(prev, cur);
-    }
-    return prev[b.size()];
-}
-
-struct Tally {
-    long chars = 0, errors = 0, lines = 0, heads = 0;
-    void add(const Tally& o) {
-        chars += o.chars;
-        errors += o.errors;
-        lines += o.lines;
-        heads += o.heads;
-    }
-    double cer() const { return 100.0 * double(errors) / double(std::max(chars, 1L)); }
-    double head() const { return 100.0 * double(heads) / double(std::max(lines, 1L)); }
-};
-
-struct Variant {
-    const char* name;
-    bool classic_font = false;
-    double sx = 0, sy = 0;
-    bool light = false;
-    double gamma = 1, noise = 0;
-    kit::Style style = kit::Style::Plain;
-    kit::Colour colour = kit::GUILD;
-    double fade = 1;
-    bool raster_sx = false;
-    kit::Raster raster = kit::Raster::Kit;
-};
-
-kit::Look look_of(const Variant& v, int size, unsigned seed) {
-    kit::Look look{v.classic_font ? classic() : gothic(),
-                   size,
-                   v.sx,
-                   v.sy,
-                   v.light,
-                   v.gamma,
-                   v.noise,
-                   seed,
-                   v.raster_sx};
-    look.raster = v.raster;
-    return look;
-}
-
 // Calibrates a fresh eye from a link frame of the variant's look (the phrase typed in guild chat).
 std::unique_ptr<GuildChatEye> linked(const Variant& v, int size, unsigned seed) {
     auto eye = std::make_unique<GuildChatEye>(eye_fonts());
@@ -274,18 +197,7 @@ double g_cer_link = 0, g_heads_link = 0, g_other_before = 0, g_other_after = 0;
 std::vector<double> g_fix_cpu, g_ai_cpu, g_rebuild_cpu;
 
 void report_after_link() {
-    const std::vector<Variant> variants = {
-        {"clean"},
-        {"classic font", true},
-        {"sub-pixel", false, 0.5, 0.25},
-        {"light hinting", false, 0, 0, true},
-        {"gamma 0.8", false, 0, 0, false, 0.8},
-        {"gamma 1.25", false, 0, 0, false, 1.25},
-        {"noise 6", false, 0, 0, false, 1, 6},
-        {"tab outline", false, 0, 0, false, 1, 0, kit::Style::Outline, kit::NAME_YELLOW},
-        {"tab bright", false, 0, 0, false, 1, 0, kit::Style::Bright, {235, 235, 235}},
-        {"faded 0.85", false, 0, 0, false, 1, 0, kit::Style::Plain, kit::GUILD, 0.85},
-    };
+    const std::vector<Variant> variants = cer_variants();
     Tally all;
     std::printf("\nreading after a link\n%-14s %6s %8s %8s %8s %8s\n", "variant", "size", "lines", "chars",
                 "cer %", "heads %");

@@ -1,18 +1,12 @@
 // Trade board: an answer of 100 posts drawn (cards built in place), and one wheel step over them.
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QDateTime>
 #include <QJsonArray>
 
-#include "demo_icons.h"
 #include "hub/app.h"
+#include "icon_hub.h"
 #include "market/trade_page.h"
-#include "peer.h"
-#include "shell/main_shell.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
-#include "ui/anim.h"
 #include "ui/scroller.h"
 
 using namespace dorzan;
@@ -42,26 +36,10 @@ QJsonObject answer100() {
     return {{"ev", "trade"}, {"list", list}, {"more", true}, {"page", 0}};
 }
 
-struct Board {
-    peer::Peer web;
-    std::unique_ptr<App> app;
+struct Board : bench::IconHub {
     Board() {
-        peer::demo_icon_routes(web);
-        web.listen();
-        set_anim_instant(true);
-        AppOptions o;
-        o.autostart = false;
-        o.link.url = web.url();
-        o.send_hook = [](const QJsonObject&) { return true; };
-        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
-        app->me.nick = app->me.main = "LT하늘";
-        open_main(*app);
         app->root->resize(1280, 800);
         show_page(*app, "trade");
-    }
-    ~Board() {
-        app.reset();
-        main_hooks() = MainHooks{};
     }
 };
 
@@ -98,12 +76,4 @@ BENCHMARK(BM_trade_wheel_step)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qa(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    g_board.reset();
-    benchmark::Shutdown();
-    return 0;
-}
+DORZAN_BENCH_MAIN_KEEPING(g_board)

@@ -7,7 +7,10 @@ bash scripts/setup.sh
 BUILD=${FUZZ_BUILD_DIR:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-30}
 JOBS=${JOBS:-$(nproc)}
-CC=clang CXX=clang++ cmake -S tests/fuzz/explore -B "$BUILD" -G Ninja >/dev/null
+# -O1 and line tables, as the test build: the finding still names file and line, the build is quicker.
+FLAGS="-O1 -g1 -DNDEBUG"
+CC=clang CXX=clang++ cmake -S tests/fuzz/explore -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$FLAGS" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$FLAGS" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 rc=0
 for t in events settings; do

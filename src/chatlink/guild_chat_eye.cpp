@@ -8,8 +8,12 @@
 #include <QImageWriter>
 #include <QRegularExpression>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <future>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include FT_FREETYPE_H
 
 #include "ui/platform_services.h"
@@ -29,6 +33,59 @@ const QRegularExpression SEP_RE(QStringLiteral("^(\\S{1,16}?) *([:;sJ\"'|!`,.]{1
 QString two_places(double v) {
     return QString::number(v, 'f', 2);
 }
+
+// Threads kept for the whole run, so a line's offsets are cut side by side without starting a
+// thread per line; the caller cuts one offset itself.
+class CutPool {
+  public:
+    static CutPool& shared() {
+        static CutPool pool(int(std::size(SY_TRY)) - 1);
+        return pool;
+    }
+    std::future<DpCut> submit(std::function<DpCut()> job) {
+        auto task = std::make_shared<std::packaged_task<DpCut()>>(std::move(job));
+        std::future<DpCut> got = task->get_future();
+        {
+            std::lock_guard lock(mu_);
+            jobs_.emplace_back([task] { (*task)(); });
+        }
+        wake_.notify_one();
+        return got;
+    }
+    ~CutPool() {
+        {
+            std::lock_guard lock(mu_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    CutPool(const CutPool&) = delete;
+    CutPool& operator=(const CutPool&) = delete;
+
+  private:
+    explicit CutPool(int n) {
+        for (int i = 0; i < n; ++i) threads_.emplace_back([this] { loop(); });
+    }
+    void loop() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mu_);
+                wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+    std::mutex mu_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    bool stop_ = false;
+};
 
 }  // namespace
 
@@ -125,17 +182,17 @@ std::optional<BestRead> GuildChatEye::best_read(const cv::Mat& cmap, const LineB
     if (tries.empty()) return std::nullopt;
     // Each offset cuts with its own Reader; the score comes before refinement, so only the kept
     // reading is refined.
-    for (size_t i = 0; i < tries.size(); ++i) {
-        Try& t = tries[i];
-        auto job = [r = t.r, band = t.loc.band, xs = t.loc.xs, level = l.level] {
+    auto job = [level = l.level](const Try& t) {
+        return [r = t.r, band = t.loc.band, xs = t.loc.xs, level] {
             return dorzan::dp_cut(*r, band, xs, level, true);
         };
-        t.res = std::async(i + 1 < tries.size() ? std::launch::async : std::launch::deferred, job);
-    }
-    std::vector<DpCut> cuts;
+    };
+    for (size_t i = 0; i + 1 < tries.size(); ++i) tries[i].res = CutPool::shared().submit(job(tries[i]));
+    std::vector<DpCut> cuts(tries.size());
+    cuts.back() = job(tries.back())();
     size_t bi = 0;
     for (size_t i = 0; i < tries.size(); ++i) {
-        cuts.push_back(tries[i].res.get());
+        if (i + 1 < tries.size()) cuts[i] = tries[i].res.get();
         if (cuts[i].score < cuts[bi].score) bi = i;
     }
     DpResult d = dorzan::dp_finish(*tries[bi].r, cuts[bi]);

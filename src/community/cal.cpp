@@ -53,21 +53,46 @@ QJsonObject cal_month_data(const App& app) {
     return app.cal_data.value(app.cal_ym);
 }
 
-QList<CalItem> cal_items_of(const App& app, const QString& day) {
+namespace {
+
+void sort_day(QList<CalItem>& items) {
+    std::stable_sort(items.begin(), items.end(), [](const CalItem& a, const CalItem& b) {
+        return std::pair(a.time, a.kind != QLatin1String("world")) <
+               std::pair(b.time, b.kind != QLatin1String("world"));
+    });
+}
+
+// Calls take(day, item) for each item of the loaded month, service first, then guild, then own.
+template <class Take>
+void each_item(const App& app, Take take) {
     const QJsonObject data = cal_month_data(app);
-    QList<CalItem> out;
     const std::pair<const char*, QString> lists[] = {
         {"world", GOLD}, {"guild", CAL_GREEN()}, {"mine", CAL_BLUE()}};
     for (const auto& [kind, colour] : lists)
         for (const QJsonValue& v : list(data, kind)) {
+            if (!v.isObject()) continue;
             const QJsonObject rec = v.toObject();
-            if (!v.isObject() || str(rec, "day") != day) continue;
-            out.push_back({colour, str(rec, "time"), str(rec, "title"), QString::fromLatin1(kind), rec});
+            take(str(rec, "day"), [&] {
+                return CalItem{colour, str(rec, "time"), str(rec, "title"), QString::fromLatin1(kind), rec};
+            });
         }
-    std::stable_sort(out.begin(), out.end(), [](const CalItem& a, const CalItem& b) {
-        return std::pair(a.time, a.kind != QLatin1String("world")) <
-               std::pair(b.time, b.kind != QLatin1String("world"));
+}
+
+}  // namespace
+
+QList<CalItem> cal_items_of(const App& app, const QString& day) {
+    QList<CalItem> out;
+    each_item(app, [&](const QString& d, auto make) {
+        if (d == day) out.push_back(make());
     });
+    sort_day(out);
+    return out;
+}
+
+QHash<QString, QList<CalItem>> cal_items_by_day(const App& app) {
+    QHash<QString, QList<CalItem>> out;
+    each_item(app, [&](const QString& d, auto make) { out[d].push_back(make()); });
+    for (QList<CalItem>& items : out) sort_day(items);
     return out;
 }
 

@@ -42,6 +42,8 @@ struct CalItem {
 QJsonObject cal_month_data(const App& app);
 // The items of one day, all-day first, then by time; the service's before the others at one time.
 QList<CalItem> cal_items_of(const App& app, const QString& day);
+// cal_items_of for every day of the loaded month at once (days without items left out).
+QHash<QString, QList<CalItem>> cal_items_by_day(const App& app);
 
 // "9:30" -> "09:30"; anything else unchanged (the service judges it).
 QString cal_time_text(const QString& typed);

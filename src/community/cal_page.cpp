@@ -59,7 +59,8 @@ QString remind_text(int remind) {
     return QStringLiteral("알림 안 받음");
 }
 
-QWidget* day_cell(App& app, QWidget* parent, const QDate& d, bool loaded) {
+QWidget* day_cell(App& app, QWidget* parent, const QDate& d, bool loaded,
+                  const QHash<QString, QList<CalItem>>& by_day) {
     const QString day = d.toString(QStringLiteral("yyyy-MM-dd"));
     const bool picked = day == app.cal_day;
     auto* cell = new QFrame(parent);
@@ -84,7 +85,7 @@ QWidget* day_cell(App& app, QWidget* parent, const QDate& d, bool loaded) {
                                       : SILVER,
                             9, true, bg));
     if (loaded) {
-        const QList<CalItem> items = cal_items_of(app, day);
+        const QList<CalItem> items = by_day.value(day);
         for (int i = 0; i < std::min<int>(2, int(items.size())); ++i) {
             auto* line = new QWidget(cell);
             set_bg(line, bg);
@@ -280,6 +281,8 @@ void build_cal(App& app, QWidget* page) {
         grid->setColumnStretch(c, 1);
     }
     if (first.isValid()) {
+        const QHash<QString, QList<CalItem>> by_day =
+            loaded ? cal_items_by_day(app) : QHash<QString, QList<CalItem>>{};
         const int lead = first.dayOfWeek() % 7;
         const int weeks = (lead + first.daysInMonth() + 6) / 7;
         for (int i = 0; i < weeks * 7; ++i) {
@@ -291,7 +294,7 @@ void build_cal(App& app, QWidget* page) {
                 cell->setMinimumSize(110, 70);
                 set_bg(cell, T("#0f111b"));
             } else {
-                cell = day_cell(app, grid_box, first.addDays(n - 1), loaded);
+                cell = day_cell(app, grid_box, first.addDays(n - 1), loaded, by_day);
             }
             grid->addWidget(cell, 1 + i / 7, i % 7);
             grid->setRowStretch(1 + i / 7, 1);

@@ -132,7 +132,8 @@ void got_chat(App& app, const QJsonObject& ev) {
         if (end || mine) p->list->to_bottom();
         return;
     }
-    if (mine) return;
+    // Only a tab can clear a mark.
+    if (mine || !chat_channels(app).contains(ch)) return;
     app.chat_new.insert(ch);
     if (MainView* mv = main_view(app)) mv->set_menu(QStringLiteral("chat"), std::nullopt, true);
     if (p && app.page == QLatin1String("chat"))

@@ -78,11 +78,6 @@ QHBoxLayout* hrow(QWidget* w, int spacing = 0) {
 
 }  // namespace
 
-GdcCard& gdc_card() {
-    static GdcCard make;
-    return make;
-}
-
 void discord_link(App& app) {
     app.send({{"do", "discord_link"}});
 }

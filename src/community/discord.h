@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QString>
-#include <functional>
 #include <optional>
 
 class QWidget;
@@ -55,9 +54,5 @@ void got_gdc_own_ready(App& app, const QJsonObject& ev);
 
 // The guild page's Discord tab.
 void guild_discord_tab(App& app, QWidget* parent);
-// The guild page's rounded card (fill #12151f) with its content column; the guild page sets the
-// one it draws its own cards with, else a plain rounded box stands in.
-using GdcCard = std::function<QWidget*(QWidget* parent)>;
-GdcCard& gdc_card();
 
 }  // namespace dorzan

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "community/discord.h"
+#include "community/guild_kit.h"
 #include "hub/app.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
@@ -34,20 +35,11 @@ QString card_bg() {
     return T("#12151f");
 }
 
-// A card and the column its content goes into.
-QVBoxLayout* card(QWidget* parent, QVBoxLayout* into) {
-    QWidget* c = gdc_card() ? gdc_card()(parent) : nullptr;
-    QVBoxLayout* col = nullptr;
-    if (c) {
-        col = qobject_cast<QVBoxLayout*>(c->layout());
-    } else {
-        auto* box = new RoundBox(parent, card_bg(), LINE, 10, 14, true);
-        c = box;
-        col = box->box();
-    }
+// One of the guild page's cards and the column its content goes into.
+QVBoxLayout* card_col(QWidget* parent) {
+    QWidget* c = card(parent, 0, 8);
     c->setObjectName(QStringLiteral("gdc_card"));
-    into->addWidget(c);
-    into->addSpacing(8);
+    auto* col = qobject_cast<QVBoxLayout*>(c->layout());
     col->setSpacing(4);
     return col;
 }
@@ -86,13 +78,13 @@ void guild_discord_tab(App& app, QWidget* parent) {
     const bool ready = !g.contains("ready") || truthy(g, "ready");
 
     if (!ready) {
-        QVBoxLayout* c = card(parent, col);
+        QVBoxLayout* c = card_col(parent);
         text(c, QStringLiteral("디스코드 연결을 준비하는 중이에요"), SILVER, 12, true);
         text(c, QStringLiteral("잠시 뒤 다시 열어 주세요"), FAINT, 9);
         return;
     }
     if (mode == QLatin1String("own") && str(g, "text").isEmpty() && id_text(g.value("text_id")).isEmpty()) {
-        QVBoxLayout* c = card(parent, col);
+        QVBoxLayout* c = card_col(parent);
         text(c,
              (own.isEmpty() ? QStringLiteral("우리 길드") : own) + QStringLiteral(" 서버에 봇이 들어왔어요"),
              SILVER, 12, true);
@@ -113,16 +105,22 @@ void guild_discord_tab(App& app, QWidget* parent) {
     }
     if (mode.isEmpty()) {
         if (!master) {
-            QVBoxLayout* c = card(parent, col);
+            QVBoxLayout* c = card_col(parent);
             text(c, QStringLiteral("길드 디스코드가 아직 연결되지 않았어요"), SILVER, 12, true);
             text(c, QStringLiteral("길드장이 연결할 수 있어요"), FAINT, 9);
             return;
         }
-        col->addWidget(
-            label(parent, QStringLiteral("길드 채팅을 디스코드와 이어요 · 둘 중 하나를 고르세요"), DIM, 9));
+        // The same side margins as the cards of the other states.
+        auto side_line = [&](const QString& t, const QString& fg, int size) {
+            QLabel* l = label(parent, t, fg, size);
+            l->setContentsMargins(20, 0, 20, 0);
+            col->addWidget(l);
+        };
+        side_line(QStringLiteral("길드 채팅을 디스코드와 이어요 · 둘 중 하나를 고르세요"), DIM, 9);
         col->addSpacing(8);
         auto* pair = new QWidget(parent);
         QHBoxLayout* pl = hrow(pair, 16);
+        pl->setContentsMargins(20, 0, 20, 0);
         struct Choice {
             QString title, lines, button;
             void (*fn)(App&);
@@ -156,15 +154,14 @@ void guild_discord_tab(App& app, QWidget* parent) {
         }
         col->addWidget(pair);
         col->addSpacing(8);
-        col->addWidget(
-            label(parent, QStringLiteral("길드 하나에 한 가지만 · 나중에 바꿀 수 있어요"), FAINT, 8));
+        side_line(QStringLiteral("길드 하나에 한 가지만 · 나중에 바꿀 수 있어요"), FAINT, 8);
         return;
     }
 
     // Linked.
     const bool on_own = !own.isEmpty();
     {
-        QVBoxLayout* c = card(parent, col);
+        QVBoxLayout* c = card_col(parent);
         auto* row = new QWidget(inner_of(c));
         QHBoxLayout* rl = hrow(row, 6);
         auto* name = label(row, QStringLiteral("# ") + str(g, "text"), SILVER, 13, true, card_bg());
@@ -191,7 +188,7 @@ void guild_discord_tab(App& app, QWidget* parent) {
     }
     {
         const QJsonArray rooms = list(g, "voices");
-        QVBoxLayout* c = card(parent, col);
+        QVBoxLayout* c = card_col(parent);
         auto* head = new QWidget(inner_of(c));
         QHBoxLayout* hl = hrow(head);
         hl->addWidget(label(head, QStringLiteral("음성 방"), SILVER, 11, true, card_bg()));
@@ -266,7 +263,7 @@ void guild_discord_tab(App& app, QWidget* parent) {
             FAINT, 8);
     }
     if (master) {
-        QVBoxLayout* c = card(parent, col);
+        QVBoxLayout* c = card_col(parent);
         auto* row = new QWidget(inner_of(c));
         QHBoxLayout* rl = hrow(row);
         auto* words = new QWidget(row);
@@ -286,7 +283,7 @@ void guild_discord_tab(App& app, QWidget* parent) {
     }
     const int today = int(inum(g, "today"));
     if (on_own) {
-        QVBoxLayout* c = card(parent, col);
+        QVBoxLayout* c = card_col(parent);
         QLabel* l =
             text(c,
                  own + QStringLiteral(
@@ -295,11 +292,11 @@ void guild_discord_tab(App& app, QWidget* parent) {
                  DIM, 9);
         l->setMaximumWidth(880);
     } else {
-        QVBoxLayout* c = card(parent, col);
+        QVBoxLayout* c = card_col(parent);
         auto* row = new QWidget(inner_of(c));
         QHBoxLayout* rl = hrow(row);
         rl->addWidget(label(row, QStringLiteral("들어올 수 있는 길드원"), SILVER, 10, true, card_bg()));
-        const int members = app.guild ? int(list(*app.guild, "members").size()) : 0;
+        const int members = app.guild ? int(list(*app.guild, "mates").size()) : 0;
         rl->addWidget(label(
             row,
             QStringLiteral("  %1명 중 %2명 (디스코드를 연결한 길드원)").arg(members).arg(inum(g, "linked")),

@@ -1,7 +1,10 @@
 #include "community/friends.h"
 
+#include <QHBoxLayout>
 #include <QJsonArray>
+#include <QLabel>
 #include <QPointer>
+#include <QVBoxLayout>
 
 #include "community/online_list.h"
 #include "hub/app.h"
@@ -9,8 +12,31 @@
 #include "shell/page_routing.h"
 #include "ui/json_util.h"
 #include "ui/texts.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
 
 namespace dorzan {
+
+void friends_first(QWidget* in, QVBoxLayout* box, const QString& bg, int indent,
+                   const QList<QWidget*>& friends, const QList<QWidget*>& others, const QString& none) {
+    if (!friends.isEmpty()) {
+        QLabel* head = label(in, QStringLiteral("친구"), DIM, 8, false, bg);
+        head->setContentsMargins(indent, 4, 0, 0);
+        box->addWidget(head);
+        for (QWidget* r : friends) box->addWidget(r);
+        auto* wrap = new QWidget(in);
+        set_bg(wrap, bg);
+        auto* wl = new QHBoxLayout(wrap);
+        wl->setContentsMargins(8, 4, 8, 4);
+        wl->addWidget(hline(wrap));
+        box->addWidget(wrap);
+    }
+    QLabel* all = label(in, QStringLiteral("모두"), DIM, 8, false, bg);
+    all->setContentsMargins(indent, 2, 0, 0);
+    box->addWidget(all);
+    if (others.isEmpty()) box->addWidget(label(in, none, FAINT, 9, false, bg));
+    for (QWidget* r : others) box->addWidget(r);
+}
 
 namespace {
 

@@ -1,8 +1,12 @@
 #pragma once
 // Friends and blocking: the nickname sets other features read, and the actions on a nickname.
 #include <QJsonObject>
+#include <QList>
 #include <QSet>
 #include <QString>
+
+class QVBoxLayout;
+class QWidget;
 
 namespace dorzan {
 
@@ -11,6 +15,11 @@ class App;
 // Nicknames in the friends list and in the blocked list.
 QSet<QString> friend_names(const App& app);
 QSet<QString> blocked_names(const App& app);
+
+// A list of people with friends first: "친구", their rows and a rule, then "모두" and the others'
+// rows, or `none` without others. `indent` is the heads' left margin.
+void friends_first(QWidget* in, QVBoxLayout* box, const QString& bg, int indent,
+                   const QList<QWidget*>& friends, const QList<QWidget*>& others, const QString& none);
 
 // Sends {do: kind, nick}; without a connection the red notice says so.
 void act(App& app, const QString& kind, const QString& nick);

@@ -31,6 +31,31 @@ GchatPanel* gchat_panel(const App& app) {
 
 namespace {
 
+// A live line must not re-read the whole log for the time trim: the oldest time it may hold is kept
+// on the hub with the log's size and end ids; any other change of the log voids it.
+constexpr const char* LOG_MARK = "dorzan_gchat_mark";
+
+QVariantList log_shape(const QJsonArray& log) {
+    if (log.isEmpty()) return {qsizetype(0), qint64(0), qint64(0)};
+    return {log.size(), chat_id(log.first().toObject()), chat_id(log.last().toObject())};
+}
+
+std::optional<qint64> log_oldest(const App& app) {
+    QVariantList m = app.property(LOG_MARK).toList();
+    if (m.size() == 4) {
+        const QVariant oldest = m.takeFirst();
+        if (m == log_shape(app.gchat_log))
+            return oldest.isNull() ? std::nullopt : std::optional<qint64>(oldest.toLongLong());
+    }
+    return chat_oldest(app.gchat_log);
+}
+
+void mark_log(App& app, std::optional<qint64> oldest) {
+    QVariantList m = log_shape(app.gchat_log);
+    m.prepend(oldest ? QVariant(*oldest) : QVariant());
+    app.setProperty(LOG_MARK, m);
+}
+
 bool shown(const App& app) {
     return app.gchat_view && app.page == QLatin1String("gchat");
 }
@@ -143,8 +168,9 @@ void gchat_redraw(App& app) {
 
 void got_gchat(App& app, const QJsonObject& ev) {
     const QJsonObject line = gchat_line(ev);
-    app.gchat_log.append(line);
-    app.gchat_log = chat_fresh(app.gchat_log);
+    std::optional<qint64> oldest = log_oldest(app);
+    chat_append_fresh(app.gchat_log, line, oldest);
+    mark_log(app, oldest);
     if (app.overlay_add) {
         try {
             app.overlay_add(app, ev);

@@ -139,28 +139,11 @@ void InviteWindow::render() {
     for (const QString& n : people_) (friends.contains(n) ? mine : rest) << n;
     QWidget* in = list_->inner();
     QVBoxLayout* box = list_->box();
-    if (!mine.isEmpty()) {
-        QLabel* l = label(in, QStringLiteral("친구"), DIM, 8, false, MAIN_BG);
-        l->setContentsMargins(12, 4, 0, 0);
-        box->addWidget(l);
-        for (const QString& n : mine) box->addWidget(row(in, n, true));
-        auto* wrap = new QWidget(in);
-        set_bg(wrap, MAIN_BG);
-        auto* wl = new QHBoxLayout(wrap);
-        wl->setContentsMargins(8, 4, 8, 4);
-        auto* line = new QFrame(wrap);
-        line->setFixedHeight(1);
-        set_bg(line, LINE);
-        wl->addWidget(line);
-        box->addWidget(wrap);
-    }
-    QLabel* all = label(in, QStringLiteral("모두"), DIM, 8, false, MAIN_BG);
-    all->setContentsMargins(12, 2, 0, 0);
-    box->addWidget(all);
-    if (rest.isEmpty())
-        box->addWidget(
-            label(in, QStringLiteral("  초대할 수 있는 사람이 없습니다"), FAINT, 9, false, MAIN_BG));
-    for (const QString& n : rest) box->addWidget(row(in, n, false));
+    QList<QWidget*> friend_rows, other_rows;
+    for (const QString& n : mine) friend_rows << row(in, n, true);
+    for (const QString& n : rest) other_rows << row(in, n, false);
+    friends_first(in, box, MAIN_BG, 12, friend_rows, other_rows,
+                  QStringLiteral("  초대할 수 있는 사람이 없습니다"));
     box->addStretch(1);
     count_->setText(QStringLiteral("%1명 선택").arg(picked_.size()));
 }

@@ -154,26 +154,10 @@ void OnlinePopup::render() {
     }
     QWidget* in = list_->inner();
     QVBoxLayout* box = list_->box();
-    if (!mine.isEmpty()) {
-        QLabel* l = label(in, QStringLiteral("친구"), DIM, 8, false, POP);
-        l->setContentsMargins(10, 4, 0, 0);
-        box->addWidget(l);
-        for (const QJsonObject& p : mine) box->addWidget(row(in, p, true));
-        auto* wrap = new QWidget(in);
-        set_bg(wrap, POP);
-        auto* wl = new QHBoxLayout(wrap);
-        wl->setContentsMargins(8, 4, 8, 4);
-        auto* line = new QFrame(wrap);
-        line->setFixedHeight(1);
-        set_bg(line, LINE);
-        wl->addWidget(line);
-        box->addWidget(wrap);
-    }
-    QLabel* all = label(in, QStringLiteral("모두"), DIM, 8, false, POP);
-    all->setContentsMargins(10, 2, 0, 0);
-    box->addWidget(all);
-    if (rest.isEmpty()) box->addWidget(label(in, QStringLiteral("  아무도 없습니다"), FAINT, 9, false, POP));
-    for (const QJsonObject& p : rest) box->addWidget(row(in, p, false));
+    QList<QWidget*> friend_rows, other_rows;
+    for (const QJsonObject& p : mine) friend_rows << row(in, p, true);
+    for (const QJsonObject& p : rest) other_rows << row(in, p, false);
+    friends_first(in, box, POP, 10, friend_rows, other_rows, QStringLiteral("  아무도 없습니다"));
     if (total > shown) {
         QLabel* more =
             label(in, QStringLiteral("  그 밖에 %1명 · 닉네임 찾기로 찾아 주세요").arg(total - shown), FAINT,

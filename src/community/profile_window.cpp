@@ -91,17 +91,10 @@ void ProfileWindow::fill(const QJsonObject& info) {
     auto* sl = new QVBoxLayout(side);
     sl->setContentsMargins(0, 0, 0, 0);
     sl->setSpacing(4);
-    auto* name = new QWidget(side);
-    QHBoxLayout* nl = hrow(name);
-    if (QLabel* medal = crown_label(app_, name, nick_, MAIN_BG, 18)) {
-        nl->addWidget(medal);
-        nl->addSpacing(4);
-    }
-    nl->addWidget(name_label(app_, name, nick_, bare(nick_), 13, true, MAIN_BG));
-    nl->addSpacing(6);
-    nl->addWidget(srv_tag(name, nick_, 8), 0, Qt::AlignVCenter);
-    nl->addSpacing(6);
-    nl->addWidget(dot(name, truthy(info, "online") ? GREEN : T("#4a5068"), {}, 7), 0, Qt::AlignVCenter);
+    const auto line = profile_parts::name_line(app_, side, nick_, 13, MAIN_BG,
+                                               truthy(info, "online") ? GREEN : T("#4a5068"));
+    QWidget* name = line.first;
+    QHBoxLayout* nl = line.second;
     nl->addStretch(1);
     sl->addWidget(name);
     auto* second = new QWidget(side);

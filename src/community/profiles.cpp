@@ -105,6 +105,22 @@ void arcana_chips(QWidget* parent, QHBoxLayout* row, const QJsonObject& info) {
                        Qt::AlignVCenter);
 }
 
+std::pair<QWidget*, QHBoxLayout*> name_line(App& app, QWidget* parent, const QString& nick, int size,
+                                            const QString& bg, const QString& dot_colour) {
+    auto* name = new QWidget(parent);
+    QHBoxLayout* nl = hrow(name);
+    if (QLabel* medal = crown_label(app, name, nick, bg, 18)) {
+        nl->addWidget(medal);
+        nl->addSpacing(4);
+    }
+    nl->addWidget(name_label(app, name, nick, bare(nick), size, true, bg));
+    nl->addSpacing(6);
+    nl->addWidget(srv_tag(name, nick, 8), 0, Qt::AlignVCenter);
+    nl->addSpacing(6);
+    nl->addWidget(dot(name, dot_colour, {}, 7), 0, Qt::AlignVCenter);
+    return {name, nl};
+}
+
 }  // namespace profile_parts
 
 QWidget* clear_box(QWidget* parent, const QJsonObject& info) {
@@ -215,17 +231,9 @@ void profile_view(App& app, QWidget* card, const QJsonObject& info, const QStrin
     auto* sl = new QVBoxLayout(side);
     sl->setContentsMargins(0, 0, 0, 0);
     sl->setSpacing(3);
-    auto* name = new QWidget(side);
-    QHBoxLayout* nl = hrow(name);
-    if (QLabel* medal = crown_label(app, name, nick, card_colour, 18)) {
-        nl->addWidget(medal);
-        nl->addSpacing(4);
-    }
-    nl->addWidget(name_label(app, name, nick, bare(nick), 12, true, card_colour));
-    nl->addSpacing(6);
-    nl->addWidget(srv_tag(name, nick, 8), 0, Qt::AlignVCenter);
-    nl->addSpacing(6);
-    nl->addWidget(dot(name, GREEN, {}, 7), 0, Qt::AlignVCenter);
+    const auto line = profile_parts::name_line(app, side, nick, 12, card_colour, GREEN);
+    QWidget* name = line.first;
+    QHBoxLayout* nl = line.second;
     nl->addSpacing(6);
     auto* chips = new QWidget(name);
     QHBoxLayout* cl = hrow(chips, 4);

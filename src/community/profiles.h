@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <functional>
+#include <utility>
 
 class QWidget;
 class QHBoxLayout;
@@ -40,6 +41,9 @@ void info_rows(QVBoxLayout* into, QWidget* parent, const QJsonObject& info);
 // "주 " / "부 " arcana chips into a row.
 void arcana_chips(QWidget* parent, QHBoxLayout* row, const QJsonObject& info);
 QStringList texts_of(const QJsonObject& info, const char* key);
+// The name line: medal, name, server tag and the presence dot; the caller adds the rest and the stretch.
+std::pair<QWidget*, QHBoxLayout*> name_line(App& app, QWidget* parent, const QString& nick, int size,
+                                            const QString& bg, const QString& dot_colour);
 }  // namespace profile_parts
 
 }  // namespace dorzan

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <set>
 
+#include "fights/fight_kit.h"
 #include "hub/app.h"
 #include "ui/btn.h"
 #include "ui/child_window.h"
@@ -33,46 +34,6 @@ QString rank_color(int place) {
 }
 
 namespace {
-
-QVBoxLayout* vbox(QWidget* w, int l = 0, int t = 0, int r = 0, int b = 0, int sp = 0) {
-    auto* x = new QVBoxLayout(w);
-    x->setContentsMargins(l, t, r, b);
-    x->setSpacing(sp);
-    return x;
-}
-QHBoxLayout* hbox(QWidget* w, int l = 0, int t = 0, int r = 0, int b = 0, int sp = 0) {
-    auto* x = new QHBoxLayout(w);
-    x->setContentsMargins(l, t, r, b);
-    x->setSpacing(sp);
-    return x;
-}
-QFrame* rule(QWidget* parent, const QString& colour) {
-    auto* f = new QFrame(parent);
-    f->setFixedHeight(1);
-    set_bg(f, colour);
-    return f;
-}
-void chars_wide(QWidget* w, int n) {
-    w->setFixedWidth(QFontMetrics(w->font()).horizontalAdvance(QLatin1Char('0')) * n + 4);
-}
-
-// Calls fn on a left click of w.
-class Clicks : public QObject {
-  public:
-    Clicks(QWidget* w, std::function<void()> fn) : QObject(w), fn_(std::move(fn)) {
-        w->installEventFilter(this);
-        w->setCursor(Qt::PointingHandCursor);
-    }
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() != QEvent::MouseButtonRelease) return false;
-        auto fn = fn_;
-        fn();
-        return true;
-    }
-
-  private:
-    std::function<void()> fn_;
-};
 
 QStringList names_of(const QJsonObject& row) {
     QStringList out;
@@ -346,7 +307,7 @@ QWidget* podium_column(App& app, QWidget* parent, const QJsonObject& row, int pl
             new Pill(col, QString("✎ 한마디 ") + (word.isEmpty() ? "남기기" : "고치기"), T("#96beff"),
                      T("#1e2640"), T("#3c4a70"), 8, false, 8, 2, {}, Qt::PointingHandCursor);
         pill->setObjectName("word_pill");
-        new Clicks(pill, [ap = QPointer<App>(&app), place, word] {
+        fight_click(pill, [ap = QPointer<App>(&app), place, word] {
             if (ap) rank_word_open(*ap, place, word);
         });
         l->addSpacing(3);
@@ -416,7 +377,7 @@ QWidget* pager_widget(App& app, QWidget* parent, const std::vector<PagerItem>& i
         set_bg(strip, it.mine ? BLUE : bg);
         cl->addWidget(strip, 0, Qt::AlignHCenter);
         if (it.target >= 0 && !it.current)
-            new Clicks(w, [ap = QPointer<App>(&app), t = it.target] {
+            fight_click(w, [ap = QPointer<App>(&app), t = it.target] {
                 if (ap) rank_goto(*ap, t);
             });
         l->addWidget(cell);
@@ -507,7 +468,7 @@ void build_rank(App& app, QWidget* page) {
             m->setPixmap(*pm);
             set_bg(m, on ? BTN_ON : BTN);
             m->move(9, 10);
-            new Clicks(m, pick);
+            fight_click(m, pick);
         }
         sl->addWidget(b);
     }

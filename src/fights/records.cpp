@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "community/name_menu.h"
+#include "fights/fight_kit.h"
 #include "fights/recorder.h"
 #include "fights/size_table.h"
 #include "hub/app.h"
@@ -27,28 +28,6 @@ namespace dorzan {
 
 namespace {
 
-QVBoxLayout* vbox(QWidget* w, int l = 0, int t = 0, int r = 0, int b = 0, int sp = 0) {
-    auto* x = new QVBoxLayout(w);
-    x->setContentsMargins(l, t, r, b);
-    x->setSpacing(sp);
-    return x;
-}
-QHBoxLayout* hbox(QWidget* w, int l = 0, int t = 0, int r = 0, int b = 0, int sp = 0) {
-    auto* x = new QHBoxLayout(w);
-    x->setContentsMargins(l, t, r, b);
-    x->setSpacing(sp);
-    return x;
-}
-QWidget* rule(QWidget* parent, const QString& colour) {
-    auto* f = new QWidget(parent);
-    f->setFixedHeight(1);
-    set_bg(f, colour);
-    return f;
-}
-void chars_wide(QWidget* w, int n) {
-    w->setFixedWidth(QFontMetrics(w->font()).horizontalAdvance(QLatin1Char('0')) * n + 4);
-}
-
 void rebuild(App& app) {
     if (app.page == "fight") app.shell().show_page("fight", true);
 }
@@ -56,23 +35,6 @@ void rebuild(App& app) {
 bool is_clear(const QJsonObject& run) {
     return str(run, "result") == "clear";
 }
-
-// A click on a widget that is not a button (the size chip).
-class Press : public QObject {
-  public:
-    Press(QWidget* w, std::function<void(QPoint)> fn) : QObject(w), fn_(std::move(fn)) {
-        w->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() != QEvent::MouseButtonRelease) return false;
-        auto fn = fn_;
-        fn(static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
-        return true;
-    }
-
-  private:
-    std::function<void(QPoint)> fn_;
-};
 
 QString clock_of(const QJsonValue& at) {
     const double t = at.isDouble() ? at.toDouble() : 0.0;
@@ -261,7 +223,7 @@ Pill* size_chip(App& app, QWidget* parent, const QJsonObject& one) {
     }
     hover_tip(p, "눌러서 몇 인인지 고릅니다");
     QPointer<App> ap(&app);
-    new Press(p, [ap, one](QPoint at) {
+    fight_click_at(p, [ap, one](QPoint at) {
         if (!ap) return;
         QList<MenuItem> rows;
         for (int n = 1; n <= 4; ++n)

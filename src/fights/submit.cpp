@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "fights/fight_kit.h"
 #include "fights/fight_state.h"
 #include "fights/recorder.h"
 #include "hub/app.h"
@@ -31,22 +32,6 @@ const char* const WHY[][2] = {
     {"no_log", "서버에 없는 기록입니다."},
     {"not_admin", "제작자만 할 수 있습니다."},
     {"busy", "잠시 뒤 다시 해 주세요."},
-};
-
-class ChipClick : public QObject {
-  public:
-    ChipClick(QWidget* w, std::function<void()> fn) : QObject(w), fn_(std::move(fn)) {
-        w->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() != QEvent::MouseButtonRelease) return false;
-        auto fn = fn_;
-        fn();
-        return true;
-    }
-
-  private:
-    std::function<void()> fn_;
 };
 
 }  // namespace
@@ -117,6 +102,7 @@ RankSubmitWindow::RankSubmitWindow(App& app, const QJsonObject& run)
     er->addWidget(entry_);
     er->addWidget(new Btn(
         this, "넣기", [this] { add(); }, false, 9, 0, 24));
+    er->addStretch(1);
     col->addLayout(er);
     size_ = label(this, {}, DIM, 8);
     size_->setAlignment(Qt::AlignLeft);
@@ -159,7 +145,7 @@ void RankSubmitWindow::paint() {
                            Qt::PointingHandCursor);
         c->setObjectName("mate");
         QPointer<RankSubmitWindow> self(this);
-        new ChipClick(c, [self, n] {
+        fight_click(c, [self, n] {
             if (self) self->drop(n);
         });
         chip_row_->addWidget(c);
@@ -261,7 +247,11 @@ void got_rank_result(App& app, const QJsonObject& ev) {
 }
 
 void rank_submit_result(App& app, const QJsonObject& r) {
-    if (truthy(r, "ok")) return;
+    if (truthy(r, "ok")) {
+        // A submission already told its sender; the list changes with the next rank_wait.
+        if (str(r, "what") == "rank_decide") app.notice("처리했습니다.");
+        return;
+    }
     const QString why = str(r, "why");
     app.notice(rank_fail_text(why), false);
     if (why.startsWith("same_run:")) fight_ask(app);

@@ -43,7 +43,7 @@ void install_features(App& app) {
     register_records(app);
     register_rankings(app);
     register_submit(app);
-    register_verify(app);
+    register_rank_claims(app);
 }
 
 }  // namespace dorzan

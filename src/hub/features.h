@@ -41,6 +41,6 @@ void register_recorder(App& app);     // the fight recorder control
 void register_records(App& app);      // the fight records page
 void register_rankings(App& app);     // rankings and the podium
 void register_submit(App& app);       // clear submission
-void register_verify(App& app);       // record verification and fixes
+void register_rank_claims(App& app);  // record verification and fixes
 
 }  // namespace dorzan

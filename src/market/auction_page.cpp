@@ -18,6 +18,7 @@
 #include "market/icons.h"
 #include "market/item_card.h"
 #include "market/item_texts.h"
+#include "market/market_kit.h"
 #include "market/suggest_box.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
@@ -96,10 +97,8 @@ void AucNameBox::inputMethodEvent(QInputMethodEvent* e) {
 // ---- the rows
 
 AucRows::AucRows(App& app, QWidget* parent, int first, const QList<QJsonObject>& rows)
-    : QWidget(parent), app_(app), first_(first), rows_(rows) {
+    : ListRows(parent, rows), app_(app), first_(first) {
     setObjectName("auc_rows");
-    setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
     for (int i = 0; i < rows_.size(); ++i) {
         bg_ << (app_.auc_sel && *app_.auc_sel == first_ + i ? HOV : row_normal());
         auto* frame = new QFrame(this);
@@ -114,19 +113,10 @@ AucRows::AucRows(App& app, QWidget* parent, int first, const QList<QJsonObject>&
     }
 }
 
-QSize AucRows::sizeHint() const {
-    return {400, int(rows_.size()) * (ROW_H + 1)};
-}
-
 void AucRows::set_bg(int i, const QString& colour) {
     if (i < 0 || i >= bg_.size()) return;
     bg_[i] = colour;
     update(row_rect(i));
-}
-
-int AucRows::row_at(QPoint p) const {
-    const int i = p.y() / (ROW_H + 1);
-    return p.y() >= 0 && i < rows_.size() ? i : -1;
 }
 
 void auc_row(QPainter& p, const QRect& r, const QJsonObject& it, const QString& bg) {
@@ -195,18 +185,7 @@ void AucRows::mouseMoveEvent(QMouseEvent* e) {
     const int i = row_at(e->position().toPoint());
     setCursor(i >= 0 && e->position().x() > 48 && e->position().x() < width() - 228 ? Qt::PointingHandCursor
                                                                                     : Qt::ArrowCursor);
-    if (i == hover_) return;
-    const int old = hover_;
-    hover_ = i;
-    if (old >= 0) update(row_rect(old));
-    if (i >= 0) update(row_rect(i));
-}
-
-void AucRows::leaveEvent(QEvent*) {
-    if (hover_ < 0) return;
-    const int old = hover_;
-    hover_ = -1;
-    update(row_rect(old));
+    hover_to(i);
 }
 
 void AucRows::mousePressEvent(QMouseEvent* e) {
@@ -426,16 +405,9 @@ void fill_body(App& app, QWidget* holder) {
 void refill(App& app, QWidget* root) {
     auto* holder = root->findChild<QWidget*>("auc_body");
     if (!holder) return;
-    // The old content may be handling the click that asked for this: it goes later, out of sight.
-    auto* gone = new QWidget;
-    for (QWidget* w : holder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        w->hide();
-        w->setParent(gone);
-    }
-    gone->deleteLater();
+    park_children(holder);
     fill_body(app, holder);
-    // Children added to a shown parent stay hidden until asked.
-    for (QWidget* w : holder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->show();
+    show_children(holder);
     if (auto* exact = root->findChild<QWidget*>("auc_exact")) exact->update();
     suggest_follow(app);
 }
@@ -443,12 +415,7 @@ void refill(App& app, QWidget* root) {
 }  // namespace
 
 void build_auction(App& app, QWidget* parent) {
-    auto* col = qobject_cast<QVBoxLayout*>(parent->layout());
-    if (!col) {
-        col = new QVBoxLayout(parent);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(0);
-    }
+    QVBoxLayout* col = page_column(parent);
     auto* root = new QWidget(parent);
     root->setObjectName("auction_page");
     app.auc_view = root;

@@ -7,6 +7,7 @@
 
 class QPainter;
 
+#include "market/market_kit.h"
 #include "ui/widgets.h"
 
 namespace dorzan {
@@ -36,33 +37,24 @@ class AucNameBox : public HintEntry {
 };
 
 // The rows of the page shown, painted in one widget; each row's icon sits in a frame of its own.
-class AucRows : public QWidget {
+class AucRows : public ListRows {
     Q_OBJECT
   public:
-    static constexpr int ROW_H = 44;
     AucRows(App& app, QWidget* parent, int first, const QList<QJsonObject>& rows);
-    int count() const { return int(rows_.size()); }
     QString row_bg(int i) const { return bg_.value(i); }
-    int hovered() const { return hover_; }
     // Row i's normal background.
     void set_bg(int i, const QString& colour);
-    QRect row_rect(int i) const { return {0, i * (ROW_H + 1), width(), ROW_H}; }
-    QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
-    void leaveEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
   private:
-    int row_at(QPoint p) const;
     App& app_;
     int first_;
-    QList<QJsonObject> rows_;
     QStringList bg_;
-    int hover_ = -1;
 };
 
 // Paints one result row: name with its enchant words coloured and the count, time left, prices.

@@ -19,6 +19,7 @@
 #include "market/item_card.h"
 #include "market/item_texts.h"
 #include "market/market_hooks.h"
+#include "market/market_kit.h"
 #include "market/price_windows.h"
 #include "ui/btn.h"
 #include "ui/dialogs.h"
@@ -32,22 +33,6 @@ namespace dorzan {
 
 namespace {
 
-class Boxed : public QFrame {
-  public:
-    Boxed(QWidget* parent, QString bg, QString line)
-        : QFrame(parent), bg_(std::move(bg)), line_(std::move(line)) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(line_));
-        p.fillRect(rect().adjusted(1, 1, -1, -1), QColor(bg_));
-    }
-
-  private:
-    QString bg_, line_;
-};
-
 QWidget* rule(QWidget* parent, const QString& colour = {}) {
     auto* r = new QWidget(parent);
     r->setFixedHeight(1);
@@ -55,26 +40,10 @@ QWidget* rule(QWidget* parent, const QString& colour = {}) {
     return r;
 }
 
-// Empties a layout's widgets without scrolling its view back to the top; the old ones may be
-// handling the click that asked for this, so they go later, out of sight.
+// Empties a layout's widgets without scrolling its view back to the top.
 void empty_box(QWidget* inner, QVBoxLayout* box) {
-    auto* gone = new QWidget;
-    while (QLayoutItem* item = box->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(gone);
-        }
-        delete item;
-    }
-    for (QWidget* w : inner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        w->hide();
-        w->setParent(gone);
-    }
-    gone->deleteLater();
-}
-
-void show_all(QWidget* inner) {
-    for (QWidget* w : inner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->show();
+    while (QLayoutItem* item = box->takeAt(0)) delete item;
+    park_children(inner);
 }
 
 // The comment box: Return sends.
@@ -352,7 +321,7 @@ void DetailWindow::fill_money() {
                   waiting ? std::nullopt : std::optional<qint64>(money_of(s->value("n"))), " 명", {}, waiting,
                   GOLD);
     }
-    show_all(money_);
+    show_children(money_);
 }
 
 void DetailWindow::fill_body() {
@@ -469,7 +438,7 @@ void DetailWindow::fill_comments() {
         }
     }
     cmts_->box()->addStretch(1);
-    show_all(cmts_->inner());
+    show_children(cmts_->inner());
 }
 
 void DetailWindow::cmt_send() {

@@ -12,6 +12,7 @@
 #include "hub/show_error.h"
 #include "market/icon_slots.h"
 #include "market/item_texts.h"
+#include "market/market_kit.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
 #include "ui/widgets.h"
@@ -20,27 +21,10 @@ namespace dorzan {
 
 namespace {
 
-// A filled box with a 1-px border, painted (a style sheet per box costs more than the card itself).
-class BoxFrame : public QFrame {
-  public:
-    BoxFrame(QWidget* parent, const QString& bg, const QString& border)
-        : QFrame(parent), bg_(bg), border_(border) {
-        setObjectName("item_box");
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(border_));
-        p.fillRect(rect().adjusted(1, 1, -1, -1), QColor(bg_));
-    }
-
-  private:
-    QString bg_, border_;
-};
-
 QFrame* boxed(QWidget* parent, const QString& bg, const QString& border) {
-    return new BoxFrame(parent, bg, border);
+    auto* b = new Boxed(parent, bg, border);
+    b->setObjectName("item_box");
+    return b;
 }
 
 // A swatch or its letter: pointing at it tells the colour on the notice line.
@@ -91,12 +75,7 @@ QWidget* section_box(QWidget* parent, const ItemSection& s) {
 }  // namespace
 
 void fill_item_info(App& app, QWidget* parent, const QJsonObject& listing, bool head) {
-    auto* col = qobject_cast<QVBoxLayout*>(parent->layout());
-    if (!col) {
-        col = new QVBoxLayout(parent);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(0);
-    }
+    QVBoxLayout* col = page_column(parent);
     const QList<ItemOption> opts = item_opts(listing);
     if (head) {
         col->addSpacing(10);

@@ -12,6 +12,7 @@
 #include "market/click.h"
 #include "market/horn_state.h"
 #include "market/icon_slots.h"
+#include "market/market_kit.h"
 #include "market/trade_texts.h"
 #include "market/trade_window.h"
 #include "shell/page_routing.h"
@@ -28,23 +29,6 @@ const QList<std::pair<QString, QString>>& kinds() {
         {"all", "전체"}, {"sell", "팝니다"}, {"buy", "삽니다"}, {"done", "거래 완료"}};
     return k;
 }
-
-// A filled box with a 1-px border.
-class Boxed : public QFrame {
-  public:
-    Boxed(QWidget* parent, QString bg, QString line)
-        : QFrame(parent), bg_(std::move(bg)), line_(std::move(line)) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(line_));
-        p.fillRect(rect().adjusted(1, 1, -1, -1), QColor(bg_));
-    }
-
-  private:
-    QString bg_, line_;
-};
 
 QWidget* page_root(App& app) {
     return app.page == "trade" ? app.trade_view.data() : nullptr;
@@ -131,15 +115,9 @@ void fill_body(App& app, QWidget* holder) {
 void refill(App& app, QWidget* root) {
     auto* holder = root->findChild<QWidget*>("trade_holder");
     if (!holder) return;
-    // The old content may be handling the click that asked for this: it goes later, out of sight.
-    auto* gone = new QWidget;
-    for (QWidget* w : holder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        w->hide();
-        w->setParent(gone);
-    }
-    gone->deleteLater();
+    park_children(holder);
     fill_body(app, holder);
-    for (QWidget* w : holder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->show();
+    show_children(holder);
     mark_bar(app, root);
 }
 
@@ -247,12 +225,7 @@ QWidget* trade_card(App& app, QWidget* parent, const QJsonObject& post) {
 // ---- the page
 
 void build_trade(App& app, QWidget* parent) {
-    auto* col = qobject_cast<QVBoxLayout*>(parent->layout());
-    if (!col) {
-        col = new QVBoxLayout(parent);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(0);
-    }
+    QVBoxLayout* col = page_column(parent);
     auto* root = new QWidget(parent);
     root->setObjectName("trade_page");
     app.trade_view = root;

@@ -15,6 +15,7 @@
 #include "market/icon_slots.h"
 #include "market/item_suggest.h"
 #include "market/item_texts.h"
+#include "market/market_kit.h"
 #include "market/trade_texts.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
@@ -26,23 +27,6 @@
 namespace dorzan {
 
 namespace {
-
-// A filled box with a 1-px border.
-class Boxed : public QFrame {
-  public:
-    Boxed(QWidget* parent, QString bg, QString line)
-        : QFrame(parent), bg_(std::move(bg)), line_(std::move(line)) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(line_));
-        p.fillRect(rect().adjusted(1, 1, -1, -1), QColor(bg_));
-    }
-
-  private:
-    QString bg_, line_;
-};
 
 QString home_srv(const App& app) {
     const QString w = world_of(app.me.nick);

@@ -12,6 +12,7 @@
 #include "market/icons.h"
 #include "market/item_card.h"
 #include "market/item_texts.h"
+#include "market/market_kit.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
@@ -67,10 +68,8 @@ void wish_row(QPainter& p, const QRect& r, const QJsonObject& it, const QString&
 }
 
 WishRows::WishRows(App& app, QWidget* parent, const QList<QJsonObject>& rows)
-    : QWidget(parent), app_(app), rows_(rows) {
+    : ListRows(parent, rows), app_(app) {
     setObjectName("wish_rows");
-    setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
     for (int i = 0; i < rows_.size(); ++i) {
         auto* frame = new QFrame(this);
         frame->setObjectName("wish_icon");
@@ -84,18 +83,9 @@ WishRows::WishRows(App& app, QWidget* parent, const QList<QJsonObject>& rows)
     }
 }
 
-QSize WishRows::sizeHint() const {
-    return {400, int(rows_.size()) * (ROW_H + 1)};
-}
-
 QRect WishRows::drop_rect(int i) const {
     const QRect r = row_rect(i);
     return {col_left(r, 0), r.top(), WISH_COLS[0].width, r.height()};
-}
-
-int WishRows::row_at(QPoint p) const {
-    const int i = p.y() / (ROW_H + 1);
-    return p.y() >= 0 && i < rows_.size() ? i : -1;
 }
 
 void WishRows::paintEvent(QPaintEvent* e) {
@@ -113,18 +103,7 @@ void WishRows::mouseMoveEvent(QMouseEvent* e) {
     setCursor(i >= 0 && (drop_rect(i).contains(at) || (at.x() > 48 && at.x() < col_left(rect(), 4)))
                   ? Qt::PointingHandCursor
                   : Qt::ArrowCursor);
-    if (i == hover_) return;
-    const int old = hover_;
-    hover_ = i;
-    if (old >= 0) update(row_rect(old));
-    if (i >= 0) update(row_rect(i));
-}
-
-void WishRows::leaveEvent(QEvent*) {
-    if (hover_ < 0) return;
-    const int old = hover_;
-    hover_ = -1;
-    update(row_rect(old));
+    hover_to(i);
 }
 
 void WishRows::mousePressEvent(QMouseEvent* e) {
@@ -148,12 +127,7 @@ void WishRows::open(int i) {
 }
 
 void build_wish(App& app, QWidget* parent) {
-    auto* col = qobject_cast<QVBoxLayout*>(parent->layout());
-    if (!col) {
-        col = new QVBoxLayout(parent);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(0);
-    }
+    QVBoxLayout* col = page_column(parent);
     auto* root = new QWidget(parent);
     root->setObjectName("wish_page");
     auto* rc = new QVBoxLayout(root);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "market/market_kit.h"
+
 class QPainter;
 
 namespace dorzan {
@@ -21,32 +23,23 @@ struct WishCol {
 inline constexpr WishCol WISH_COLS[] = {
     {50, ""}, {78, "남은 시간"}, {150, "가격"}, {60, "코멘트"}, {80, "담은 사람"}};
 
-class WishRows : public QWidget {
+class WishRows : public ListRows {
     Q_OBJECT
   public:
-    static constexpr int ROW_H = 44;
     WishRows(App& app, QWidget* parent, const QList<QJsonObject>& rows);
-    int count() const { return int(rows_.size()); }
-    QRect row_rect(int i) const { return {0, i * (ROW_H + 1), width(), ROW_H}; }
     // The "빼기" cell of a row.
     QRect drop_rect(int i) const;
-    int hovered() const { return hover_; }
     void drop(int i);
     void open(int i);
-    QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
-    void leaveEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
   private:
-    int row_at(QPoint p) const;
     App& app_;
-    QList<QJsonObject> rows_;
-    int hover_ = -1;
 };
 
 // Paints one row: the name and count, then the cells of WISH_COLS.

@@ -11,12 +11,9 @@
 #include <QThread>
 
 #include "chatlink/relay_files.h"
-#include "hub/app.h"
-#include "hub/rec_shell.h"
-#include "platform/fake/fake_platform.h"
+#include "relay_fixture.h"
 #include "support/qt_test_util.h"
 #include "ui/json_util.h"
-#include "ui/platform_services.h"
 
 using namespace dorzan;
 
@@ -26,31 +23,13 @@ const QJsonObject STYLE{{"font", "나눔고딕"}, {"color", "#1ec636"}, {"scale"
 const QString KEY = "나눔고딕|100|16";
 const QJsonObject RELAY_ON{{"on", true}, {"use", true}, {"share", true}};
 
-class RelayClientTest : public ::testing::Test {
+class RelayClientTest : public test::RelayHubTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        set_base_dir(dir.path());
-        fake->windows = true;
-    }
     void TearDown() override {
         if (app) relay_stop(*app);
     }
     void make() {
-        AppOptions o;
-        o.autostart = false;
-        o.send_hook = [this](const QJsonObject& r) {
-            sent.push_back(r);
-            return link_up;
-        };
-        app = std::make_unique<App>(o, [this](App&) {
-            auto s = std::make_unique<test::RecShell>();
-            s->main_on = true;
-            shell = s.get();
-            return s;
-        });
-        app->relay_program = qEnvironmentVariable("DORZAN_TEST_BIN") + "/relay_stub";
-        app->me.nick = app->me.main = "LT하늘";
+        RelayHubTest::make();
         app->relay_clock = [this] { return now; };
     }
     void in_guild(const QJsonObject& relay) { app->guild = QJsonObject{{"name", "별빛"}, {"relay", relay}}; }
@@ -88,12 +67,6 @@ class RelayClientTest : public ::testing::Test {
         return false;
     }
 
-    QTemporaryDir dir;
-    FakePlatformScope fake;
-    std::unique_ptr<App> app;
-    test::RecShell* shell = nullptr;
-    std::vector<QJsonObject> sent;
-    bool link_up = true;
     double now = 2'000'000;
 };
 

@@ -1,13 +1,19 @@
-// The relay's settings key, its two files and the glyph packs.
+// The relay's settings key, its two files (kill -9 mid-write included) and the glyph packs.
 #include "chatlink/relay_files.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 
+#include "relay_writer.h"
 #include "support/qt_test_util.h"
 #include "ui/platform_services.h"
 
@@ -165,4 +171,33 @@ TEST_F(RelayFilesTest, MalformedBanksReadAsEmptyOrSkipTheBadRecord) {
     write(RELAY_BANK,
           QJsonDocument(QJsonObject{{"key", key}, {"glyphs", QJsonArray{good}}, {"stamp", 5}}).toJson());
     EXPECT_EQ(relay_bank_stamp(key), "5");
+}
+
+// A writer killed at any point of its writes leaves each file as it was or as it was rewritten,
+// never torn, and no more than its own temporary file beside them.
+TEST_F(RelayFilesTest, BothFilesSurviveKillNineMidWrite) {
+    ASSERT_TRUE(relay_save(test::writer_options(0)));
+    ASSERT_TRUE(relay_bank_save(test::WRITER_KEY, test::writer_glyphs(0), "v0"));
+    const RelayOptions versions[] = {test::writer_options(0), test::writer_options(1)};
+    int torn_settings = 0, torn_banks = 0, rewrites = 0;
+    for (int i = 0; i < 40; ++i) {
+        QProcess p;
+        p.start(qEnvironmentVariable("DORZAN_TEST_BIN") + "/relay_stub", {"--write", dir.path()});
+        // Past its start-up, then at a random point of its rewrites.
+        ASSERT_TRUE(p.waitForReadyRead(60000));
+        QThread::msleep(QRandomGenerator::global()->bounded(0, 60));
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished();
+        const RelayOptions got = relay_load();
+        torn_settings += !(got == versions[0] || got == versions[1]);
+        rewrites += got == versions[1];
+        const QString stamp = relay_bank_stamp(test::WRITER_KEY);
+        const size_t glyphs = relay_bank_load(test::WRITER_KEY).size();
+        torn_banks += !((stamp == "v0" && glyphs == size_t(test::writer_glyph_count(0))) ||
+                        (stamp == "v1" && glyphs == size_t(test::writer_glyph_count(1))));
+    }
+    EXPECT_EQ(torn_settings, 0);
+    EXPECT_EQ(torn_banks, 0);
+    EXPECT_GT(rewrites, 0) << "the writer never got through a rewrite";
+    EXPECT_LE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
 }

@@ -1,14 +1,18 @@
 // The reader worker the relay client's tests start. With "relay_script.json" in the data folder it
 // plays that script (notes to send, then how to end) and writes what it got to files beside it;
-// without one it is the real reader worker.
+// without one it is the real reader worker. `relay_stub --write DIR` rewrites the relay's two files
+// in DIR with two alternating contents until it is killed.
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
+#include <cstdio>
 
+#include "chatlink/relay_files.h"
 #include "chatlink/relay_worker.h"
 #include "hub/worker_pipe.h"
 #include "hub/workers.h"
+#include "relay_writer.h"
 #include "ui/platform_services.h"
 
 using namespace dorzan;
@@ -44,6 +48,15 @@ int scripted(WorkerStart& w) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && QByteArray(argv[1]) == "--write") {
+        set_base_dir(QString::fromLocal8Bit(argv[2]));
+        const QJsonArray glyphs[] = {test::writer_glyphs(0), test::writer_glyphs(1)};
+        for (int i = 0;; ++i) {
+            relay_save(test::writer_options(i % 2));
+            relay_bank_save(test::WRITER_KEY, glyphs[i % 2], QStringLiteral("v%1").arg(i % 2));
+            if (i == 0) std::fputs("writing\n", stdout), std::fflush(stdout);
+        }
+    }
     add_worker("relay", scripted);
     if (auto rc = run_worker_if_asked(argc, argv)) return *rc;
     return 9;

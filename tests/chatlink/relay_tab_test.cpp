@@ -12,12 +12,9 @@
 
 #include "chatlink/relay_client.h"
 #include "chatlink/relay_files.h"
-#include "hub/app.h"
-#include "hub/rec_shell.h"
-#include "platform/fake/fake_platform.h"
+#include "relay_fixture.h"
 #include "support/qt_test_util.h"
 #include "ui/btn.h"
-#include "ui/platform_services.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
@@ -111,26 +108,11 @@ TEST(RelayChange, WhatChangedAndWhetherItMaySave) {
 }
 
 namespace {
-class RelayTabTest : public ::testing::Test {
+class RelayTabTest : public test::RelayHubTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        set_base_dir(dir.path());
-        fake->windows = true;
-        AppOptions o;
-        o.autostart = false;
-        o.send_hook = [this](const QJsonObject& r) {
-            sent.push_back(r);
-            return link_up;
-        };
-        app = std::make_unique<App>(o, [this](App&) {
-            auto s = std::make_unique<test::RecShell>();
-            s->main_on = true;
-            shell = s.get();
-            return s;
-        });
-        app->relay_program = qEnvironmentVariable("DORZAN_TEST_BIN") + "/relay_stub";
-        app->me.nick = app->me.main = "LT하늘";
+        RelayHubTest::SetUp();
+        make();
         app->guild = QJsonObject{{"name", "별빛"},
                                  {"relay", QJsonObject{{"on", true},
                                                        {"use", true},
@@ -155,12 +137,6 @@ class RelayTabTest : public ::testing::Test {
         auto* l = find<QLabel>(name);
         return l ? l->text() : QString("<none>");
     }
-    QTemporaryDir dir;
-    FakePlatformScope fake;
-    std::unique_ptr<App> app;
-    test::RecShell* shell = nullptr;
-    std::vector<QJsonObject> sent;
-    bool link_up = true;
     std::unique_ptr<QWidget> page;
 };
 

@@ -13,27 +13,13 @@
 #include "ui/texts.h"
 #include "ui/toasts.h"
 #include "ui/widgets.h"
+#include "widget_find.h"
 
 using namespace dorzan;
 using namespace dorzan::test;
 
 namespace {
 
-QStringList texts_of(QWidget* w) {
-    QStringList out;
-    for (QLabel* l : w->findChildren<QLabel*>())
-        if (!l->text().isEmpty()) out << l->text();
-    return out;
-}
-Btn* button(QWidget* w, const QString& text) {
-    for (Btn* b : w->findChildren<Btn*>())
-        if (b->text() == text) return b;
-    return nullptr;
-}
-void click(QWidget* w) {
-    ASSERT_TRUE(w);
-    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, 4));
-}
 QJsonObject item(const char* day, const char* time, const char* title) {
     return {{"day", day}, {"time", time}, {"title", title}};
 }
@@ -57,7 +43,6 @@ class Cal : public PeopleFixture {
         ev(m);
     }
     CalEditWindow* win() { return qobject_cast<CalEditWindow*>(app->cal_win.data()); }
-    QString red_notice() { return mv->notice_shown() && !mv->notice_ok() ? mv->notice_text() : QString(); }
 };
 
 }  // namespace
@@ -72,6 +57,10 @@ TEST_F(Cal, ItemsOfADaySortAndFilterByDay) {
     QStringList got;
     for (const CalItem& it : cal_items_of(*app, "2026-12-05")) got << it.title + "/" + it.kind;
     EXPECT_EQ(got, (QStringList{"all day/mine", "m09/mine", "w19/world", "g19/guild", "m19/mine"}));
+    QStringList grouped;
+    for (const CalItem& it : cal_items_by_day(*app).value("2026-12-05")) grouped << it.title + "/" + it.kind;
+    EXPECT_EQ(grouped, got);
+    EXPECT_EQ(cal_items_by_day(*app).value("2026-12-06").size(), 2);
     EXPECT_TRUE(cal_items_of(*app, "2026-12-31").isEmpty());
 }
 

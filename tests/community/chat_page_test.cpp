@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "chat_fixture.h"
 #include "community/chat.h"
 #include "hub/app.h"
 #include "shell/main_shell.h"
@@ -22,38 +23,15 @@ using namespace dorzan;
 
 namespace {
 
-const QDateTime NOW = QDateTime::fromString("2026-12-15T12:00:00Z", Qt::ISODate);
+const QDateTime NOW = test::CHAT_NOW;
 
-class ChatPage : public ::testing::Test {
+class ChatPage : public test::ChatHubFixture {
   protected:
     void SetUp() override {
-        set_text_clock([] { return NOW; });
-        set_anim_instant(true);
-        AppOptions o;
-        o.autostart = false;
-        o.send_hook = [this](const QJsonObject& r) {
-            sent << r;
-            return link_up;
-        };
-        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
-        app->me.nick = app->me.main = "LT하늘";
-        app->me.verified = true;
-        app->hooks.sys_ask = [this](App&, const QString& t, const QString& text) {
-            asked << t + "|" + text;
-            return yes;
-        };
-        open_main(*app);
-        main_view(*app)->resize(1000, 700);
-        main_view(*app)->show();
+        ChatHubFixture::SetUp();
         show_page(*app, "chat");
         sent.clear();
     }
-    void TearDown() override {
-        app.reset();
-        set_text_clock(nullptr);
-        set_anim_instant(false);
-    }
-    void ev(QJsonObject e) { app->on_event(e); }
     static QJsonObject chat(qint64 id, const QString& from = "WF달빛", const QString& ch = "전체",
                             const QString& text = "안녕") {
         return {{"ev", "chat"}, {"id", double(id)}, {"ch", ch},
@@ -70,10 +48,6 @@ class ChatPage : public ::testing::Test {
     }
     ChatPanel* panel() { return chat_panel(*app); }
     ChatView* list() { return panel() ? panel()->list : nullptr; }
-    std::unique_ptr<App> app;
-    QList<QJsonObject> sent;
-    QStringList asked;
-    bool link_up = true, yes = true;
 };
 
 }  // namespace
@@ -112,6 +86,10 @@ TEST_F(ChatPage, BlockedSenderIsKeptButNotDrawnOrUnread) {
 }
 
 TEST_F(ChatPage, OtherChannelMarksItsTabAndTheMenuDot) {
+    ev(chat(1, "WF달빛", "달빛"));  // a channel without a tab: kept, but nothing could clear a mark
+    EXPECT_EQ(app->chat_buf["달빛"].size(), 1);
+    EXPECT_FALSE(app->chat_new.contains("달빛"));
+    EXPECT_FALSE(main_view(*app)->menu_state("chat")->dot);
     ev(chat(1, "WF달빛", "류트"));
     EXPECT_TRUE(app->chat_new.contains("류트"));
     EXPECT_EQ(panel()->tabs["류트"]->text(), "류트  •");

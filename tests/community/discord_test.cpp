@@ -5,7 +5,6 @@
 #include <QCursor>
 #include <QLabel>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "community/name_menu.h"
 #include "people_fixture.h"
@@ -13,32 +12,13 @@
 #include "ui/btn.h"
 #include "ui/json_util.h"
 #include "ui/widgets.h"
+#include "widget_find.h"
 
 using namespace dorzan;
 using namespace dorzan::test;
 
 namespace {
 
-QStringList texts_of(QWidget* w) {
-    QStringList out;
-    for (QLabel* l : w->findChildren<QLabel*>())
-        if (!l->text().isEmpty()) out << l->text();
-    return out;
-}
-QStringList buttons_of(QWidget* w) {
-    QStringList out;
-    for (Btn* b : w->findChildren<Btn*>()) out << b->text();
-    return out;
-}
-Btn* button(QWidget* w, const QString& text) {
-    for (Btn* b : w->findChildren<Btn*>())
-        if (b->text() == text) return b;
-    return nullptr;
-}
-void click(QWidget* w) {
-    ASSERT_TRUE(w);
-    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, 4));
-}
 QJsonObject room(const char* id, const char* name, QJsonArray in = {}) {
     return {{"id", id}, {"name", name}, {"in", in}};
 }
@@ -46,11 +26,12 @@ QJsonObject room(const char* id, const char* name, QJsonArray in = {}) {
 class Discord : public PeopleFixture {
   protected:
     void guild_with(const QJsonObject& dc, const QString& rank = "master") {
-        app->guild =
-            QJsonObject{{"name", "달빛"}, {"members", QJsonArray{"LT하늘", "LT바람"}}, {"discord", dc}};
+        app->guild = QJsonObject{
+            {"name", "달빛"},
+            {"mates", QJsonArray{QJsonObject{{"nick", "LT하늘"}}, QJsonObject{{"nick", "LT바람"}}}},
+            {"discord", dc}};
         app->guild_rank = rank;
     }
-    QString red_notice() { return mv->notice_shown() && !mv->notice_ok() ? mv->notice_text() : QString(); }
     NameMenu* menu() { return qobject_cast<NameMenu*>(app->menu.data()); }
 };
 
@@ -62,7 +43,8 @@ TEST_F(Discord, TabByStateAndRole) {
                          {"text_id", "22"},
                          {"guild", "11"},
                          {"voices", QJsonArray{room("31", "수다방")}},
-                         {"me_linked", true}};
+                         {"me_linked", true},
+                         {"linked", 1}};
     const QJsonObject own{
         {"mode", "own"}, {"own", "별빛서버"}, {"text", "일반"}, {"text_id", "22"}, {"guild", "11"}};
     struct Case {
@@ -98,7 +80,7 @@ TEST_F(Discord, TabByStateAndRole) {
         {"dz, master",
          dz,
          "master",
-         {"# 길드-채팅", "  1 / 3", "  비어 있음"},
+         {"# 길드-채팅", "  1 / 3", "  비어 있음", "  2명 중 1명 (디스코드를 연결한 길드원)"},
          {"디스코드에서 열기", "+ 음성 방 만들기", "들어가기", "지우기", "이름", "채널 지우기"}},
         {"dz, member", dz, "mate", {"  도르잔 디스코드 › 길드 채팅"}, {"디스코드에서 열기", "들어가기"}},
         {"own, master",
@@ -260,18 +242,17 @@ TEST_F(Discord, Shots) {
                                                               {"none", {}},
                                                               {"dz", dz},
                                                               {"own", own}};
+        // On the guild page itself, as the tab is seen.
+        app->root->resize(1000, 760);
+        app->guild_tab = "discord";
         for (const auto& [name, dc] : states)
             for (const char* rank : {"master", "mate"}) {
                 guild_with(dc, rank);
-                auto* tab = new QWidget;
-                tab->resize(900, 640);
-                set_bg(tab, MAIN_BG);
-                auto* l = new QVBoxLayout(tab);
-                l->setContentsMargins(24, 0, 24, 0);
-                guild_discord_tab(*app, tab);
-                l->addStretch(1);
-                save(tab, QString("gdc_%1_%2").arg(name, rank));
-                delete tab;
+                (*app->guild)["ok"] = true;
+                (*app->guild)["rank"] = rank;
+                show_page(*app, "guild", true);
+                flush();
+                save(app->root, QString("gdc_%1_%2").arg(name, rank));
             }
         guild_with(dz);
         QCursor::setPos(400, 300);

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <stdexcept>
 
+#include "chat_fixture.h"
+#include "community/chat_model.h"
 #include "hub/app.h"
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
@@ -22,7 +24,7 @@ using namespace dorzan;
 
 namespace {
 
-const QDateTime NOW = QDateTime::fromString("2026-12-15T12:00:00Z", Qt::ISODate);
+const QDateTime NOW = test::CHAT_NOW;
 
 QJsonObject guild_rec(const QString& rank = "master", double id = 7) {
     QJsonArray mates;
@@ -41,36 +43,15 @@ QJsonObject guild_rec(const QString& rank = "master", double id = 7) {
             {"relay", QJsonObject{{"on", true}, {"use", true}, {"senders", QJsonArray{"LT바람"}}}}};
 }
 
-class Gchat : public ::testing::Test {
+class Gchat : public test::ChatHubFixture {
   protected:
     void SetUp() override {
-        set_text_clock([] { return NOW; });
-        set_anim_instant(true);
-        AppOptions o;
-        o.autostart = false;
-        o.send_hook = [this](const QJsonObject& r) {
-            sent << r;
-            return link_up;
-        };
-        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
-        app->me.nick = app->me.main = "LT하늘";
-        app->me.verified = true;
-        app->hooks.sys_ask = [](App&, const QString&, const QString&) { return true; };
+        ChatHubFixture::SetUp();
         app->relay_sync = [this](App&) { ++syncs; };
-        open_main(*app);
-        main_view(*app)->resize(1000, 700);
-        main_view(*app)->show();
-        app->on_event(guild_rec());
+        ev(guild_rec());
         show_page(*app, "gchat");
         sent.clear();
     }
-    void TearDown() override {
-        app.reset();
-        main_hooks() = MainHooks{};
-        set_text_clock(nullptr);
-        set_anim_instant(false);
-    }
-    void ev(const QJsonObject& e) { app->on_event(e); }
     static QJsonObject line(double id, const QString& from = "LT바람", const QString& text = "안녕") {
         return {{"ev", "guild_chat"},
                 {"id", id},
@@ -94,9 +75,6 @@ class Gchat : public ::testing::Test {
         for (const TagCand& c : panel()->cands) out << c.name;
         return out;
     }
-    std::unique_ptr<App> app;
-    QList<QJsonObject> sent;
-    bool link_up = true;
     int syncs = 0;
 };
 
@@ -143,6 +121,39 @@ TEST_F(Gchat, HistoryReplacesOrMergesAndKeepsTheTop) {
     EXPECT_EQ(panel()->list->offset(), 0);
     gchat_more_ask(*app);
     EXPECT_EQ(sent.last()["before"].toInt(), 28);
+}
+
+// Live lines trim the log as a whole-log trim would, also after the log changed under them.
+TEST_F(Gchat, LiveLinesTrimByAgeAndCount) {
+    auto aged = [](double id, int hours) {
+        QJsonObject o = line(id);
+        o.remove("ev");
+        o["at"] = NOW.addSecs(-qint64(hours) * 3600).toString(Qt::ISODate);
+        return o;
+    };
+    auto ids = [&] {
+        QList<int> out;
+        for (const QJsonValue& v : app->gchat_log) out << v["id"].toInt();
+        return out;
+    };
+    ev({{"ev", "guild_hist"}, {"list", QJsonArray{aged(1, 2), aged(2, 745), aged(3, 1)}}, {"before", 0}});
+    ev(line(4));
+    EXPECT_EQ(ids(), (QList<int>{1, 3, 4}));  // the 745-hour-old line in the middle goes
+    ev(line(5));
+    // An older page brings another stale line; the next live line still sees it.
+    ev({{"ev", "guild_hist"}, {"list", QJsonArray{aged(0, 800)}}, {"before", 1}});
+    EXPECT_EQ(ids(), (QList<int>{0, 1, 3, 4, 5}));
+    ev(line(6));
+    EXPECT_EQ(ids(), (QList<int>{1, 3, 4, 5, 6}));
+
+    QJsonArray full;
+    for (int i = 1; i <= CHAT_KEEP; ++i) full.append(aged(i, 1));
+    ev({{"ev", "guild_hist"}, {"list", full}, {"before", 0}});
+    ev(line(CHAT_KEEP + 1));
+    ev(line(CHAT_KEEP + 2));
+    ASSERT_EQ(app->gchat_log.size(), CHAT_KEEP);
+    EXPECT_EQ(app->gchat_log.first()["id"].toInt(), 3);
+    EXPECT_EQ(app->gchat_log.last()["id"].toInt(), CHAT_KEEP + 2);
 }
 
 TEST_F(Gchat, LiveLineIsStoredWithItsKeysAndAppendedAlone) {

@@ -80,6 +80,8 @@ class PeopleFixture : public ::testing::Test {
         QFile f(QDir(data.path()).filePath(DIAG_FILE_NAME));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
+    // The notice line's text while it shows a failure, else empty.
+    QString red_notice() { return mv->notice_shown() && !mv->notice_ok() ? mv->notice_text() : QString(); }
     static QJsonObject person(const QString& nick, bool online = true, bool mob = false) {
         return {{"nick", nick}, {"online", online}, {"mob", mob}, {"seen", "2026-12-14T21:10:00Z"}};
     }

@@ -83,7 +83,6 @@ class Profiles : public PeopleFixture {
     ProfileWindow* win(const QString& nick) {
         return qobject_cast<ProfileWindow*>(app->profile_wins.value(nick).data());
     }
-    QString red_notice() { return mv->notice_shown() && !mv->notice_ok() ? mv->notice_text() : QString(); }
 };
 
 }  // namespace

@@ -4,12 +4,18 @@
 // size 16 in the colour #1ec636, and types the stand-in's link phrase now and then, so the relay
 // links once those four settings are picked in the guild page's relay tab. Its lines stand above
 // the overlay's default place: the screen grab sees any window above the game.
+#include <unistd.h>
+
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <cstdio>
 #include <deque>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <random>
 
 #include "../chatlink/chat_kit.h"
@@ -47,12 +53,38 @@ int main(int argc, char** argv) {
     new_line();
     QElapsedTimer clock;
     clock.start();
+    const bool waits = qEnvironmentVariable("DORZAN_DEMO_FIGHT") == QLatin1String("wait");
+    std::optional<qint64> fight_from;  // the clock's ms when the fight began
+    if (!waits) fight_from = 0;
+    QSocketNotifier in(STDIN_FILENO, QSocketNotifier::Read);
+    in.setEnabled(waits);
+    QObject::connect(&in, &QSocketNotifier::activated, &game, [&] {
+        char buf[256];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) in.setEnabled(false);
+        if (n > 0 && QByteArray(buf, int(n)).contains("fight") && !fight_from) fight_from = clock.elapsed();
+    });
+    bool told_bar = false, told_near = false, told_zero = false;
+    auto stamp = [](bool& told, const char* what, bool now) {
+        if (told || !now) return;
+        told = true;
+        std::printf("game: %s %lld\n", what, static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+        std::fflush(stdout);
+    };
     auto paint = [&] {
         // The kit's fight beside the chat: at 1600 × 900 its bar starts right of the chat panel.
-        cv::Mat f = barkit::render(barkit::kit_fight_spec(clock.elapsed() / 1000.0, 1600, 900)).rgb;
+        // Before the fight the loop's bar-less end stands in.
+        const double t = fight_from ? (clock.elapsed() - *fight_from) / 1000.0 : barkit::KIT_FIGHT_LOOP - 1;
+        cv::Mat f = barkit::render(barkit::kit_fight_spec(t, 1600, 900)).rgb;
         const cv::Rect panel(0, 0, 548, chat.rows);
         chat(panel).copyTo(f(panel));
         game.show_frame(f);
+        if (waits && fight_from && t < barkit::KIT_FIGHT_LOOP) {
+            const auto hp = barkit::kit_fight_hp(t);
+            stamp(told_bar, "bar", hp.has_value());
+            stamp(told_near, "near", hp && *hp < 5.0);
+            stamp(told_zero, "zero", hp && *hp <= 0.0);
+        }
     };
     QTimer lines_timer, frame_timer;
     QObject::connect(&lines_timer, &QTimer::timeout, &game, new_line);

@@ -144,7 +144,8 @@ struct Sink : FightSink {
     }
 };
 
-// A kit fight at fake-clock speed: every grab cuts the frame the kit shows at that moment.
+// A kit fight at fake-clock speed: every grab cuts the frame the kit shows at that moment. The
+// scripts change their picture once a second, so each second's frame is drawn once.
 struct KitFight {
     double t = 0;
     std::function<barkit::Spec(double)> script;
@@ -160,7 +161,8 @@ struct KitFight {
         seams.cpu = [] { return 0.0; };
         seams.locate = [this] { return std::optional<GameRect>(GameRect{0, 0, W, H}); };
         seams.grab = [this](const GameRect& r) -> std::optional<cv::Mat> {
-            if (!shown || shown->first != t) shown = {t, barkit::render(script(t)).rgb};
+            const double second = std::floor(t);
+            if (!shown || shown->first != second) shown = {second, barkit::render(script(second)).rgb};
             const cv::Rect want(r.left, r.top, r.width, r.height);
             if ((want & cv::Rect(0, 0, W, H)) != want) return std::nullopt;
             return shown->second(want).clone();

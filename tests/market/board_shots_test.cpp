@@ -22,6 +22,7 @@
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
+#include "shots_hub.h"
 #include "support/qt_test_util.h"
 #include "ui/anim.h"
 #include "ui/platform_services.h"
@@ -94,15 +95,7 @@ TEST(BoardShots, Screens) {
     for (const QString theme : {"night", "light"}) {
         theme_set_current(theme);
         palette_init();
-        AppOptions opt;
-        opt.autostart = false;
-        opt.link.url = web.url();
-        opt.send_hook = [](const QJsonObject&) { return true; };
-        auto app = std::make_unique<App>(opt, [](App& a) { return std::make_unique<MainShell>(a); });
-        app->me.nick = app->me.main = "LT하늘";
-        app->metal_max = QJsonObject{{"솜씨", 6}, {"체력", 6}};
-        open_main(*app);
-        app->root->resize(1280, 800);
+        auto app = test::shots_hub(web.url());
         auto settle = [&](int ms = 300) {
             test::wait_until(
                 [&] {
@@ -159,9 +152,11 @@ TEST(BoardShots, Screens) {
         }
 
         // The detail window of a rich item with everything held.
-        app->auc_data = QJsonObject{{"list", QJsonArray{rich(), rich()}}};
+        // One record throughout: its expiry is taken from the clock, and the window's key from it.
+        const QJsonObject item = rich();
+        app->auc_data = QJsonObject{{"list", QJsonArray{item, item}}};
         app->hist.insert(
-            hist_key(rich()),
+            hist_key(item),
             QJsonObject{
                 {"count", 12},
                 {"avg", 1290000000},
@@ -170,8 +165,8 @@ TEST(BoardShots, Screens) {
                 {"steps",
                  QJsonArray{QJsonObject{{"at", "2026-12-15T10:00:00Z"}, {"avg", 1250000000}, {"count", 2}},
                             QJsonObject{{"at", "2026-12-15T09:50:00Z"}, {"avg", 98000}, {"count", 1}}}}});
-        item_pin(*app, rich(), "0");
-        auto* d = qobject_cast<DetailWindow*>(app->pins.value(pin_key(rich(), "0")).data());
+        item_pin(*app, item, "0");
+        auto* d = qobject_cast<DetailWindow*>(app->pins.value(pin_key(item, "0")).data());
         const QString iso = QDateTime::currentDateTimeUtc().addSecs(-900).toString(Qt::ISODate);
         app->on_event(
             {{"ev", "social"},
@@ -194,8 +189,8 @@ TEST(BoardShots, Screens) {
         test::spin(200);
         shot(d, "detail_admin");
         app->me.role.clear();
-        open_price_steps(*app, rich());
-        open_lowest(*app, rich());
+        open_price_steps(*app, item);
+        open_lowest(*app, item);
         test::spin(300);
         for (QWidget* t : QApplication::topLevelWidgets()) {
             if (t->objectName() == "price_steps" && t->isVisible()) shot(t, "price_steps");

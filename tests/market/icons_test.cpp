@@ -207,13 +207,14 @@ TEST_F(IconsTest, QuitStepAbortsDownloadsAndJoinsEveryWorker) {
     for (int i = 0; i < 9; ++i) files << QString("slow%1.png").arg(i);
     app->icons->want(files);
     ASSERT_TRUE(test::wait_until([&] { return web.requests.size() >= HANDS; }));
+    // Every feature's quit step, as quitting runs them (other features have theirs too).
     int steps = 0;
     for (const auto& [at, step] : app->hooks.quit_steps)
         if (at == QuitStep::features) {
             step(*app);
             ++steps;
         }
-    EXPECT_EQ(steps, 1);
+    EXPECT_GE(steps, 1);
     EXPECT_EQ(app->icons->hands_started(), 0);
     app->icons->want({"later.png"});  // a stopped pool fetches nothing
     EXPECT_EQ(app->icons->hands_started(), 0);

@@ -15,6 +15,7 @@
 #include "peer.h"
 #include "shell/main_shell.h"
 #include "shell/page_routing.h"
+#include "shots_hub.h"
 #include "support/qt_test_util.h"
 #include "ui/anim.h"
 #include "ui/platform_services.h"
@@ -106,19 +107,12 @@ TEST(MarketShots, Screens) {
     for (const QString theme : {"night", "light"}) {
         theme_set_current(theme);
         palette_init();
-        AppOptions opt;
-        opt.autostart = false;
-        opt.link.url = web.url();
-        opt.send_hook = [](const QJsonObject&) { return true; };
-        auto app = std::make_unique<App>(opt, [](App& a) { return std::make_unique<MainShell>(a); });
-        app->me.nick = app->me.main = "LT하늘";
-        app->metal_max = QJsonObject{{"솜씨", 6}, {"체력", 6}};
-        app->wish_data = QJsonArray{};
-        app->wish_keys = {"a", "b"};
-        app->auc_names = QJsonArray{};
-        app->auc_names_at = 1e12;
-        open_main(*app);
-        app->root->resize(1280, 800);
+        auto app = test::shots_hub(web.url(), [](App& a) {
+            a.wish_data = QJsonArray{};
+            a.wish_keys = {"a", "b"};
+            a.auc_names = QJsonArray{};
+            a.auc_names_at = 1e12;
+        });
         show_page(*app, "auction");
         test::spin(300);
         app->root->grab().save(dir + "/auction_empty_" + theme + ".png");

@@ -1,6 +1,9 @@
 // The demo account's Discord link: linking goes through a consent page the stand-in serves itself,
-// then the link arrives as `discord` with `just`; unlinking; the guild's Discord actions answer
-// `done` as the service would.
+// then the link arrives as `discord` with `just`; unlinking. The demo guild's Discord block (a
+// channel on the service's server with two voice rooms at first) changes with each guild Discord
+// action, answered with `done` and a fresh guild record.
+#include "demo_discord.h"
+
 #include <QJsonArray>
 #include <QTimer>
 
@@ -23,7 +26,66 @@ QJsonObject record(bool just) {
             {"just", just}};
 }
 
+QJsonObject room(const QString& id, const QString& name, const QJsonArray& in = {}) {
+    return {{"id", id}, {"name", name}, {"in", in}};
+}
+
+QJsonObject dz_block(bool first) {
+    QJsonArray voices{room("1301", "길드 음성", first ? QJsonArray{"LT바람", "LT구름"} : QJsonArray{})};
+    if (first) voices.append(room("1302", "레이드"));
+    return {{"ready", true},   {"mode", "dz"},     {"text", "류트상회-채팅"}, {"text_id", "1203"},
+            {"guild", "1100"}, {"voices", voices}, {"ally_on", true},         {"today", first ? 37 : 0},
+            {"linked", 5}};
+}
+
+// The guild's own server's channels, as its bot sees them.
+QJsonArray own_channels(bool voice) {
+    QJsonArray out;
+    for (int i = 1; i <= (voice ? 4 : 30); ++i)
+        out.append(
+            QJsonObject{{"id", QString::number((voice ? 9100 : 9000) + i)},
+                        {"name", (voice ? QStringLiteral("음성-%1") : QStringLiteral("채널-%1")).arg(i)}});
+    return out;
+}
+
+QString id_of(const QJsonValue& v) {
+    return v.isDouble() ? QString::number(qint64(v.toDouble())) : v.toString();
+}
+
+QString name_in(const QJsonArray& rows, const QString& id) {
+    for (const QJsonValue& v : rows)
+        if (id_of(v["id"]) == id) return v["name"].toString();
+    return {};
+}
+
+void set_block(DemoCtx& ctx, const QJsonObject& b) {
+    ctx.world["guild_dc"] = b;
+}
+
+// The guild record with its new Discord block, as the guild demo answers `guild`.
+void fresh_guild(Conn& c, DemoCtx& ctx) {
+    Frame f;
+    f.obj = QJsonObject{{"do", "guild"}};
+    demo_answer(c, f, ctx);
+}
+
+void done(Conn& c, const QString& what, bool ok = true, const QString& why = {}) {
+    QJsonObject r{{"ev", "done"}, {"what", what}, {"ok", ok}};
+    if (!why.isEmpty()) r["why"] = why;
+    c.send(r);
+}
+
 }  // namespace
+
+namespace dorzan::peer {
+
+QJsonObject demo_guild_discord(const DemoCtx& ctx) {
+    QJsonObject b = ctx.world.contains("guild_dc") ? ctx.world["guild_dc"].toObject() : dz_block(true);
+    b["me_linked"] = linked();
+    return b;
+}
+
+}  // namespace dorzan::peer
 
 DORZAN_DEMO_FILE(discord) {
     demo_web([](Peer& p) {
@@ -37,10 +99,11 @@ DORZAN_DEMO_FILE(discord) {
     demo_on("discord_link", [](Conn& c, const Frame&, DemoCtx& ctx) {
         const QString base = ctx.peer ? ctx.peer->web_base() : QStringLiteral("http://127.0.0.1");
         c.send({{"ev", "discord_url"}, {"url", base + "/discord/consent"}, {"why", ""}});
-        QTimer::singleShot(3000, c.socket(), [&c] {
+        QTimer::singleShot(3000, c.socket(), [&c, &ctx] {
             if (!c.open()) return;
             linked() = true;
             c.send(record(true));
+            fresh_guild(c, ctx);
         });
     });
     demo_on("discord_me", [](Conn& c, const Frame&, DemoCtx&) { c.send(record(false)); });
@@ -48,27 +111,98 @@ DORZAN_DEMO_FILE(discord) {
         linked() = false;
         c.send(record(false));
     });
-    for (const char* kind : {"guild_dc_make", "guild_dc_own_set", "guild_dc_voice_add", "guild_dc_voice_del",
-                             "guild_dc_voice_name", "guild_dc_ally", "guild_dc_delete"})
-        demo_on(kind, [kind](Conn& c, const Frame&, DemoCtx&) {
-            c.send({{"ev", "done"}, {"what", kind}, {"ok", true}});
-        });
+    demo_on("guild_dc_make", [](Conn& c, const Frame&, DemoCtx& ctx) {
+        set_block(ctx, dz_block(false));
+        done(c, "guild_dc_make");
+        fresh_guild(c, ctx);
+    });
     demo_on("guild_dc_own_url", [](Conn& c, const Frame&, DemoCtx& ctx) {
         const QString base = ctx.peer ? ctx.peer->web_base() : QStringLiteral("http://127.0.0.1");
         c.send({{"ev", "discord_url"}, {"url", base + "/discord/consent"}, {"why", "own"}});
-        QTimer::singleShot(3000, c.socket(), [&c] {
-            if (c.open()) c.send({{"ev", "gdc_own_ready"}});
+        QTimer::singleShot(3000, c.socket(), [&c, &ctx] {
+            if (!c.open()) return;
+            set_block(ctx, {{"ready", true},
+                            {"mode", "own"},
+                            {"own", "류트 길드"},
+                            {"guild", "2200"},
+                            {"voices", QJsonArray{}},
+                            {"ally_on", true},
+                            {"today", 0}});
+            fresh_guild(c, ctx);
+            c.send({{"ev", "gdc_own_ready"}});
         });
     });
     demo_on("guild_dc_own_list", [](Conn& c, const Frame& f, DemoCtx&) {
-        QJsonArray text, voice;
-        for (int i = 1; i <= 30; ++i) {
-            text.append(
-                QJsonObject{{"id", QString::number(9000 + i)}, {"name", QStringLiteral("채널-%1").arg(i)}});
-            if (i <= 4)
-                voice.append(QJsonObject{{"id", QString::number(9100 + i)},
-                                         {"name", QStringLiteral("음성-%1").arg(i)}});
+        c.send({{"ev", "gdc_chans"},
+                {"for", f.obj.value("for")},
+                {"text", own_channels(false)},
+                {"voice", own_channels(true)}});
+    });
+    demo_on("guild_dc_own_set", [](Conn& c, const Frame& f, DemoCtx& ctx) {
+        QJsonObject b = demo_guild_discord(ctx);
+        const QString id = id_of(f.obj.value("id"));
+        const QString name = name_in(own_channels(false), id);
+        if (b["mode"].toString() != "own" || name.isEmpty())
+            return done(c, "guild_dc_own_set", false, "no_channel");
+        b["text"] = name;
+        b["text_id"] = id;
+        set_block(ctx, b);
+        done(c, "guild_dc_own_set");
+        fresh_guild(c, ctx);
+    });
+    demo_on("guild_dc_voice_add", [](Conn& c, const Frame& f, DemoCtx& ctx) {
+        QJsonObject b = demo_guild_discord(ctx);
+        QJsonArray voices = b["voices"].toArray();
+        if (voices.size() >= 3) return done(c, "guild_dc_voice_add", false, "full");
+        if (b["mode"].toString() == "own") {
+            const QString id = id_of(f.obj.value("id"));
+            const QString name = name_in(own_channels(true), id);
+            if (name.isEmpty()) return done(c, "guild_dc_voice_add", false, "no_channel");
+            voices.append(room(id, name));
+        } else {
+            const QString name = f.obj.value("name").toString().trimmed();
+            if (name.isEmpty()) return done(c, "guild_dc_voice_add", false, "no_name");
+            voices.append(room(QString::number(1400 + voices.size() + b["today"].toInt()), name));
         }
-        c.send({{"ev", "gdc_chans"}, {"for", f.obj.value("for")}, {"text", text}, {"voice", voice}});
+        b["voices"] = voices;
+        set_block(ctx, b);
+        done(c, "guild_dc_voice_add");
+        fresh_guild(c, ctx);
+    });
+    demo_on("guild_dc_voice_del", [](Conn& c, const Frame& f, DemoCtx& ctx) {
+        QJsonObject b = demo_guild_discord(ctx);
+        QJsonArray voices = b["voices"].toArray();
+        for (int i = 0; i < voices.size(); ++i)
+            if (id_of(voices[i].toObject().value("id")) == id_of(f.obj.value("id"))) voices.removeAt(i--);
+        b["voices"] = voices;
+        set_block(ctx, b);
+        done(c, "guild_dc_voice_del");
+        fresh_guild(c, ctx);
+    });
+    demo_on("guild_dc_voice_name", [](Conn& c, const Frame& f, DemoCtx& ctx) {
+        QJsonObject b = demo_guild_discord(ctx);
+        QJsonArray voices = b["voices"].toArray();
+        for (int i = 0; i < voices.size(); ++i)
+            if (id_of(voices[i].toObject().value("id")) == id_of(f.obj.value("id"))) {
+                QJsonObject r = voices[i].toObject();
+                r["name"] = f.obj.value("name").toString();
+                voices[i] = r;
+            }
+        b["voices"] = voices;
+        set_block(ctx, b);
+        done(c, "guild_dc_voice_name");
+        fresh_guild(c, ctx);
+    });
+    demo_on("guild_dc_ally", [](Conn& c, const Frame& f, DemoCtx& ctx) {
+        QJsonObject b = demo_guild_discord(ctx);
+        b["ally_on"] = f.obj.value("on").toBool();
+        set_block(ctx, b);
+        done(c, "guild_dc_ally");
+        fresh_guild(c, ctx);
+    });
+    demo_on("guild_dc_delete", [](Conn& c, const Frame&, DemoCtx& ctx) {
+        set_block(ctx, QJsonObject{});
+        done(c, "guild_dc_delete");
+        fresh_guild(c, ctx);
     });
 }

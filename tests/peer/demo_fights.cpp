@@ -1,6 +1,8 @@
 // The fight records' demo: a week of the demo character's runs (failure groups, clears with every
 // ranking state, a party member's submission, an alternate's run), its clear summary, and the runs
 // the recorder reports (`fight_log`) added to today.
+#include "demo_fights.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QMap>
@@ -122,6 +124,23 @@ QJsonObject day_answer(const QString& asked) {
 }
 
 }  // namespace
+
+QJsonObject dorzan::peer::demo_fight_run(const QJsonValue& id) {
+    for (const QJsonArray& logs : runs().days)
+        for (const QJsonValue& v : logs)
+            if (v.toObject().value("id") == id) return v.toObject();
+    return {};
+}
+
+void dorzan::peer::demo_fight_mark(const QJsonValue& id, const QString& status) {
+    for (auto it = runs().days.begin(); it != runs().days.end(); ++it)
+        for (int i = 0; i < it.value().size(); ++i) {
+            QJsonObject o = it.value()[i].toObject();
+            if (o.value("id") != id) continue;
+            o["status"] = status;
+            it.value()[i] = o;
+        }
+}
 
 DORZAN_DEMO_FILE(fights) {
     demo_on("fight_mine",

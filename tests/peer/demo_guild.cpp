@@ -9,6 +9,7 @@
 #include <QWebSocket>
 
 #include "demo.h"
+#include "demo_discord.h"
 
 using namespace dorzan::peer;
 
@@ -81,6 +82,7 @@ QJsonObject record(const DemoCtx& ctx) {
     int online = 0;
     for (const QJsonValue& m : r["mates"].toArray()) online += m["on"].toBool() ? 1 : 0;
     r["online"] = online;
+    r["discord"] = demo_guild_discord(ctx);
     return r;
 }
 

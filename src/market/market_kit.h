@@ -1,0 +1,61 @@
+#pragma once
+// Small pieces the market's pages and windows share.
+#include <QColor>
+#include <QFrame>
+#include <QJsonObject>
+#include <QList>
+#include <QPainter>
+#include <QString>
+#include <QWidget>
+#include <utility>
+
+class QVBoxLayout;
+
+namespace dorzan {
+
+// A filled box with a 1-px border, painted (a style sheet per box costs more than the box).
+class Boxed : public QFrame {
+  public:
+    Boxed(QWidget* parent, QString bg, QString line)
+        : QFrame(parent), bg_(std::move(bg)), line_(std::move(line)) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(line_));
+        p.fillRect(rect().adjusted(1, 1, -1, -1), QColor(bg_));
+    }
+
+  private:
+    QString bg_, line_;
+};
+
+// A painted list of rows, one a record, the row under the pointer lit.
+class ListRows : public QWidget {
+  public:
+    static constexpr int ROW_H = 44;
+    ListRows(QWidget* parent, const QList<QJsonObject>& rows);
+    int count() const { return int(rows_.size()); }
+    int hovered() const { return hover_; }
+    QRect row_rect(int i) const { return {0, i * (ROW_H + 1), width(), ROW_H}; }
+    QSize sizeHint() const override { return {400, count() * (ROW_H + 1)}; }
+
+  protected:
+    int row_at(QPoint p) const;
+    // Lights row i (-1: none), repainting only the rows that change.
+    void hover_to(int i);
+    void leaveEvent(QEvent*) override { hover_to(-1); }
+    QList<QJsonObject> rows_;
+    int hover_ = -1;
+};
+
+// The page's column: the parent's own vertical layout, or a new one without margins.
+QVBoxLayout* page_column(QWidget* parent);
+
+// The old children of a holder are hidden and deleted later: they may be handling the click that
+// asked for the new content.
+void park_children(QWidget* holder);
+// Children added to a shown parent stay hidden until asked.
+void show_children(QWidget* holder);
+
+}  // namespace dorzan
