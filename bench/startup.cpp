@@ -187,9 +187,15 @@ std::optional<Run> one_run(const fs::path& program, bool client) {
     const std::string want = client ? "main_up" : "first_frame";
     std::map<std::string, std::pair<long long, long long>> marks;
     const long long deadline = t0 + 30'000'000'000LL;
+    int status = 0;
+    bool exited = false;
     while (now_ns() < deadline) {
         marks = read_marks(trace);
         if (marks.count(want)) break;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::optional<Run> out;
@@ -207,10 +213,17 @@ std::optional<Run> one_run(const fs::path& program, bool client) {
             std::tie(r.rss_idle, r.pss_idle) = memory_mb(pid);
         }
         out = r;
+    } else if (exited) {
+        // A client that finds another instance on its single-instance port wakes it and leaves.
+        std::fprintf(stderr, "startup: %s exited (status %d) before %s; is another client running?\n",
+                     program.c_str(), status, want.c_str());
     } else {
         std::fprintf(stderr, "startup: %s did not reach %s in 30 s\n", program.c_str(), want.c_str());
     }
-    stop_group(pid);
+    if (exited)
+        kill(-pid, SIGKILL);  // whatever it left behind
+    else
+        stop_group(pid);
     std::error_code ec;
     fs::remove_all(home, ec);
     return out;

@@ -53,16 +53,27 @@ QImage blank_picture() {
 }  // namespace
 
 cv::Mat Emblem::line_mask(const QImage& picture) {
+    auto value = [](double r, double g, double b, double a) {
+        const double dark = 1.0 - (r / 255.0 + g / 255.0 + b / 255.0) / 3.0;
+        return static_cast<uchar>(std::clamp((dark * (a / 255.0) - 0.15) / 0.7, 0.0, 1.0) * 255.0);
+    };
+    if (picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_RGB32) {
+        // The decoder's own format: read in place instead of converting a copy.
+        cv::Mat out(picture.height(), picture.width(), CV_8U);
+        for (int y = 0; y < picture.height(); ++y) {
+            const QRgb* s = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            uchar* d = out.ptr<uchar>(y);
+            for (int x = 0; x < picture.width(); ++x)
+                d[x] = value(qRed(s[x]), qGreen(s[x]), qBlue(s[x]), qAlpha(s[x]));
+        }
+        return out;
+    }
     const QImage img = picture.convertToFormat(QImage::Format_RGBA8888);
     cv::Mat out(img.height(), img.width(), CV_8U);
     for (int y = 0; y < img.height(); ++y) {
         const uchar* s = img.constScanLine(y);
         uchar* d = out.ptr<uchar>(y);
-        for (int x = 0; x < img.width(); ++x, s += 4) {
-            const double dark = 1.0 - (s[0] / 255.0 + s[1] / 255.0 + s[2] / 255.0) / 3.0;
-            const double v = std::clamp((dark * (s[3] / 255.0) - 0.15) / 0.7, 0.0, 1.0);
-            d[x] = static_cast<uchar>(v * 255.0);
-        }
+        for (int x = 0; x < img.width(); ++x, s += 4) d[x] = value(s[0], s[1], s[2], s[3]);
     }
     return out;
 }
@@ -156,7 +167,8 @@ void Emblem::build_art() {
         const cv::Vec3f c((top[0] * (1 - f) + bottom[0] * f) / 255.0f,
                           (top[1] * (1 - f) + bottom[1] * f) / 255.0f,
                           (top[2] * (1 - f) + bottom[2] * f) / 255.0f);
-        bg.row(y).setTo(c);
+        auto* row = bg.ptr<cv::Vec3f>(y);
+        std::fill(row, row + W, c);
     }
 
     // The knot fades towards its bottom: row r of the square gets (1 - 0.7 r / (S-1))^1.6.

@@ -65,12 +65,10 @@ Splash::Splash(Emblem& em, QWidget* root, std::function<void()> quit)
 
 Splash::~Splash() = default;
 
-const QPixmap& Splash::photo(int k) {
+const QImage& Splash::photo(int k) {
     if (photos_[k].isNull()) {
-        if (const cv::Mat* f = em_.slot(k)) {
-            const QImage view(f->data, f->cols, f->rows, int(f->step), QImage::Format_RGB888);
-            photos_[k] = QPixmap::fromImage(view);
-        }
+        if (const cv::Mat* f = em_.slot(k))
+            photos_[k] = QImage(f->data, f->cols, f->rows, int(f->step), QImage::Format_RGB888);
     }
     return photos_[k];
 }
@@ -92,8 +90,10 @@ void Splash::tick() {
 void Splash::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(T("#000000")));
-    const QPixmap& pic = photo(step_);
-    if (!pic.isNull()) p.drawPixmap(0, 0, pic);
+    if (alive_) {
+        const QImage& pic = photo(step_);
+        if (!pic.isNull()) p.drawImage(0, 0, pic);
+    }
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(QColor(SILVER));
     p.setFont(FONT(17, true));

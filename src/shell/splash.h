@@ -1,7 +1,7 @@
 #pragma once
 // The borderless start window: the animated emblem, the product name, one status line, a row of
 // buttons when the user has to choose, and the version line. It leaves by fading out.
-#include <QPixmap>
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -58,11 +58,13 @@ class Splash : public QWidget {
   private:
     void drag_start(QMouseEvent* e);
     void drag_move(QMouseEvent* e);
-    const QPixmap& photo(int k);
+    const QImage& photo(int k);
 
     Emblem& em_;
     std::function<void()> quit_;
-    std::array<QPixmap, 36> photos_;
+    // Each frame as the toolkit's image over the emblem's own bytes: nothing is copied or converted
+    // until it is drawn, and only while this splash is alive.
+    std::array<QImage, 36> photos_;
     int step_ = 0;
     QString status_;
     QString status_colour_;
