@@ -69,13 +69,6 @@ void open_room(App& app, const QJsonObject& room) {
     open_discord(url);
 }
 
-QHBoxLayout* hrow(QWidget* w, int spacing = 0) {
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
-
 }  // namespace
 
 void discord_link(App& app) {
