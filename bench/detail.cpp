@@ -111,13 +111,7 @@ void BM_wish_wheel_step(benchmark::State& s) {
     h.app->on_event(wish100());
     QCoreApplication::processEvents();
     auto* area = main_view(*h.app)->page()->findChild<Scroller*>("wish_area");
-    qint64 ms = 0;
-    int dir = -120, n = 0;
-    for (auto _ : s) {
-        if (++n % 20 == 0) dir = -dir;
-        area->wheel(dir, ms += 1000);
-        QCoreApplication::processEvents();
-    }
+    bench::wheel_back_and_forth(s, area);
 }
 BENCHMARK(BM_wish_wheel_step)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 #include "bench_hub.h"
 #include "demo_icons.h"
 #include "peer.h"
+#include "ui/scroller.h"
 
 namespace dorzan::bench {
 
@@ -20,5 +21,16 @@ struct IconHub {
         main_hooks() = MainHooks{};
     }
 };
+
+// Wheel notches over a list, turning back every twenty, one a timed round.
+inline void wheel_back_and_forth(benchmark::State& s, Scroller* area) {
+    qint64 ms = 0;
+    int dir = -120, n = 0;
+    for (auto _ : s) {
+        if (++n % 20 == 0) dir = -dir;
+        area->wheel(dir, ms += 1000);
+        QCoreApplication::processEvents();
+    }
+}
 
 }  // namespace dorzan::bench

@@ -64,13 +64,7 @@ void BM_trade_wheel_step(benchmark::State& s) {
     b.app->on_event(answer100());
     QCoreApplication::processEvents();
     auto* area = b.app->trade_view->findChild<Scroller*>("trade_area");
-    qint64 ms = 0;
-    int dir = -120, n = 0;
-    for (auto _ : s) {
-        if (++n % 20 == 0) dir = -dir;
-        area->wheel(dir, ms += 1000);
-        QCoreApplication::processEvents();
-    }
+    bench::wheel_back_and_forth(s, area);
 }
 BENCHMARK(BM_trade_wheel_step)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "community/rows.h"
 #include "hub/app.h"
 #include "market/click.h"
 #include "ui/btn.h"
@@ -45,13 +46,6 @@ QLabel* pic_label(QWidget* parent, const QPixmap& pm) {
     auto* l = new QLabel(parent);
     l->setPixmap(pm);
     l->setFixedSize(pm.deviceIndependentSize().toSize());
-    return l;
-}
-
-QHBoxLayout* hrow(QWidget* w, int spacing = 0) {
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
     return l;
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "community/cal_edit_window.h"
+#include "community/rows.h"
 #include "hub/app.h"
 #include "market/click.h"
 #include "shell/main_view.h"
@@ -24,13 +25,6 @@
 namespace dorzan {
 
 namespace {
-
-QHBoxLayout* hrow(QWidget* w, int spacing = 0) {
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
 
 bool events_tab_shown(const App& app) {
     return app.page == QLatin1String("guild") && app.guild_tab == QLatin1String("events") && main_view(app);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "community/cal.h"
+#include "community/rows.h"
 #include "hub/app.h"
 #include "market/click.h"
 #include "ui/btn.h"
@@ -18,13 +19,6 @@
 namespace dorzan {
 
 namespace {
-
-QHBoxLayout* hrow(QWidget* w, int spacing = 0) {
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
 
 class TodayMark : public QWidget {
   public:

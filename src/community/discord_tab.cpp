@@ -8,6 +8,7 @@
 
 #include "community/discord.h"
 #include "community/guild_kit.h"
+#include "community/rows.h"
 #include "hub/app.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
@@ -17,13 +18,6 @@
 namespace dorzan {
 
 namespace {
-
-QHBoxLayout* hrow(QWidget* w, int spacing = 0) {
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
 
 QString id_text(const QJsonValue& v) {
     if (v.isString()) return v.toString();

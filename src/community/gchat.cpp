@@ -31,29 +31,22 @@ GchatPanel* gchat_panel(const App& app) {
 
 namespace {
 
-// A live line must not re-read the whole log for the time trim: the oldest time it may hold is kept
-// on the hub with the log's size and end ids; any other change of the log voids it.
-constexpr const char* LOG_MARK = "dorzan_gchat_mark";
-
-QVariantList log_shape(const QJsonArray& log) {
-    if (log.isEmpty()) return {qsizetype(0), qint64(0), qint64(0)};
-    return {log.size(), chat_id(log.first().toObject()), chat_id(log.last().toObject())};
+// A live line must not re-read the whole log for the time trim (see GchatLogMark).
+GchatLogMark log_shape(const QJsonArray& log, std::optional<qint64> oldest = std::nullopt) {
+    if (log.isEmpty()) return {oldest, 0, 0, 0};
+    return {oldest, log.size(), chat_id(log.first().toObject()), chat_id(log.last().toObject())};
 }
 
 std::optional<qint64> log_oldest(const App& app) {
-    QVariantList m = app.property(LOG_MARK).toList();
-    if (m.size() == 4) {
-        const QVariant oldest = m.takeFirst();
-        if (m == log_shape(app.gchat_log))
-            return oldest.isNull() ? std::nullopt : std::optional<qint64>(oldest.toLongLong());
+    if (const auto& m = app.gchat_mark) {
+        const GchatLogMark now = log_shape(app.gchat_log);
+        if (m->size == now.size && m->first == now.first && m->last == now.last) return m->oldest;
     }
     return chat_oldest(app.gchat_log);
 }
 
 void mark_log(App& app, std::optional<qint64> oldest) {
-    QVariantList m = log_shape(app.gchat_log);
-    m.prepend(oldest ? QVariant(*oldest) : QVariant());
-    app.setProperty(LOG_MARK, m);
+    app.gchat_mark = log_shape(app.gchat_log, oldest);
 }
 
 bool shown(const App& app) {

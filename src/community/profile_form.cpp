@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "community/profile_draft.h"
+#include "community/rows.h"
 #include "hub/app.h"
 #include "market/party_places.h"
 #include "shell/own_chars.h"
@@ -14,16 +15,7 @@
 
 namespace dorzan {
 
-namespace {
-
-QHBoxLayout* hrow(QWidget* w, int spacing = 0) {
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 ProfileForm::ProfileForm(App& app, QWidget* parent, const std::optional<QJsonObject>& info,
                          std::function<void()> cancel, const QString& bg)

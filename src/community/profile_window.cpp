@@ -9,6 +9,7 @@
 #include "community/awards.h"
 #include "community/friends.h"
 #include "community/profiles.h"
+#include "community/rows.h"
 #include "hub/app.h"
 #include "market/click.h"
 #include "shell/home_page.h"
@@ -21,16 +22,7 @@
 
 namespace dorzan {
 
-namespace {
-
-QHBoxLayout* hrow(QWidget* w, int spacing = 0) {
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 ProfileWindow::ProfileWindow(App& app, const QString& nick)
     : ChildWindow(&app.kit(), show_nick(nick) + QStringLiteral(" · 프로필"), 400, 560),

@@ -11,6 +11,7 @@
 #include "community/profile_draft.h"
 #include "community/profile_form.h"
 #include "community/profile_window.h"
+#include "community/rows.h"
 #include "fights/size_table.h"
 #include "hub/app.h"
 #include "shell/own_chars.h"
@@ -25,13 +26,6 @@
 namespace dorzan {
 
 namespace {
-
-QHBoxLayout* hrow(QWidget* w, int spacing = 0) {
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
 
 class Avatar : public QWidget {
   public:
