@@ -8,12 +8,14 @@
 #include "hub/single_instance.h"
 #include "hub/start_trace.h"
 #include "hub/workers.h"
+#include "ui/image_ops.h"
 #include "ui/platform_services.h"
 
 int main(int argc, char** argv) {
     using namespace dorzan;
     // A worker makes no QApplication and never reaches the client's steps.
     if (auto rc = run_worker_if_asked(argc, argv)) return *rc;
+    images_on_calling_thread();
     const bool self = qEnvironmentVariable("DORZAN_SELFTEST") == QLatin1String("1");
     // The self-test makes no window and needs no display.
     if (self && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&

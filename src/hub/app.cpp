@@ -22,7 +22,6 @@ namespace dorzan {
 AppOptions default_app_options() {
     AppOptions o;
     o.link.url = QUrl(QString::fromUtf8(config::SERVER));
-    o.link.ssl = make_ssl();
     o.link.version = APP_VERSION;
     o.version = APP_VERSION;
     o.read_config = [] { return read_app_config(); };

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QWebSocket;
@@ -42,9 +43,11 @@ struct LinkTiming {
 qint64 link_clock_ms();
 
 struct LinkOptions {
-    QUrl url;               // the service's address (ws:// or wss://)
-    QSslConfiguration ssl;  // trust store of wss connections
-    QString version;        // `ver` of `hello`
+    QUrl url;  // the service's address (ws:// or wss://)
+    // Trust store of wss connections; the program's own (make_ssl) when unset. Even an empty
+    // QSslConfiguration loads the TLS library, which a plain loopback link never needs.
+    std::optional<QSslConfiguration> ssl;
+    QString version;  // `ver` of `hello`
     LinkTiming timing;
     // Tests: called on the link's thread as an attempt opens its socket ("open"), as the hello
     // leaves ("hello") and as each beat leaves ("ping"), with link_clock_ms().

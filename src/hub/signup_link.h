@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QThread;
@@ -19,9 +20,11 @@ namespace dorzan {
 class SignupConn;
 
 struct SignupLinkOptions {
-    QUrl url;               // the service's address, the same as the main link's
-    QSslConfiguration ssl;  // trust store of wss connections
-    QString version;        // `ver` of the `signup` frame
+    QUrl url;  // the service's address, the same as the main link's
+    // Trust store of wss connections; the program's own (make_ssl) when unset. Even an empty
+    // QSslConfiguration loads the TLS library, which a plain loopback link never needs.
+    std::optional<QSslConfiguration> ssl;
+    QString version;  // `ver` of the `signup` frame
     int open_timeout = 10000;
     int ping_gap = 20000;  // the transport's own ping
     int ping_timeout = 20000;

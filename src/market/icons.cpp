@@ -219,7 +219,7 @@ void Icons::download(Hand* hand, QNetworkAccessManager& nam, const QString& file
     const QUrl url(icon_address(opt_.url, file, opt_.local_only));
     QNetworkRequest req(url);
     req.setTransferTimeout(opt_.timeout_ms);
-    if (url.scheme() == QLatin1String("https") && !opt_.ssl.isNull()) req.setSslConfiguration(opt_.ssl);
+    if (url.scheme() == QLatin1String("https")) req.setSslConfiguration(opt_.ssl ? *opt_.ssl : make_ssl());
     if (full) req.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Mozilla/5.0"));
 
     QEventLoop loop;

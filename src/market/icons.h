@@ -14,6 +14,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QThread;
@@ -31,9 +32,9 @@ inline constexpr int ICON_BAD_MAX = 2;                      // fresh downloads o
 inline constexpr int ICON_SMALL_BOX = 60;                   // boxes up to this share the small picture
 
 struct IconOptions {
-    QString url;             // the icon folder, ending in "/icons/"
-    NoteQueue* q = nullptr;  // where arrivals are told (`icon`, file)
-    QSslConfiguration ssl;
+    QString url;                           // the icon folder, ending in "/icons/"
+    NoteQueue* q = nullptr;                // where arrivals are told (`icon`, file)
+    std::optional<QSslConfiguration> ssl;  // the program's own trust store (make_ssl) when unset
     int timeout_ms = 10000;
     qint64 raw_cap = ICON_RAW_CAP;
     // Full addresses only on this machine (a hub without a server, or one talking to a local stand-in).

@@ -4,9 +4,14 @@
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <opencv2/imgproc.hpp>
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 #include "ui/image_ops.h"
@@ -31,18 +36,18 @@ cv::Mat clip01(const cv::Mat& m) {
     return out;
 }
 
-// Float 0..1 to 8 bits, truncated (not rounded).
-cv::Mat to_u8_trunc(const cv::Mat& m) {
-    cv::Mat c = clip01(m) * 255.0f;
-    cv::Mat out(c.size(), CV_MAKETYPE(CV_8U, c.channels()));
-    const int n = c.cols * c.channels();
-    for (int y = 0; y < c.rows; ++y) {
-        const float* s = c.ptr<float>(y);
+// Float 0..1 to 8 bits, truncated (not rounded), into `out` (made or reused).
+void to_u8_trunc(const cv::Mat& m, cv::Mat& out) {
+    out.create(m.size(), CV_MAKETYPE(CV_8U, m.channels()));
+    const int n = m.cols * m.channels();
+    for (int y = 0; y < m.rows; ++y) {
+        const float* s = m.ptr<float>(y);
         uchar* d = out.ptr<uchar>(y);
-        for (int i = 0; i < n; ++i) d[i] = static_cast<uchar>(s[i]);
+        for (int i = 0; i < n; ++i) d[i] = static_cast<uchar>(std::clamp(s[i], 0.0f, 1.0f) * 255.0f);
     }
-    return out;
 }
+
+constexpr size_t FRAME_BYTES = size_t(Emblem::W) * Emblem::H * 3;
 
 QImage blank_picture() {
     QImage img(Emblem::SIZE, Emblem::SIZE, QImage::Format_RGBA8888);
@@ -95,6 +100,44 @@ Emblem::~Emblem() {
     stop_rendering();
     if (reaper_.joinable()) reaper_.join();
     for (auto& s : frames_) delete s.exchange(nullptr);
+    unmap_frames();
+}
+
+void Emblem::map_frames() {
+    for (auto& c : claimed_) c.store(false, std::memory_order_relaxed);
+    if (frame_block_) return;
+    const size_t bytes = STEPS * FRAME_BYTES;
+#if defined(__linux__)
+    // Aligned to the large page size so that the whole block can be backed by large pages.
+    constexpr size_t LARGE = size_t(2) << 20;
+    const size_t rounded = (bytes + LARGE - 1) & ~(LARGE - 1);
+    const size_t span = rounded + LARGE;
+    void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return;  // each frame then comes from the heap
+    auto* base = static_cast<unsigned char*>(p);
+    auto* start =
+        reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(base) + LARGE - 1) & ~(LARGE - 1));
+    const size_t head = size_t(start - base), tail = span - head - rounded;
+    if (head) munmap(base, head);
+    if (tail) munmap(start + rounded, tail);
+    madvise(start, rounded, MADV_HUGEPAGE);  // a refusal only costs the small pages
+    frame_block_ = start;
+    frame_block_bytes_ = rounded;
+#else
+    frame_block_ = static_cast<unsigned char*>(std::malloc(bytes));
+    frame_block_bytes_ = frame_block_ ? bytes : 0;
+#endif
+}
+
+void Emblem::unmap_frames() {
+    if (!frame_block_) return;
+#if defined(__linux__)
+    munmap(frame_block_, frame_block_bytes_);
+#else
+    std::free(frame_block_);
+#endif
+    frame_block_ = nullptr;
+    frame_block_bytes_ = 0;
 }
 
 void Emblem::stop_rendering() {
@@ -125,6 +168,7 @@ void Emblem::release_art() {
             if (t.joinable()) t.join();
         // No renderer reads the art any more, and no splash can ask for a frame again.
         for (auto& s : frames_) delete s.exchange(nullptr, std::memory_order_acq_rel);
+        unmap_frames();
         L.release();
         G.release();
         bg.release();
@@ -200,15 +244,24 @@ void Emblem::build_art() {
         const double u = (x - W / 2.0) / (SIZE * 0.55);
         glint_[x] = static_cast<float>(0.1 * std::exp(-u * u));
     }
+    map_frames();
 }
 
 cv::Mat Emblem::frame(double t) const {
+    cv::Mat out(H, W, CV_8UC3);
+    Scratch s;
+    frame_into(t, out, s);
+    return out;
+}
+
+void Emblem::frame_into(double t, cv::Mat& out, Scratch& scratch) const {
     // The knot bobs two pixels.
     const int oy = TOP + static_cast<int>(std::nearbyint(2.0 * std::sin(t)));
 
     // The reflection: rippled, faded towards its bottom, softened.
     const int rows = refl_src_.rows;
-    cv::Mat refl(rows, S, CV_32F);
+    cv::Mat& refl = scratch.refl;
+    refl.create(rows, S, CV_32F);
     for (int i = 0; i < rows; ++i) {
         const float* line = refl_src_.ptr<float>(i);
         const double d = double(i) / rows;
@@ -223,13 +276,13 @@ cv::Mat Emblem::frame(double t) const {
             o[x] = (line[x0] * (1 - fr) + line[x1] * fr) * gain;
         }
     }
-    cv::Mat soft8;
-    cv::GaussianBlur(to_u8_trunc(refl), soft8, cv::Size(0, 0), 1.3);
+    to_u8_trunc(refl, scratch.refl8);
+    cv::Mat& soft8 = scratch.soft8;
+    cv::GaussianBlur(scratch.refl8, soft8, cv::Size(0, 0), 1.3);
 
     // One pass over the frame: gradient, knot, reflection, glint, mist, clipped to 8 bits.
     const float tr[3] = {TINT[0], TINT[1], TINT[2]};
     const float ts[3] = {TINT[0] * 0.9f, TINT[1] * 0.9f, TINT[2] * 0.9f};
-    cv::Mat out(H, W, CV_8UC3);
     for (int y = 0; y < H; ++y) {
         const cv::Vec3f c = bg.at<cv::Vec3f>(y, 0);
         const float m = mist_[y];
@@ -254,7 +307,6 @@ cv::Mat Emblem::frame(double t) const {
                 d[ch] = static_cast<uchar>(std::clamp(v[ch] * m, 0.0f, 1.0f) * 255.0f);
         }
     }
-    return out;
 }
 
 QImage Emblem::badge(int size, std::array<int, 3> color) const {
@@ -286,22 +338,39 @@ void Emblem::publish(int k, cv::Mat img) {
 }
 
 void Emblem::fill(int k) {
+    Scratch s;
+    fill(k, s);
+}
+
+void Emblem::fill(int k, Scratch& s) {
     if (k < 0 || k >= STEPS || slot(k) || released_) return;
-    publish(k, frame(2.0 * M_PI * k / STEPS));
+    const double t = 2.0 * M_PI * k / STEPS;
+    if (frame_block_ && !claimed_[k].exchange(true, std::memory_order_acq_rel)) {
+        cv::Mat in_block(H, W, CV_8UC3, frame_block_ + size_t(k) * FRAME_BYTES);
+        frame_into(t, in_block, s);
+        publish(k, in_block);
+        return;
+    }
+    // Another renderer is drawing this place: a frame of our own, the first one published wins.
+    cv::Mat own(H, W, CV_8UC3);
+    frame_into(t, own, s);
+    publish(k, std::move(own));
 }
 
 void Emblem::make_all() {
-    for (int k = 0; k < STEPS && !stopping_.load(std::memory_order_relaxed); ++k) fill(k);
+    Scratch s;
+    for (int k = 0; k < STEPS && !stopping_.load(std::memory_order_relaxed); ++k) fill(k, s);
 }
 
 void Emblem::render_loop() {
+    Scratch s;
     for (int k = 0; k < STEPS; ++k) {
         {
             std::unique_lock lk(threads_mu_);
             wake_.wait(lk, [&] { return stopping_ || k <= limit_; });
             if (stopping_) break;
         }
-        fill(k);
+        fill(k, s);
     }
     std::lock_guard lk(threads_mu_);
     renderer_live_ = false;

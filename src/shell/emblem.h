@@ -38,6 +38,12 @@ class Emblem {
 
     // The frame at phase t (radians): 8-bit RGB, H rows by W columns. Reads the fields only.
     cv::Mat frame(double t) const;
+    // Working images of one frame, kept by a renderer from one frame to the next.
+    struct Scratch {
+        cv::Mat refl, refl8, soft8;
+    };
+    // The same frame drawn into `out` (H x W, 8-bit RGB, already made).
+    void frame_into(double t, cv::Mat& out, Scratch& s) const;
     // A square RGBA picture of side `size`: the knot's lines in `color` with a soft glow.
     QImage badge(int size, std::array<int, 3> color = BADGE_COLOR) const;
 
@@ -58,6 +64,7 @@ class Emblem {
     void revive();
     // Renders slot k now unless it is already filled.
     void fill(int k);
+    void fill(int k, Scratch& s);
     // The finished frame of slot k, or nullptr while it is not ready. Any thread.
     const cv::Mat* slot(int k) const;
     int ready_count() const;
@@ -86,9 +93,17 @@ class Emblem {
     void build_art();
     void publish(int k, cv::Mat img);
     void render_loop();
+    void map_frames();
+    void unmap_frames();
 
     // Written once each (empty to finished); readers load with acquire.
     std::array<std::atomic<cv::Mat*>, STEPS> frames_{};
+    // The frames' pixels, one block for all of them mapped once (with large pages where the
+    // system offers them): faulting in fresh 4 KB pages for every frame cost more than drawing it.
+    // A renderer claims a frame's place before drawing into it.
+    unsigned char* frame_block_ = nullptr;
+    size_t frame_block_bytes_ = 0;
+    std::array<std::atomic<bool>, STEPS> claimed_{};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> released_{false};
     std::atomic<int> live_threads_{0};

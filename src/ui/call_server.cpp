@@ -69,6 +69,7 @@ std::optional<QJsonValue> call_server(const QString& name, const QJsonObject& pa
         return std::nullopt;
     }
     QNetworkRequest req(url);
+    if (url.scheme() == QLatin1String("https")) req.setSslConfiguration(make_ssl());
     req.setRawHeader("apikey", key.toUtf8());
     req.setRawHeader("Authorization", "Bearer " + key.toUtf8());
     req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");

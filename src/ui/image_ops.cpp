@@ -60,6 +60,10 @@ Taps taps_for(int in, int out) {
 
 }  // namespace
 
+void images_on_calling_thread() {
+    cv::setNumThreads(0);
+}
+
 cv::Mat resize_aa(const cv::Mat& src, cv::Size size) {
     CV_Assert(src.depth() == CV_8U && src.channels() >= 1 && src.channels() <= 4);
     if (size.width <= 0 || size.height <= 0 || src.empty()) return {};

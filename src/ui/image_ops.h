@@ -13,6 +13,10 @@ cv::Mat resize_aa(const cv::Mat& src, cv::Size size);
 // The same for a QImage: alpha pictures are filtered premultiplied; the result is RGB888 or
 // RGBA8888_Premultiplied.
 QImage resize_aa(const QImage& src, QSize size);
+// The client's pictures are small (badges, glows, the splash) and drawn now and then: OpenCV's
+// worker pool would wake a thread per core for each, whose spinning costs more than the pictures.
+// The client runs OpenCV on the calling thread; the screen-reading workers keep the pool.
+void images_on_calling_thread();
 // The largest size within box that keeps the proportions; never larger than `size` itself.
 QSize fit_within(QSize size, QSize box);
 

@@ -290,7 +290,8 @@ void open_discord(const QString& link) {
 }
 
 void process_setup() {
-    make_ssl();
+    // The trust store is read by the first secure request (make_ssl), not here: parsing the system
+    // roots is the dearest step of a start, and a start against a plain loopback service never needs it.
     is_windows();
     exe_dir();
     base_dir();

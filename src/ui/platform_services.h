@@ -46,7 +46,8 @@ QString web_url(const QString& path);
 QString web_url(const QString& server, const QString& path);
 
 // Trust store: the system roots plus the two ISRG roots and a CA bundle beside the program; also
-// made the default of every HTTPS request.
+// made the default of every HTTPS request. Built by the first call, from any thread; every secure
+// request of the program sets it.
 QSslConfiguration make_ssl();
 QList<QSslCertificate> isrg_roots();
 QString data_home();

@@ -78,8 +78,9 @@ TEST(TlsMatrix, OnlyTheTrustedCertificateIsAccepted) {
         NoteQueue q;
         LinkOptions o;
         o.url = p.url();
-        o.ssl = make_ssl();
-        o.ssl.addCaCertificate(ca);  // only the test root is trusted
+        QSslConfiguration ssl = make_ssl();
+        ssl.addCaCertificate(ca);  // only the test root is trusted
+        o.ssl = ssl;
         o.timing.retry_gap = 60000;
         o.timing.step = 10;
         Link link(&q, o);

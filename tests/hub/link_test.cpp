@@ -243,7 +243,7 @@ TEST(LinkTls, TrustStoreDecides) {
     Peer peer;
     ASSERT_TRUE(peer.listen(0, tls));
     peer.hello_reply = OK_HELLO;
-    auto run = [&](const QSslConfiguration& ssl) {
+    auto run = [&](std::optional<QSslConfiguration> ssl) {
         NoteQueue q;
         LinkOptions o;
         o.url = peer.url();
@@ -258,7 +258,8 @@ TEST(LinkTls, TrustStoreDecides) {
     QSslConfiguration trusted = make_ssl();
     trusted.addCaCertificate(tls->cert);
     EXPECT_EQ(run(trusted), "hello");
-    EXPECT_EQ(run(make_ssl()), "down");  // a certificate the store does not hold
+    EXPECT_EQ(run(make_ssl()), "down");    // a certificate the store does not hold
+    EXPECT_EQ(run(std::nullopt), "down");  // unset: the program's own store, read on first use
     EXPECT_EQ(peer.of_kind("hello").size(), 1);
 }
 

@@ -208,7 +208,8 @@ TEST_F(EmblemTest, SlotsFillOnceFromConcurrentRenderers) {
         60000));
     third.join();
     EXPECT_EQ(em.slot(0), first) << "a filled slot is never replaced";
-    for (int k : {1, 17, 35})
+    // Every frame whole and in its own place, whichever renderer drew it.
+    for (int k = 0; k < Emblem::STEPS; ++k)
         EXPECT_EQ(cv::norm(*em.slot(k), em.frame(2 * M_PI * k / Emblem::STEPS), cv::NORM_INF), 0) << k;
 }
 
@@ -241,6 +242,9 @@ TEST_F(EmblemTest, ReleasedArtKeepsBadges) {
     // A splash that comes anyway gets its art back, the same as before.
     em.revive();
     em.fill(0);
+    em.fill(35);
     ASSERT_NE(em.slot(0), nullptr);
+    ASSERT_NE(em.slot(35), nullptr);
     EXPECT_EQ(cv::norm(*em.slot(0), first, cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(*em.slot(35), em.frame(2 * M_PI * 35 / Emblem::STEPS), cv::NORM_INF), 0);
 }
