@@ -9,8 +9,8 @@
 
 #include "community/rows.h"
 #include "hub/app.h"
-#include "market/click.h"
 #include "ui/btn.h"
+#include "ui/click.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
 #include "ui/texts.h"
@@ -46,13 +46,6 @@ QLabel* pic_label(QWidget* parent, const QPixmap& pm) {
     auto* l = new QLabel(parent);
     l->setPixmap(pm);
     l->setFixedSize(pm.deviceIndependentSize().toSize());
-    return l;
-}
-
-QVBoxLayout* vcol(QWidget* w, int spacing = 0) {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
     return l;
 }
 
@@ -102,16 +95,16 @@ QWidget* award_row(App& app, QWidget* parent, const Award& award, const QString&
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("award_row"));
     set_bg(row, bg);
-    QHBoxLayout* rl = hrow(row);
+    QHBoxLayout* rl = bare_row(row);
     rl->setContentsMargins(2, 3, 4, 3);
     if (const auto pm = award_pic(app, award, px)) {
         rl->addWidget(pic_label(row, *pm), 0, Qt::AlignVCenter);
         rl->addSpacing(8);
     }
     auto* texts = new QWidget(row);
-    QVBoxLayout* tl = vcol(texts);
+    QVBoxLayout* tl = bare_col(texts);
     auto* first = new QWidget(texts);
-    QHBoxLayout* fl = hrow(first);
+    QHBoxLayout* fl = bare_row(first);
     const QString lead = award_season(award) + QStringLiteral(" · ") + str(award, "boss") +
                          QStringLiteral(" · ") + QString::number(size_of(award)) + QStringLiteral("인 · ");
     fl->addWidget(label(first, lead, SILVER, 9));
@@ -151,11 +144,11 @@ QWidget* awards_block(App& app, QWidget* parent, const QJsonObject& profile, con
     auto* block = new QWidget(parent);
     block->setObjectName(QStringLiteral("awards_block"));
     set_bg(block, bg);
-    QVBoxLayout* bl = vcol(block);
+    QVBoxLayout* bl = bare_col(block);
     bl->setContentsMargins(margin, 0, margin, 0);
     auto* head = new QWidget(block);
     head->setObjectName(QStringLiteral("awards_head"));
-    QHBoxLayout* hl = hrow(head);
+    QHBoxLayout* hl = bare_row(head);
     hl->setContentsMargins(0, 12, 0, 4);
     hl->addWidget(label(head, QStringLiteral("최근 수상"), T("#e8c870"), 9));
     hl->addStretch(1);
@@ -204,14 +197,14 @@ AwardsWindow::AwardsWindow(App& app, const QJsonObject& profile)
     const QList<Award> awards = awards_of(profile);
     const QString medal = picked_medal(profile);
     const bool mine = app.is_me(str(profile, "nick"));
-    QVBoxLayout* col = vcol(this);
+    QVBoxLayout* col = bare_col(this);
     scroll_ = new Scroller(this, MAIN_BG);
     col->addWidget(scroll_);
     QWidget* in = scroll_->inner();
     QVBoxLayout* box = scroll_->box();
 
     auto* head = new QWidget(in);
-    QHBoxLayout* hl = hrow(head);
+    QHBoxLayout* hl = bare_row(head);
     hl->setContentsMargins(18, 14, 18, 6);
     hl->addWidget(label(head, QStringLiteral("수상기록"), SILVER, 12, true));
     hl->addSpacing(8);
@@ -237,10 +230,10 @@ AwardsWindow::AwardsWindow(App& app, const QJsonObject& profile)
     for (auto it = by_month.cend(); it != by_month.cbegin();) {
         --it;
         auto* sec = new QWidget(in);
-        QVBoxLayout* sl = vcol(sec);
+        QVBoxLayout* sl = bare_col(sec);
         sl->setContentsMargins(18, 0, 18, 0);
         auto* sh = new QWidget(sec);
-        QHBoxLayout* shl = hrow(sh);
+        QHBoxLayout* shl = bare_row(sh);
         shl->setContentsMargins(0, 10, 0, 2);
         shl->addWidget(label(sh, award_season(it->first()), T("#e8c870"), 9, true));
         shl->addSpacing(6);
@@ -268,7 +261,7 @@ MedalPicker::MedalPicker(App& app, const QJsonObject& profile)
       got_(profile),
       pick_(picked_medal(profile)) {
     setObjectName(QStringLiteral("medal_picker"));
-    QVBoxLayout* col = vcol(this);
+    QVBoxLayout* col = bare_col(this);
     (void)col;
     draw();
     show();
@@ -282,7 +275,7 @@ void MedalPicker::draw() {
     }
     body_ = new QWidget(this);
     body_->setObjectName(QStringLiteral("picker_body"));
-    QVBoxLayout* bl = vcol(body_);
+    QVBoxLayout* bl = bare_col(body_);
     col->addWidget(body_);
 
     auto* scroll = new Scroller(body_, MAIN_BG);
@@ -336,7 +329,7 @@ void MedalPicker::draw() {
             if (boss == QLatin1String("브리 레흐")) boss = QStringLiteral("브리");
             centred(label(ci, boss, SILVER, 8));
             auto* line = new QWidget(ci);
-            QHBoxLayout* ll = hrow(line);
+            QHBoxLayout* ll = bare_row(line);
             ll->addStretch(1);
             ll->addWidget(label(line, QString::number(size_of(a)) + QStringLiteral("인 "), SILVER, 8));
             ll->addWidget(label(line, QString::number(rank_of(a)) + QStringLiteral("위"), RANK_FG(rank_of(a)),
@@ -368,7 +361,7 @@ void MedalPicker::draw() {
     box->addWidget(look);
     auto* preview = new QWidget(in);
     preview->setObjectName(QStringLiteral("preview"));
-    QHBoxLayout* pl = hrow(preview);
+    QHBoxLayout* pl = bare_row(preview);
     pl->setContentsMargins(18, 0, 18, 8);
     for (const Award& a : awards) {
         if (medal_key(a) != pick_) continue;
@@ -388,7 +381,7 @@ void MedalPicker::draw() {
     box->addStretch(1);
 
     auto* foot = new QWidget(body_);
-    QHBoxLayout* fl = hrow(foot);
+    QHBoxLayout* fl = bare_row(foot);
     fl->setContentsMargins(16, 12, 16, 12);
     fl->addStretch(1);
     fl->addWidget(new Btn(foot, QStringLiteral("취소"), [self] {

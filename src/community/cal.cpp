@@ -12,10 +12,10 @@
 #include "community/cal_edit_window.h"
 #include "community/rows.h"
 #include "hub/app.h"
-#include "market/click.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
+#include "ui/click.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
@@ -243,7 +243,7 @@ void guild_events(App& app, QWidget* parent) {
         card->setObjectName(QStringLiteral("gev_card"));
         card->setStyleSheet(
             QStringLiteral("QFrame#gev_card{background:%1;border:1px solid %2;}").arg(T("#12151f"), LINE));
-        QHBoxLayout* cl = hrow(card);
+        QHBoxLayout* cl = bare_row(card);
         cl->setContentsMargins(1, 1, 10, 1);
         auto* bar = new QWidget(card);
         bar->setFixedWidth(4);
@@ -256,7 +256,7 @@ void guild_events(App& app, QWidget* parent) {
         bl->setContentsMargins(0, 8, 0, 8);
         bl->setSpacing(3);
         auto* first = new QWidget(body);
-        QHBoxLayout* fl = hrow(first, 8);
+        QHBoxLayout* fl = bare_row(first, 8);
         fl->addWidget(label(first, cal_day_title(str(e, "day"), true), DIM, 9));
         const QString time = str(e, "time");
         fl->addWidget(label(first, time.isEmpty() ? QStringLiteral("하루 종일") : time, GOLD, 9, true));

@@ -11,8 +11,8 @@
 #include "community/cal.h"
 #include "community/rows.h"
 #include "hub/app.h"
-#include "market/click.h"
 #include "ui/btn.h"
+#include "ui/click.h"
 #include "ui/json_util.h"
 #include "ui/widgets.h"
 
@@ -83,7 +83,7 @@ QWidget* day_cell(App& app, QWidget* parent, const QDate& d, bool loaded,
         for (int i = 0; i < std::min<int>(2, int(items.size())); ++i) {
             auto* line = new QWidget(cell);
             set_bg(line, bg);
-            QHBoxLayout* ll = hrow(line, 4);
+            QHBoxLayout* ll = bare_row(line, 4);
             ll->addWidget(bar(line, items[i].colour, 3));
             const QString text =
                 items[i].time.isEmpty() ? items[i].title : items[i].time + ' ' + items[i].title;
@@ -130,14 +130,14 @@ QWidget* day_panel(App& app, QWidget* parent, bool loaded) {
         auto* box = new QWidget(panel);
         box->setObjectName(QStringLiteral("cal_item"));
         set_bg(box, box_bg);
-        QHBoxLayout* bl = hrow(box);
+        QHBoxLayout* bl = bare_row(box);
         bl->addWidget(bar(box, it.colour, 4));
         auto* in = new QWidget(box);
         auto* il = new QVBoxLayout(in);
         il->setContentsMargins(8, 6, 8, 6);
         il->setSpacing(2);
         auto* first = new QWidget(in);
-        QHBoxLayout* fl = hrow(first, 6);
+        QHBoxLayout* fl = bare_row(first, 6);
         fl->addWidget(
             label(first, it.time.isEmpty() ? QStringLiteral("하루 종일") : it.time, GOLD, 9, true, box_bg));
         auto* t = label(first, it.title, SILVER, 10, true, box_bg);
@@ -161,7 +161,7 @@ QWidget* day_panel(App& app, QWidget* parent, bool loaded) {
         il->addWidget(s);
         if (it.kind == QLatin1String("mine")) {
             auto* acts = new QWidget(in);
-            QHBoxLayout* al = hrow(acts, 4);
+            QHBoxLayout* al = bare_row(acts, 4);
             const QJsonObject rec = it.rec;
             al->addWidget(new Btn(
                 acts, QStringLiteral("고치기"),
@@ -212,7 +212,7 @@ void build_cal(App& app, QWidget* page) {
     const QDate first = QDate::fromString(app.cal_ym + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
 
     auto* head = new QWidget(page);
-    QHBoxLayout* hl = hrow(head, 6);
+    QHBoxLayout* hl = bare_row(head, 6);
     hl->setContentsMargins(24, 16, 24, 10);
     hl->addWidget(label(head, QStringLiteral("달력"), SILVER, 13, true));
     hl->addSpacing(10);
@@ -254,7 +254,7 @@ void build_cal(App& app, QWidget* page) {
     col->addWidget(head);
 
     auto* body = new QWidget(page);
-    QHBoxLayout* bl = hrow(body, 12);
+    QHBoxLayout* bl = bare_row(body, 12);
     bl->setContentsMargins(24, 0, 24, 20);
     const bool loaded = app.cal_data.contains(app.cal_ym);
     auto* grid_box = new QWidget(body);

@@ -28,12 +28,6 @@ bool ask(App& app, const QString& title, const QString& text, const QString& sub
     return a && a(app, title, text, sub);
 }
 
-QString id_text(const QJsonValue& v) {
-    if (v.isString()) return v.toString();
-    if (v.isDouble()) return QString::number(qint64(v.toDouble()));
-    return {};
-}
-
 bool digits(const QString& s) {
     static const QRegularExpression all_digits(QStringLiteral("^[0-9]+$"));
     return all_digits.match(s).hasMatch();
@@ -60,7 +54,7 @@ QPoint pointer(int dx, int dy) {
 }
 
 void open_room(App& app, const QJsonObject& room) {
-    const QString url = gdc_url(app, id_text(room.value("id")));
+    const QString url = gdc_url(app, discord_id_text(room.value("id")));
     if (url.isEmpty()) {
         diag(QStringLiteral("디스코드 방을 열지 않았습니다 : 번호가 숫자가 아닙니다"));
         app.notice(QStringLiteral("하지 못했어요."), false);
@@ -70,6 +64,12 @@ void open_room(App& app, const QJsonObject& room) {
 }
 
 }  // namespace
+
+QString discord_id_text(const QJsonValue& v) {
+    if (v.isString()) return v.toString();
+    if (v.isDouble()) return QString::number(qint64(v.toDouble()));
+    return {};
+}
 
 void discord_link(App& app) {
     app.send({{"do", "discord_link"}});
@@ -88,7 +88,7 @@ QJsonObject gdc(const App& app) {
 }
 
 QString gdc_url(const App& app, const QString& channel_id) {
-    const QString server = id_text(gdc(app).value("guild"));
+    const QString server = discord_id_text(gdc(app).value("guild"));
     if (!digits(server) || !digits(channel_id)) return {};
     return QStringLiteral("https://discord.com/channels/") + server + '/' + channel_id;
 }
@@ -125,7 +125,7 @@ void gdc_own_channel(App& app) {
 
 void gdc_open(App& app) {
     if (gdc_need_link(app)) return;
-    const QString chan = id_text(gdc(app).value("text_id"));
+    const QString chan = discord_id_text(gdc(app).value("text_id"));
     if (chan.isEmpty()) return;
     open_room(app, {{"id", chan}});
 }
@@ -150,7 +150,7 @@ void gdc_voice(App& app, const QString& room_id) {
         return;
     }
     for (const QJsonObject& r : rooms)
-        if (room_id.isEmpty() || id_text(r.value("id")) == room_id) return open_room(app, r);
+        if (room_id.isEmpty() || discord_id_text(r.value("id")) == room_id) return open_room(app, r);
 }
 
 void gdc_voice_add(App& app) {
@@ -184,7 +184,7 @@ void gdc_voice_del(App& app, const QString& room_id) {
 void gdc_voice_name(App& app, const QString& room_id) {
     QString now;
     for (const QJsonObject& r : rooms_of(gdc(app)))
-        if (id_text(r.value("id")) == room_id) now = str(r, "name");
+        if (discord_id_text(r.value("id")) == room_id) now = str(r, "name");
     QPointer<App> ap(&app);
     const auto name = ask_text(dialog_parent(app), QStringLiteral("음성 방 이름 바꾸기"),
                                QStringLiteral("디스코드에서도 이름이 바뀌어요"), QStringLiteral("🔊"), now, 40,
@@ -214,11 +214,11 @@ void gdc_pick(App& app, const QJsonObject& got) {
     const QString kind = str(got, "for").isEmpty() ? QStringLiteral("text") : str(got, "for");
     const bool text = kind == QLatin1String("text");
     QStringList listed;
-    for (const QJsonObject& r : rooms_of(gdc(app))) listed << id_text(r.value("id"));
+    for (const QJsonObject& r : rooms_of(gdc(app))) listed << discord_id_text(r.value("id"));
     QList<QJsonObject> rows;
     for (const QJsonValue& v : list(got, text ? "text" : "voice")) {
         if (!v.isObject()) continue;
-        if (!text && listed.contains(id_text(v.toObject().value("id")))) continue;
+        if (!text && listed.contains(discord_id_text(v.toObject().value("id")))) continue;
         rows << v.toObject();
     }
     if (rows.isEmpty()) {

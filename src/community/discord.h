@@ -23,6 +23,8 @@ inline const QHash<QString, QString> DISCORD_WHY{
     {QStringLiteral("busy"), QStringLiteral("디스코드가 잠시 대답하지 않습니다. 잠시 뒤 다시 해 주세요.")},
 };
 
+// A Discord id as text: it comes as a string, or as a number from older rows.
+QString discord_id_text(const QJsonValue& v);
 void discord_link(App& app);
 void discord_unlink(App& app);
 

@@ -19,12 +19,6 @@ namespace dorzan {
 
 namespace {
 
-QString id_text(const QJsonValue& v) {
-    if (v.isString()) return v.toString();
-    if (v.isDouble()) return QString::number(qint64(v.toDouble()));
-    return {};
-}
-
 QString card_bg() {
     return T("#12151f");
 }
@@ -77,7 +71,8 @@ void guild_discord_tab(App& app, QWidget* parent) {
         text(c, QStringLiteral("잠시 뒤 다시 열어 주세요"), FAINT, 9);
         return;
     }
-    if (mode == QLatin1String("own") && str(g, "text").isEmpty() && id_text(g.value("text_id")).isEmpty()) {
+    if (mode == QLatin1String("own") && str(g, "text").isEmpty() &&
+        discord_id_text(g.value("text_id")).isEmpty()) {
         QVBoxLayout* c = card_col(parent);
         text(c,
              (own.isEmpty() ? QStringLiteral("우리 길드") : own) + QStringLiteral(" 서버에 봇이 들어왔어요"),
@@ -85,7 +80,7 @@ void guild_discord_tab(App& app, QWidget* parent) {
         if (master) {
             text(c, QStringLiteral("대화를 이을 글 채널을 골라 주세요"), DIM, 9);
             auto* row = new QWidget(inner_of(c));
-            QHBoxLayout* rl = hrow(row, 6);
+            QHBoxLayout* rl = bare_row(row, 6);
             rl->addWidget(
                 new Btn(row, QStringLiteral("채널 고르기"), act(gdc_own_channel), true, 9, 0, 28, card_bg()));
             rl->addWidget(
@@ -113,7 +108,7 @@ void guild_discord_tab(App& app, QWidget* parent) {
         side_line(QStringLiteral("길드 채팅을 디스코드와 이어요 · 둘 중 하나를 고르세요"), DIM, 9);
         col->addSpacing(8);
         auto* pair = new QWidget(parent);
-        QHBoxLayout* pl = hrow(pair, 16);
+        QHBoxLayout* pl = bare_row(pair, 16);
         pl->setContentsMargins(20, 0, 20, 0);
         struct Choice {
             QString title, lines, button;
@@ -157,7 +152,7 @@ void guild_discord_tab(App& app, QWidget* parent) {
     {
         QVBoxLayout* c = card_col(parent);
         auto* row = new QWidget(inner_of(c));
-        QHBoxLayout* rl = hrow(row, 6);
+        QHBoxLayout* rl = bare_row(row, 6);
         auto* name = label(row, QStringLiteral("# ") + str(g, "text"), SILVER, 13, true, card_bg());
         name->setObjectName(QStringLiteral("gdc_channel"));
         rl->addWidget(name);
@@ -184,7 +179,7 @@ void guild_discord_tab(App& app, QWidget* parent) {
         const QJsonArray rooms = list(g, "voices");
         QVBoxLayout* c = card_col(parent);
         auto* head = new QWidget(inner_of(c));
-        QHBoxLayout* hl = hrow(head);
+        QHBoxLayout* hl = bare_row(head);
         hl->addWidget(label(head, QStringLiteral("음성 방"), SILVER, 11, true, card_bg()));
         auto* count = label(head, QStringLiteral("  %1 / %2").arg(rooms.size()).arg(GDC_VOICE_MAX), DIM, 9,
                             false, card_bg());
@@ -202,14 +197,14 @@ void guild_discord_tab(App& app, QWidget* parent) {
         for (const QJsonValue& v : rooms) {
             if (!v.isObject()) continue;
             const QJsonObject r = v.toObject();
-            const QString id = id_text(r.value("id"));
+            const QString id = discord_id_text(r.value("id"));
             QStringList in;
             for (const QJsonValue& p : list(r, "in"))
                 if (p.isString()) in << bare(p.toString());
             c->addWidget(hline(inner_of(c)));
             auto* row = new QWidget(inner_of(c));
             row->setObjectName(QStringLiteral("gdc_room"));
-            QHBoxLayout* rl = hrow(row, 6);
+            QHBoxLayout* rl = bare_row(row, 6);
             rl->addWidget(label(row, QStringLiteral("🔊 ") + str(r, "name"), SILVER, 12, true, card_bg()));
             rl->addWidget(in.isEmpty() ? label(row, QStringLiteral("  비어 있음"), FAINT, 9, false, card_bg())
                                        : label(row, QStringLiteral("  지금 %1명").arg(in.size()), DIM, 9,
@@ -239,7 +234,7 @@ void guild_discord_tab(App& app, QWidget* parent) {
             c->addWidget(row);
             if (!in.isEmpty()) {
                 auto* people = new QWidget(inner_of(c));
-                QHBoxLayout* ppl = hrow(people, 4);
+                QHBoxLayout* ppl = bare_row(people, 4);
                 for (const QString& n : in)
                     ppl->addWidget(chip(people, n, T("#1c3128"), GUILD_GREEN, T("#2f5744")));
                 ppl->addStretch(1);
@@ -259,7 +254,7 @@ void guild_discord_tab(App& app, QWidget* parent) {
     if (master) {
         QVBoxLayout* c = card_col(parent);
         auto* row = new QWidget(inner_of(c));
-        QHBoxLayout* rl = hrow(row);
+        QHBoxLayout* rl = bare_row(row);
         auto* words = new QWidget(row);
         auto* wl = new QVBoxLayout(words);
         wl->setContentsMargins(0, 0, 0, 0);
@@ -288,7 +283,7 @@ void guild_discord_tab(App& app, QWidget* parent) {
     } else {
         QVBoxLayout* c = card_col(parent);
         auto* row = new QWidget(inner_of(c));
-        QHBoxLayout* rl = hrow(row);
+        QHBoxLayout* rl = bare_row(row);
         rl->addWidget(label(row, QStringLiteral("들어올 수 있는 길드원"), SILVER, 10, true, card_bg()));
         const int members = app.guild ? int(list(*app.guild, "mates").size()) : 0;
         rl->addWidget(label(
@@ -303,7 +298,7 @@ void guild_discord_tab(App& app, QWidget* parent) {
              FAINT, 8);
     }
     auto* foot = new QWidget(parent);
-    QHBoxLayout* fl = hrow(foot, 8);
+    QHBoxLayout* fl = bare_row(foot, 8);
     fl->setContentsMargins(24, 4, 24, 0);
     fl->addWidget(label(foot, QStringLiteral("연결됨 · 오늘 주고받은 글 %1줄").arg(today), DIM, 9));
     fl->addStretch(1);

@@ -7,6 +7,7 @@
 #include "community/chat_row.h"
 #include "community/gchat.h"
 #include "community/guild_kit.h"
+#include "community/rows.h"
 #include "hub/app.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
@@ -21,14 +22,6 @@ namespace dorzan {
 namespace {
 
 const char* CARD_FILL = "#12151f";
-
-QVBoxLayout* col_of(QWidget* w) {
-    if (auto* l = qobject_cast<QVBoxLayout*>(w->layout())) return l;
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    return l;
-}
 
 QHBoxLayout* row_in(QWidget* card_inner, QWidget** out) {
     auto* r = new QWidget(card_inner);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "community/rows.h"
 #include "ui/json_util.h"
 #include "ui/round_box.h"
 #include "ui/texts.h"
@@ -11,17 +12,7 @@
 
 namespace dorzan {
 
-namespace {
-
-QVBoxLayout* col_of(QWidget* w) {
-    if (auto* l = qobject_cast<QVBoxLayout*>(w->layout())) return l;
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    return l;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 const char* const RANK_KEYS[3] = {"master", "vice", "mate"};
 

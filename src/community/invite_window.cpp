@@ -49,7 +49,7 @@ class CheckBox : public QWidget {
     QString bg_;
 };
 
-int scaled(int ms) {
+int invite_scaled(int ms) {
     return std::max(0, int(ms * InviteWindow::time_scale));
 }
 
@@ -102,7 +102,7 @@ InviteWindow::InviteWindow(App& app, const QString& target, bool room)
 InviteWindow::~InviteWindow() = default;
 
 void InviteWindow::typed() {
-    search_timer_.start(scaled(300));
+    search_timer_.start(invite_scaled(300));
 }
 
 void InviteWindow::ask() {

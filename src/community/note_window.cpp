@@ -22,7 +22,7 @@ namespace dorzan {
 
 namespace {
 const QString HINT = QStringLiteral("상대가 접속하지 않아도 받습니다");
-int scaled(int ms) {
+int note_scaled(int ms) {
     return std::max(0, int(ms * NoteWindow::time_scale));
 }
 }  // namespace
@@ -113,7 +113,7 @@ void NoteWindow::send() {
     if (app_.send({{"do", "note"}, {"to", nick_}, {"text", cut_code_points(text, NOTE_LIMIT)}})) {
         sending_ = true;
         send_btn_->set_text(QStringLiteral("보내는 중"));
-        wait_.start(scaled(NOTE_WAIT_MS));
+        wait_.start(note_scaled(NOTE_WAIT_MS));
     } else {
         warn(QStringLiteral("연결이 끊겨 보내지 못했습니다."));
     }
@@ -122,7 +122,7 @@ void NoteWindow::send() {
 void NoteWindow::warn(const QString& text) {
     hint_->setText(text);
     hint_->setStyleSheet(QStringLiteral("color: %1;").arg(RED));
-    hint_back_.start(scaled(NOTE_WARN_MS));
+    hint_back_.start(note_scaled(NOTE_WARN_MS));
 }
 
 void NoteWindow::stop_sending() {

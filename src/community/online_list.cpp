@@ -32,7 +32,7 @@ const QStringList& SERVER_TABS() {
 }
 
 namespace {
-int scaled(int ms) {
+int popup_scaled(int ms) {
     return std::max(0, int(ms * OnlinePopup::time_scale));
 }
 }  // namespace
@@ -107,7 +107,7 @@ void OnlinePopup::follow() {
 void OnlinePopup::tick() {
     if (closed_) return;
     ask();
-    tick_timer_.start(scaled(ONLINE_TICK_MS));
+    tick_timer_.start(popup_scaled(ONLINE_TICK_MS));
 }
 
 void OnlinePopup::pick(const QString& tab) {
@@ -119,7 +119,7 @@ void OnlinePopup::pick(const QString& tab) {
 
 void OnlinePopup::typed() {
     if (closed_) return;
-    search_timer_.start(scaled(ONLINE_TYPED_MS));
+    search_timer_.start(popup_scaled(ONLINE_TYPED_MS));
 }
 
 void OnlinePopup::ask() {

@@ -29,7 +29,7 @@ ProfileForm::ProfileForm(App& app, QWidget* parent, const std::optional<QJsonObj
     col_->setSpacing(0);
 
     auto* head = new QWidget(this);
-    QHBoxLayout* hl = hrow(head);
+    QHBoxLayout* hl = bare_row(head);
     hl->addWidget(label(head, QStringLiteral("프로필 고치기"), SILVER, 11, true));
     hl->addStretch(1);
     QPointer<ProfileForm> self(this);
@@ -121,7 +121,7 @@ void ProfileForm::flow(const QList<QStringList>& groups, const QString& kind, bo
                 if (!first_line) col_->addSpacing(2);
                 first_line = false;
                 auto* line = new QWidget(this);
-                ll = hrow(line, 2);
+                ll = bare_row(line, 2);
                 ll->addStretch(1);
                 col_->addWidget(line);
                 used = 0;
@@ -163,14 +163,14 @@ void ProfileForm::chars_box() {
         auto* row = new QWidget(card);
         row->setObjectName(cur ? QStringLiteral("char_now") : QStringLiteral("char_row"));
         set_bg(row, row_bg);
-        QHBoxLayout* rl = hrow(row);
+        QHBoxLayout* rl = bare_row(row);
         auto* bar = new QWidget(row);
         bar->setFixedWidth(3);
         set_bg(bar, cur ? T("#78a0ff") : row_bg);
         rl->addWidget(bar);
         rl->addSpacing(9);
         auto* in = new QWidget(row);
-        QHBoxLayout* il = hrow(in);
+        QHBoxLayout* il = bare_row(in);
         il->setContentsMargins(0, 7, 10, 7);
         il->addWidget(srv_tag(in, c), 0, Qt::AlignVCenter);
         il->addSpacing(6);
@@ -209,7 +209,7 @@ void ProfileForm::chars_box() {
     }
     col_->addWidget(card);
     auto* under = new QWidget(this);
-    QHBoxLayout* ul = hrow(under);
+    QHBoxLayout* ul = bare_row(under);
     ul->setContentsMargins(0, 6, 0, 0);
     if (alts < ALT_MAX) {
         auto* add = new Btn(

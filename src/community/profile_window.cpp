@@ -11,9 +11,9 @@
 #include "community/profiles.h"
 #include "community/rows.h"
 #include "hub/app.h"
-#include "market/click.h"
 #include "shell/home_page.h"
 #include "ui/btn.h"
+#include "ui/click.h"
 #include "ui/glow.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
@@ -75,7 +75,7 @@ void ProfileWindow::fill(const QJsonObject& info) {
 
     // Head: avatar, name line, second line.
     auto* head = new QWidget(body_);
-    QHBoxLayout* hl = hrow(head);
+    QHBoxLayout* hl = bare_row(head);
     hl->setContentsMargins(18, 16, 18, 8);
     hl->addWidget(profile_parts::avatar(head, nick_, 46, 15), 0, Qt::AlignTop);
     hl->addSpacing(10);
@@ -90,7 +90,7 @@ void ProfileWindow::fill(const QJsonObject& info) {
     nl->addStretch(1);
     sl->addWidget(name);
     auto* second = new QWidget(side);
-    QHBoxLayout* l2 = hrow(second, 4);
+    QHBoxLayout* l2 = bare_row(second, 4);
     if (!alt_of.isEmpty()) {
         auto* c = new Pill(second, bare(alt_of) + QStringLiteral(" 의 부계정"), T("#c8aaff"), T("#2a2238"),
                            T("#5a4a80"), 8, false, 8, 2, {}, Qt::PointingHandCursor);
@@ -155,7 +155,7 @@ void ProfileWindow::fill(const QJsonObject& info) {
 
     // The clear record.
     auto* fh = new QWidget(body_);
-    QHBoxLayout* fhl = hrow(fh);
+    QHBoxLayout* fhl = bare_row(fh);
     fhl->setContentsMargins(18, 12, 18, 4);
     QString heading = QStringLiteral("전투기록");
     fhl->addWidget(label(fh, heading, T("#e8c870"), 9));
@@ -193,7 +193,7 @@ void ProfileWindow::footer(QVBoxLayout* col, const QJsonObject& info, bool mine)
     (void)info;
     foot_ = new QWidget(this);
     foot_->setObjectName(QStringLiteral("profile_foot"));
-    QHBoxLayout* fl = hrow(foot_, 6);
+    QHBoxLayout* fl = bare_row(foot_, 6);
     fl->setContentsMargins(16, 12, 16, 12);
     QPointer<App> ap(&app_);
     QPointer<ProfileWindow> self(this);

@@ -76,7 +76,7 @@ void info_rows(QVBoxLayout* into, QWidget* parent, const QJsonObject& info) {
                                                   {QStringLiteral("자주 가는 곳"), texts_of(info, "places")}};
     for (const auto& [title, values] : rows) {
         auto* r = new QWidget(parent);
-        QHBoxLayout* rl = hrow(r);
+        QHBoxLayout* rl = bare_row(r);
         rl->setContentsMargins(0, 2, 0, 2);
         QLabel* t = label(r, title, DIM, 9);
         t->setFixedWidth(t->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 11 + 4);
@@ -102,7 +102,7 @@ void arcana_chips(QWidget* parent, QHBoxLayout* row, const QJsonObject& info) {
 std::pair<QWidget*, QHBoxLayout*> name_line(App& app, QWidget* parent, const QString& nick, int size,
                                             const QString& bg, const QString& dot_colour) {
     auto* name = new QWidget(parent);
-    QHBoxLayout* nl = hrow(name);
+    QHBoxLayout* nl = bare_row(name);
     if (QLabel* medal = crown_label(app, name, nick, bg, 18)) {
         nl->addWidget(medal);
         nl->addSpacing(4);
@@ -183,7 +183,7 @@ QWidget* crown_lines(App& app, QWidget* parent, const QJsonObject& info, const Q
     col->setSpacing(1);
     for (const Crown& c : crowns) {
         auto* row = new QWidget(box);
-        QHBoxLayout* rl = hrow(row);
+        QHBoxLayout* rl = bare_row(row);
         const int rank = int(inum(c, "rank"));
         if (rank >= 1 && rank <= 3) {
             if (const auto pm =
@@ -218,7 +218,7 @@ void profile_view(App& app, QWidget* card, const QJsonObject& info, const QStrin
     vl->setSpacing(0);
 
     auto* head = new QWidget(view);
-    QHBoxLayout* hl = hrow(head);
+    QHBoxLayout* hl = bare_row(head);
     hl->addWidget(profile_parts::avatar(head, nick, 44, 15), 0, Qt::AlignTop);
     hl->addSpacing(10);
     auto* side = new QWidget(head);
@@ -230,13 +230,13 @@ void profile_view(App& app, QWidget* card, const QJsonObject& info, const QStrin
     QHBoxLayout* nl = line.second;
     nl->addSpacing(6);
     auto* chips = new QWidget(name);
-    QHBoxLayout* cl = hrow(chips, 4);
+    QHBoxLayout* cl = bare_row(chips, 4);
     profile_parts::arcana_chips(chips, cl, info);
     nl->addWidget(chips, 0, Qt::AlignVCenter);
     nl->addStretch(1);
     sl->addWidget(name);
     auto* second = new QWidget(side);
-    QHBoxLayout* l2 = hrow(second);
+    QHBoxLayout* l2 = bare_row(second);
     if (!str(info, "guild").isEmpty())
         l2->addWidget(label(second, str(info, "guild") + QStringLiteral(" · "), GUILD_GREEN, 8));
     l2->addWidget(label(second, QStringLiteral("다른 사람에게 이렇게 보입니다"), DIM, 8));

@@ -58,41 +58,6 @@ QFrame* vrule(QWidget* parent, const QString& colour) {
     return f;
 }
 
-namespace {
-class ClickFilter : public QObject {
-  public:
-    ClickFilter(QWidget* w, std::function<void()> fn) : QObject(w), fn_(std::move(fn)) {}
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonPress &&
-            static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-            pressed_ = true;
-            return true;
-        }
-        if (e->type() == QEvent::MouseButtonRelease && pressed_) {
-            pressed_ = false;
-            auto fn = fn_;  // the call may rebuild the page and take this filter with it
-            if (fn) fn();
-            return true;
-        }
-        return QObject::eventFilter(o, e);
-    }
-
-  private:
-    std::function<void()> fn_;
-    bool pressed_ = false;
-};
-}  // namespace
-
-void on_click(QWidget* w, std::function<void()> fn) {
-    auto* f = new ClickFilter(w, std::move(fn));
-    w->setCursor(Qt::PointingHandCursor);
-    w->installEventFilter(f);
-    for (QWidget* c : w->findChildren<QWidget*>()) {
-        c->setCursor(Qt::PointingHandCursor);
-        c->installEventFilter(f);
-    }
-}
-
 void width_chars(QWidget* w, int n) {
     // Characters are counted in the width of "0", as text widths in characters are.
     w->setFixedWidth(QFontMetrics(w->font()).horizontalAdvance(QLatin1Char('0')) * n + 4);

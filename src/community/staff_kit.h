@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include "ui/click.h"  // on_click, which the staff pages use throughout
+
 class QBoxLayout;
 class QFrame;
 class QHBoxLayout;
@@ -27,8 +29,6 @@ QWidget* row_in(QWidget* parent, QBoxLayout* into, int spacing = 6);
 // A 1-px rule in colour.
 QFrame* hrule(QWidget* parent, const QString& colour);
 QFrame* vrule(QWidget* parent, const QString& colour);
-// A left click on w (or its children) runs fn; the cursor becomes a hand.
-void on_click(QWidget* w, std::function<void()> fn);
 // A widget n characters (the width of "0" in its font) wide.
 void width_chars(QWidget* w, int n);
 // 12345 -> "12,345".

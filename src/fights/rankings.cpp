@@ -50,7 +50,7 @@ QString month_number(const QString& month) {
     return QString::number(month.mid(5, 2).toInt());
 }
 
-void rebuild(App& app) {
+void rankings_rebuild(App& app) {
     app.shell().show_page("rank", true);
 }
 
@@ -550,19 +550,19 @@ void rank_pick_boss(App& app, const QString& boss) {
     app.rank_page = 0;
     app.rank_boss = boss;
     app.send({{"do", "rank_list"}, {"boss", boss}, {"size", app.rank_size}});
-    rebuild(app);
+    rankings_rebuild(app);
 }
 
 void rank_pick_size(App& app, int size) {
     app.rank_page = 0;
     app.rank_size = size;
     app.send({{"do", "rank_list"}, {"boss", app.rank_boss}, {"size", size}});
-    rebuild(app);
+    rankings_rebuild(app);
 }
 
 void rank_goto(App& app, int page) {
     app.rank_page = page;
-    rebuild(app);
+    rankings_rebuild(app);
 }
 
 void rank_word_open(App& app, int place, const QString& word) {
@@ -584,7 +584,7 @@ void rank_word_open(App& app, int place, const QString& word) {
 
 void got_rank_list(App& app, const QJsonObject& ev) {
     app.rank_data = ev;
-    if (app.page == "rank") rebuild(app);
+    if (app.page == "rank") rankings_rebuild(app);
 }
 
 void rank_crowns(App& app, const QJsonObject&) {

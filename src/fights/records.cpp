@@ -28,7 +28,7 @@ namespace dorzan {
 
 namespace {
 
-void rebuild(App& app) {
+void records_rebuild(App& app) {
     if (app.page == "fight") app.shell().show_page("fight", true);
 }
 
@@ -243,7 +243,7 @@ void fight_go_day(App& app, const QString& day) {
 
 void fight_set_filter(App& app, const QString& filter) {
     app.fight_filter = filter;
-    rebuild(app);
+    records_rebuild(app);
 }
 
 void fight_toggle(App& app, const QString& key) {
@@ -251,7 +251,7 @@ void fight_toggle(App& app, const QString& key) {
         app.fight_open.remove(key);
     else
         app.fight_open.insert(key);
-    rebuild(app);
+    records_rebuild(app);
 }
 
 void fight_set_size(App& app, const QJsonObject& one, int size) {
@@ -266,13 +266,13 @@ void fight_set_size(App& app, const QJsonObject& one, int size) {
         (*app.fight_data)["logs"] = logs;
     }
     app.send({{"do", "fight_size"}, {"id", one.value("id")}, {"size", size}});
-    rebuild(app);
+    records_rebuild(app);
 }
 
 void got_fight_mine(App& app, const QJsonObject& ev) {
     app.fight_data = ev;
     if (!str(ev, "day").isEmpty()) app.fight_day = str(ev, "day");
-    rebuild(app);
+    records_rebuild(app);
 }
 
 void got_fight_logged(App& app, const QJsonObject& ev) {

@@ -11,12 +11,12 @@
 #include <algorithm>
 
 #include "hub/app.h"
-#include "market/click.h"
 #include "market/horn_feed.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "shell/tray.h"
 #include "ui/btn.h"
+#include "ui/click.h"
 #include "ui/dialogs.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"

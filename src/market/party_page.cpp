@@ -10,11 +10,11 @@
 #include <algorithm>
 
 #include "hub/app.h"
-#include "market/click.h"
 #include "market/party.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
+#include "ui/click.h"
 #include "ui/json_util.h"
 #include "ui/medals.h"
 #include "ui/texts.h"

@@ -9,7 +9,6 @@
 
 #include "hub/app.h"
 #include "hub/hooks.h"
-#include "market/click.h"
 #include "market/horn_state.h"
 #include "market/icon_slots.h"
 #include "market/market_kit.h"
@@ -17,6 +16,7 @@
 #include "market/trade_window.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
+#include "ui/click.h"
 #include "ui/json_util.h"
 #include "ui/texts.h"
 

@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "hub/app.h"
-#include "market/click.h"
 #include "market/horn_state.h"
 #include "market/icon_slots.h"
 #include "market/item_suggest.h"
@@ -19,6 +18,7 @@
 #include "market/trade_texts.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
+#include "ui/click.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
 #include "ui/platform_services.h"

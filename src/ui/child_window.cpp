@@ -21,7 +21,7 @@ namespace {
 KitHost* host_or_default(KitHost* hub) {
     return hub ? hub : kit_host();
 }
-void darken(QWidget* w) {
+void darken_child(QWidget* w) {
     dark_title(w, TOPBAR, SILVER, LINE);
 }
 }  // namespace
@@ -41,7 +41,7 @@ ChildWindow::ChildWindow(KitHost* hub, const QString& title, int w, int h)
     setMinimumSize(300, 300);
     resize(w, h);
     move(cascade(app_, w, parentWidget()));
-    darken(this);
+    darken_child(this);
 }
 
 void ChildWindow::show() {
@@ -50,7 +50,7 @@ void ChildWindow::show() {
     fade_in(this);
     QPointer<ChildWindow> self(this);
     after(this, 50, [self] {
-        if (self) darken(self);
+        if (self) darken_child(self);
     });
 }
 

@@ -63,7 +63,7 @@ QLabel* wrapped(QWidget* parent, const QString& text, const QString& fg, int siz
     return l;
 }
 
-void darken(QWidget* w) {
+void darken_dialog(QWidget* w) {
     dark_title(w, TOPBAR, SILVER, LINE);
 }
 
@@ -113,7 +113,7 @@ AskBox::AskBox(QWidget* parent, const QString& title, const QString& text, const
     col->addLayout(button_foot(
         this, QString::fromUtf8("아니요"), [this] { no(); }, QString::fromUtf8("예"), [this] { yes(); }));
 
-    darken(this);
+    darken_dialog(this);
     col->activate();
     const QSize want = sizeHint();
     const QSize size(std::max(340, want.width()), want.height());
@@ -125,7 +125,7 @@ AskBox::AskBox(QWidget* parent, const QString& title, const QString& text, const
     fade_in(this, 10);
     QPointer<AskBox> self(this);
     after(this, 50, [self] {
-        if (self) darken(self);
+        if (self) darken_dialog(self);
     });
     activateWindow();
     setFocus();

@@ -7,12 +7,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include "kit_fixture.h"
 #include "support/qt_test_util.h"
+#include "ui/click.h"
 
 namespace dorzan {
 namespace {
@@ -269,4 +271,27 @@ TEST_F(Widgets, HoverableRowPaintsDescendantsAndClicks) {
 }
 
 }  // namespace
+
+// A click is a left press released inside the widget, on the widget or on a child that takes
+// presses of its own; a press dragged out before its release does nothing.
+TEST(OnClick, PressReleasedInsideOnlyAndOnChildren) {
+    QWidget w;
+    w.resize(100, 40);
+    auto* child = new QPushButton(QStringLiteral("x"), &w);
+    child->setGeometry(60, 5, 30, 30);
+    int calls = 0;
+    on_click(&w, [&] { ++calls; });
+    QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(calls, 1);
+    QTest::mouseClick(child, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(calls, 2) << "a child button does not swallow the click";
+    QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(150, 10));
+    EXPECT_EQ(calls, 2) << "released outside";
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(calls, 2) << "a release without its press";
+    QTest::mouseClick(&w, Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_EQ(calls, 2);
+}
+
 }  // namespace dorzan

@@ -62,6 +62,8 @@ class DetailTest : public MarketTest {
         return out;
     }
     static void click(QWidget* w) {
+        // A click counts only when released inside the widget: let the pending layout give it its size.
+        QCoreApplication::processEvents();
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,

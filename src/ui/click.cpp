@@ -1,4 +1,4 @@
-#include "market/click.h"
+#include "ui/click.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -8,7 +8,7 @@ namespace dorzan {
 namespace {
 class ClickFilter : public QObject {
   public:
-    ClickFilter(QWidget* w, std::function<void()> fn) : QObject(w), fn_(std::move(fn)) {}
+    ClickFilter(QWidget* w, std::function<void()> fn) : QObject(w), w_(w), fn_(std::move(fn)) {}
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override {
@@ -19,9 +19,10 @@ class ClickFilter : public QObject {
         }
         if (e->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-            const bool in =
-                static_cast<QWidget*>(o)->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint());
-            const bool go = armed_ && in && fn_;
+            const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
+            auto* receiver = static_cast<QWidget*>(o);
+            const QPoint in_w = receiver == w_ ? at : receiver->mapTo(w_, at);
+            const bool go = armed_ && w_->rect().contains(in_w) && fn_;
             armed_ = false;
             if (go) {
                 auto fn = fn_;  // the call may destroy the widget and this filter
@@ -33,14 +34,20 @@ class ClickFilter : public QObject {
     }
 
   private:
+    QWidget* w_;
     std::function<void()> fn_;
     bool armed_ = false;
 };
 }  // namespace
 
 void on_click(QWidget* w, std::function<void()> fn) {
+    auto* f = new ClickFilter(w, std::move(fn));
     w->setCursor(Qt::PointingHandCursor);
-    w->installEventFilter(new ClickFilter(w, std::move(fn)));
+    w->installEventFilter(f);
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+        c->setCursor(Qt::PointingHandCursor);
+        c->installEventFilter(f);
+    }
 }
 
 }  // namespace dorzan
