@@ -12,6 +12,7 @@
 #include "hub/note_queue.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
+#include "ui/ssl.h"
 
 namespace dorzan {
 
@@ -103,7 +104,7 @@ class LinkGeneration : public QObject {
         sock_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
         sock_->setMaxAllowedIncomingMessageSize(quint64(o.timing.max_message));
         sock_->setMaxAllowedIncomingFrameSize(quint64(o.timing.max_message));
-        if (o.url.scheme() == QLatin1String("wss")) sock_->setSslConfiguration(o.ssl ? *o.ssl : make_ssl());
+        if (o.url.scheme() == QLatin1String("wss")) sock_->setSslConfiguration(ssl_or_own(o.ssl));
         QObject::connect(sock_, &QWebSocket::connected, this, [this] { on_open(); });
         QObject::connect(sock_, &QWebSocket::textMessageReceived, this,
                          [this](const QString& m) { on_text(m); });

@@ -7,7 +7,7 @@
 #include <QWebSocket>
 
 #include "hub/link.h"
-#include "ui/platform_services.h"
+#include "ui/ssl.h"
 
 namespace dorzan {
 
@@ -34,7 +34,7 @@ class SignupConn : public QObject {
         sock_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
         sock_->setMaxAllowedIncomingMessageSize(quint64(o.max_message));
         sock_->setMaxAllowedIncomingFrameSize(quint64(o.max_message));
-        if (o.url.scheme() == QLatin1String("wss")) sock_->setSslConfiguration(o.ssl ? *o.ssl : make_ssl());
+        if (o.url.scheme() == QLatin1String("wss")) sock_->setSslConfiguration(ssl_or_own(o.ssl));
         connect(sock_, &QWebSocket::connected, this, [this] { on_open(); });
         connect(sock_, &QWebSocket::textMessageReceived, this, [this](const QString& m) { on_text(m); });
         connect(sock_, &QWebSocket::disconnected, this, [this] { on_closed(); });

@@ -15,6 +15,7 @@
 #include "hub/note_queue.h"
 #include "ui/image_ops.h"
 #include "ui/platform_services.h"
+#include "ui/ssl.h"
 
 namespace dorzan {
 
@@ -219,7 +220,7 @@ void Icons::download(Hand* hand, QNetworkAccessManager& nam, const QString& file
     const QUrl url(icon_address(opt_.url, file, opt_.local_only));
     QNetworkRequest req(url);
     req.setTransferTimeout(opt_.timeout_ms);
-    if (url.scheme() == QLatin1String("https")) req.setSslConfiguration(opt_.ssl ? *opt_.ssl : make_ssl());
+    if (url.scheme() == QLatin1String("https")) req.setSslConfiguration(ssl_or_own(opt_.ssl));
     if (full) req.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Mozilla/5.0"));
 
     QEventLoop loop;

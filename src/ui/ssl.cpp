@@ -1,3 +1,5 @@
+#include "ui/ssl.h"
+
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -33,6 +35,10 @@ QSslConfiguration make_ssl() {
         return cfg;
     }();
     return made;
+}
+
+QSslConfiguration ssl_or_own(const std::optional<QSslConfiguration>& given) {
+    return given ? *given : make_ssl();
 }
 
 }  // namespace dorzan
