@@ -11,7 +11,7 @@ PKGS=(
   fonts-nanum fonts-unfonts-core
   xvfb xauth x11-utils openbox trayer xdotool imagemagick xcompmgr
   g++-mingw-w64-x86-64-posix wine wine64
-  clang clang-format libclang-rt-14-dev lld
+  clang clang-format libclang-rt-14-dev lld libstb-dev
   iproute2 util-linux
 )
 missing=()
