@@ -9,11 +9,11 @@
 #include <QVBoxLayout>
 
 #include "community/cal.h"
-#include "community/rows.h"
 #include "hub/app.h"
 #include "ui/btn.h"
 #include "ui/click.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/widgets.h"
 
 namespace dorzan {

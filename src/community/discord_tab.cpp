@@ -8,7 +8,7 @@
 
 #include "community/discord.h"
 #include "community/guild_kit.h"
-#include "community/rows.h"
+#include "ui/layout.h"
 #include "hub/app.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"

@@ -7,7 +7,7 @@
 #include "community/chat_row.h"
 #include "community/gchat.h"
 #include "community/guild_kit.h"
-#include "community/rows.h"
+#include "ui/layout.h"
 #include "hub/app.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
@@ -28,7 +28,7 @@ QHBoxLayout* row_in(QWidget* card_inner, QWidget** out) {
     auto* l = new QHBoxLayout(r);
     l->setContentsMargins(0, 2, 0, 2);
     l->setSpacing(4);
-    col_of(card_inner)->addWidget(r);
+    column_of(card_inner)->addWidget(r);
     *out = r;
     return l;
 }
@@ -96,7 +96,7 @@ QString ally_done_text(const QJsonObject& r, bool* ok) {
 }
 
 void guild_ally_tab(App& app, QWidget* parent) {
-    QVBoxLayout* pl = col_of(parent);
+    QVBoxLayout* pl = column_of(parent);
     pl->addSpacing(12);
     const QJsonObject ally = app.guild ? obj(*app.guild, "ally") : QJsonObject();
     const bool master = is_master(app);
@@ -110,7 +110,7 @@ void guild_ally_tab(App& app, QWidget* parent) {
 
     if (master && !got.isEmpty()) {
         QWidget* c = card(parent);
-        col_of(c)->addWidget(label(c, QStringLiteral("받은 동맹 초대"), SILVER, 10, true, fill));
+        column_of(c)->addWidget(label(c, QStringLiteral("받은 동맹 초대"), SILVER, 10, true, fill));
         for (const QJsonValue& v : got) {
             const QJsonObject g = v.toObject();
             QWidget* r;
@@ -132,15 +132,15 @@ void guild_ally_tab(App& app, QWidget* parent) {
             }));
         }
         if (!guilds.isEmpty())
-            col_of(c)->addWidget(
+            column_of(c)->addWidget(
                 label(c, QStringLiteral("이미 동맹이 있으면 수락할 수 없어요 · 먼저 지금 동맹을 나가야 해요"),
                       FAINT, 8, false, fill));
     }
 
     if (guilds.isEmpty()) {
         QWidget* c = card(parent);
-        col_of(c)->addWidget(label(c, QStringLiteral("아직 동맹이 없습니다"), SILVER, 12, true, fill));
-        col_of(c)->addWidget(
+        column_of(c)->addWidget(label(c, QStringLiteral("아직 동맹이 없습니다"), SILVER, 12, true, fill));
+        column_of(c)->addWidget(
             label(c, QStringLiteral("다른 길드와 동맹을 맺으면 @동맹 한 줄로 동맹 길드 모두와 대화해요"), DIM,
                   9, false, fill));
         if (master) {
@@ -201,7 +201,7 @@ void guild_ally_tab(App& app, QWidget* parent) {
 
     {
         QWidget* c = card(parent);
-        col_of(c)->addWidget(
+        column_of(c)->addWidget(
             label(c, QStringLiteral("우리 길드에서 동맹으로 보낼 글"), SILVER, 10, true, fill));
         QString mode = str(ally, "send");
         if (mode != QLatin1String("all") && mode != QLatin1String("recv")) mode = QStringLiteral("tag");
@@ -227,7 +227,7 @@ void guild_ally_tab(App& app, QWidget* parent) {
                 : QStringLiteral(
                       "길드 채팅 · 게임 길드 채팅에서 @동맹 으로 시작한 줄만 동맹 길드들에 보여요 · "
                       "평소 대화는 우리끼리");
-        col_of(c)->addWidget(label(c, say, FAINT, 8, false, fill));
+        column_of(c)->addWidget(label(c, say, FAINT, 8, false, fill));
     }
 
     if (master) {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "community/rows.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/round_box.h"
 #include "ui/texts.h"
 #include "ui/theme.h"
@@ -82,7 +82,7 @@ QWidget* card(QWidget* parent, int above, int below) {
     ol->setContentsMargins(20, above, 20, below);
     auto* box = new RoundBox(outer, T("#12151f"), LINE, 10, 14, true);
     ol->addWidget(box);
-    col_of(parent)->addWidget(outer);
+    column_of(parent)->addWidget(outer);
     return box->inner();
 }
 

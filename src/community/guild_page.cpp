@@ -19,6 +19,7 @@
 #include "ui/dialogs.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
+#include "ui/layout.h"
 #include "ui/pill.h"
 #include "ui/scroller.h"
 #include "ui/tab_bar.h"
@@ -29,14 +30,6 @@
 namespace dorzan {
 
 namespace {
-
-QVBoxLayout* column_of(QWidget* w) {
-    if (auto* l = qobject_cast<QVBoxLayout*>(w->layout())) return l;
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    return l;
-}
 
 QList<QJsonObject> objects(const QJsonArray& rows) {
     QList<QJsonObject> out;

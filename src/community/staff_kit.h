@@ -7,7 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "ui/click.h"  // on_click, which the staff pages use throughout
+#include "ui/click.h"   // on_click, which the staff pages use throughout
+#include "ui/layout.h"  // and the layout kit
 
 class QBoxLayout;
 class QFrame;
@@ -22,15 +23,9 @@ class App;
 // A picture whose pixels would take more than this is taken as unreadable.
 inline constexpr qint64 STAFF_PIC_PIXEL_BYTES = 256LL * 1024 * 1024;
 
-QVBoxLayout* vcol(QWidget* w, int l = 0, int t = 0, int r = 0, int b = 0, int spacing = 0);
-QHBoxLayout* hrow(QWidget* w, int l = 0, int t = 0, int r = 0, int b = 0, int spacing = 0);
-// A frame laid out as a row, added to `into`.
-QWidget* row_in(QWidget* parent, QBoxLayout* into, int spacing = 6);
 // A 1-px rule in colour.
 QFrame* hrule(QWidget* parent, const QString& colour);
 QFrame* vrule(QWidget* parent, const QString& colour);
-// A widget n characters (the width of "0" in its font) wide.
-void width_chars(QWidget* w, int n);
 // 12345 -> "12,345".
 QString thousands(qint64 n);
 
