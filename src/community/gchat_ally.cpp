@@ -7,12 +7,12 @@
 #include "community/chat_row.h"
 #include "community/gchat.h"
 #include "community/guild_kit.h"
-#include "ui/layout.h"
 #include "hub/app.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/dialogs.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/round_box.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
@@ -23,14 +23,11 @@ namespace {
 
 const char* CARD_FILL = "#12151f";
 
-QHBoxLayout* row_in(QWidget* card_inner, QWidget** out) {
-    auto* r = new QWidget(card_inner);
-    auto* l = new QHBoxLayout(r);
-    l->setContentsMargins(0, 2, 0, 2);
-    l->setSpacing(4);
-    column_of(card_inner)->addWidget(r);
-    *out = r;
-    return l;
+// A row of a card, with two pixels above and below.
+QHBoxLayout* card_row(QWidget* card_inner, QWidget** out) {
+    *out = row_in(card_inner, column_of(card_inner), 4);
+    row_of(*out)->setContentsMargins(0, 2, 0, 2);
+    return row_of(*out);
 }
 
 bool is_master(const App& app) {
@@ -114,7 +111,7 @@ void guild_ally_tab(App& app, QWidget* parent) {
         for (const QJsonValue& v : got) {
             const QJsonObject g = v.toObject();
             QWidget* r;
-            QHBoxLayout* rl = row_in(c, &r);
+            QHBoxLayout* rl = card_row(c, &r);
             rl->addWidget(new Pill(r, str(g, "name"), T("#96beff"), T("#161d2c"), T("#3c4a70")));
             rl->addWidget(label(r,
                                 QStringLiteral("  길드가 동맹을 맺자고 해요 · %1 남음").arg(str(g, "left")),
@@ -145,7 +142,7 @@ void guild_ally_tab(App& app, QWidget* parent) {
                   9, false, fill));
         if (master) {
             QWidget* r;
-            QHBoxLayout* rl = row_in(c, &r);
+            QHBoxLayout* rl = card_row(c, &r);
             rl->addWidget(new Btn(
                 r, QStringLiteral("+ 길드 초대"),
                 [ap] {
@@ -160,7 +157,7 @@ void guild_ally_tab(App& app, QWidget* parent) {
     {
         QWidget* c = card(parent);
         QWidget* r;
-        QHBoxLayout* rl = row_in(c, &r);
+        QHBoxLayout* rl = card_row(c, &r);
         rl->addWidget(label(r, str(ally, "name"), SILVER, 14, true, fill));
         rl->addWidget(
             label(r, QStringLiteral(" · 길드 %1개 · 맺은 날 %2").arg(guilds.size()).arg(str(ally, "made")),
@@ -179,7 +176,7 @@ void guild_ally_tab(App& app, QWidget* parent) {
         for (const QJsonValue& v : guilds) {
             const QJsonObject g = v.toObject();
             QWidget* gr;
-            QHBoxLayout* gl = row_in(c, &gr);
+            QHBoxLayout* gl = card_row(c, &gr);
             gl->addWidget(ally_pill(app, gr, str(g, "name")));
             gl->addWidget(
                 label(gr, QStringLiteral("  길드장 %1 · %2명").arg(bare(str(g, "master"))).arg(inum(g, "n")),
@@ -206,7 +203,7 @@ void guild_ally_tab(App& app, QWidget* parent) {
         QString mode = str(ally, "send");
         if (mode != QLatin1String("all") && mode != QLatin1String("recv")) mode = QStringLiteral("tag");
         QWidget* r;
-        QHBoxLayout* rl = row_in(c, &r);
+        QHBoxLayout* rl = card_row(c, &r);
         const QList<std::pair<QString, QString>> modes = {{"all", QStringLiteral("모두")},
                                                           {"tag", QStringLiteral("@동맹 쓴 줄만")},
                                                           {"recv", QStringLiteral("받기만")}};
@@ -233,7 +230,7 @@ void guild_ally_tab(App& app, QWidget* parent) {
     if (master) {
         QWidget* c = card(parent);
         QWidget* r;
-        QHBoxLayout* rl = row_in(c, &r);
+        QHBoxLayout* rl = card_row(c, &r);
         rl->addWidget(label(r, QStringLiteral("동맹 초대"), SILVER, 10, true, fill));
         rl->addStretch(1);
         rl->addWidget(new Btn(
@@ -245,7 +242,7 @@ void guild_ally_tab(App& app, QWidget* parent) {
         for (const QJsonValue& v : list(ally, "sent")) {
             const QJsonObject s = v.toObject();
             QWidget* sr;
-            QHBoxLayout* sl = row_in(c, &sr);
+            QHBoxLayout* sl = card_row(c, &sr);
             sl->addWidget(label(sr, QStringLiteral("보낸 초대"), DIM, 9, false, fill));
             sl->addWidget(ally_pill(app, sr, str(s, "name")));
             sl->addWidget(label(sr, QStringLiteral("  수락 기다리는 중 · %1 남음").arg(str(s, "left")), FAINT,

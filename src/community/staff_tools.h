@@ -1,19 +1,12 @@
 #pragma once
-// Small pieces the staff pages and the question page share: layouts, rules, the picture dialog
-// and a picture reader with a size limit, redraws of the shown page and the menu marks.
+// Small pieces the staff pages and the question page share: the picture dialog and a picture
+// reader with a size limit, redraws of the shown page and the menu marks.
 #include <QImage>
 #include <QJsonObject>
 #include <QString>
 #include <functional>
 #include <optional>
 
-#include "ui/click.h"   // on_click, which the staff pages use throughout
-#include "ui/layout.h"  // and the layout kit
-
-class QBoxLayout;
-class QFrame;
-class QHBoxLayout;
-class QVBoxLayout;
 class QWidget;
 
 namespace dorzan {
@@ -23,9 +16,6 @@ class App;
 // A picture whose pixels would take more than this is taken as unreadable.
 inline constexpr qint64 STAFF_PIC_PIXEL_BYTES = 256LL * 1024 * 1024;
 
-// A 1-px rule in colour.
-QFrame* hrule(QWidget* parent, const QString& colour);
-QFrame* vrule(QWidget* parent, const QString& colour);
 // 12345 -> "12,345".
 QString thousands(qint64 n);
 

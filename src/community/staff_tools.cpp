@@ -1,13 +1,10 @@
-#include "community/staff_kit.h"
+#include "community/staff_tools.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QImageReader>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QVBoxLayout>
 
 #include "hub/app.h"
 #include "shell/main_view.h"
@@ -22,20 +19,6 @@ FilePicker& picker() {
     return p;
 }
 }  // namespace
-
-QFrame* hrule(QWidget* parent, const QString& colour) {
-    auto* f = new QFrame(parent);
-    f->setFixedHeight(1);
-    set_bg(f, colour);
-    return f;
-}
-
-QFrame* vrule(QWidget* parent, const QString& colour) {
-    auto* f = new QFrame(parent);
-    f->setFixedWidth(1);
-    set_bg(f, colour);
-    return f;
-}
 
 QString thousands(qint64 n) {
     // Unsigned, so the smallest number has a magnitude too.
