@@ -18,11 +18,12 @@
 #include "market/icons.h"
 #include "market/item_card.h"
 #include "market/item_texts.h"
-#include "market/market_kit.h"
+#include "market/market_widgets.h"
 #include "market/suggest_box.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 
 namespace dorzan {
 
@@ -415,7 +416,7 @@ void refill(App& app, QWidget* root) {
 }  // namespace
 
 void build_auction(App& app, QWidget* parent) {
-    QVBoxLayout* col = page_column(parent);
+    QVBoxLayout* col = column_of(parent);
     auto* root = new QWidget(parent);
     root->setObjectName("auction_page");
     app.auc_view = root;

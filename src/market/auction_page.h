@@ -7,7 +7,7 @@
 
 class QPainter;
 
-#include "market/market_kit.h"
+#include "market/market_widgets.h"
 #include "ui/widgets.h"
 
 namespace dorzan {

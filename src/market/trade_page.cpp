@@ -11,13 +11,14 @@
 #include "hub/hooks.h"
 #include "market/horn_state.h"
 #include "market/icon_slots.h"
-#include "market/market_kit.h"
+#include "market/market_widgets.h"
 #include "market/trade_texts.h"
 #include "market/trade_window.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/click.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/texts.h"
 
 namespace dorzan {
@@ -225,7 +226,7 @@ QWidget* trade_card(App& app, QWidget* parent, const QJsonObject& post) {
 // ---- the page
 
 void build_trade(App& app, QWidget* parent) {
-    QVBoxLayout* col = page_column(parent);
+    QVBoxLayout* col = column_of(parent);
     auto* root = new QWidget(parent);
     root->setObjectName("trade_page");
     app.trade_view = root;

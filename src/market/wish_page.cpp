@@ -12,10 +12,11 @@
 #include "market/icons.h"
 #include "market/item_card.h"
 #include "market/item_texts.h"
-#include "market/market_kit.h"
+#include "market/market_widgets.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/widgets.h"
 
 namespace dorzan {
@@ -127,7 +128,7 @@ void WishRows::open(int i) {
 }
 
 void build_wish(App& app, QWidget* parent) {
-    QVBoxLayout* col = page_column(parent);
+    QVBoxLayout* col = column_of(parent);
     auto* root = new QWidget(parent);
     root->setObjectName("wish_page");
     auto* rc = new QVBoxLayout(root);

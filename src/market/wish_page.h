@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "market/market_kit.h"
+#include "market/market_widgets.h"
 
 class QPainter;
 

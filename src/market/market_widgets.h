@@ -1,5 +1,6 @@
 #pragma once
-// Small pieces the market's pages and windows share.
+// Small widgets the market's pages and windows share: the boxed frame, the painted list and the
+// holder that swaps its content.
 #include <QColor>
 #include <QFrame>
 #include <QJsonObject>
@@ -48,9 +49,6 @@ class ListRows : public QWidget {
     QList<QJsonObject> rows_;
     int hover_ = -1;
 };
-
-// The page's column: the parent's own vertical layout, or a new one without margins.
-QVBoxLayout* page_column(QWidget* parent);
 
 // The old children of a holder are hidden and deleted later: they may be handling the click that
 // asked for the new content.

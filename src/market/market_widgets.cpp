@@ -1,4 +1,4 @@
-#include "market/market_kit.h"
+#include "market/market_widgets.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
@@ -21,14 +21,6 @@ void ListRows::hover_to(int i) {
     hover_ = i;
     if (old >= 0) update(row_rect(old));
     if (i >= 0) update(row_rect(i));
-}
-
-QVBoxLayout* page_column(QWidget* parent) {
-    if (auto* col = qobject_cast<QVBoxLayout*>(parent->layout())) return col;
-    auto* col = new QVBoxLayout(parent);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    return col;
 }
 
 void park_children(QWidget* holder) {
