@@ -18,6 +18,7 @@
 #include "ui/btn.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
+#include "ui/layout.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 
@@ -203,16 +204,10 @@ std::function<void()> later(App& app, std::function<void(App&)> fn) {
     };
 }
 
-QVBoxLayout* column_of(QWidget* parent) {
-    if (auto* v = qobject_cast<QVBoxLayout*>(parent->layout())) return v;
-    auto* v = new QVBoxLayout(parent);
-    v->setContentsMargins(0, 0, 0, 0);
-    return v;
-}
 }  // namespace
 
 void relay_link_cards(App& app, QWidget* parent) {
-    QVBoxLayout* col = column_of(parent);
+    QVBoxLayout* col = column_of(parent, -1);
     const QJsonObject style = app.relay_opt.set.value_or(QJsonObject{});
     RoundBox* c1 = card(parent, col);
     c1->setObjectName("relay_card1");
@@ -322,7 +317,7 @@ void guild_relay_tab(App& app, QWidget* parent) {
     if (QBoxLayout* l = qobject_cast<QBoxLayout*>(parent->layout()))
         l->addWidget(body);
     else
-        column_of(parent)->addWidget(body);
+        column_of(parent, -1)->addWidget(body);
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(20, 14, 22, 14);
     col->setSpacing(10);
