@@ -13,7 +13,7 @@ CC=clang CXX=clang++ cmake -S tests/fuzz/explore -B "$BUILD" -G Ninja -DCMAKE_BU
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$FLAGS" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$FLAGS" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 rc=0
-for t in events settings; do
+for t in events settings worker_pipe; do
   # New inputs go to a scratch folder; the committed corpus is only read.
   scratch="$BUILD/new/$t"
   found="$BUILD/found/$t"
