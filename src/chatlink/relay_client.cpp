@@ -110,11 +110,17 @@ void relay_stop(App& app) {
     std::unique_ptr<WorkerProc> proc = std::move(app.relay_proc);
     if (!proc) return;
     try {
-        proc->stop(QJsonObject{{"cmd", "quit"}}, RELAY_STOP_GRACE_MS, 500);
+        proc->stop(QJsonObject{{"cmd", "quit"}}, RELAY_STOP_GRACE_MS, RELAY_STOP_WAIT_MS);
     } catch (...) {
     }
     proc.reset();
     diag(QStringLiteral("이어 받기 멈춤"));
+}
+
+void relay_quit(App& app) {
+    relay_stop(app);
+    // The grace, the wait after the termination and a little for the reaping.
+    WorkerProc::finish_stops(RELAY_STOP_GRACE_MS + RELAY_STOP_WAIT_MS + 500);
 }
 
 void relay_note(App& app, const QJsonObject& n) {

@@ -25,10 +25,13 @@ int echo(WorkerStart& w) {
                       {"pid", QCoreApplication::applicationPid()}};
     w.pipe.send(hello);
     w.pipe.listen();
+    bool stubborn = false;
     for (;;) {
         for (const QJsonObject& c : w.pipe.inbox().take(50)) {
             const QString cmd = c.value("cmd").toString();
-            if (cmd == "quit") return 0;
+            if (cmd == "stubborn") stubborn = true;  // answers quit from now on, but does not end
+            if (cmd == "quit" && stubborn) w.pipe.send({{"kind", "bye"}});
+            if (cmd == "quit" && !stubborn) return 0;
             if (cmd == "exit") return c.value("code").toInt();
             if (cmd == "echo") w.pipe.send({{"kind", "echo"}, {"n", c.value("n")}, {"pad", c.value("pad")}});
             if (cmd == "deaf") {  // ignores everything, even quit
