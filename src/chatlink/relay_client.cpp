@@ -136,7 +136,7 @@ void relay_note(App& app, const QJsonObject& n) {
             relay_prog_tick(app);
         }
     } else if (kind == QLatin1String("linked")) {
-        const int learned = int(num(n, "learned", 0));
+        const int learned = inum<int>(n, "learned");
         app.relay_done = QJsonObject{
             {"hit", n.value("hit")}, {"n", n.value("n")}, {"learned", learned}, {"at", relay_now(app)}};
         app.notice(QStringLiteral("게임 채팅 연동이 끝났어요 · 새로 배운 글자 %1자").arg(learned));

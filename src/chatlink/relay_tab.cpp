@@ -48,7 +48,7 @@ RelayStatus relay_status(const RelayStatusIn& in) {
     RelayStatus s;
     s.border = LINE;
     s.recal = in.cal.has_value();
-    auto whole = [](const QJsonValue& v) { return QString::number(qint64(v.toDouble())); };
+    auto whole = [](const QJsonValue& v) { return QString::number(sat_int(v.toDouble())); };
     if (!in.capable) {
         s.text = "윈도우에서만 쓸 수 있어요", s.colour = FAINT;
     } else if (!in.use) {
@@ -268,8 +268,8 @@ void relay_link_cards(App& app, QWidget* parent) {
         label(c1->inner(),
               key.isEmpty() ? QStringLiteral("네 가지를 모두 고르면 연동 문구가 나옵니다")
                             : QStringLiteral("이 설정으로 모인 글자 : %1자 · 함께 가르친 길드원 %2명")
-                                  .arg(qint64(num(app.relay_info, "count", 0)))
-                                  .arg(qint64(num(app.relay_info, "people", 0))),
+                                  .arg(inum(app.relay_info, "count"))
+                                  .arg(inum(app.relay_info, "people")),
               FAINT, 8);
     counts->setObjectName("relay_counts");
     c1->box()->addWidget(counts);

@@ -263,7 +263,7 @@ void got_ask_wait(App& app, const QJsonObject& ev) {
 }
 
 void got_ask_count(App& app, const QJsonObject& ev) {
-    app.ask_wait_n = int(inum(ev, "n"));
+    app.ask_wait_n = inum<int>(ev, "n");
     menu_mark(app, "ask_wait", std::nullopt, app.ask_wait_n);
 }
 

@@ -36,7 +36,7 @@ CalEditWindow::CalEditWindow(App& app, const QJsonObject& rec, const QString& ki
     const int h = guild ? 400 : 440;
     setFixedSize(460, h);
     move(centred(parentWidget(), 460, 440));  // where the taller form stands, whichever is shown
-    if (!rec_.isEmpty() && rec_.value("remind").isDouble()) remind_ = int(inum(rec_, "remind"));
+    if (!rec_.isEmpty() && rec_.value("remind").isDouble()) remind_ = inum<int>(rec_, "remind");
 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(22, 18, 22, 16);

@@ -272,7 +272,7 @@ void guild_discord_tab(App& app, QWidget* parent) {
         rl->addWidget(sw, 0, Qt::AlignVCenter);
         c->addWidget(row);
     }
-    const int today = int(inum(g, "today"));
+    const int today = inum<int>(g, "today");
     if (on_own) {
         QVBoxLayout* c = card_col(parent);
         QLabel* l = card_text(

@@ -68,7 +68,7 @@ QString guild_why_text(const QJsonObject& r) {
     const QString why = str(r, "why");
     if (why == QLatin1String("declined")) {
         const double left = std::max(0.0, num(r, "left"));
-        const qint64 minutes = std::max<qint64>(1, qint64(std::ceil(left / 60.0)));
+        const qint64 minutes = std::max<qint64>(1, sat_int(std::ceil(left / 60.0)));
         return QStringLiteral("%1님이 초대를 거절해서 %2분 뒤에 다시 초대할 수 있습니다.")
             .arg(bare(str(r, "nick")))
             .arg(minutes);

@@ -143,7 +143,7 @@ QWidget* head_card(App& app, QWidget* page) {
     QString info = QStringLiteral("%1 · 길드원 %2명 (접속 %3명)")
                        .arg(str(g, "server"))
                        .arg(list(g, "mates").size())
-                       .arg(qint64(num(g, "online")));
+                       .arg(inum(g, "online"));
     if (const std::optional<QDateTime> made = to_local(str(g, "made")))
         info += QStringLiteral(" · %1 설립").arg(ymd(*made));
     QLabel* line = label(cardf, info, DIM, 9, false, fill);

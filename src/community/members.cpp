@@ -280,7 +280,7 @@ void build_members(App& app, QWidget* page) {
     sc->box()->addStretch(1);
     col->addWidget(sc, 1);
 
-    const int pg = int(inum(mp, "page"));
+    const int pg = inum<int>(mp, "page");
     auto* foot = new QWidget(page);
     QHBoxLayout* ft = hrow(foot, 20, 6, 20, 8, 6);
     QLabel* range = label(
@@ -340,7 +340,7 @@ void mod_row(App& app, QWidget* parent, QVBoxLayout* into, const QJsonObject& m)
     rl->addStretch(1);
     QString when;
     if (const QJsonValue at = m.value("at"); at.isDouble() && std::abs(at.toDouble()) < 1e11)
-        when = QDateTime::fromSecsSinceEpoch(qint64(at.toDouble())).toLocalTime().toString("MM월 dd일");
+        when = QDateTime::fromSecsSinceEpoch(sat_int(at.toDouble())).toLocalTime().toString("MM월 dd일");
     rl->addWidget(label(r, when, FAINT, 8));
     QPointer<App> ap(&app);
     rl->addWidget(new Btn(

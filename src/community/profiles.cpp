@@ -184,10 +184,10 @@ QWidget* crown_lines(App& app, QWidget* parent, const QJsonObject& info, const Q
     for (const Crown& c : crowns) {
         auto* row = new QWidget(box);
         QHBoxLayout* rl = bare_row(row);
-        const int rank = int(inum(c, "rank"));
+        const int rank = inum<int>(c, "rank");
         if (rank >= 1 && rank <= 3) {
             if (const auto pm =
-                    rank_icon(app, int(inum(c, "size")), str(c, "boss"), rank, 18, medal_style(c))) {
+                    rank_icon(app, inum<int>(c, "size"), str(c, "boss"), rank, 18, medal_style(c))) {
                 auto* pic = new QLabel(row);
                 pic->setPixmap(*pm);
                 rl->addWidget(pic);

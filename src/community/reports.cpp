@@ -407,7 +407,7 @@ void report_act(App& app, const QJsonArray& ids, const QString& action) {
 }
 
 void got_report_count(App& app, const QJsonObject& ev) {
-    app.report_n = int(inum(ev, "n"));
+    app.report_n = inum<int>(ev, "n");
     menu_mark(app, "reports", std::nullopt, app.report_n);
     if (app.page == "reports" && app.report_tab == "open") app.send({{"do", "reports"}, {"status", "open"}});
 }

@@ -315,7 +315,7 @@ void got_rank_wait(App& app, const QJsonObject& ev) {
 }
 
 void got_rank_wait_count(App& app, const QJsonObject& ev) {
-    const int n = int(inum(ev, "n"));
+    const int n = inum<int>(ev, "n");
     if (MainView* mv = main_view(app)) {
         mv->set_menu(QStringLiteral("rank_wait"), std::nullopt, std::nullopt, n);
         app.rank_wait_n.reset();

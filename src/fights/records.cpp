@@ -209,7 +209,7 @@ std::pair<QString, QString> fight_arrows(const QJsonArray& days, const QString& 
 }
 
 Pill* size_chip(App& app, QWidget* parent, const QJsonObject& one) {
-    const int size = static_cast<int>(inum(one, "size"));
+    const int size = inum<int>(one, "size");
     const bool known = size >= 1 && size <= 4;
     const bool fixed = !str(one, "status").isEmpty();
     Pill* p = known

@@ -58,7 +58,6 @@ std::optional<int> run_worker_if_asked(int argc, char** argv) {
     WorkerPipe pipe;
     die_with_parent();
     QCoreApplication core(argc, argv);
-    process_setup();
     // Read back as the system gave them (on Windows the wide command line, so any text survives).
     const QStringList all = QCoreApplication::arguments();
     const QString name = all.value(at).mid(flag.size());
@@ -70,8 +69,10 @@ std::optional<int> run_worker_if_asked(int argc, char** argv) {
     }
     std::optional<QJsonObject> first = pipe.first();
     if (!first) return 0;  // the hub went away before it said anything
+    // The set-up reads the hub's data folder, never the default one; the hub tidies old files itself.
     const QString data = first->value(QStringLiteral("data")).toString();
     if (!data.isEmpty()) set_base_dir(data);
+    process_setup(SetupFiles::keep);
     WorkerStart start{pipe, *first, args};
     const WorkerBody body = *it;
     return body(start);

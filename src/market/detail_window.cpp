@@ -463,7 +463,7 @@ void DetailWindow::cmt_del(const QJsonObject& c) {
 
 void DetailWindow::cmt_report(const QJsonObject& c) {
     const QJsonValue id = c.value("id");
-    const qint64 n = id.isDouble() ? qint64(id.toDouble()) : 0;
+    const qint64 n = id.isDouble() ? sat_int(id.toDouble()) : 0;
     open_report(app_, QJsonObject{{"from", str(c, "nick")},
                                   {"text", str(c, "text")},
                                   {"at", c.value("at")},

@@ -52,7 +52,7 @@ class CheckBox : public QWidget {
 QWidget* member_pill(App& app, QWidget* parent, const QString& nick, bool recruiter, const QString& bg) {
     QPixmap medal;
     if (const auto c = crown_of(app, nick)) {
-        if (const auto pic = rank_icon(app, int(inum(*c, "size")), str(*c, "boss"), int(inum(*c, "rank")), 14,
+        if (const auto pic = rank_icon(app, inum<int>(*c, "size"), str(*c, "boss"), inum<int>(*c, "rank"), 14,
                                        medal_style(*c)))
             medal = *pic;
     }

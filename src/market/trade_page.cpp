@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <climits>
 
 #include "hub/app.h"
 #include "hub/hooks.h"
@@ -98,7 +99,7 @@ void fill_body(App& app, QWidget* holder) {
             box->addWidget(l, 0, Qt::AlignHCenter);
         }
         if (truthy(*app.trade.data, "more")) {
-            const int next = int(inum(*app.trade.data, "page")) + 1;
+            const int next = std::min(inum<int>(*app.trade.data, "page"), INT_MAX - 1) + 1;
             auto* more = new Btn(
                 area->inner(), "더 보기", [&app, next] { trade_ask(app, next); }, false, 9, 0, 26);
             more->setObjectName("trade_more");

@@ -280,7 +280,7 @@ void app_tick(App& app) {
         app.app_tick_job->deleteLater();
     }
     if (!app.app_code || !app.app_left_lbl) return;
-    const qint64 left = static_cast<qint64>(std::floor(app.app_code->until - now_s()));
+    const qint64 left = sat_int(std::floor(app.app_code->until - now_s()));
     if (left <= 0) {
         app.app_code.reset();
         home_redraw(app);
@@ -322,7 +322,7 @@ void app_qr_fetch(App& app, const QString& url) {
 void got_app_code(App& app, const QJsonObject& ev) {
     const QJsonValue num = ev.value(QLatin1String("num"));
     const QString code = num.isString()   ? num.toString()
-                         : num.isDouble() ? QString::number(static_cast<qint64>(num.toDouble()))
+                         : num.isDouble() ? QString::number(sat_int(num.toDouble()))
                                           : QString();
     double left = num_left(ev);
     app.app_code = AppCode{code, now_s() + left};

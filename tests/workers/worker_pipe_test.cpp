@@ -14,6 +14,7 @@
 #include "hub/workers.h"
 #include "support/qt_test_util.h"
 #include "ui/platform_services.h"
+#include "ui/ui_test_scopes.h"
 
 using namespace dorzan;
 using dorzan::test::wait_until;
@@ -289,4 +290,33 @@ TEST(WorkerLife, UnknownWorkerAndNoMarker) {
     p.start(stub_path(), {});
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitCode(), 9);  // the stub's own answer: no worker was asked for
+}
+
+TEST(WorkerSetUp, LeavesTheDefaultDataFolderAlone) {
+    // The worker's default data folder holds item pictures of an older version; the hub's is elsewhere.
+    QTemporaryDir home, hub;
+    test::EnvScope env;
+    env.set("LOCALAPPDATA", "");
+    env.set("APPDATA", "");
+    env.set("XDG_DATA_HOME", home.path().toUtf8());
+    const QString picture = home.path() + "/" + QString::fromUtf8(DATA_FOLDER_NAME) + "/icons/a.png";
+    test::touch(picture);
+    test::BaseDirScope keep(hub.path());
+
+    auto q = std::make_shared<FrameQueue>();
+    WorkerProc proc;
+    WorkerSpawn s;
+    s.program = stub_path();
+    s.args = worker_args("setup");
+    ASSERT_TRUE(proc.start("setup", s, q));
+    std::vector<QJsonObject> got;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            for (auto& o : q->take(10)) got.push_back(std::move(o));
+            return !got.empty();
+        },
+        20000));
+    EXPECT_EQ(got[0].value("base").toString(), hub.path());
+    EXPECT_TRUE(QFile::exists(picture));
+    proc.stop(QJsonObject{{"cmd", "quit"}}, 5000, 2000);
 }

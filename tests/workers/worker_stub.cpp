@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QThread>
+#include <QThreadPool>
 #include <cstdio>
 #include <iostream>
 
@@ -50,11 +51,23 @@ int wait(WorkerStart& w) {
         QThread::msleep(1000);
     }
 }
+// Reports the data folder once every background step of the set-up has finished.
+int setup(WorkerStart& w) {
+    QThreadPool::globalInstance()->waitForDone();
+    w.pipe.send({{"kind", "setup"}, {"base", base_dir()}});
+    w.pipe.listen();
+    for (;;) {
+        for (const QJsonObject& c : w.pipe.inbox().take(50))
+            if (c.value("cmd").toString() == "quit") return 0;
+        QThread::msleep(2);
+    }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     add_worker("echo", echo);
     add_worker("wait", wait);
+    add_worker("setup", setup);
     if (auto rc = run_worker_if_asked(argc, argv)) return *rc;
     if (argc > 1 && QByteArray(argv[1]) == "--hub") {
         QCoreApplication app(argc, argv);
