@@ -5,7 +5,7 @@
 #include <QTcpSocket>
 
 #include "market/icons.h"
-#include "market/market_kit.h"
+#include "market/market_widgets.h"
 #include "market/wish_page.h"
 #include "market_fixture.h"
 #include "ui/scroller.h"
