@@ -91,6 +91,23 @@ void BM_SteadyFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_SteadyFrame)->Unit(benchmark::kMillisecond)->Iterations(40);
 
+// The same frame read with the rows that changed since the last read (none): what a still chat costs.
+std::vector<double> g_still, g_still_cpu;
+void BM_SteadyFrameNoRowChanged(benchmark::State& st) {
+    const auto lines = stream(SHOWN, 7);
+    const kit::KitFrame f = kit::make_frame(chat_look(), lines, W, LOWER, 24);
+    auto eye = calibrated(FONT_GOTHIC, SIZE, 0.0, chat_x_of(f), "none");
+    eye->read(f.frame);
+    const std::vector<char> none(size_t(f.frame.rows), 0);
+    for (auto _ : st) {
+        const double c0 = cpu_now(), t0 = wall_now();
+        benchmark::DoNotOptimize(eye->read_changed(f.frame, none));
+        g_still.push_back((wall_now() - t0) * 1e3);
+        g_still_cpu.push_back((cpu_now() - c0) * 1e3);
+    }
+}
+BENCHMARK(BM_SteadyFrameNoRowChanged)->Unit(benchmark::kMillisecond)->Iterations(40);
+
 void BM_NewLineFrame(benchmark::State& st) {
     const int frames = 16;
     const auto all = stream(SHOWN + frames * 3, 11);
@@ -288,5 +305,13 @@ int main(int argc, char** argv) {
     if (g_dump) std::fclose(g_dump);
     std::printf("reader: cer %.2f%% steady %.1f ms newline %.1f ms\n", cer, median(g_steady),
                 median(g_newline));
+    std::printf("steady frame, no row changed: median %.3f ms wall, %.3f ms process CPU over %zu\n",
+                median(g_still), median(g_still_cpu), g_still.size());
+    auto target = [](const char* name, double goal, double got, const char* unit) {
+        std::printf("target: %s goal %g%s measured %.2f%s %s\n", name, goal, unit, got, unit,
+                    got > 0 && got <= goal ? "met" : "missed");
+    };
+    target("reader_new_line_40_cpu", 45, median(g_warm_cpu), "ms");
+    target("reader_fresh_eye_first_line_cpu", 80, median(g_cold_cpu), "ms");
     return 0;
 }

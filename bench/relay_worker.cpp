@@ -93,6 +93,15 @@ QByteArray as_bgra(const cv::Mat& rgb) {
     return out;
 }
 
+// The grab as the screen hands it over: fresh bytes each time, as a real grab writes them.
+std::optional<Capture> capture_of(const QByteArray& bgra, const GameRect& r) {
+    Capture c;
+    c.width = r.width;
+    c.height = r.height;
+    c.bgra = QByteArray(bgra.constData(), bgra.size());
+    return c;
+}
+
 RelaySeams kit_seams() {
     RelaySeams s = relay_system_seams();
     s.locate = [] { return std::optional<GameRect>(CLIENT); };
@@ -153,7 +162,8 @@ void BM_RelayLinkPeak(benchmark::State& state) {
         RelaySeams s = kit_seams();
         bool linked = false;
         s.put = [&](const QJsonObject& n) { linked |= n.value("kind").toString() == "linked"; };
-        s.grab = [&](const GameRect&) { return std::optional<cv::Mat>(f.frame); };
+        const QByteArray bgra = as_bgra(f.frame);
+        s.grab_bgra = [&](const GameRect& r) { return capture_of(bgra, r); };
         double now = 1e6;
         s.wall = [&] { return now; };
         s.sleep = [&](double secs) { now += secs; };
@@ -198,9 +208,7 @@ void BM_RelaySteadyPass(benchmark::State& state) {
     double now = 1e6;
     s.wall = [&] { return now; };
     s.sleep = [&](double secs) { now += secs; };
-    s.grab = [&](const GameRect& r) {
-        return std::optional<cv::Mat>(relay_bgra_to_rgb(bgra.constData(), r.width, r.height));
-    };
+    s.grab_bgra = [&](const GameRect& r) { return capture_of(bgra, r); };
     RelayWorker w({{"set", STYLE}}, s);
     if (!ready(w, ink_x(f))) return state.SkipWithError("no calibrated worker");
     w.pass();
@@ -229,9 +237,7 @@ void BM_RelayIdleCpu(benchmark::State& state) {
     for (int i = 0; i < 7; ++i) lines.push_back(chat_line(rng, 18 + i * 2));
     const kit::KitFrame f = chat_frame(lines, lines.size());
     const QByteArray bgra = as_bgra(f.frame);
-    auto grab = [&](const GameRect& r) {
-        return std::optional<cv::Mat>(relay_bgra_to_rgb(bgra.constData(), r.width, r.height));
-    };
+    auto grab = [&](const GameRect& r) { return capture_of(bgra, r); };
     for (auto _ : state) {
         {
             RelaySeams s = kit_seams();
@@ -242,17 +248,24 @@ void BM_RelayIdleCpu(benchmark::State& state) {
         }
         {
             RelaySeams s = kit_seams();
-            s.grab = grab;
+            s.grab_bgra = grab;
             RelayWorker w({{"set", STYLE}}, s);
             if (!ready(w, ink_x(f))) return state.SkipWithError("no calibrated worker");
             g_fig["cpu_still"] = cpu_share(w, secs);
         }
         {
             RelaySeams s = kit_seams();
-            s.grab = grab;
+            s.grab_bgra = grab;
             RelayWorker w({{"set", STYLE}, {"phrase", PHRASE}}, s);
             if (!ready(w, std::nullopt)) return state.SkipWithError("no worker");
-            g_fig["cpu_phrase"] = cpu_share(w, secs);
+            // The first attempt searches the lines on screen; later ones on the same lines answer
+            // from it.
+            const double c0 = cpu_now(), t0 = wall_now();
+            w.pass();
+            g_fig["phrase_first_s"] = cpu_now() - c0;
+            const double rest = cpu_share(w, std::max(1.0, secs - (wall_now() - t0)));
+            g_fig["phrase_after_first"] = rest;
+            g_fig["cpu_phrase"] = 100 * (cpu_now() - c0) / (wall_now() - t0);
         }
     }
 }
@@ -276,10 +289,10 @@ void BM_RelayBusyChat(benchmark::State& state) {
         double t0 = 0;
         auto elapsed = [&] { return wall_now() - t0; };
         bool started = false;
-        s.grab = [&](const GameRect& r) {
+        s.grab_bgra = [&](const GameRect& r) {
             const double e = elapsed();
             const size_t k = !started ? 0 : e >= secs ? frames.size() - 1 : size_t(e);
-            return std::optional<cv::Mat>(relay_bgra_to_rgb(frames[k].constData(), r.width, r.height));
+            return capture_of(frames[k], r);
         };
         s.put = [&](const QJsonObject& n) {
             if (n.value("kind").toString() != "lines") return;
@@ -329,10 +342,10 @@ void BM_RelayManyLines(benchmark::State& state) {
         double now = 1e6;
         s.wall = [&] { return now; };
         s.sleep = [&](double secs) { now += secs; };
-        s.grab = [&](const GameRect&) {
+        s.grab_bgra = [&](const GameRect& r) {
             lines.push_back(chat_line(rng, 16 + int(rng() % 22)));
             if (lines.size() > 7) lines.erase(lines.begin());
-            return std::optional<cv::Mat>(chat_frame(lines, lines.size()).frame);
+            return capture_of(as_bgra(chat_frame(lines, lines.size()).frame), r);
         };
         int noted = 0;
         s.put = [&](const QJsonObject& n) {
@@ -409,5 +422,19 @@ int main(int argc, char** argv) {
                 fig("stop_worst_ms"));
     std::printf("relay: steady %.1f ms idle %.2f%% p95 %.2f s rss %.0f MB stop %.0f ms\n", fig("steady_ms"),
                 fig("cpu_still"), fig("p95_s"), fig("rss_read_peak_mb"), fig("stop_ms"));
+    std::printf("awaiting the phrase: first attempt %.2f s CPU, then %.2f%% of a core\n",
+                fig("phrase_first_s"), fig("phrase_after_first"));
+    auto target = [](const char* name, double goal, double got, const char* unit) {
+        std::printf("target: %s goal %g%s measured %.2f%s %s\n", name, goal, unit, got, unit,
+                    got >= 0 && got <= goal ? "met" : "missed");
+    };
+    target("relay_steady_pass", 2, fig("steady_ms"), "ms");
+    target("relay_cpu_no_game", 0.2, fig("cpu_nogame"), "%");
+    target("relay_cpu_still_chat", 1, fig("cpu_still"), "%");
+    target("relay_cpu_waiting_for_phrase", 3, fig("cpu_phrase"), "%");
+    target("relay_cpu_busy_chat", 10, fig("cpu_busy"), "%");
+    target("relay_busy_latency_p95", 1.5, fig("p95_s"), "s");
+    target("relay_rss_reading", 200, fig("rss_read_peak_mb"), "MB");
+    target("relay_rss_link_peak", 300, fig("link_peak_mb"), "MB");
     return 0;
 }

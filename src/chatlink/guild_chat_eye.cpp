@@ -222,50 +222,143 @@ std::pair<std::optional<double>, std::optional<double>> GuildChatEye::tag_rival(
 }
 
 std::vector<ReadLine> GuildChatEye::read(const cv::Mat& frame, bool only_new) {
+    return read_rows(frame, nullptr, only_new);
+}
+
+std::vector<ReadLine> GuildChatEye::read_changed(const cv::Mat& frame, const std::vector<char>& changed,
+                                                 bool only_new) {
+    return read_rows(frame, &changed, only_new);
+}
+
+std::vector<ReadLine> GuildChatEye::read_rows(const cv::Mat& frame, const std::vector<char>* changed,
+                                              bool only_new) {
     std::vector<ReadLine> out;
     last_ids.clear();
+    // The memo stands only for a read that ran to its end.
+    ReadMemo was = std::move(memo_);
+    memo_ = ReadMemo{};
     if (!reader || !chat_x) return out;
-    const Tinted t = tint(frame);
-    std::vector<LineBox> lines;
-    for (const LineBox& l : find_lines(t.frame)) {
-        if (std::abs(l.x0 - *chat_x) > 8) continue;
-        if (only_new && l.level < NEW_LINE) continue;
-        lines.push_back(l);
-    }
-    // The colour map is looked at only around the lines: the rows that anchoring and the prefix
-    // tests search.
-    std::vector<char> rows(size_t(t.frame.rows), 0);
+    const bool same_state = changed && was.valid && was.reader.lock() == reader && was.chat_x == chat_x &&
+                            was.rgb == rgb && was.rad == rad && was.font_name == font_name &&
+                            was.only_new == only_new && was.rows == frame.rows && was.cols == frame.cols &&
+                            int(changed->size()) == frame.rows;
+    const bool still = same_state && std::none_of(changed->begin(), changed->end(), [](char c) { return c; });
+
+    // An unchanged frame has the last read's tint and lines; any other is looked at again.
+    std::optional<Tinted> t;
+    auto tinted = [&]() -> const Tinted& {
+        if (!t) t = tint(frame);
+        return *t;
+    };
+    std::vector<std::pair<int, int>> spans;
+    std::vector<SeenLine> lines;
     const int H = reader->H, span = std::max(reader->tag.rows, H) + 4;
-    for (const LineBox& l : lines) {
-        const int ya = std::max(0, l.y1 + 1 - H - 3);
-        const int yb = std::min(t.frame.rows, std::max(l.y0 + 3 + H, ya + span));
-        for (int y = ya; y < yb; ++y) rows[size_t(y)] = 1;
-    }
-    const cv::Mat m = dorzan::color_map(t.frame, rgb, rows);
-    for (const LineBox& l : lines) {
-        const bool is_new = l.level >= NEW_LINE;
-        const auto loc = locate(*reader, m, l, -8, 12);
-        if (!loc) continue;
-        bool in_span = false;
-        for (auto [ca, cb] : t.spans) in_span |= ca <= l.y0 && l.y0 <= cb;
-        if (!in_span) {
-            const auto [g, rival] = tag_rival(*reader, m, l);
-            if (g && *g - *rival < TINT_MARGIN) {
-                const QString rk =
-                    QStringLiteral("x|%1|%2|%3").arg(l.y0 / 4).arg(two_places(*g), two_places(*rival));
-                const std::string k = rk.toStdString();
-                if (!cache.count(k)) {
-                    cache_put(k, QString());
-                    diag(QStringLiteral(
-                             "게임 채팅 : 길드 색이지만 머리말이 [길드] 가 아닌 줄을 뺌 · [길드] ") +
-                         two_places(*g) + QStringLiteral(" · 다른 머리말 ") + two_places(*rival));
-                }
-                continue;
-            }
+    if (still) {
+        spans = was.spans;
+        lines = was.lines;
+    } else {
+        spans = tinted().spans;
+        for (const LineBox& l : find_lines(tinted().frame)) {
+            if (std::abs(l.x0 - *chat_x) > 8) continue;
+            if (only_new && l.level < NEW_LINE) continue;
+            SeenLine s;
+            s.l = l;
+            // The rows that anchoring, the prefix tests and the reading look at.
+            s.ra = std::max(0, l.y1 + 1 - H - 3);
+            s.rb = std::min(frame.rows, std::max(l.y0 + 3 + H, s.ra + span));
+            for (auto [ca, cb] : spans) s.in_span |= ca <= l.y0 && l.y0 <= cb;
+            lines.push_back(s);
         }
-        const std::string k = line_key(loc->band, loc->xs, l.x1);
+    }
+    // A line keeps the last read's outcome when its box is the same and none of its rows changed;
+    // recoloured rows are read anew unless the whole frame stayed.
+    const bool partial = same_state && (still || (spans.empty() && was.spans.empty()));
+    auto kept = [&](const SeenLine& s) -> const SeenLine* {
+        if (!partial) return nullptr;
+        for (const SeenLine& o : was.lines) {
+            const LineBox &a = o.l, &b = s.l;
+            if (a.y0 != b.y0 || a.y1 != b.y1 || a.x0 != b.x0 || a.x1 != b.x1 || a.level != b.level) continue;
+            if (o.ra != s.ra || o.rb != s.rb || o.in_span != s.in_span) continue;
+            for (int y = s.ra; y < s.rb; ++y)
+                if ((*changed)[size_t(y)]) return nullptr;
+            return &o;
+        }
+        return nullptr;
+    };
+    std::vector<const SeenLine*> from(lines.size(), nullptr);
+    for (size_t i = 0; i < lines.size(); ++i) from[i] = still ? &was.lines[i] : kept(lines[i]);
+
+    // The colour map is looked at only around the lines that are anchored anew.
+    cv::Mat m;
+    std::vector<char> rows(size_t(frame.rows), 0);
+    auto map_rows = [&](const std::vector<const SeenLine*>& need) {
+        std::vector<char> add(size_t(frame.rows), 0);
+        bool any = false;
+        for (const SeenLine* s : need)
+            for (int y = s->ra; y < s->rb; ++y)
+                if (!rows[size_t(y)]) {
+                    add[size_t(y)] = rows[size_t(y)] = 1;
+                    any = true;
+                }
+        if (!any) return;
+        const cv::Mat part = dorzan::color_map(tinted().frame, rgb, add);
+        if (m.empty()) {
+            m = part;
+            return;
+        }
+        for (int y = 0; y < frame.rows; ++y)
+            if (add[size_t(y)]) part.row(y).copyTo(m.row(y));
+    };
+    {
+        std::vector<const SeenLine*> need;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (!from[i]) need.push_back(&lines[i]);
+        map_rows(need);
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SeenLine& s = lines[i];
+        const LineBox& l = s.l;
+        std::optional<Located> loc;
+        if (const SeenLine* o = from[i]) {
+            s.located = o->located;
+            s.rejected = o->rejected;
+            s.g = o->g;
+            s.rival = o->rival;
+            s.key = o->key;
+        } else {
+            loc = locate(*reader, m, l, -8, 12);
+            s.located = bool(loc);
+            if (loc && !s.in_span) {
+                const auto [g, rival] = tag_rival(*reader, m, l);
+                if (g && *g - *rival < TINT_MARGIN) {
+                    s.rejected = true;
+                    s.g = *g;
+                    s.rival = *rival;
+                    s.key = QStringLiteral("x|%1|%2|%3")
+                                .arg(l.y0 / 4)
+                                .arg(two_places(*g), two_places(*rival))
+                                .toStdString();
+                }
+            }
+            if (loc && !s.rejected) s.key = line_key(loc->band, loc->xs, l.x1);
+        }
+        if (!s.located) continue;
+        if (s.rejected) {
+            // The line carries the guild colour with another channel's prefix.
+            if (!cache.count(s.key)) {
+                cache_put(s.key, QString());
+                diag(QStringLiteral("게임 채팅 : 길드 색이지만 머리말이 [길드] 가 아닌 줄을 뺌 · [길드] ") +
+                     two_places(s.g) + QStringLiteral(" · 다른 머리말 ") + two_places(s.rival));
+            }
+            continue;
+        }
+        const std::string& k = s.key;
         auto hit = cache.find(k);
         if (hit == cache.end()) {
+            if (!loc) {
+                map_rows({&s});
+                loc = locate(*reader, m, l, -8, 12);
+            }
             std::optional<BestRead> got;
             if (font_name != FONT_CLASSIC) got = best_read(m, l);
             if (!got) {
@@ -286,13 +379,24 @@ std::vector<ReadLine> GuildChatEye::read(const cv::Mat& frame, bool only_new) {
             hit = cache.find(k);
         }
         const QString text = hit->second;
-        out.push_back({l.y0, text, is_new});
+        out.push_back({l.y0, text, l.level >= NEW_LINE});
         last_ids.push_back(std::hash<std::string>{}(k));
-        if (in_span) {
+        if (s.in_span) {
             tab_texts.set(text, now());
             if (tab_texts.size() > TAB_TEXTS_MAX) tab_texts.pop_oldest();
         }
     }
+    memo_.valid = true;
+    memo_.reader = reader;
+    memo_.chat_x = chat_x;
+    memo_.rgb = rgb;
+    memo_.rad = rad;
+    memo_.font_name = font_name;
+    memo_.only_new = only_new;
+    memo_.rows = frame.rows;
+    memo_.cols = frame.cols;
+    memo_.spans = std::move(spans);
+    memo_.lines = std::move(lines);
     return out;
 }
 

@@ -32,6 +32,9 @@ inline const QString LINK_HEAD = QStringLiteral("도르잔 연동");
 inline constexpr double LINK_OK = 0.6;
 inline constexpr int MIN_SIZE = 13;
 
+// Bounds of what a link remembers across the worker's attempts.
+inline constexpr size_t LINK_TRIES_MAX = 256, LINK_SCORES_MAX = 128, LINK_QUICK_MAX = 16;
+
 inline constexpr int FIX_MAXDIFF = 4, FIX_RANK = 20, FIX_RANK_JAMO = 300, FIX_RANK_SPLIT = 60,
                      FIX_RANK_AI = 120;
 
@@ -69,6 +72,11 @@ struct LinkTry {
 
 struct LinkMemory;
 
+// How much a link remembers: answered tries, score-only readings, quick-look texts, kept Readers.
+struct LinkMemoSize {
+    size_t tries = 0, scores = 0, quick_texts = 0, readers = 0;
+};
+
 struct LineMemo {
     ReaderPtr r;
     cv::Mat band;
@@ -83,6 +91,32 @@ struct ReadLine {
     int y0 = 0;
     QString text;
     bool is_new = false;
+};
+
+// What a read saw of one chat line: enough to give the same outcome again while the rows that
+// decided it stay as they were.
+struct SeenLine {
+    LineBox l;
+    int ra = 0, rb = 0;  // rows of the frame that decided the outcome, rb excluded
+    bool in_span = false;
+    bool located = false;
+    bool rejected = false;  // another channel's prefix in the guild colour
+    double g = 0, rival = 0;
+    std::string key;  // the line picture key, or the rejection key
+};
+
+// The last read's lines and the state they were read under.
+struct ReadMemo {
+    bool valid = false;
+    std::weak_ptr<Reader> reader;
+    std::optional<int> chat_x;
+    Rgb rgb{};
+    double rad = 0;
+    std::optional<QString> font_name;
+    bool only_new = true;
+    int rows = 0, cols = 0;
+    std::vector<std::pair<int, int>> spans;
+    std::vector<SeenLine> lines;
 };
 
 struct BestRead {
@@ -130,6 +164,10 @@ class GuildChatEye {
                                        bool full_read = true);
 
     std::vector<ReadLine> read(const cv::Mat& frame, bool only_new = true);
+    // The same as read, given which rows differ from the frame of the last read (changed[y] set):
+    // lines whose rows all stayed are taken from that read instead of being anchored again.
+    std::vector<ReadLine> read_changed(const cv::Mat& frame, const std::vector<char>& changed,
+                                       bool only_new = true);
     std::optional<BestRead> best_read(const cv::Mat& cmap, const LineBox& l);
     const std::map<double, ReaderPtr>& sy_readers();
     std::pair<std::optional<double>, std::optional<double>> tag_rival(const Reader& r, const cv::Mat& cmap,
@@ -157,6 +195,7 @@ class GuildChatEye {
     // The last link's tries in their order, and the index of the one it chose (-1: none).
     std::vector<LinkTry> link_tries;
     int link_pick = -1;
+    LinkMemoSize link_memo_size() const;
 
     // Learning from corrections.
     QStringList fix_why;
@@ -168,6 +207,8 @@ class GuildChatEye {
     GuildChatEye& operator=(const GuildChatEye&) = delete;
 
   private:
+    std::vector<ReadLine> read_rows(const cv::Mat& frame, const std::vector<char>* changed, bool only_new);
+    ReadMemo memo_;
     std::shared_ptr<LinkMemory> link_mem_;
     LinkMemory& link_mem();
     bool quick_in(const cv::Mat& cmap, const std::vector<LineBox>& lines, const QString& font_path, int px,

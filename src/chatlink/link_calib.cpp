@@ -17,8 +17,9 @@ namespace dorzan {
 namespace {
 
 // Readers kept across waiting attempts for one (font, px), by their template memory: about 14 MB
-// each at 14 px with the rare syllables made, 40 MB at 25 px.
-constexpr double LINK_READERS_BYTES = 512.0 * 1024 * 1024;
+// each at 14 px with the rare syllables made, 40 MB at 25 px. With the tries of one hinting mode
+// in flight beside them, this keeps a link's peak within the worker's memory goal.
+constexpr double LINK_READERS_BYTES = 96.0 * 1024 * 1024;
 
 // Template memory of a Reader: its groups, the renderer's copies of them and the rare groups.
 double reader_bytes(Reader& r) {
@@ -131,6 +132,14 @@ struct TryOut {
     double score = 0;
 };
 
+// A memo that starts over once full: a chat that scrolls while the phrase is awaited brings new
+// lines for ever, and an answer forgotten is only worked out again.
+template <class Map, class K, class V>
+typename Map::iterator memo_put(Map& m, size_t most, const K& k, V&& v) {
+    if (m.size() >= most && !m.count(k)) m.clear();
+    return m.emplace(k, std::forward<V>(v)).first;
+}
+
 }  // namespace
 
 // What a link keeps between the worker's attempts: Readers, answered tries and the last attempt.
@@ -181,6 +190,12 @@ struct LinkMemory {
 };
 
 GuildChatEye::~GuildChatEye() = default;
+
+LinkMemoSize GuildChatEye::link_memo_size() const {
+    if (!link_mem_) return {};
+    const LinkMemory& m = *link_mem_;
+    return {m.tries.size(), m.scores.size(), m.quick_texts.size(), m.readers.size()};
+}
 
 LinkMemory& GuildChatEye::link_mem() {
     if (!link_mem_) link_mem_ = std::make_shared<LinkMemory>();
@@ -275,7 +290,7 @@ bool GuildChatEye::quick_in(const cv::Mat& m, const std::vector<LineBox>& lines,
             QString text;
             if (auto loc = locate(r, m, l))
                 text = u32_to_q(dorzan::dp_read(r, loc->band, loc->xs, l.level).text);
-            it = mem.quick_texts.emplace(k, text).first;
+            it = memo_put(mem.quick_texts, LINK_QUICK_MAX, k, text);
         }
         const QString& text = it->second;
         if (text.isEmpty()) continue;
@@ -454,35 +469,42 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
                     }
                     jobs.push_back(std::move(j));
                 }
-            // The tries of one size run side by side, each with its own Reader.
-            for (Job& j : jobs) {
-                if (j.known) continue;
-                j.run =
-                    std::async(std::launch::async, [&path, s = s, &m, l, sy = j.sy, hint = j.hint, r = j.r] {
-                        ReaderPtr rd = r ? r : make_reader(path, s, sy, hint);
-                        TryOut o;
-                        if (auto loc = locate(*rd, m, l)) {
-                            o.located = true;
-                            o.xs = loc->xs;
-                            const DpResult d = dorzan::dp_read(*rd, loc->band, loc->xs, l.level);
-                            o.text = u32_to_q(d.text);
-                            o.score = d.score;
-                        }
-                        return std::make_pair(rd, o);
-                    });
-            }
-            for (Job& j : jobs) {
-                if (!j.known) {
-                    auto [rd, o] = j.run.get();
-                    j.r = rd;
-                    j.out = o;
-                    mem.tries.emplace(j.tkey, o);
-                    mem.keep(j.rkey, rd);
+            // The tries of one size run side by side, one hinting mode at a time, each with its own
+            // Reader: only one mode's templates are in flight beside the kept Readers.
+            const size_t per_mode = std::size(SY_TRY);
+            for (size_t from = 0; from < jobs.size(); from += per_mode) {
+                const size_t to = std::min(jobs.size(), from + per_mode);
+                for (size_t ji = from; ji < to; ++ji) {
+                    Job& j = jobs[ji];
+                    if (j.known) continue;
+                    j.run = std::async(
+                        std::launch::async, [&path, s = s, &m, l, sy = j.sy, hint = j.hint, r = j.r] {
+                            ReaderPtr rd = r ? r : make_reader(path, s, sy, hint);
+                            TryOut o;
+                            if (auto loc = locate(*rd, m, l)) {
+                                o.located = true;
+                                o.xs = loc->xs;
+                                const DpResult d = dorzan::dp_read(*rd, loc->band, loc->xs, l.level);
+                                o.text = u32_to_q(d.text);
+                                o.score = d.score;
+                            }
+                            return std::make_pair(rd, o);
+                        });
                 }
-                if (!j.out.located) continue;
-                const auto [hit, nn] = link_hit(phrase, j.out.text);
-                tries.push_back(
-                    {hit, nn, s, j.sy, j.hint, li, j.rkey, j.out.xs, j.out.text, j.out.score, prefix});
+                for (size_t ji = from; ji < to; ++ji) {
+                    Job& j = jobs[ji];
+                    if (!j.known) {
+                        auto [rd, o] = j.run.get();
+                        j.out = o;
+                        memo_put(mem.tries, LINK_TRIES_MAX, j.tkey, o);
+                        mem.keep(j.rkey, rd);
+                    }
+                    j.r.reset();  // kept, or let go when over the budget
+                    if (!j.out.located) continue;
+                    const auto [hit, nn] = link_hit(phrase, j.out.text);
+                    tries.push_back(
+                        {hit, nn, s, j.sy, j.hint, li, j.rkey, j.out.xs, j.out.text, j.out.score, prefix});
+                }
             }
         }
         const bool good =
@@ -576,7 +598,8 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
         for (size_t k = 0; k < near.size(); ++k) {
             if (runs[k].valid()) {
                 per[k] = runs[k].get();
-                for (size_t li = 0; li < lines.size(); ++li) mem.scores.emplace(keys[k][li], per[k][li]);
+                for (size_t li = 0; li < lines.size(); ++li)
+                    memo_put(mem.scores, LINK_SCORES_MAX, keys[k][li], per[k][li]);
             }
             for (const auto& sc : per[k])
                 if (sc) total[k] += *sc;

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
@@ -69,6 +70,16 @@ std::vector<std::pair<QString, QString>> GuildEye::read(const cv::Mat& frame) {
     return out;
 }
 
+std::vector<std::pair<QString, QString>> GuildEye::read_changed(const cv::Mat& frame,
+                                                                const std::vector<char>& changed) {
+    std::vector<std::pair<QString, QString>> out;
+    const auto lines = eye.read_changed(frame, changed, true);
+    for (size_t i = 0; i < lines.size(); ++i)
+        out.emplace_back(lines[i].text,
+                         i < eye.last_ids.size() ? QString::number(eye.last_ids[i]) : QString());
+    return out;
+}
+
 cv::Mat relay_bgra_to_rgb(const char* bgra, int width, int height) {
     const cv::Mat src(height, width, CV_8UC4, const_cast<char*>(bgra));
     cv::Mat rgb, out;
@@ -93,6 +104,7 @@ RelaySeams relay_system_seams() {
         if (!c || c->bgra.size() != qsizetype(c->width) * c->height * 4) return std::nullopt;
         return relay_bgra_to_rgb(c->bgra.constData(), c->width, c->height);
     };
+    s.grab_bgra = [](const GameRect& r) { return platform().grab(r.left, r.top, r.width, r.height); };
     s.find = [](const QString& name) { return res_path(name); };
     s.make_eye = [](std::map<QString, QString> fonts) -> std::unique_ptr<RelayEye> {
         return std::make_unique<GuildEye>(std::move(fonts));
@@ -276,11 +288,11 @@ void RelayWorker::link_pass(const cv::Mat& frame, bool* next_now) {
     if (!pump(1.5)) quit_ = true;
 }
 
-void RelayWorker::read_pass(const cv::Mat& frame) {
+void RelayWorker::read_pass(const cv::Mat& frame, bool after_read) {
     set_st("ok", {});
     QStringList texts;
     std::map<QString, QString> ids;  // of two equal texts the later identity counts
-    for (auto [text, id] : eye_->read(frame)) {
+    for (auto [text, id] : after_read ? eye_->read_changed(frame, changed_) : eye_->read(frame)) {
         if (const auto f = eye_->fix_sep(text)) text = *f;
         texts << text;
         ids[text] = id;
@@ -328,6 +340,48 @@ void RelayWorker::read_pass(const cv::Mat& frame) {
     send_memo();
 }
 
+std::optional<cv::Mat> RelayWorker::grab_frame(const GameRect& r, bool* still) {
+    *still = false;
+    const Use use = last_use_;
+    last_use_ = Use::none;  // set again once this grab has been used to the end
+    if (!s_.grab_bgra) {
+        const auto f = s_.grab(r);
+        if (f) changed_.assign(size_t(f->rows), 1);
+        return f;
+    }
+    auto c = s_.grab_bgra(r);
+    if (!c || c->width <= 0 || c->height <= 0 || c->bgra.size() != qsizetype(c->width) * c->height * 4)
+        return std::nullopt;
+    const int w = c->width, h = c->height;
+    const qsizetype row = qsizetype(w) * 4;
+    if (use == Use::none || w != last_w_ || h != last_h_ || last_rgb_.empty()) {
+        last_rgb_ = relay_bgra_to_rgb(c->bgra.constData(), w, h);
+        changed_.assign(size_t(h), 1);
+    } else {
+        // Only the rows that differ are converted, in place: nothing else holds the last frame.
+        bool any = false;
+        for (int y = 0; y < h; ++y) {
+            const char* a = c->bgra.constData() + y * row;
+            const bool diff = std::memcmp(a, last_bgra_.constData() + y * row, size_t(row)) != 0;
+            changed_[size_t(y)] = diff;
+            if (!diff) continue;
+            any = true;
+            float* o = last_rgb_.ptr<float>(y);
+            const auto* p = reinterpret_cast<const unsigned char*>(a);
+            for (int x = 0; x < w; ++x, p += 4, o += 3) {
+                o[0] = p[2];
+                o[1] = p[1];
+                o[2] = p[0];
+            }
+        }
+        *still = !any && use != Use::none;
+    }
+    last_bgra_ = std::move(c->bgra);
+    last_w_ = w;
+    last_h_ = h;
+    return last_rgb_;
+}
+
 bool RelayWorker::pass() {
     if (quit_ || !pump(0)) return false;
     double wait = 1;
@@ -341,15 +395,25 @@ bool RelayWorker::pass() {
             set_st("nogame", {});
             return pump(2);
         }
-        const auto frame = s_.grab(relay_grab_rect(*rect));
+        const Use use = last_use_;
+        bool still = false;
+        const auto frame = grab_frame(relay_grab_rect(*rect), &still);
         if (!frame) throw std::runtime_error("화면을 찍지 못했습니다");
         if (!eye_->calibrated()) {
+            if (still && use == Use::link) {
+                // A link on the same lines gives the last attempt's answer: nothing new to say.
+                last_use_ = Use::link;
+                if (!pump(1.5)) quit_ = true;
+                return !quit_;
+            }
             bool next_now = false;
             link_pass(*frame, &next_now);
+            if (!key_.isEmpty() && !phrase_.isEmpty()) last_use_ = Use::link;
             // Each branch of a link waited its own time, or goes on at once after a success.
             return !quit_;
         }
-        read_pass(*frame);
+        read_pass(*frame, use == Use::read);
+        last_use_ = Use::read;
     } catch (const std::exception& e) {
         say({{"kind", "log"}, {"text", QStringLiteral("이어 받기 오류 : ") + QString::fromUtf8(e.what())}});
         wait = 3;

@@ -35,6 +35,12 @@ class RelayEye {
                                            const QString& phrase, const LinkProgress& progress) = 0;
     // The frame's new lines, top to bottom, each with its picture identity.
     virtual std::vector<std::pair<QString, QString>> read(const cv::Mat& frame) = 0;
+    // The same, given which rows differ from the frame of the last read.
+    virtual std::vector<std::pair<QString, QString>> read_changed(const cv::Mat& frame,
+                                                                  const std::vector<char>& changed) {
+        (void)changed;
+        return read(frame);
+    }
     virtual std::optional<QString> fix_sep(const QString& text) = 0;
     virtual std::pair<bool, QStringList> line_sure(const QString& text) const = 0;
     virtual QString png_of(const QString& text) const = 0;
@@ -57,6 +63,8 @@ class GuildEye : public RelayEye {
     std::optional<LinkResult> link(const cv::Mat& frame, const QString& font, int px, const Rgb& rgb,
                                    const QString& phrase, const LinkProgress& progress) override;
     std::vector<std::pair<QString, QString>> read(const cv::Mat& frame) override;
+    std::vector<std::pair<QString, QString>> read_changed(const cv::Mat& frame,
+                                                          const std::vector<char>& changed) override;
     std::optional<QString> fix_sep(const QString& text) override { return eye.fix_sep(text); }
     std::pair<bool, QStringList> line_sure(const QString& text) const override { return eye.line_sure(text); }
     QString png_of(const QString& text) const override { return eye.png_of(text); }
@@ -73,6 +81,9 @@ struct RelaySeams {
     std::function<void()> dpi_aware;                              // before the first locate
     std::function<std::optional<GameRect>()> locate;              // the game's client area
     std::function<std::optional<cv::Mat>(const GameRect&)> grab;  // CV_32FC3 RGB of a screen rectangle
+    // The grab as the screen hands it over; when set, it is used instead of `grab`, and rows equal
+    // to the last grab's are neither converted nor looked at again.
+    std::function<std::optional<Capture>(const GameRect&)> grab_bgra;
     std::function<QString(const QString&)> find;  // a resource file's path, empty when missing
     std::function<std::unique_ptr<RelayEye>(std::map<QString, QString>)> make_eye;  // may throw
     std::function<std::vector<QJsonObject>()> take;  // the waiting commands, never waits
@@ -108,7 +119,10 @@ class RelayWorker {
     const QString& key() const { return key_; }
 
   private:
-    void read_pass(const cv::Mat& frame);
+    // The grab as float RGB, with the rows that differ from the last grab (all of them when it
+    // cannot be compared); `still` when none does.
+    std::optional<cv::Mat> grab_frame(const GameRect& r, bool* still);
+    void read_pass(const cv::Mat& frame, bool after_read);
     void link_pass(const cv::Mat& frame, bool* next_now);
     void send_memo();
     void load_memo(const QJsonObject& memo);
@@ -124,6 +138,12 @@ class RelayWorker {
     std::map<QString, double> sent_texts_;  // text key -> when sent
     bool quit_ = false;
     bool located_ = false;
+    // The last grab and what it was used for, so an equal grab is not looked at again.
+    QByteArray last_bgra_;
+    int last_w_ = 0, last_h_ = 0;
+    cv::Mat last_rgb_;
+    std::vector<char> changed_;
+    enum class Use { none, link, read } last_use_ = Use::none;
 };
 
 // The worker table's body: the pipe's commands in, notes out; end of file counts as "quit".

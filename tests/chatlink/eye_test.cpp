@@ -2,7 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <cstring>
 
+#include "chatlink/relay_files.h"
+#include "chatlink/relay_worker.h"
 #include "kit_util.h"
 #include "ui/platform_services.h"
 
@@ -242,4 +248,188 @@ TEST(EyeMemory, JamoSameCountsEqualParts) {
     EXPECT_EQ(GuildChatEye::jamo_same(U'가', U'a'), 0);
     EXPECT_EQ(GuildChatEye::jamo_same(U'가', U'ㄱ'), 0);
     EXPECT_EQ(GuildChatEye::jamo_same(U'각', U'낙'), 2);
+}
+
+namespace {
+
+// Rows of b that differ from a (all of them when the sizes differ).
+std::vector<char> rows_changed(const cv::Mat& a, const cv::Mat& b) {
+    std::vector<char> out(size_t(b.rows), 1);
+    if (a.size != b.size || a.type() != b.type()) return out;
+    for (int y = 0; y < b.rows; ++y)
+        out[size_t(y)] = std::memcmp(a.ptr(y), b.ptr(y), b.cols * b.elemSize()) != 0;
+    return out;
+}
+
+// Everything a read leaves behind that later reads and the worker look at.
+void expect_same_eyes(const GuildChatEye& full, const GuildChatEye& fast, const std::vector<ReadLine>& a,
+                      const std::vector<ReadLine>& b, const char* step) {
+    ASSERT_EQ(a.size(), b.size()) << step;
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].y0, b[i].y0) << step;
+        EXPECT_EQ(a[i].text, b[i].text) << step;
+        EXPECT_EQ(a[i].is_new, b[i].is_new) << step;
+    }
+    EXPECT_EQ(full.last_ids, fast.last_ids) << step;
+    using Cache = std::map<std::string, QString>;
+    EXPECT_EQ(Cache(full.cache.begin(), full.cache.end()), Cache(fast.cache.begin(), fast.cache.end()))
+        << step;
+    QStringList ra, rb, ta, tb;
+    for (const auto& [k, m] : full.recent) ra << k + QString::number(m.at);
+    for (const auto& [k, m] : fast.recent) rb << k + QString::number(m.at);
+    for (const auto& [k, t] : full.tab_texts) ta << k + QString::number(t);
+    for (const auto& [k, t] : fast.tab_texts) tb << k + QString::number(t);
+    EXPECT_EQ(ra, rb) << step;
+    EXPECT_EQ(ta, tb) << step;
+}
+
+}  // namespace
+
+TEST(EyeRead, ReadingOnlyChangedRowsGivesWhatAFullReadGives) {
+    // Lines on the chat's own backdrop keep their pixels while the chat scrolls; one carries
+    // another channel's prefix in the guild colour, one is a guild-tab line in the name colour.
+    std::vector<kit::KitLine> all = {guild_line("하늘", "안녕"), guild_line("토끼", "좋아요"),
+                                     guild_line("Mint", "내일 봐요"), guild_line("달빛", "ㅋㅋ 가자"),
+                                     guild_line("별", "보스 언제")};
+    all[1].prefix = "[일반]";
+    kit::KitLine tab = guild_line("노을", "탭에서 봐요");
+    tab.style = kit::Style::Outline;
+    tab.colour = kit::NAME_YELLOW;
+    kit::Look look{kit::gothic(), 13};
+    look.panel = kit::Colour{16, 18, 26};
+    look.panel_w = 240;
+    auto frame_of = [&](size_t from, size_t to) {
+        return kit::make_frame(
+            look, std::vector<kit::KitLine>(all.begin() + long(from), all.begin() + long(to)), 320, 130, 16);
+    };
+    const kit::KitFrame f0 = frame_of(0, 4), f1 = frame_of(1, 5);
+    std::vector<std::pair<const char*, cv::Mat>> seq;
+    seq.emplace_back("first", f0.frame);
+    seq.emplace_back("equal to the last", f0.frame.clone());
+    seq.emplace_back("scrolled by a new line", f1.frame);
+    cv::Mat spot = f1.frame.clone();  // a changed row beside the chat, between two lines
+    const int between = f1.lines[1].top - 1;
+    spot.row(between).colRange(280, 300).setTo(cv::Scalar(200, 30, 30));
+    seq.emplace_back("a row changed beside the chat", spot);
+    cv::Mat mid = spot.clone();  // a changed row inside a middle line
+    const int inside = f1.lines[2].top + f1.pitch / 2;
+    mid.row(inside).colRange(60, 90).setTo(cv::Scalar(kit::GUILD[0], kit::GUILD[1], kit::GUILD[2]));
+    seq.emplace_back("a changed middle row", mid);
+    seq.emplace_back("equal to the last again", mid.clone());
+    seq.emplace_back("equal, after the cache was emptied", mid.clone());
+    all.push_back(tab);
+    const kit::KitFrame f2 = frame_of(2, 6);
+    seq.emplace_back("with a guild-tab line", f2.frame);
+    seq.emplace_back("the tab frame again", f2.frame.clone());
+    cv::Mat tab_spot = f2.frame.clone();
+    tab_spot.row(2).colRange(280, 300).setTo(cv::Scalar(90, 90, 90));
+    seq.emplace_back("the tab frame with a row changed", tab_spot);
+
+    Clock clock;
+    GuildChatEye full(eye_fonts()), fast(eye_fonts());
+    for (GuildChatEye* e : {&full, &fast}) {
+        kit::calibrate(*e, FONT_GOTHIC, 13, 0.0, f0.chat_x);
+        e->clock = [&clock] { return clock.t; };
+    }
+    cv::Mat last;
+    for (const auto& [step, frame] : seq) {
+        clock.t += 1;
+        if (std::string(step).find("emptied") != std::string::npos) {
+            full.cache.clear();
+            fast.cache.clear();
+        }
+        const auto a = full.read(frame);
+        const auto b = last.empty() ? fast.read(frame) : fast.read_changed(frame, rows_changed(last, frame));
+        expect_same_eyes(full, fast, a, b, step);
+        last = frame;
+    }
+    // The chat was read, not skipped: the guild lines and the tab line came out.
+    EXPECT_TRUE(full.recent.contains(QStringLiteral("별 : 보스 언제")));
+    EXPECT_TRUE(full.tab_texts.contains(QStringLiteral("노을 : 탭에서 봐요")));
+}
+
+TEST(EyeRead, AWorkerComparingGrabsSendsWhatAWorkerReadingEveryGrabSends) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    set_base_dir(dir.path());
+    std::vector<kit::KitLine> all;
+    for (const char* m : {"안녕", "좋아요", "내일 봐요", "같이 가자", "보스 언제", "지금 갈게요"})
+        all.push_back(guild_line("하늘", QString::fromUtf8(m)));
+    kit::Look look{kit::gothic(), 13};
+    look.panel = kit::Colour{16, 18, 26};
+    look.panel_w = 240;
+    // Frames in whole values, as a screen grab gives them.
+    auto frame_of = [&](size_t to) {
+        const cv::Mat f =
+            kit::make_frame(look,
+                            std::vector<kit::KitLine>(all.begin() + long(to - 3), all.begin() + long(to)),
+                            320, 100, 16)
+                .frame;
+        cv::Mat bytes, out;
+        f.convertTo(bytes, CV_8UC3);
+        bytes.convertTo(out, CV_32FC3);
+        return out;
+    };
+    // Still, a new line, still, a changed row beside the chat, two new lines at once.
+    std::vector<cv::Mat> frames = {frame_of(3), frame_of(3), frame_of(4), frame_of(4)};
+    frames.push_back(frames.back().clone());
+    frames.back().row(5).colRange(280, 300).setTo(cv::Scalar(200, 30, 30));
+    frames.push_back(frame_of(6));
+    auto bgra_of = [](const cv::Mat& f) {
+        QByteArray out(qsizetype(f.total()) * 4, char(255));
+        for (int y = 0; y < f.rows; ++y)
+            for (int x = 0; x < f.cols; ++x) {
+                const cv::Vec3f p = f.at<cv::Vec3f>(y, x);
+                char* o = out.data() + (qsizetype(y) * f.cols + x) * 4;
+                o[0] = char(int(p[2]));
+                o[1] = char(int(p[1]));
+                o[2] = char(int(p[0]));
+            }
+        return out;
+    };
+    const QJsonObject style{{"font", "나눔고딕"}, {"color", "#42b842"}, {"scale", 100}, {"size", 13}};
+    const int chat_x = find_lines(frames[0], TEXT_RGB, 90).at(0).x0;
+    const QJsonObject cal{{"font", FONT_GOTHIC},
+                          {"size", 13},
+                          {"sy", 0.0},
+                          {"x", chat_x},
+                          {"hint", "none"},
+                          {"rgb", QJsonArray{66, 184, 66}},
+                          {"key", relay_key(style)}};
+    auto run = [&](bool compare) {
+        std::vector<QJsonObject> notes;
+        size_t k = 0;
+        double now = 1e6;
+        RelaySeams s = relay_system_seams();
+        s.wall = [&] { return now; };
+        s.sleep = [&](double secs) { now += secs; };
+        s.locate = [] { return std::optional<GameRect>(GameRect{0, 0, 320, 154}); };
+        s.find = [](const QString& n) { return kit::font_file(n); };
+        s.take = [] { return std::vector<QJsonObject>{}; };
+        s.put = [&](const QJsonObject& n) { notes.push_back(n); };
+        s.grab_bgra = nullptr;
+        s.grab = [&](const GameRect&) { return std::optional<cv::Mat>(frames[k].clone()); };
+        if (compare)
+            s.grab_bgra = [&](const GameRect&) {
+                Capture c;
+                c.width = frames[k].cols;
+                c.height = frames[k].rows;
+                c.bgra = bgra_of(frames[k]);
+                return std::optional<Capture>(c);
+            };
+        RelayWorker w({{"set", style}, {"cal", cal}}, s);
+        EXPECT_TRUE(w.start());
+        for (k = 0; k < frames.size(); ++k) w.pass();
+        return notes;
+    };
+    const auto every = run(false), compared = run(true);
+    ASSERT_EQ(every.size(), compared.size());
+    for (size_t i = 0; i < every.size(); ++i)
+        EXPECT_EQ(every[i], compared[i]) << i << QJsonDocument(every[i]).toJson().toStdString()
+                                         << QJsonDocument(compared[i]).toJson().toStdString();
+    QStringList sent;
+    for (const auto& n : every)
+        if (n.value("kind") == "lines")
+            for (const QJsonValue& v : n.value("lines").toArray()) sent << v["text"].toString();
+    EXPECT_EQ(sent, (QStringList{"같이 가자", "보스 언제", "지금 갈게요"}));
 }
