@@ -70,7 +70,7 @@ void register_relay(App& app) {
     app.results.set(DoneRow::relay_use, [](App& a, const QJsonObject& reply) {
         if (!truthy(reply, "ok")) a.notice(QStringLiteral("관리자가 정한 설정이라 바꿀 수 없습니다."), false);
     });
-    app.hooks.on_quit(QuitStep::reader, relay_stop);
+    app.hooks.quit.add(QuitStep::reader, relay_stop);
     relay_hooks().sync = relay_sync;
     // The guild page calls its own slot after a guild record was stored.
     app.relay_sync = [](App& a) { relay_sync(a); };

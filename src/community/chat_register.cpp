@@ -79,7 +79,7 @@ void got_online(App& app, const QJsonObject& ev) {
 }  // namespace
 
 void register_chat(App& app) {
-    app.hooks.chat_channels = [](App& a) { return chat_channels(a); };
+    app.hooks.chat_channels.set([](App& a) { return chat_channels(a); });
     app.events.on(QStringLiteral("chat"), got_chat);
     app.events.on(QStringLiteral("chat_hist"), got_hist);
     app.events.on(QStringLiteral("chat_more"), got_more);
@@ -94,7 +94,7 @@ void register_chat(App& app) {
     app.events.on(QStringLiteral("online"), got_online);
     app.pages.build(QStringLiteral("chat"), build_chat);
     // A new character starts with empty buffers: nothing is left unread.
-    app.hooks.after_switch.push_back([](App& a) {
+    app.hooks.switched.add(SwitchStep::chat, [](App& a) {
         a.chat_new.clear();
         a.chat_low.clear();
         if (MainView* mv = main_view(a)) mv->set_menu(QStringLiteral("chat"), std::nullopt, false);

@@ -53,7 +53,7 @@ void register_guild_adm(App& app) {
     app.results.set(DoneRow::adm_guild, adm_guild_result);
     app.pages.build(QStringLiteral("guild_new"), build_guild_news);
     app.pages.build(QStringLiteral("guilds_adm"), build_guilds_adm);
-    app.hooks.guild_shot_open = guild_shot_open_in_browser;
+    app.hooks.guild_shot_open.set(guild_shot_open_in_browser);
 }
 
 }  // namespace dorzan

@@ -14,7 +14,7 @@ void register_msgs(App& app) {
     app.events.on(QStringLiteral("read"), got_read);
     app.events.on(QStringLiteral("status"), got_status);
     app.pages.build(QStringLiteral("chats"), build_chats);
-    app.hooks.open_msg = open_msg_window;
+    app.hooks.open_msg.set(open_msg_window);
     main_hooks().chat_badge = [](App& a) { return chat_badge(a); };
 }
 

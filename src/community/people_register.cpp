@@ -21,8 +21,8 @@ void register_people(App& app) {
     app.results.set(DoneRow::note, note_done);
     app.pages.build(QStringLiteral("friends"), build_friends);
     app.pages.build(QStringLiteral("inbox"), build_inbox);
-    app.hooks.open_note = open_note_window;
-    app.hooks.on_down.push_back(notes_link_down);
+    app.hooks.open_note.set(open_note_window);
+    app.hooks.down.add(DownStep::notes, notes_link_down);
 
     MainHooks& h = main_hooks();
     h.open_online = [](App& a) -> QWidget* {

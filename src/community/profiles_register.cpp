@@ -14,7 +14,7 @@ namespace dorzan {
 void register_profiles(App& app) {
     app.events.on(QStringLiteral("profile"), got_profile);
     app.results.set(DoneRow::profile_set, profile_set_done);
-    app.hooks.profile_open = open_profile_window;
+    app.hooks.profile_open.set(open_profile_window);
 
     MainHooks& h = main_hooks();
     h.profile_view = [](App& a, QWidget* card) {

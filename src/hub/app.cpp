@@ -201,7 +201,7 @@ void App::handle(const Note& n) {
     } else if (k == QLatin1String("hello_fail")) {
         const QString why = n.text();
         greeted = false;
-        run_steps(hooks.on_down);
+        hooks.down.run(*this);
         if (why == QLatin1String("deleted")) {
             // On the splash the link is closed below and its stop note never comes: end here.
             end_deleted();
@@ -215,7 +215,7 @@ void App::handle(const Note& n) {
         }
     } else if (k == QLatin1String("down")) {
         greeted = false;
-        run_steps(hooks.on_down);
+        hooks.down.run(*this);
         if (shell_->splash_up()) {
             // A refusal already on the splash keeps its own text.
             if (!splash_failed_) {
@@ -228,7 +228,7 @@ void App::handle(const Note& n) {
     } else if (k == QLatin1String("stopped")) {
         const QString why = n.text();
         greeted = false;
-        run_steps(hooks.on_down);
+        hooks.down.run(*this);
         if (why == QLatin1String("deleted")) {
             end_deleted();
             return;
@@ -319,21 +319,13 @@ void App::greeting(const QJsonObject& reply) {
             my_profile.reset();
             home_edit = false;
             horn_srv.clear();
-            if (hooks.char_switched) hooks.char_switched(*this);
-            run_steps(hooks.after_switch);
+            hooks.switched.run(*this);
             notice(bare(me.nick) + QStringLiteral(" 캐릭터로 바꿨습니다."));
             shell_->show_page(page == QLatin1String("horn") ? QStringLiteral("home") : page, true);
         }
         if (page == QLatin1String("inbox")) send({{"do", "notes"}, {"box", inbox_box}});
     }
-    run_steps(hooks.after_greet);
-}
-
-void App::run_steps(const std::vector<Step>& steps) {
-    // A copy: a step may add another.
-    const std::vector<Step> run = steps;
-    for (const Step& step : run)
-        if (step) step(*this);
+    hooks.greeted.run(*this);
 }
 
 bool App::is_me(const QString& nick) const {
@@ -347,9 +339,7 @@ QString App::main_nick() const {
 void App::quit() {
     if (quitting_) return;
     quitting_ = true;
-    const auto steps = hooks.quit_steps;
-    for (const auto& [at, step] : steps)
-        if (step) step(*this);
+    hooks.quit.run(*this);
     toasts_->close_all();
     // Hidden now, destroyed later: quit may run inside a question box's loop or from the handler
     // of a window the root holds. The root goes when control is back in the outermost loop (or

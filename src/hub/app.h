@@ -146,9 +146,6 @@ class App : public QObject,
     // The splash shows a failure now (a later `down` keeps it).
     bool splash_failed() const { return splash_failed_; }
 
-    // Runs one of the hooks' step lists in order.
-    void run_steps(const std::vector<Step>& steps);
-
   private:
     void greeting(const QJsonObject& reply);
     void splash_fail(const QString& text, const QString& reason = {});

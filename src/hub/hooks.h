@@ -1,24 +1,19 @@
 #pragma once
-// Calls of the hub into features that live in other folders. Each feature fills its own slots
-// and adds its steps from its registration function (see features.h); an empty slot does nothing
-// or, for the cross-feature calls, writes one diagnostic line until its feature fills it.
+// Calls of the hub and of features into features that live in other folders. Each feature fills
+// its own slots and adds its steps from its registration function (see features.h).
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <map>
-#include <vector>
+
+#include "hub/slot.h"
 
 namespace dorzan {
 
 class App;
 
-using Step = std::function<void(App&)>;
-
-// The order in which quit runs its steps, whatever the order they were added in; the link is
-// closed after all of them.
+// The order quit runs its steps in; the link is closed after all of them.
 enum class QuitStep {
     tray = 0,  // the tray icon
     fight,     // the fight recorder
@@ -27,33 +22,43 @@ enum class QuitStep {
     features,  // other features' threads (icon downloads, the overlay's hotkey)
 };
 
+// After every verified greeting, last, once the windows have moved on.
+enum class GreetedStep {
+    price_history = 0,  // price histories asked while the link was down
+    fight_unsent,       // fight records not yet delivered
+};
+
+// After a character switch's greeting, before the notice and the page redraw.
+enum class SwitchStep {
+    chat = 0,  // the public chat's buffers and unseen marks
+};
+
+// The link went down, was refused or was stopped.
+enum class DownStep {
+    notes = 0,  // notes waiting for their answer
+};
+
 struct Hooks {
-    std::function<void(App&)> lost_rooms;                     // group rooms given up
-    std::function<void(App&, const QString&)> icon_soon;      // an item icon arrived
-    std::function<void(App&, const QString&)> ask_horns;      // megaphone lines of a server
-    std::function<QStringList(App&)> chat_channels;           // public chat channel keys
-    std::function<void(App&, const QJsonArray&)> notes_show;  // patch notes
-    std::function<void(App&, const QJsonObject&)> notes_box;  // one inbox box arrived
-    std::function<void(App&)> char_switched;                  // after a character switch greeting
+    Slot<void(App&)> lost_rooms{"lost_rooms"};                     // group rooms given up
+    Slot<void(App&, const QString&)> icon_soon{"icon_soon"};       // an item icon arrived
+    Slot<void(App&, const QString&)> ask_horns{"ask_horns"};       // megaphone lines of a server
+    Slot<QStringList(App&)> chat_channels{"chat_channels"};        // public chat channel keys
+    Slot<void(App&, const QJsonArray&)> notes_show{"notes_show"};  // patch notes
 
-    // Fixed moments, run in the order the steps were added.
-    std::vector<Step> after_greet;   // after every verified greeting (the first and each reconnection)
-    std::vector<Step> after_switch;  // after a character switch's greeting, before the page redraw
-    std::vector<Step> on_down;       // the link went down or was stopped
+    StepList<GreetedStep> greeted{"greeted step"};
+    StepList<SwitchStep> switched{"switch step"};
+    StepList<DownStep> down{"link down step"};
+    StepList<QuitStep> quit{"quit step"};
 
-    // Quit steps, run by QuitStep and then in the order added within one step.
-    void on_quit(QuitStep at, Step step) { quit_steps.emplace(at, std::move(step)); }
-    std::multimap<QuitStep, Step> quit_steps;
-
-    // Calls from one feature into another's windows. Empty until that feature registers.
-    std::function<void(App&, const QString& nick)> open_msg;            // one-to-one message window
-    std::function<void(App&, const QString& nick)> open_note;           // a new note to nick
-    std::function<void(App&, const QString& nick)> profile_open;        // profile window of a full nickname
-    std::function<void(App&, const QJsonObject& line)> open_report;     // report window on a line
-    std::function<void(App&, const QJsonObject& rec)> guild_shot_open;  // a record with `shot`
-    std::function<void(App&, const QJsonObject& it, const QJsonValue& i)> item_open;  // item window
-    // The system's yes/no box (a native message box, not the kit's dimmed question).
-    std::function<bool(App&, const QString& title, const QString& text)> sys_ask;
+    // Calls from one feature into another's windows.
+    Slot<void(App&, const QString& nick)> open_msg{"open_msg"};          // one-to-one message window
+    Slot<void(App&, const QString& nick)> open_note{"open_note"};        // a new note to nick
+    Slot<void(App&, const QString& nick)> profile_open{"profile_open"};  // profile window of a full nickname
+    Slot<void(App&, const QJsonObject& line)> open_report{"open_report"};         // report window on a line
+    Slot<void(App&, const QJsonObject& rec)> guild_shot_open{"guild_shot_open"};  // a record with `shot`
+    Slot<void(App&, const QJsonObject& it, const QJsonValue& i)> item_open{"item_open"};  // item window
+    // The system's yes/no box (a native message box, not the kit's dimmed question); unfilled: no.
+    Slot<bool(App&, const QString& title, const QString& text)> sys_ask{"sys_ask"};
 };
 
 // The cross-feature calls with their safe default: a diagnostic line while nothing filled them.

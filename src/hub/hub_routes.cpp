@@ -27,11 +27,7 @@ void got_me(App& app, const QJsonObject& ev) {
 
 void got_notes(App& app, const QJsonObject& ev) {
     if (str(ev, "app") == QLatin1String("pc")) {
-        if (app.hooks.notes_show) app.hooks.notes_show(app, list(ev, "list"));
-        return;
-    }
-    if (app.hooks.notes_box) {
-        app.hooks.notes_box(app, ev);
+        app.hooks.notes_show(app, list(ev, "list"));
         return;
     }
     QString box = str(ev, "box");

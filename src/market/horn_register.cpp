@@ -7,7 +7,7 @@
 namespace dorzan {
 
 void register_horn(App& app) {
-    app.hooks.ask_horns = ask_horns;
+    app.hooks.ask_horns.set(ask_horns);
     app.events.on("horn_hist", got_horn_hist);
     app.events.on("horn", got_horn_event);
     app.events.on("horn_more", got_horn_more);

@@ -11,14 +11,14 @@
 namespace dorzan {
 
 void register_item_detail(App& app) {
-    app.hooks.item_open = [](App& a, const QJsonObject& it, const QJsonValue& i) { item_pin(a, it, i); };
+    app.hooks.item_open.set([](App& a, const QJsonObject& it, const QJsonValue& i) { item_pin(a, it, i); });
     app.events.on("social", [](App& a, const QJsonObject& ev) { got_social(a, ev); });
     app.events.on("social_fail", [](App& a, const QJsonObject& ev) { got_social_fail(a, ev); });
     app.events.on("auc_hist", [](App& a, const QJsonObject& ev) { got_hist(a, ev); });
     app.events.on("wish", [](App& a, const QJsonObject& ev) { got_wish(a, ev); });
     app.events.on("wish_list", [](App& a, const QJsonObject& ev) { got_wish_list(a, ev); });
     app.pages.build("wish", [](App& a, QWidget* page) { build_wish(a, page); });
-    app.hooks.after_greet.push_back([](App& a) { hist_after_greet(a); });
+    app.hooks.greeted.add(GreetedStep::price_history, [](App& a) { hist_after_greet(a); });
     market_hooks().pins_refill = [](App& a) { pins_refill(a); };
 }
 

@@ -9,7 +9,7 @@ namespace dorzan {
 
 void register_info_page(App& app) {
     app.pages.build("info", build_info);
-    app.hooks.notes_show = notes_show;
+    app.hooks.notes_show.set(notes_show);
     main_hooks().notes_check = notes_check;
     app.events.on("links", [](App& a, const QJsonObject& ev) {
         a.links = ev;

@@ -45,10 +45,9 @@ std::unique_ptr<Shell> make_shell(App& app) {
         h.ask = [](App& a, const QString& title, const QString& text, const QString& sub) {
             return dorzan::ask(a.root.data(), title, text, sub);
         };
-    if (!app.hooks.sys_ask)
-        app.hooks.sys_ask = [](App& a, const QString& title, const QString& text) {
+    app.hooks.sys_ask.set([](App& a, const QString& title, const QString& text) {
             return message_box(visible_window(a), QMessageBox::Question, title, text, true);
-        };
+        });
     app.toasts().set_badge(QPixmap::fromImage(the_emblem().badge(20)));
     return std::make_unique<ClientShell>(app);
 }

@@ -276,7 +276,7 @@ TEST_F(StaffTest, GuildListPageFiltersLocallyAndNamesTheMaster) {
     EXPECT_TRUE(shows(page(), "꺼짐"));
     EXPECT_TRUE(shows(page(), "—"));  // no master
     QString opened;
-    app->hooks.profile_open = [&](App&, const QString& n) { opened = n; };
+    app->hooks.profile_open.replace([&](App&, const QString& n) { opened = n; });
     for (QLabel* l : page()->findChildren<QLabel*>())
         if (l->text() == "—") press(l);
     EXPECT_EQ(opened, "");

@@ -431,7 +431,7 @@ TEST_F(Notes, RefusalsKeepTheTextAndAllowAnotherTry) {
     // The link goes down while sending.
     win->send();
     EXPECT_TRUE(win->sending());
-    app->run_steps(app->hooks.on_down);
+    app->hooks.down.run(*app);
     EXPECT_EQ(win->hint()->text(), "연결이 끊겨 보내지 못했습니다.");
     EXPECT_FALSE(win->sending());
 

@@ -47,10 +47,10 @@ class StaffTest : public ::testing::Test {
             asked << title + "|" + text;
             return yes;
         };
-        app->hooks.sys_ask = [this](App&, const QString& title, const QString& text) {
+        app->hooks.sys_ask.replace([this](App&, const QString& title, const QString& text) {
             asked << title + "|" + text;
             return yes;
-        };
+        });
         // The patch-notes check 1.5 s after the window opens would land in a slow test's requests.
         main_hooks().notes_check = nullptr;
         open_main(*app);

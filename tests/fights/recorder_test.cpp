@@ -71,7 +71,7 @@ TEST_F(Recorder, NotesBecomeFightLogsAndOfflineOnesGoUpAfterTheGreeting) {
     EXPECT_EQ(app->fight_unsent.size(), 2);
     link_up = true;
     sent.clear();
-    app->run_steps(app->hooks.after_greet);
+    app->hooks.greeted.run(*app);
     QList<int> locals;
     for (const QJsonObject& r : sent)
         if (r.value("do") == "fight_log") locals << r.value("local").toInt();

@@ -160,10 +160,10 @@ TEST_F(ShellBoxes, AnUpdateWithoutItsLauncherSaysSoAndKeepsRunning) {
     ASSERT_TRUE(launcher_path_in(exe_dir()).isEmpty());  // no launcher beside the test
     app->new_ver = "1.7.0";
     QStringList asked;
-    app->hooks.sys_ask = [&](App&, const QString& title, const QString&) {
+    app->hooks.sys_ask.replace([&](App&, const QString& title, const QString&) {
         asked << title;
         return true;
-    };
+    });
     update_now(*app);
     EXPECT_EQ(asked, QStringList{"새 버전으로 바꾸기"});
     ASSERT_EQ(boxes.size(), 1u);

@@ -177,7 +177,7 @@ TEST_F(DetailTest, CommentsByWriterAndAccount) {
     }
     // The report line: the negative id and the listing's channel.
     QJsonObject reported;
-    app->hooks.open_report = [&](App&, const QJsonObject& line) { reported = line; };
+    app->hooks.open_report.replace([&](App&, const QJsonObject& line) { reported = line; });
     DetailWindow* w = win(app->pin_order.last());
     w->cmt_report(list[2].toObject());
     EXPECT_EQ(reported.value("id").toInt(), -3);
@@ -254,7 +254,7 @@ TEST_F(DetailTest, LostHistoryAskGoesOutAfterAGreeting) {
     DetailWindow* w = open(listing("카이트 실드", 100, "k1", {{"name", "카이트 실드"}}), "0");
     ASSERT_TRUE(app->hist_asked.contains(hist_key(w->listing())));
     sent.clear();
-    app->run_steps(app->hooks.after_greet);
+    app->hooks.greeted.run(*app);
     EXPECT_TRUE(sent_kinds().contains("auc_hist"));
     // Off-line the key is not marked, so a later window asks again.
     link_up = false;

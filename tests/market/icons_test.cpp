@@ -208,13 +208,8 @@ TEST_F(IconsTest, QuitStepAbortsDownloadsAndJoinsEveryWorker) {
     app->icons->want(files);
     ASSERT_TRUE(test::wait_until([&] { return web.requests.size() >= HANDS; }));
     // Every feature's quit step, as quitting runs them (other features have theirs too).
-    int steps = 0;
-    for (const auto& [at, step] : app->hooks.quit_steps)
-        if (at == QuitStep::features) {
-            step(*app);
-            ++steps;
-        }
-    EXPECT_GE(steps, 1);
+    ASSERT_TRUE(app->hooks.quit.has(QuitStep::features));
+    app->hooks.quit.run_at(QuitStep::features, *app);
     EXPECT_EQ(app->icons->hands_started(), 0);
     app->icons->want({"later.png"});  // a stopped pool fetches nothing
     EXPECT_EQ(app->icons->hands_started(), 0);
