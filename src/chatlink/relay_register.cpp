@@ -5,7 +5,6 @@
 #include "chatlink/relay_client.h"
 #include "hub/app.h"
 #include "hub/features.h"
-#include "hub/relay_hooks.h"
 #include "ui/json_util.h"
 
 namespace dorzan {
@@ -71,9 +70,8 @@ void register_relay(App& app) {
         if (!truthy(reply, "ok")) a.notice(QStringLiteral("관리자가 정한 설정이라 바꿀 수 없습니다."), false);
     });
     app.hooks.quit.add(QuitStep::reader, relay_stop);
-    relay_hooks().sync = relay_sync;
     // The guild page calls its own slot after a guild record was stored.
-    app.relay_sync = [](App& a) { relay_sync(a); };
+    app.hooks.relay_sync.set([](App& a) { relay_sync(a); });
 }
 
 }  // namespace dorzan

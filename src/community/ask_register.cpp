@@ -16,7 +16,7 @@ void register_ask(App& app) {
     app.results.set(DoneRow::ask_reply, ask_reply_result);
     app.pages.build(QStringLiteral("ask"), build_ask);
     app.pages.build(QStringLiteral("ask_wait"), build_ask_wait);
-    main_hooks().ask_keep = ask_keep;
+    app.hooks.ask_keep.set(ask_keep);
     app.pages.side(QStringLiteral("home"), [](App& a, bool) {
         if (a.ask_wait_n) menu_mark(a, QStringLiteral("ask_wait"), std::nullopt, a.ask_wait_n);
     });

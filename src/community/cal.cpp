@@ -143,7 +143,7 @@ void cal_edit_open(App& app, const QJsonObject& rec, const QString& kind, const 
 }
 
 void cal_delete(App& app, const QJsonObject& rec, const QString& kind) {
-    const auto& ask = main_hooks().ask;
+    const auto& ask = app.hooks.ask;
     QPointer<App> ap(&app);
     const bool yes =
         ask && ask(app, QStringLiteral("일정 지우기"),

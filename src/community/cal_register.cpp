@@ -13,8 +13,8 @@ void register_cal(App& app) {
     app.events.on(QStringLiteral("guild_ev"), got_guild_ev);
     app.events.on(QStringLiteral("guild_ev_changed"), got_guild_ev_changed);
     app.results.set(DoneRow::cal, cal_done);
-    app.guild_events = guild_events;
-    app.guild_event_new = [](App& a) { cal_edit_open(a, {}, QStringLiteral("guild")); };
+    app.hooks.guild_events.set(guild_events);
+    app.hooks.guild_event_new.set([](App& a) { cal_edit_open(a, {}, QStringLiteral("guild")); });
 }
 
 }  // namespace dorzan

@@ -24,7 +24,7 @@ namespace dorzan {
 namespace {
 
 bool ask(App& app, const QString& title, const QString& text, const QString& sub) {
-    const auto& a = main_hooks().ask;
+    const auto& a = app.hooks.ask;
     return a && a(app, title, text, sub);
 }
 

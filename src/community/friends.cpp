@@ -51,7 +51,7 @@ QSet<QString> nicks_of(const QJsonArray& rows) {
 }
 
 bool ask_user(App& app, const QString& title, const QString& text) {
-    MainHooks& h = main_hooks();
+    Hooks& h = app.hooks;
     return h.ask && h.ask(app, title, text, {});
 }
 

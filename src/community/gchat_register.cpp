@@ -52,8 +52,8 @@ void register_gchat(App& app) {
     app.results.set(DoneRow::ally_dc, [](App& a, const QJsonObject& r) {
         bool ok = false;
         QString text = ally_done_text(r, &ok);
-        if (ok && str(r, "what").startsWith(QLatin1String("guild_dc_")) && a.gdc_done_text)
-            text = a.gdc_done_text(r);
+        if (ok && str(r, "what").startsWith(QLatin1String("guild_dc_")) && a.hooks.gdc_done_text)
+            text = a.hooks.gdc_done_text(r);
         if (!text.isEmpty()) a.notice(text, ok);
     });
     app.pages.build(QStringLiteral("gchat"), build_gchat);

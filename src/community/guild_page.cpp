@@ -51,7 +51,7 @@ QString rank_of(const QJsonObject& o) {
 }
 
 bool ask_main(App& app, const QString& title, const QString& text) {
-    const MainHooks& h = main_hooks();
+    const Hooks& h = app.hooks;
     return h.ask && h.ask(app, title, text, {});
 }
 
@@ -202,13 +202,13 @@ QWidget* head_card(App& app, QWidget* page) {
 void fill_body(App& app, QWidget* in, QVBoxLayout* box) {
     const QString& tab = app.guild_tab;
     if (tab == QLatin1String("events")) {
-        if (app.guild_events) app.guild_events(app, in);
+        if (app.hooks.guild_events) app.hooks.guild_events(app, in);
     } else if (tab == QLatin1String("relay")) {
-        if (app.guild_relay_tab) app.guild_relay_tab(app, in);
+        if (app.hooks.guild_relay_tab) app.hooks.guild_relay_tab(app, in);
     } else if (tab == QLatin1String("ally")) {
         guild_ally_tab(app, in);
     } else if (tab == QLatin1String("discord")) {
-        if (app.guild_discord_tab) app.guild_discord_tab(app, in);
+        if (app.hooks.guild_discord_tab) app.hooks.guild_discord_tab(app, in);
     } else if (tab == QLatin1String("asks")) {
         const QList<QJsonObject> asks = objects(list(*app.guild, "asks"));
         if (asks.isEmpty()) {
@@ -275,7 +275,7 @@ void build_guild(App& app, QWidget* page) {
         Btn* add = new Btn(
             bar_row, QStringLiteral("+ 길드 일정 올리기"),
             [a] {
-                if (a->guild_event_new) a->guild_event_new(*a);
+                if (a->hooks.guild_event_new) a->hooks.guild_event_new(*a);
             },
             true, 9, 0, 28, MAIN_BG);
         add->setObjectName(QStringLiteral("guild_event_new"));

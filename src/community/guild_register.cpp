@@ -30,7 +30,7 @@ void refresh_top(App& app) {
 }
 
 void sync_relay(App& app) {
-    if (app.relay_sync) app.relay_sync(app);
+    if (app.hooks.relay_sync) app.hooks.relay_sync(app);
 }
 
 void ask_guild(App& app) {

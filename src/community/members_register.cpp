@@ -13,7 +13,7 @@ void register_members(App& app) {
     app.results.set(DoneRow::mod_set, mod_set_result);
     app.pages.build(QStringLiteral("members"), build_members);
     app.pages.build(QStringLiteral("mods"), build_mods);
-    main_hooks().members_ask = members_ask;
+    app.hooks.members_ask.set(members_ask);
 }
 
 }  // namespace dorzan

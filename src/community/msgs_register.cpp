@@ -15,7 +15,7 @@ void register_msgs(App& app) {
     app.events.on(QStringLiteral("status"), got_status);
     app.pages.build(QStringLiteral("chats"), build_chats);
     app.hooks.open_msg.set(open_msg_window);
-    main_hooks().chat_badge = [](App& a) { return chat_badge(a); };
+    app.hooks.chat_badge.set([](App& a) { return chat_badge(a); });
 }
 
 }  // namespace dorzan

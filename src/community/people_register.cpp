@@ -24,17 +24,17 @@ void register_people(App& app) {
     app.hooks.open_note.set(open_note_window);
     app.hooks.down.add(DownStep::notes, notes_link_down);
 
-    MainHooks& h = main_hooks();
-    h.open_online = [](App& a) -> QWidget* {
+    Hooks& h = app.hooks;
+    h.open_online.set([](App& a) -> QWidget* {
         MainView* mv = main_view(a);
         return mv ? new OnlinePopup(a, mv->online_btn()) : nullptr;
-    };
-    h.online_follow = [](App& a) {
+    });
+    h.online_follow.set([](App& a) {
         if (auto* list = qobject_cast<OnlinePopup*>(a.popup.data())) list->follow();
-    };
-    h.online_close = [](App& a, const QString& from) {
+    });
+    h.online_close.set([](App& a, const QString& from) {
         if (auto* list = qobject_cast<OnlinePopup*>(a.popup.data())) list->close(from);
-    };
+    });
 }
 
 }  // namespace dorzan

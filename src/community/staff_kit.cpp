@@ -80,7 +80,7 @@ void menu_mark(App& app, const QString& key, std::optional<bool> dot, std::optio
 }
 
 bool kit_ask(App& app, const QString& title, const QString& text, const QString& sub) {
-    MainHooks& h = main_hooks();
+    Hooks& h = app.hooks;
     return h.ask && h.ask(app, title, text, sub);
 }
 

@@ -406,7 +406,7 @@ void rank_row(App& app, QWidget* parent, QVBoxLayout* into, const QJsonObject& r
         l->addWidget(new Btn(
             r, "고치기",
             [ap = QPointer<App>(&app), row, data] {
-                if (ap && ap->rank_fix_open) ap->rank_fix_open(*ap, row, data);
+                if (ap && ap->hooks.rank_fix_open) ap->hooks.rank_fix_open(*ap, row, data);
             },
             false, 8, 0, 22, bg, GOLD));
     }

@@ -8,7 +8,7 @@
 namespace dorzan {
 
 void register_recorder(App& app) {
-    main_hooks().fight_start = fight_start;
+    app.hooks.fight_start.set(fight_start);
     app.hooks.quit.add(QuitStep::fight, fight_stop);
     app.hooks.quit.add(QuitStep::pictures, fight_clean);
     app.hooks.greeted.add(GreetedStep::fight_unsent, fight_send_unsent);

@@ -76,7 +76,7 @@ QWidget* right_end(App& app, QWidget* parent, const QJsonObject& run) {
             auto* b = new Btn(
                 parent, "순위 등록",
                 [ap, run] {
-                    if (ap && ap->rank_submit_open) ap->rank_submit_open(*ap, run);
+                    if (ap && ap->hooks.rank_submit_open) ap->hooks.rank_submit_open(*ap, run);
                 },
                 true, 8, 0, 22);
             b->setObjectName("submit");

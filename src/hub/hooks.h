@@ -4,10 +4,14 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QPixmap>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
 #include "hub/slot.h"
+
+class QWidget;
 
 namespace dorzan {
 
@@ -59,6 +63,69 @@ struct Hooks {
     Slot<void(App&, const QJsonObject& it, const QJsonValue& i)> item_open{"item_open"};  // item window
     // The system's yes/no box (a native message box, not the kit's dimmed question); unfilled: no.
     Slot<bool(App&, const QString& title, const QString& text)> sys_ask{"sys_ask"};
+    // Yes or no over the main window; unfilled: the question counts as answered no.
+    Slot<bool(App&, const QString& title, const QString& text, const QString& sub)> ask{"ask"};
+
+    // The main window's calls into features.
+    Slot<void(App&)> ask_keep{"ask_keep"};               // keep the typed question of the ask page
+    Slot<void(App&)> kw_pop_close{"kw_pop_close"};       // the megaphone page's small popup
+    Slot<void(App&, bool keep)> item_away{"item_away"};  // the item hover card
+    Slot<void(App&)> suggest_close{"suggest_close"};     // the auction name suggestions
+    Slot<void(App&, QWidget*)> suggest_click_away{"suggest_click_away"};
+    Slot<void(App&, QWidget*)> kw_pop_click_away{"kw_pop_click_away"};
+    Slot<void(App&)> icon_wait_prune{"icon_wait_prune"};
+    Slot<void(App&)> trade_ask{"trade_ask"};  // trade board page 0
+    Slot<void(App&)> members_ask{"members_ask"};
+    Slot<QWidget*(App&)> open_online{"open_online"};  // a new online list under the online button
+    Slot<void(App&)> online_follow{"online_follow"};  // moves the online list back under its button
+    Slot<void(App&, const QString& from)> online_close{"online_close"};  // ends the list; `from`: who asked
+    Slot<void(App&, QPoint)> char_menu{"char_menu"};
+    Slot<void(App&)> update_now{"update_now"};
+    Slot<void(App&)> notes_check{"notes_check"};  // patch notes, 1.5 s after the window opens
+    Slot<void(App&)> fight_start{"fight_start"};  // the fight recorder, 3 s after
+    Slot<void(App&)> upd_check{"upd_check"};      // the update check, 60 s after
+    Slot<int(App&)> chat_badge{"chat_badge"};     // unread conversations
+    Slot<void(App&)> discord_link{"discord_link"};
+    Slot<void(App&)> discord_unlink{"discord_unlink"};
+    // The home page's profile card: the loaded profile, and the editing form (kept in home_form).
+    Slot<void(App&, QWidget* card)> profile_view{"profile_view"};
+    Slot<QWidget*(App&, QWidget* card)> profile_form{"profile_form"};
+    Slot<void(App&, QWidget* area, const QString& card_colour)> app_card{"app_card"};
+    Slot<QPixmap(App&, int side)> emblem_badge{"emblem_badge"};
+
+    // Between the market's features: every open item detail window refills its body (after icons
+    // were drawn); the trade post form with the item of a listing; the board filtered to one name.
+    Slot<void(App&)> pins_refill{"pins_refill"};
+    Slot<void(App&, const QJsonObject& listing)> trade_write{"trade_write"};
+    Slot<void(App&, const QString& name)> trade_show_name{"trade_show_name"};
+
+    // Conversations into group rooms: the invitation window for a partner, a room opened from the
+    // list, its title and its size.
+    Slot<void(App&, const QString& partner)> msg_invite{"msg_invite"};
+    Slot<void(App&, const QString& rid)> chat_open_room{"chat_open_room"};
+    Slot<QString(App&, const QString& rid)> chat_room_title{"chat_room_title"};
+    Slot<int(App&, const QString& rid)> chat_room_size{"chat_room_size"};
+
+    // The guild pages into the game chat link: the reader in line with the record's relay
+    // switches, the "게임 채팅" tab (only while relay.on), a chat row's correction, the overlay.
+    Slot<void(App&)> relay_sync{"relay_sync"};
+    Slot<void(App&, QWidget* body)> guild_relay_tab{"guild_relay_tab"};
+    Slot<void(App&, const QJsonObject& line)> relay_fix_dialog{"relay_fix_dialog"};
+    Slot<void(App&)> overlay_open{"overlay_open"};
+    Slot<void(App&, const QJsonObject& ev)> overlay_add{"overlay_add"};  // may throw
+    // The guild page's other tabs and windows: events, the event editor, Discord.
+    Slot<void(App&, QWidget* body)> guild_events{"guild_events"};
+    Slot<void(App&)> guild_event_new{"guild_event_new"};
+    Slot<void(App&, QWidget* body)> guild_discord_tab{"guild_discord_tab"};
+    Slot<void(App&)> gdc_open{"gdc_open"};
+    Slot<void(App&)> gdc_voice{"gdc_voice"};
+    // The success notice of a guild_dc_ request; empty text: nothing shown.
+    Slot<QString(const QJsonObject& reply)> gdc_done_text{"gdc_done_text"};
+
+    // The fight pages: the clear submission window on a run, the staff's fix window on a ranking
+    // row (handed the row and the whole list).
+    Slot<void(App&, const QJsonObject& run)> rank_submit_open{"rank_submit_open"};
+    Slot<void(App&, const QJsonObject& row, const QJsonObject& list)> rank_fix_open{"rank_fix_open"};
 };
 
 // The cross-feature calls with their safe default: a diagnostic line while nothing filled them.

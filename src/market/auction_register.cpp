@@ -21,9 +21,9 @@ void register_auction(App& app) {
     app.events.on("auction", [](App& a, const QJsonObject& ev) { got_auction(a, ev); });
     app.events.on("metal", [](App& a, const QJsonObject& ev) { got_metal(a, ev); });
     app.events.on("auc_names", [](App& a, const QJsonObject& ev) { got_auc_names(a, ev); });
-    MainHooks& h = main_hooks();
-    h.suggest_close = [](App& a) { suggest_close(a); };
-    h.suggest_click_away = [](App& a, QWidget* w) { suggest_click_away(a, w); };
+    Hooks& h = app.hooks;
+    h.suggest_close.set([](App& a) { suggest_close(a); });
+    h.suggest_click_away.set([](App& a, QWidget* w) { suggest_click_away(a, w); });
 }
 
 }  // namespace dorzan

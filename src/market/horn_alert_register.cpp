@@ -11,8 +11,8 @@ void register_horn_alert(App& app) {
     app.events.on("horn_words", got_horn_words);
     app.events.on("horn_hides", got_horn_hides);
     app.results.set(DoneRow::horn_hide, horn_hide_done);
-    main_hooks().kw_pop_close = kw_pop_close;
-    main_hooks().kw_pop_click_away = kw_pop_click_away;
+    app.hooks.kw_pop_close.set(kw_pop_close);
+    app.hooks.kw_pop_click_away.set(kw_pop_click_away);
 }
 
 }  // namespace dorzan

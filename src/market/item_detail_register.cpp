@@ -4,7 +4,6 @@
 #include "hub/app.h"
 #include "hub/features.h"
 #include "market/detail_window.h"
-#include "market/market_hooks.h"
 #include "market/price_windows.h"
 #include "market/wish_page.h"
 
@@ -19,7 +18,7 @@ void register_item_detail(App& app) {
     app.events.on("wish_list", [](App& a, const QJsonObject& ev) { got_wish_list(a, ev); });
     app.pages.build("wish", [](App& a, QWidget* page) { build_wish(a, page); });
     app.hooks.greeted.add(GreetedStep::price_history, [](App& a) { hist_after_greet(a); });
-    market_hooks().pins_refill = [](App& a) { pins_refill(a); };
+    app.hooks.pins_refill.set([](App& a) { pins_refill(a); });
 }
 
 }  // namespace dorzan

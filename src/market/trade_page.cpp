@@ -205,7 +205,7 @@ QWidget* trade_card(App& app, QWidget* parent, const QJsonObject& post) {
         } else if (t == "지우기") {
             fg = RED;
             go = [&app, id] {
-                const auto& ask = main_hooks().ask;
+                const auto& ask = app.hooks.ask;
                 if (ask && ask(app, "거래 글 지우기", "이 거래 글을 지울까요?", {}))
                     app.send({{"do", "trade_del"}, {"id", id}});
             };

@@ -70,10 +70,10 @@ void register_close_tray(App& app) {
     close_load(app);
     if (app.root) app.root->installEventFilter(new CloseFilter(app));
     app.hooks.quit.add(QuitStep::tray, [](App& a) { tray_stop(a); });
-    MainHooks& h = main_hooks();
-    h.upd_check = [](App& a) { upd_check(a); };
-    h.update_now = [](App& a) { update_now(a); };
-    h.app_card = [](App& a, QWidget* area, const QString& bg) { app_card(a, area, bg); };
+    Hooks& h = app.hooks;
+    h.upd_check.set([](App& a) { upd_check(a); });
+    h.update_now.set([](App& a) { update_now(a); });
+    h.app_card.set([](App& a, QWidget* area, const QString& bg) { app_card(a, area, bg); });
 }
 
 }  // namespace dorzan

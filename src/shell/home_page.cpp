@@ -121,7 +121,7 @@ void discord_card(App& app, QWidget* parent, QVBoxLayout* cards) {
         rl->addWidget(new Btn(
             row, "연결 끊기",
             [ap] {
-                if (ap && main_hooks().discord_unlink) main_hooks().discord_unlink(*ap);
+                if (ap && ap->hooks.discord_unlink) ap->hooks.discord_unlink(*ap);
             },
             false, 9, 0, 24));
     } else {
@@ -143,7 +143,7 @@ void discord_card(App& app, QWidget* parent, QVBoxLayout* cards) {
         rl->addWidget(new Btn(
             row, "디스코드 연결",
             [ap] {
-                if (ap && main_hooks().discord_link) main_hooks().discord_link(*ap);
+                if (ap && ap->hooks.discord_link) ap->hooks.discord_link(*ap);
             },
             false, 9, 0, 24, {}, "#ffffff", 14, DISCORD));
     }
@@ -192,7 +192,7 @@ QWidget* page_head(QWidget* page, const QString& title) {
 
 void build_home(App& app, QWidget* page) {
     MainView* mv = main_view(app);
-    MainHooks& h = main_hooks();
+    Hooks& h = app.hooks;
     QVBoxLayout* col = column(page);
 
     auto* head = new QWidget(page);

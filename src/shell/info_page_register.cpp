@@ -10,7 +10,7 @@ namespace dorzan {
 void register_info_page(App& app) {
     app.pages.build("info", build_info);
     app.hooks.notes_show.set(notes_show);
-    main_hooks().notes_check = notes_check;
+    app.hooks.notes_check.set(notes_check);
     app.events.on("links", [](App& a, const QJsonObject& ev) {
         a.links = ev;
         if (a.page == QLatin1String("info")) show_page(a, "info", true);

@@ -18,13 +18,13 @@ class AppMainHost : public QObject, public MainViewHost {
     explicit AppMainHost(App& app) : QObject(&app), app_(app) { setObjectName("main_view_host"); }
     QString window_title() const override { return app_title(); }
     void char_menu(QPoint at) override {
-        if (main_hooks().char_menu) main_hooks().char_menu(app_, at);
+        if (app_.hooks.char_menu) app_.hooks.char_menu(app_, at);
     }
     void reconnect() override { app_.reconnect(); }
     void toggle_online() override { dorzan::toggle_online(app_); }
     void show_page(const QString& key) override { dorzan::show_page(app_, key); }
     void update_now() override {
-        if (main_hooks().update_now) main_hooks().update_now(app_);
+        if (app_.hooks.update_now) app_.hooks.update_now(app_);
     }
     QString guild_name() const override { return app_.guild ? str(*app_.guild, "name") : QString(); }
     QString role() const override { return app_.me.role; }
@@ -32,7 +32,7 @@ class AppMainHost : public QObject, public MainViewHost {
     QString page() const override { return app_.page; }
     void show_home_forced() override { dorzan::show_page(app_, "home", true); }
     QPixmap emblem_badge(int side) override {
-        return main_hooks().emblem_badge ? main_hooks().emblem_badge(app_, side) : QPixmap();
+        return app_.hooks.emblem_badge ? app_.hooks.emblem_badge(app_, side) : QPixmap();
     }
 
   private:

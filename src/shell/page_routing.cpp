@@ -18,11 +18,6 @@
 
 namespace dorzan {
 
-MainHooks& main_hooks() {
-    static MainHooks hooks;
-    return hooks;
-}
-
 namespace {
 
 // The title a page draws while its own feature has no builder yet.
@@ -43,7 +38,7 @@ QString page_title(const QString& key) {
 
 void close_kw_pop(App& app) {
     if (!app.kw_pop) return;
-    if (main_hooks().kw_pop_close) return main_hooks().kw_pop_close(app);
+    if (app.hooks.kw_pop_close) return app.hooks.kw_pop_close(app);
     QWidget* w = app.kw_pop.data();
     app.kw_pop.clear();
     w->hide();
@@ -105,7 +100,7 @@ namespace {
 // once those are registered, since they keep state of their own about what was asked.
 void send_entry(App& app, const QJsonObject& r) {
     const QString kind = str(r, "do");
-    MainHooks& h = main_hooks();
+    Hooks& h = app.hooks;
     if (kind == "horns") {
         if (app.hooks.ask_horns) return app.hooks.ask_horns(app, str(r, "srv"));
         if (app.send(r)) app.horn_asked.insert(str(r, "srv"));
@@ -125,7 +120,7 @@ void send_entry(App& app, const QJsonObject& r) {
 void show_page(App& app, const QString& key_in, bool force) {
     MainView* mv = main_view(app);
     if (!mv) return;
-    MainHooks& h = main_hooks();
+    Hooks& h = app.hooks;
     if (app.page == "ask" && h.ask_keep) h.ask_keep(app);
     close_kw_pop(app);
     const QString key = page_after_click(key_in, app.page, force);
@@ -212,15 +207,16 @@ QString link_state_word(const App& app) {
 
 void open_main(App& app) {
     if (main_view(app)) return;
-    MainHooks& h = main_hooks();
+    Hooks& h = app.hooks;
     QPointer<App> ap(&app);
-    auto later = [ap](int ms, std::function<void(App&)> fn) {
-        if (!fn) return;
-        QTimer::singleShot(ms, ap.data(), [ap, fn] {
-            if (ap && main_view(*ap)) fn(*ap);
+    // Only a slot filled by now is called later.
+    auto later = [ap](int ms, Slot<void(App&)> Hooks::*slot) {
+        if (!(ap->hooks.*slot)) return;
+        QTimer::singleShot(ms, ap.data(), [ap, slot] {
+            if (ap && main_view(*ap)) (ap->hooks.*slot)(*ap);
         });
     };
-    later(1500, h.notes_check);
+    later(1500, &Hooks::notes_check);
     auto* mv = new MainView(app.root.get(), main_view_host(app));
     // A stop can arrive during the greeting's delay: show the link as it is, not as it was.
     mv->show_state(link_state_word(app));
@@ -288,7 +284,7 @@ void delete_all_notes(App& app) {
     }
     close_floating(app);
     const QString text = word + " " + QString::number(held->size()) + "개를 모두 지울까요?";
-    MainHooks& h = main_hooks();
+    Hooks& h = app.hooks;
     QPointer<App> ap(&app);
     const bool yes = h.ask && h.ask(app, "전체 삭제", text, "지운 쪽지는 되돌릴 수 없습니다.");
     if (!ap || !yes) return;

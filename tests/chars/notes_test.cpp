@@ -64,7 +64,6 @@ class Notes : public ::testing::Test {
     }
     void TearDown() override {
         app.reset();
-        main_hooks() = MainHooks{};
         set_anim_instant(false);
     }
     QString file() const { return dir.path() + "/" + QString::fromUtf8(NOTES_FILE); }

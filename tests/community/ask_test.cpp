@@ -166,7 +166,6 @@ TEST_F(StaffTest, AnAnswerLightsTheDotAndAsksForTheOwnList) {
 TEST_F(StaffTest, CountsBeforeTheMainWindowShowWhenItOpens) {
     // A hub whose window opens after the counts came.
     app.reset();
-    main_hooks() = MainHooks{};
     AppOptions o;
     o.autostart = false;
     o.send_hook = [](const QJsonObject&) { return true; };

@@ -41,7 +41,6 @@ class ChatHubFixture : public ::testing::Test {
     }
     void TearDown() override {
         app.reset();
-        main_hooks() = MainHooks{};
         set_text_clock(nullptr);
         set_anim_instant(false);
     }

@@ -79,17 +79,16 @@ class Guild : public ::testing::Test {
         };
         app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
         me("LT구름");
-        main_hooks().ask = [this](App&, const QString& title, const QString& text, const QString&) {
+        app->hooks.ask.replace([this](App&, const QString& title, const QString& text, const QString&) {
             asked << title + "|" + text;
             return answer;
-        };
+        });
         open_main(*app);
         main_view(*app)->resize(1000, 700);
         main_view(*app)->show();
     }
     void TearDown() override {
         app.reset();
-        main_hooks() = MainHooks{};
         set_anim_instant(false);
     }
     void me(const QString& nick) { app->me.nick = app->me.main = nick, app->me.verified = true; }
@@ -209,7 +208,7 @@ TEST_F(Guild, RowsTabsAndRelayFallback) {
 
     // The events tab asks for its list first; its body is the calendar feature's slot.
     int bodies = 0;
-    app->guild_events = [&](App&, QWidget*) { ++bodies; };
+    app->hooks.guild_events.replace([&](App&, QWidget*) { ++bodies; });
     guild_tab_to(*app, "events");
     ASSERT_FALSE(sent.isEmpty());
     EXPECT_EQ(sent.first()["do"].toString(), "guild_ev_list");

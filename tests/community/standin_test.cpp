@@ -48,7 +48,7 @@ TEST_F(StandIn, ARoomFromAMessageWindowEndsWithTheConnection) {
     open_msg(*app, "LT바람");
     auto* mw = qobject_cast<MessageWindow*>(app->msg_windows.value("LT바람").data());
     ASSERT_TRUE(mw);
-    app->msg_invite(*app, "LT바람");  // the head's "상대 추가"
+    app->hooks.msg_invite(*app, "LT바람");  // the head's "상대 추가"
     auto* inv = qobject_cast<InviteWindow*>(app->invite_win.data());
     ASSERT_TRUE(inv);
     ASSERT_TRUE(test::wait_until([&] { return inv->people().contains("WF달빛"); }, 10000));

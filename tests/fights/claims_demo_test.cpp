@@ -75,7 +75,6 @@ class ClaimsDemo : public ::testing::Test {
         o.poll_gap = 5;
         o.begin_delay = 5;
         o.greet_main_delay = 30;
-        main_hooks().notes_check = nullptr;
         app = std::make_unique<App>(o, [this](App& a) { return std::make_unique<NoticeLog>(a, notices); });
         ASSERT_TRUE(test::wait_until([&] { return main_view(*app) != nullptr; }, 15000));
         mv = main_view(*app);
@@ -84,7 +83,6 @@ class ClaimsDemo : public ::testing::Test {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<Floating*>(w) || qobject_cast<ChildWindow*>(w)) delete w;
         app.reset();
-        main_hooks() = MainHooks{};
         remove_account_key();
         set_anim_instant(false);
     }

@@ -160,10 +160,10 @@ TEST_F(StaffTest, FixButtonShowsToRankStaffOnRowsWithAnId) {
         EXPECT_EQ(btns(page(), "고치기").size(), t.buttons) << t.role;
     }
     QJsonObject got_row, got_list;
-    app->rank_fix_open = [&](App&, const QJsonObject& row, const QJsonObject& list) {
+    app->hooks.rank_fix_open.replace([&](App&, const QJsonObject& row, const QJsonObject& list) {
         got_row = row;
         got_list = list;
-    };
+    });
     click(btn(page(), "고치기"));
     EXPECT_EQ(got_row.value("id"), 1);
     EXPECT_EQ(got_list.value("rows").toArray().size(), 2);

@@ -35,7 +35,6 @@ class ShellBoxes : public ::testing::Test {
   protected:
     void SetUp() override {
         set_anim_instant(true);
-        main_hooks() = MainHooks{};
         AppOptions o;
         o.autostart = false;
         o.send_hook = [this](const QJsonObject& r) {
@@ -60,7 +59,6 @@ class ShellBoxes : public ::testing::Test {
         answer_.stop();
         app.reset();
         remove_account_key();
-        main_hooks() = MainHooks{};
         set_anim_instant(false);
     }
     // Runs fn from the application's loop and returns the loop's exit code once the run ends.

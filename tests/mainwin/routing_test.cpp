@@ -40,10 +40,7 @@ class RoutingTest : public ::testing::Test {
         app->me.nick = app->me.main = "LT하늘";
         app->me.verified = true;
     }
-    void TearDown() override {
-        main_hooks() = MainHooks{};
-        set_anim_instant(false);
-    }
+    void TearDown() override { set_anim_instant(false); }
     void open() {
         open_main(*app);
         mv = main_view(*app);
@@ -140,12 +137,12 @@ TEST_F(RoutingTest, SwitchClearsLiveHandlesAndPageState) {
 TEST_F(RoutingTest, DeleteAllNotes) {
     open();
     int asked = 0;
-    main_hooks().ask = [&](App&, const QString& title, const QString& text, const QString&) {
+    app->hooks.ask.replace([&](App&, const QString& title, const QString& text, const QString&) {
         ++asked;
         EXPECT_EQ(title, "전체 삭제");
         EXPECT_EQ(text, "받은 쪽지 2개를 모두 지울까요?");
         return true;
-    };
+    });
     app->inbox_box = "out";
     delete_all_notes(*app);  // nothing loaded
     EXPECT_EQ(mv->notice_text(), "지울 보낸 쪽지가 없습니다.");
@@ -210,7 +207,7 @@ TEST_F(RoutingTest, NicknameMenuSurvivesItsOwnClickButNotASwitch) {
 
 TEST_F(RoutingTest, OnlineListClosesOnClicksButNotOnItsButton) {
     open();
-    main_hooks().open_online = [](App& a) { return new QWidget(a.root.get(), Qt::Tool); };
+    app->hooks.open_online.replace([](App& a) { return new QWidget(a.root.get(), Qt::Tool); });
     toggle_online(*app);
     ASSERT_TRUE(app->popup);
     click_main(*app, mv->online_btn());

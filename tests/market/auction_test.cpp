@@ -78,7 +78,6 @@ class AuctionTest : public ::testing::Test {
     }
     void TearDown() override {
         app.reset();
-        main_hooks() = MainHooks{};
         set_anim_instant(false);
     }
     QList<QJsonObject> of(const QString& kind) {

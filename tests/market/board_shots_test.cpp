@@ -220,7 +220,6 @@ TEST(BoardShots, Screens) {
         for (const auto& p : app->pins)
             if (p) p->close();
         app.reset();
-        main_hooks() = MainHooks{};
     }
     theme_set_current("night");
     palette_init();

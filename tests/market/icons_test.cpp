@@ -36,10 +36,7 @@ class IconsTest : public ::testing::Test {
         o.send_hook = [](const QJsonObject&) { return true; };
         app = std::make_unique<App>(o);
     }
-    void TearDown() override {
-        app.reset();
-        main_hooks() = MainHooks{};
-    }
+    void TearDown() override { app.reset(); }
     // Runs the hub's note queue as its poll does.
     void pump() {
         while (auto n = app->q.take()) app->handle(*n);

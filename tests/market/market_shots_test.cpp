@@ -184,7 +184,6 @@ TEST(MarketShots, Screens) {
         test::spin(300);
         app->item_win->grab().save(dir + "/card_plain_" + theme + ".png");
         app.reset();
-        main_hooks() = MainHooks{};
     }
     theme_set_current("night");
     palette_init();

@@ -265,10 +265,10 @@ TEST_F(TradeTest, ResultsGoToTheFormOrTheNotice) {
 TEST_F(TradeTest, OwnDeleteAsksFirst) {
     QStringList asked;
     bool yes = false;
-    main_hooks().ask = [&](App&, const QString& title, const QString& text, const QString&) {
+    app->hooks.ask.replace([&](App&, const QString& title, const QString& text, const QString&) {
         asked << title + "|" + text;
         return yes;
-    };
+    });
     open_page("trade");
     feed(answer({post(7, "open", "sell", true)}));
     sent.clear();
