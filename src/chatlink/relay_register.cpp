@@ -37,6 +37,7 @@ void chat_fix(App& app, const QJsonObject& ev) {
 }  // namespace
 
 void register_relay(App& app) {
+    app.hooks.loads.add(LoadStep::relay, [](App& a) { a.relay_opt = relay_load(); });
     app.events.on("relay_phrase", [](App& a, const QJsonObject& ev) {
         got_relay_phrase(a, ev);
         relay_redraw(a);

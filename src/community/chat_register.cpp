@@ -79,7 +79,9 @@ void got_online(App& app, const QJsonObject& ev) {
 }  // namespace
 
 void register_chat(App& app) {
-    app.hooks.chat_channels.set([](App& a) { return chat_channels(a); });
+    app.hooks.greet.add(GreetStep::chat_channel, [](App& a) {
+        if (!chat_channels(a).contains(a.chat_ch)) a.chat_ch = QStringLiteral("전체");
+    });
     app.events.on(QStringLiteral("chat"), got_chat);
     app.events.on(QStringLiteral("chat_hist"), got_hist);
     app.events.on(QStringLiteral("chat_more"), got_more);
@@ -95,6 +97,7 @@ void register_chat(App& app) {
     app.pages.build(QStringLiteral("chat"), build_chat);
     // A new character starts with empty buffers: nothing is left unread.
     app.hooks.switched.add(SwitchStep::chat, [](App& a) {
+        a.chat_buf.clear();
         a.chat_new.clear();
         a.chat_low.clear();
         if (MainView* mv = main_view(a)) mv->set_menu(QStringLiteral("chat"), std::nullopt, false);

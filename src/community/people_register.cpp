@@ -23,6 +23,10 @@ void register_people(App& app) {
     app.pages.build(QStringLiteral("inbox"), build_inbox);
     app.hooks.open_note.set(open_note_window);
     app.hooks.down.add(DownStep::notes, notes_link_down);
+    app.hooks.greet.add(GreetStep::friends, [](App& a) { a.send({{"do", "friends"}}); });
+    app.hooks.reconnected.add(ReconnectedStep::inbox, [](App& a) {
+        if (a.page == QLatin1String("inbox")) a.send({{"do", "notes"}, {"box", a.inbox_box}});
+    });
 
     Hooks& h = app.hooks;
     h.open_online.set([](App& a) -> QWidget* {

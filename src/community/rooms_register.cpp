@@ -7,6 +7,8 @@
 namespace dorzan {
 
 void register_rooms(App& app) {
+    app.hooks.reconnect.add(ReconnectStep::rooms, lost_rooms);
+    app.hooks.stopped.add(StopStep::rooms, lost_rooms);
     app.events.on(QStringLiteral("room"), got_room);
     app.events.on(QStringLiteral("room_msg"), got_room_msg);
     app.events.on(QStringLiteral("who"), invite_who);

@@ -7,6 +7,7 @@
 namespace dorzan {
 
 void register_records(App& app) {
+    app.hooks.greet.add(GreetStep::fight_records, fight_ask);
     app.pages.build(QStringLiteral("fight"), build_fight);
     app.events.on(QStringLiteral("fight_mine"), got_fight_mine);
     app.events.on(QStringLiteral("fight_logged"), got_fight_logged);

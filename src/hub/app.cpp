@@ -39,10 +39,8 @@ App::App(AppOptions opt, ShellMaker make) : link(&q, opt.link), opt_(std::move(o
     toasts_ = std::make_unique<Toasts>(*kit_);
     set_kit_host(kit_.get());
     fp = device_id();
-    relay_opt = relay_load();
-    horn_alert = horn_alert_load();
-    favors = favor_load();
     install_features(*this);
+    hooks.loads.run(*this);
     shell_ = make ? make(*this) : std::make_unique<Shell>();
     if (!shell_) shell_ = std::make_unique<Shell>();
     shell_->show_splash();
@@ -233,7 +231,7 @@ void App::handle(const Note& n) {
             end_deleted();
             return;
         }
-        if (hooks.lost_rooms) hooks.lost_rooms(*this);
+        hooks.stopped.run(*this);
         const QString text = why_text(why, QStringLiteral("연결이 끊겼습니다."));
         if (shell_->main_exists()) {
             shell_->show_state(QStringLiteral("off"));
@@ -276,21 +274,7 @@ void App::greeting(const QJsonObject& reply) {
         return;
     }
     alts = list(reply, "alts");
-    const QStringList channels = hooks.chat_channels ? hooks.chat_channels(*this) : [this] {
-        QStringList c{QStringLiteral("전체")};
-        const QString w = world_of(me.nick);
-        if (!w.isEmpty()) c << w;
-        return c;
-    }();
-    if (!channels.contains(chat_ch)) chat_ch = QStringLiteral("전체");
-    send({{"do", "friends"}});
-    send({{"do", "crowns"}});
-    fight_ask(*this);
-    send({{"do", "app_info"}});
-    send({{"do", "horn_hides"}});
-    send({{"do", "horn_words"}});
-    send({{"do", "links"}});
-    horn_alert_start(*this);
+    hooks.greet.run(*this);
 
     if (sp) {
         splash_say(me.nick + QStringLiteral("님, 어서 오세요"), SILVER);
@@ -307,23 +291,17 @@ void App::greeting(const QJsonObject& reply) {
         shell_->destroy_root_children();
         shell_->open_main();
     } else {
-        if (hooks.lost_rooms) hooks.lost_rooms(*this);
-        horn_asked.clear();
-        if (page == QLatin1String("horn") && hooks.ask_horns) hooks.ask_horns(*this, horn_srv);
+        hooks.reconnect.run(*this);
         shell_->show_state(QStringLiteral("on"));
         shell_->show_me(me.nick, world_of(me.nick));
         shell_->show_online(online);
         if (char_switch) {
             char_switch = false;
-            chat_buf.clear();
-            my_profile.reset();
-            home_edit = false;
-            horn_srv.clear();
             hooks.switched.run(*this);
             notice(bare(me.nick) + QStringLiteral(" 캐릭터로 바꿨습니다."));
             shell_->show_page(page == QLatin1String("horn") ? QStringLiteral("home") : page, true);
         }
-        if (page == QLatin1String("inbox")) send({{"do", "notes"}, {"box", inbox_box}});
+        hooks.reconnected.run(*this);
     }
     hooks.greeted.run(*this);
 }

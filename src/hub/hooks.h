@@ -26,6 +26,37 @@ enum class QuitStep {
     features,  // other features' threads (icon downloads, the overlay's hotkey)
 };
 
+// Files read while the hub is built, after every feature registered.
+enum class LoadStep {
+    relay = 0,   // the relay client's settings
+    horn_alert,  // megaphone keyword alerts and hidden senders
+    favors,      // saved auction searches
+};
+
+// After a verified greeting, before the windows move on: the greeting's requests.
+enum class GreetStep {
+    chat_channel = 0,  // the public chat's channel, when it is no longer one of the user's
+    friends,           // `friends`
+    crowns,            // `crowns`
+    fight_records,     // the user's fight records
+    app_info,          // `app_info`
+    horn_hides,        // `horn_hides`
+    horn_words,        // `horn_words`
+    links,             // `links`
+    horn_alerts,       // the megaphone lines of each server keyword alerts watch
+};
+
+// A verified greeting while the main window is open (a reconnection), before the top bar shows it.
+enum class ReconnectStep {
+    rooms = 0,  // the open group rooms are given up
+    horns,      // the megaphone servers are asked again
+};
+
+// Last in a reconnection's greeting, after a character switch's redraw.
+enum class ReconnectedStep {
+    inbox = 0,  // the inbox's current box, while the inbox page shows
+};
+
 // After every verified greeting, last, once the windows have moved on.
 enum class GreetedStep {
     price_history = 0,  // price histories asked while the link was down
@@ -35,6 +66,9 @@ enum class GreetedStep {
 // After a character switch's greeting, before the notice and the page redraw.
 enum class SwitchStep {
     chat = 0,  // the public chat's buffers and unseen marks
+    profile,   // the stored own profile
+    home,      // the home page's editing
+    horn,      // the megaphone page's server
 };
 
 // The link went down, was refused or was stopped.
@@ -42,16 +76,24 @@ enum class DownStep {
     notes = 0,  // notes waiting for their answer
 };
 
+// The link stopped for good (any reason but a deleted account).
+enum class StopStep {
+    rooms = 0,  // the open group rooms are given up
+};
+
 struct Hooks {
-    Slot<void(App&)> lost_rooms{"lost_rooms"};                     // group rooms given up
     Slot<void(App&, const QString&)> icon_soon{"icon_soon"};       // an item icon arrived
     Slot<void(App&, const QString&)> ask_horns{"ask_horns"};       // megaphone lines of a server
-    Slot<QStringList(App&)> chat_channels{"chat_channels"};        // public chat channel keys
     Slot<void(App&, const QJsonArray&)> notes_show{"notes_show"};  // patch notes
 
-    StepList<GreetedStep> greeted{"greeted step"};
+    StepList<LoadStep> loads{"load step"};
+    StepList<GreetStep> greet{"greeting step"};
+    StepList<ReconnectStep> reconnect{"reconnection step"};
     StepList<SwitchStep> switched{"switch step"};
+    StepList<ReconnectedStep> reconnected{"reconnected step"};
+    StepList<GreetedStep> greeted{"greeted step"};
     StepList<DownStep> down{"link down step"};
+    StepList<StopStep> stopped{"stop step"};
     StepList<QuitStep> quit{"quit step"};
 
     // Calls from one feature into another's windows.

@@ -10,6 +10,7 @@
 namespace dorzan {
 
 void register_auction(App& app) {
+    app.hooks.loads.add(LoadStep::favors, [](App& a) { a.favors = favor_load(); });
     app.pages.build(
         "auction", [](App& a, QWidget* page) { build_auction(a, page); },
         [](App& a, QWidget* page) {

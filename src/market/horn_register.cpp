@@ -7,6 +7,11 @@
 namespace dorzan {
 
 void register_horn(App& app) {
+    app.hooks.reconnect.add(ReconnectStep::horns, [](App& a) {
+        a.horn_asked.clear();
+        if (a.page == QLatin1String("horn")) ask_horns(a, a.horn_srv);
+    });
+    app.hooks.switched.add(SwitchStep::horn, [](App& a) { a.horn_srv.clear(); });
     app.hooks.ask_horns.set(ask_horns);
     app.events.on("horn_hist", got_horn_hist);
     app.events.on("horn", got_horn_event);

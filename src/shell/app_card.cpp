@@ -349,6 +349,7 @@ void got_app_info(App& app, const QJsonObject& ev) {
 }
 
 void register_app_link(App& app) {
+    app.hooks.greet.add(GreetStep::app_info, [](App& a) { a.send({{"do", "app_info"}}); });
     app.events.on(QStringLiteral("app_code"), got_app_code);
     app.events.on(QStringLiteral("app_info"), got_app_info);
 }

@@ -68,6 +68,7 @@ MainViewHost& main_view_host(App& app) {
 }
 
 void register_main_window(App& app) {
+    app.hooks.switched.add(SwitchStep::home, [](App& a) { a.home_edit = false; });
     app.events.on("online", got_online);
     app.events.on("counts", got_counts);
     register_page_steps(app);

@@ -315,7 +315,7 @@ TEST_F(Msgs, LostRoomsAndLeaving) {
     w->send();  // the failed line's notice is logged
     link_up = true;
     ev({{"ev", "msg"}, {"from", "LT바람"}, {"text", "x"}, {"at", "2026-12-15T09:00:00Z"}});
-    app->hooks.lost_rooms(*app);
+    lost_rooms(*app);
     EXPECT_FALSE(w->alive());
     EXPECT_FALSE(w->input()->isEnabled());
     EXPECT_EQ(row_text(w->body()->row(w->body()->count() - 1)), "연결이 끊겨 대화방에서 나왔습니다");
@@ -431,7 +431,7 @@ TEST_F(Msgs, Shots) {
         save(inv, "invite");
         inv->close();
 
-        app->hooks.lost_rooms(*app);
+        lost_rooms(*app);
         save(rw, "room_disabled");
 
         for (const char* n : {"HP노을", "TW별빛", "LT구름"}) ev(msg(n, "토스트 알림 확인용 메시지입니다"));

@@ -76,6 +76,7 @@ class ClaimsDemo : public ::testing::Test {
         o.begin_delay = 5;
         o.greet_main_delay = 30;
         app = std::make_unique<App>(o, [this](App& a) { return std::make_unique<NoticeLog>(a, notices); });
+        app->hooks.notes_check.replace(nullptr);  // before the greeting opens the main window
         ASSERT_TRUE(test::wait_until([&] { return main_view(*app) != nullptr; }, 15000));
         mv = main_view(*app);
     }

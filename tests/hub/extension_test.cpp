@@ -134,6 +134,21 @@ TEST_F(Extensions, StepListsRunAtTheirMomentByRank) {
     }
 }
 
+TEST_F(Extensions, AVerifiedGreetingSendsTheFeaturesRequestsInTheirFixedOrder) {
+    app->horn_alert.words = {"창"};  // never set: the own server is watched
+    shell->splash_on = false;
+    shell->main_on = true;
+    app->page = "inbox";
+    app->q.put("hello", {VERIFIED});
+    app->poll();
+    const QStringList greeting{"friends",    "crowns",     "fight_mine", "app_info",
+                               "horn_hides", "horn_words", "links",      "horns"};
+    ASSERT_GT(sent.size(), greeting.size());
+    EXPECT_EQ(sent.mid(0, greeting.size()), greeting);
+    // A reconnection on the inbox page asks for its box again, after the greeting's own requests.
+    EXPECT_TRUE(sent.mid(greeting.size()).contains("notes"));
+}
+
 TEST(GuildShotUrl, OneEncodedSegmentUnderTheServersWebAddress) {
     struct Case {
         const char* server;
