@@ -30,7 +30,7 @@ void chat_fix(App& app, const QJsonObject& ev) {
             line.insert("fixed", by.isEmpty() ? QStringLiteral("1") : by);
         }
         app.gchat_log.replace(i, line);
-        if (app.page == QLatin1String("gchat")) app.shell().show_page(QStringLiteral("gchat"), true);
+        if (app.page == QLatin1String("gchat")) app.show_page(QStringLiteral("gchat"), true);
         return;
     }
 }
@@ -49,8 +49,7 @@ void register_relay(App& app) {
     app.events.on("guild_relay", [](App& a, const QJsonObject& ev) {
         if (a.guild) a.guild->insert("relay", obj(ev, "relay"));
         relay_sync(a);
-        if (a.page == QLatin1String("guild") || a.page == QLatin1String("gchat"))
-            a.shell().show_page(a.page, true);
+        if (a.page == QLatin1String("guild") || a.page == QLatin1String("gchat")) a.show_page(a.page, true);
     });
     app.events.on("relay_img", [](App& a, const QJsonObject& ev) { pass_or_answer(a, ev, false); });
     app.events.on("relay_ai", [](App& a, const QJsonObject& ev) { pass_or_answer(a, ev, true); });

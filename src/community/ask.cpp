@@ -28,7 +28,7 @@ QLabel* text(QWidget* parent, const QString& s, const QString& fg, int size, boo
 }
 
 void rebuild_ask(App& app) {
-    app.shell().show_page("ask", true);
+    app.show_page("ask", true);
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ void gchat_redraw(App& app) {
         typed = p->entry->text();
         cursor = p->entry->cursorPosition();
     }
-    show_page(app, QStringLiteral("gchat"), true);
+    app.show_page(QStringLiteral("gchat"), true);
     GchatPanel* now = gchat_panel(app);
     if (!typed.isEmpty() && now && now->entry) {
         now->entry->set_value(typed);

@@ -25,7 +25,7 @@ void got_guild_deny(App& app, const QJsonObject& ev) {
 
 void got_guild_news(App& app, const QJsonObject& ev) {
     app.guild_news = list(ev, "list");
-    if (app.page == QLatin1String("guild_new")) app.shell().show_page(QStringLiteral("guild_new"), true);
+    if (app.page == QLatin1String("guild_new")) app.show_page(QStringLiteral("guild_new"), true);
 }
 
 void got_guild_news_new(App& app, const QJsonObject& ev) {
@@ -37,7 +37,7 @@ void got_guild_news_new(App& app, const QJsonObject& ev) {
 
 void got_adm_guilds(App& app, const QJsonObject& ev) {
     app.adm_guilds = list(ev, "list");
-    if (app.page == QLatin1String("guilds_adm")) app.shell().show_page(QStringLiteral("guilds_adm"), true);
+    if (app.page == QLatin1String("guilds_adm")) app.show_page(QStringLiteral("guilds_adm"), true);
     if (auto* w = qobject_cast<GuildSetWindow*>(app.gset_win.data())) w->refresh(*app.adm_guilds);
 }
 

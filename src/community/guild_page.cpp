@@ -402,7 +402,7 @@ QWidget* guild_ask_row(App& app, QWidget* parent, const QJsonObject& ask) {
 void guild_tab_to(App& app, const QString& tab) {
     app.guild_tab = tab;
     if (tab == QLatin1String("events")) app.send({{"do", "guild_ev_list"}});
-    show_page(app, QStringLiteral("guild"), true);
+    app.show_page(QStringLiteral("guild"), true);
 }
 
 void guild_ask_open(App& app) {

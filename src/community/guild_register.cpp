@@ -22,7 +22,7 @@ void redraw_pages(App& app) {
     if (app.page == QLatin1String("gchat"))
         gchat_redraw(app);
     else if (app.page == QLatin1String("guild"))
-        show_page(app, QStringLiteral("guild"), true);
+        app.show_page(QStringLiteral("guild"), true);
 }
 
 void refresh_top(App& app) {
@@ -79,7 +79,7 @@ void register_guild(App& app) {
     app.events.on(QStringLiteral("guild_notice"), [](App& a, const QJsonObject& ev) {
         if (a.guild) (*a.guild)["notice"] = str(ev, "text");
         a.notice(QStringLiteral("길드 공지가 바뀌었습니다 (%1)").arg(str(ev, "by")), true);
-        if (a.page == QLatin1String("guild")) show_page(a, QStringLiteral("guild"), true);
+        if (a.page == QLatin1String("guild")) a.show_page(QStringLiteral("guild"), true);
     });
     app.events.on(QStringLiteral("guild_join"), [](App& a, const QJsonObject& ev) {
         a.notice(bare(str(ev, "nick")) + QStringLiteral("님이 길드에 들어왔습니다."), true);

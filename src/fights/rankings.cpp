@@ -51,7 +51,7 @@ QString month_number(const QString& month) {
 }
 
 void rankings_rebuild(App& app) {
-    app.shell().show_page("rank", true);
+    app.show_page("rank", true);
 }
 
 struct Place {
@@ -589,7 +589,7 @@ void got_rank_list(App& app, const QJsonObject& ev) {
 
 void rank_crowns(App& app, const QJsonObject&) {
     static const QStringList pages = {"chat", "gchat", "party", "rank", "home"};
-    if (pages.contains(app.page)) app.shell().show_page(app.page, true);
+    if (pages.contains(app.page)) app.show_page(app.page, true);
 }
 
 void got_season_notice(App& app, const QJsonObject& ev) {

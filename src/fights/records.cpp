@@ -29,7 +29,7 @@ namespace dorzan {
 namespace {
 
 void records_rebuild(App& app) {
-    if (app.page == "fight") app.shell().show_page("fight", true);
+    if (app.page == "fight") app.show_page("fight", true);
 }
 
 bool is_clear(const QJsonObject& run) {

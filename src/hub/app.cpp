@@ -299,7 +299,7 @@ void App::greeting(const QJsonObject& reply) {
             char_switch = false;
             hooks.switched.run(*this);
             notice(bare(me.nick) + QStringLiteral(" 캐릭터로 바꿨습니다."));
-            shell_->show_page(page == QLatin1String("horn") ? QStringLiteral("home") : page, true);
+            show_page(page == QLatin1String("horn") ? QStringLiteral("home") : page, true);
         }
         hooks.reconnected.run(*this);
     }
@@ -345,6 +345,10 @@ void App::on_event(const QJsonObject& ev) {
 
 void App::done(const QJsonObject& reply) {
     results.route(*this, reply);
+}
+
+void App::show_page(const QString& key, bool force) {
+    shell_->show_page(key, force);
 }
 
 void App::notice(const QString& text, bool ok) {

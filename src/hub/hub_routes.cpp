@@ -33,7 +33,7 @@ void got_notes(App& app, const QJsonObject& ev) {
     QString box = str(ev, "box");
     if (box.isEmpty()) box = QStringLiteral("in");
     app.notes[box] = list(ev, "list");
-    if (app.page == QLatin1String("inbox")) app.shell().show_page(QStringLiteral("inbox"), true);
+    if (app.page == QLatin1String("inbox")) app.show_page(QStringLiteral("inbox"), true);
 }
 
 // The season medals everyone wears: replaced whole. The rankings feature adds the redraw after it.

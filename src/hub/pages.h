@@ -18,10 +18,27 @@ class App;
 using PageBuilder = std::function<void(App&, QWidget* page)>;
 // A step of opening (force false) or redrawing (force true) a page.
 using PageStep = std::function<void(App&, bool force)>;
+// The entry requests of opening (force false) or redrawing (force true) a page, read from the
+// stored facts they need, in sending order.
+using PageAsk = std::function<std::vector<QJsonObject>(App&, bool force)>;
+
+// Where a page's row sits in the main window.
+enum class PageMenu {
+    none = 0,  // no row (reached from another page or a button)
+    top_bar,   // "친구", "쪽지함", "메시지"
+    menu,      // a row of the left menu's groups
+    staff,     // a row of the staff's group
+    bottom,    // a row under the menu
+};
 
 struct PageDesc {
     QString key;
-    PageBuilder build;  // none: the page draws its title only
+    QString title;                   // the page's head and its menu row's label
+    PageMenu menu = PageMenu::none;  // where its row sits
+    bool repeat = true;              // a repeated click rebuilds it; false: it goes home
+    PageAsk ask;                     // the entry requests
+    std::vector<PageStep> leave;     // clears while it is left (or redrawn), before the next page
+    PageBuilder build;               // none: the page draws its title only
     // Redraws the shown page in place on a forced redraw (a character switch, `crowns`,
     // `discord`), so what the user is typing survives; none: the area is cleared and built.
     PageBuilder redraw;
@@ -40,6 +57,12 @@ class PageRegistry {
     // Adds a side step or an entry request step to a page.
     void side(const QString& key, PageStep step);
     void requests(const QString& key, PageStep step);
+    // Registers a page: its key, title, row and repeat rule; a second one is a clash.
+    void add(const QString& key, const QString& title, PageMenu menu, bool repeat = true);
+    // The page's entry requests; a second set is a clash.
+    void ask(const QString& key, PageAsk ask);
+    // Adds a clear that runs while the page is left or redrawn.
+    void leave(const QString& key, PageStep step);
     QStringList keys() const { return order_; }
 
   private:

@@ -36,7 +36,7 @@ void light_dot(App& app) {
 void toast(App& app, const QString& key, const QString& text, const QString& title) {
     QPointer<App> ap(&app);
     app.toasts().show(key, text, title, [ap](const QString&) {
-        if (ap) show_page(*ap, QStringLiteral("party"));
+        if (ap) ap->show_page(QStringLiteral("party"));
     });
 }
 

@@ -249,7 +249,7 @@ double now_s() {
 
 void home_redraw(App& app) {
     if (app.page == QLatin1String("home") && app.shell().main_exists())
-        app.shell().show_page(QStringLiteral("home"), true);
+        app.show_page(QStringLiteral("home"), true);
 }
 
 }  // namespace

@@ -254,7 +254,7 @@ void build_home(App& app, QWidget* page) {
 
 void home_edit_cancel(App& app) {
     app.home_edit = false;
-    show_page(app, "home", true);
+    app.show_page("home", true);
 }
 
 void profile_edit_open(App& app) {
@@ -262,7 +262,7 @@ void profile_edit_open(App& app) {
     app.home_edit = true;
     // Opened from elsewhere, the home page's own requests already ask for the profile.
     const bool shown = app.page == QLatin1String("home");
-    show_page(app, "home", shown);
+    app.show_page("home", shown);
     if (shown && !app.my_profile) app.send({{"do", "profile"}, {"nick", app.me.nick}});
 }
 

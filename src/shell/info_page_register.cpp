@@ -14,7 +14,7 @@ void register_info_page(App& app) {
     app.hooks.notes_check.set(notes_check);
     app.events.on("links", [](App& a, const QJsonObject& ev) {
         a.links = ev;
-        if (a.page == QLatin1String("info")) show_page(a, "info", true);
+        if (a.page == QLatin1String("info")) a.show_page("info", true);
     });
 }
 

@@ -22,7 +22,7 @@ class AppMainHost : public QObject, public MainViewHost {
     }
     void reconnect() override { app_.reconnect(); }
     void toggle_online() override { dorzan::toggle_online(app_); }
-    void show_page(const QString& key) override { dorzan::show_page(app_, key); }
+    void show_page(const QString& key) override { app_.show_page(key); }
     void update_now() override {
         if (app_.hooks.update_now) app_.hooks.update_now(app_);
     }
@@ -30,7 +30,7 @@ class AppMainHost : public QObject, public MainViewHost {
     QString role() const override { return app_.me.role; }
     QStringList perms() const override { return app_.me.perm_list(); }
     QString page() const override { return app_.page; }
-    void show_home_forced() override { dorzan::show_page(app_, "home", true); }
+    void show_home_forced() override { app_.show_page("home", true); }
     QPixmap emblem_badge(int side) override {
         return app_.hooks.emblem_badge ? app_.hooks.emblem_badge(app_, side) : QPixmap();
     }
@@ -107,7 +107,7 @@ void MainShell::show_update() {
 }
 
 void MainShell::show_page(const QString& page, bool force) {
-    dorzan::show_page(app_, page, force);
+    switch_page(app_, page, force);
 }
 
 void MainShell::destroy_root_children() {

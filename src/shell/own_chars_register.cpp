@@ -14,7 +14,7 @@ namespace {
 
 void got_alts(App& app, const QJsonObject& ev) {
     app.alts = list(ev, "list");
-    if (app.page == QLatin1String("home") && app.home_edit) show_page(app, "home", true);
+    if (app.page == QLatin1String("home") && app.home_edit) app.show_page("home", true);
 }
 
 void got_char(App& app, const QJsonObject& ev) {

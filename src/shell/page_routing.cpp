@@ -117,7 +117,7 @@ void send_entry(App& app, const QJsonObject& r) {
 
 }  // namespace
 
-void show_page(App& app, const QString& key_in, bool force) {
+void switch_page(App& app, const QString& key_in, bool force) {
     MainView* mv = main_view(app);
     if (!mv) return;
     Hooks& h = app.hooks;
@@ -162,8 +162,11 @@ void show_page(App& app, const QString& key_in, bool force) {
     // The page's own steps, then its requests, then its builder. A copy: a step may register more.
     if (desc) {
         const PageDesc d = *desc;
-        for (const PageStep& step : d.side) step(app, force);
-        for (const PageStep& step : d.requests) step(app, force);
+        // An empty step is skipped.
+        for (const PageStep& step : d.side)
+            if (step) step(app, force);
+        for (const PageStep& step : d.requests)
+            if (step) step(app, force);
         if (in_place) return d.redraw(app, mv->page());
     }
     page_builder(app, key)(app, mv->page());
@@ -225,9 +228,9 @@ void open_main(App& app) {
     mv->friend_btn()->set_badge(app.counts.requests);
     mv->inbox_btn()->set_badge(app.counts.notes);
     mv->chat_btn()->set_badge(h.chat_badge ? h.chat_badge(app) : 0);
-    show_page(app, "home", true);
-    later(3000, h.fight_start);
-    later(60000, h.upd_check);
+    app.show_page("home", true);
+    later(3000, &Hooks::fight_start);
+    later(60000, &Hooks::upd_check);
     QWidget* root = app.root.get();
     install_input_filter(app);
     dark_title(root, TOPBAR, SILVER, LINE);
@@ -244,14 +247,14 @@ void open_main(App& app) {
 
 void set_friend_tab(App& app, const QString& tab) {
     app.friend_tab = tab;
-    show_page(app, "friends", true);
+    app.show_page("friends", true);
 }
 
 void set_inbox_box(App& app, const QString& box) {
     app.inbox_box = box;
     app.inbox_sel.reset();
     app.send({{"do", "notes"}, {"box", box}});
-    show_page(app, "inbox", true);
+    app.show_page("inbox", true);
 }
 
 void pick_note(App& app, const QJsonObject& note) {
@@ -271,7 +274,7 @@ void pick_note(App& app, const QJsonObject& note) {
         app.send({{"do", "note_read"}, {"id", note.value("id")}});
     }
     app.inbox_sel = sel;
-    show_page(app, "inbox", true);
+    app.show_page("inbox", true);
 }
 
 void delete_all_notes(App& app) {

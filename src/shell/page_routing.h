@@ -1,6 +1,6 @@
 #pragma once
 // Page switching of the main window, its opening, and the selection steps of the friends and inbox
-// pages. show_page is the one way to change or redraw the shown page.
+// pages. App::show_page is the one way to change or redraw the shown page.
 #include <QJsonObject>
 #include <QPixmap>
 #include <QPoint>
@@ -26,9 +26,10 @@ MainView* main_view(const App& app);
 // The stored state the entry requests read (trade server and megaphone server resolved).
 PageFacts page_facts(App& app);
 
-// Switches to (or redraws, forced) a page: marks, then its descriptor's side steps, requests and
-// builder, or its in-place redraw on a forced redraw of the shown page.
-void show_page(App& app, const QString& key, bool force = false);
+// The main window's side of App::show_page (call that): switches to (or redraws, forced) a page:
+// marks, then its descriptor's side steps, requests and builder, or its in-place redraw on a
+// forced redraw of the shown page.
+void switch_page(App& app, const QString& key, bool force = false);
 // The main window's own steps in the page descriptors: the home builder, every page's entry
 // requests (page_requests) and the menu marks; registered before any feature's.
 void register_page_steps(App& app);

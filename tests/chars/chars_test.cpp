@@ -301,7 +301,7 @@ TEST_F(Chars, Shots) {
 
         app->theme_want = theme == "night" ? "light" : "night";
         app->on_event({{"ev", "links"}, {"sub", "https://x.example/m"}});
-        show_page(*app, "info");
+        app->show_page("info");
         save("info_page", app->root.data());
         // The page's bare corner has the theme's page colour.
         const QImage page = main_view(*app)->page()->grab().toImage();

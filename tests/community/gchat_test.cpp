@@ -49,7 +49,7 @@ class Gchat : public test::ChatHubFixture {
         ChatHubFixture::SetUp();
         app->hooks.relay_sync.replace([this](App&) { ++syncs; });
         ev(guild_rec());
-        show_page(*app, "gchat");
+        app->show_page("gchat");
         sent.clear();
     }
     static QJsonObject line(double id, const QString& from = "LT바람", const QString& text = "안녕") {
@@ -103,10 +103,10 @@ TEST_F(Gchat, RecordKeepsOrEmptiesTheLog) {
 TEST_F(Gchat, FirstHistoryIsMarkedOnlyOnceSent) {
     link_up = false;
     ev(guild_rec("master", 9));  // a new guild: not loaded; link down while the page builds
-    show_page(*app, "gchat", true);
+    app->show_page("gchat", true);
     EXPECT_FALSE(app->gchat_loaded);
     link_up = true;
-    show_page(*app, "gchat", true);
+    app->show_page("gchat", true);
     EXPECT_TRUE(app->gchat_loaded);
 }
 

@@ -94,7 +94,7 @@ class Guild : public ::testing::Test {
     void me(const QString& nick) { app->me.nick = app->me.main = nick, app->me.verified = true; }
     void open(const QJsonObject& rec) {
         app->on_event(rec);
-        show_page(*app, "guild", true);
+        app->show_page("guild", true);
         sent.clear();
     }
     QWidget* page() { return main_view(*app); }
@@ -449,7 +449,7 @@ TEST_F(Guild, Shots) {
         add({{"from", "LT모래"}, {"text", "@하늘 보스 같이 가요"}, {"tags", QJsonArray{"LT하늘"}}});
         add({{"from", "LT바람"}, {"text", "@모두 길드전 10분 전!"}, {"tags", QJsonArray{"*"}}});
         add({{"from", "LT하늘"}, {"text", "네 알겠습니다"}, {"to_ally", true}});
-        show_page(*app, "gchat");
+        app->show_page("gchat");
         app->on_event({{"ev", "guild_hist"}, {"list", l}, {"before", 0}, {"more", true}});
         shot("gchat");
         GchatPanel* p = gchat_panel(*app);

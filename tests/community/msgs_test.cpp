@@ -126,7 +126,7 @@ TEST_F(Msgs, ListRowsAndBadges) {
     EXPECT_EQ(unread("WF달빛"), 0);
     EXPECT_EQ(mv->chat_btn()->badge(), 150);
     app->status_online = {"WF달빛"};
-    show_page(*app, "chats");
+    app->show_page("chats");
     EXPECT_EQ(take(), R"({"do":"status","nicks":["LT바람","WF달빛"]})");
     const auto rows = mv->page()->findChildren<QWidget*>("chat_row");
     ASSERT_EQ(rows.size(), 2);
@@ -395,7 +395,7 @@ TEST_F(Msgs, Shots) {
         for (int i = 0; i < 3; ++i) ev(msg("MD새벽", "부재중 메시지"));
         ev(room("8", {"LT하늘", "LT바람", "WF달빛", "MD새벽", "HP노을", "TW별빛", "LT구름", "WF이슬"},
                 "LT바람", {"LT하늘", "WF달빛", "MD새벽", "HP노을", "TW별빛", "LT구름", "WF이슬"}));
-        show_page(*app, "chats");
+        app->show_page("chats");
         save(app->root, "chats");
 
         open_msg(*app, "LT바람");

@@ -256,7 +256,7 @@ TEST_F(Profiles, TheDraftSurvivesForcedRebuildsAndEditingAnewStartsFresh) {
     form()->word()->set_value("쓰는 중");
     QTest::keyClick(form()->word(), Qt::Key_End);
     // A greeting redraws home, as do the alternates' list and a phone-app countdown.
-    show_page(*app, "home", true);
+    app->show_page("home", true);
     flush();
     ev({{"ev", "alts"}, {"list", QJsonArray{"WF하늘별"}}});
     ASSERT_TRUE(form());

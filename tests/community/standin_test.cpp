@@ -29,7 +29,7 @@ using namespace dorzan::peer;
 using StandIn = test::StandInFixture;
 
 TEST_F(StandIn, AcceptingARequestShowsTheNewFriend) {
-    show_page(*app, "friends");
+    app->show_page("friends");
     ASSERT_TRUE(test::wait_until([&] { return app->friends.incoming.size() == 2; }, 10000));
     const int asked = frames_of("friends");
     act(*app, "friend_accept", "HP노을");

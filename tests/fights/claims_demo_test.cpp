@@ -164,7 +164,7 @@ TEST_F(ClaimsDemo, StaffSeeTheClaimsWithTheirPicturesAndDecide) {
     start("mod:rank");
     ASSERT_TRUE(test::wait_until(
         [&] { return mv->menu_state("rank_wait") && mv->menu_state("rank_wait")->count == 3; }, 10000));
-    show_page(*app, "rank_wait");
+    app->show_page("rank_wait");
     ASSERT_TRUE(test::wait_until(
         [&] {
             return shot("start") && !shot("start")->pixmap().isNull() && !shot("near")->pixmap().isNull() &&

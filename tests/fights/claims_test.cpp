@@ -147,10 +147,10 @@ class Claims : public ::testing::Test {
 }  // namespace
 
 TEST_F(Claims, ThePageFromItsEventsAndThePick) {
-    show_page(*app, "rank_wait");
+    app->show_page("rank_wait");
     EXPECT_EQ(take(), R"({"do":"rank_wait"})");
     EXPECT_TRUE(texts().contains("불러오는 중…"));
-    show_page(*app, "rank_wait", true);
+    app->show_page("rank_wait", true);
     EXPECT_EQ(take(), "");
 
     wait_list({});
@@ -271,7 +271,7 @@ TEST_F(Claims, ThumbnailsFromTheWebServer) {
     web.route("/guild_shots/junk.jpg", HttpReply{200, "image/jpeg", "not a picture"});
     wait_list({claim(1, "LT바람", {{"start", "big.jpg"}, {"near", "gone.jpg"}, {"end", "small.jpg"}}),
                claim(2, "LT바람", {{"start", "junk.jpg"}, {"near", "../etc/x.jpg"}, {"end", "a\\b.jpg"}})});
-    show_page(*app, "rank_wait", true);
+    app->show_page("rank_wait", true);
     ASSERT_TRUE(test::wait_until(
         [&] {
             return !shot("start")->pixmap().isNull() && !shot("end")->pixmap().isNull() &&
@@ -431,7 +431,7 @@ TEST_F(Claims, Shots) {
         open_main(*app);
         mv = main_view(*app);
         mv->window()->resize(1180, 760);
-        show_page(*app, "rank_wait", true);
+        app->show_page("rank_wait", true);
         wait_list(claims);
         ASSERT_TRUE(test::wait_until(
             [&] { return !shot("start")->pixmap().isNull() && !shot("end")->pixmap().isNull(); }, 15000));

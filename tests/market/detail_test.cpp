@@ -307,7 +307,7 @@ TEST_F(DetailTest, RefillKeepsTheScrollPlace) {
 }
 
 TEST_F(DetailTest, WishPageAndItsAnswers) {
-    show_page(*app, "wish");
+    app->show_page("wish");
     EXPECT_EQ(sent_kinds(), QStringList{"wish_list"});
     QWidget* page = mv->page()->findChild<QWidget*>("wish_page");
     ASSERT_TRUE(page);
@@ -339,7 +339,7 @@ TEST_F(DetailTest, WishPageAndItsAnswers) {
     EXPECT_TRUE(app->pins.contains("w0:롱 소드:100:2030-01-01T00:00:00Z"));
 
     // The auction page's button shows the count.
-    show_page(*app, "auction");
+    app->show_page("auction");
     auto* wish = qobject_cast<Btn*>(app->wish_btn.data());
     ASSERT_TRUE(wish);
     EXPECT_EQ(wish->text(), "장바구니 1");

@@ -203,10 +203,10 @@ TEST_F(HornTest, SubscriptionIsMarkedOnlyOnALiveSendAndAskedAgainOnReconnection)
     EXPECT_EQ(kinds().count("horns"), 1);
     EXPECT_FALSE(app->horn_asked.contains("류트"));
     link_up = true;
-    show_page(*app, "horn");
+    app->show_page("horn");
     EXPECT_EQ(kinds(), QStringList{"horns"});
     EXPECT_TRUE(app->horn_asked.contains("류트"));
-    show_page(*app, "horn", true);
+    app->show_page("horn", true);
     EXPECT_TRUE(sent.isEmpty());
     app->handle(Note{
         "hello", {QJsonObject{{"ok", true}, {"char", "LT하늘"}, {"nick", "LT하늘"}, {"verified", true}}}});

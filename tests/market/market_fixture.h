@@ -59,7 +59,7 @@ class MarketTest : public ::testing::Test {
         open_main(*app);
         mv = main_view(*app);
         ASSERT_TRUE(mv);
-        show_page(*app, key);
+        app->show_page(key);
     }
     void feed(const QJsonObject& ev) { app->on_event(ev); }
     // The kinds sent since the last call, with their fields, as compact JSON.

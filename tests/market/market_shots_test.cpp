@@ -113,7 +113,7 @@ TEST(MarketShots, Screens) {
             a.auc_names = QJsonArray{};
             a.auc_names_at = 1e12;
         });
-        show_page(*app, "auction");
+        app->show_page("auction");
         test::spin(300);
         app->root->grab().save(dir + "/auction_empty_" + theme + ".png");
         app->auc_q = "소드";
