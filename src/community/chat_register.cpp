@@ -94,6 +94,14 @@ void register_chat(App& app) {
         a.notice(QStringLiteral("관리자가 채팅을 금지했습니다 (") + left_text(str(ev, "until")) + ")", false);
     });
     app.events.on(QStringLiteral("online"), got_online);
+    app.pages.add(QStringLiteral("chat"), QStringLiteral("전체 채팅"), PageMenu::menu);
+    // The channel shown is seen; the row's dot stays lit while another channel has unseen lines.
+    app.pages.side(QStringLiteral("chat"), [](App& a, bool) {
+        a.chat_new.remove(a.chat_ch);
+        if (MainView* mv = main_view(a))
+            mv->set_menu(QStringLiteral("chat"), std::nullopt, !a.chat_new.isEmpty());
+    });
+    app.pages.leave(QStringLiteral("chat"), [](App& a, bool) { a.chat_view.clear(); });
     app.pages.build(QStringLiteral("chat"), build_chat);
     // A new character starts with empty buffers: nothing is left unread.
     app.hooks.switched.add(SwitchStep::chat, [](App& a) {

@@ -56,6 +56,11 @@ void register_gchat(App& app) {
             text = a.hooks.gdc_done_text(r);
         if (!text.isEmpty()) a.notice(text, ok);
     });
+    app.pages.add(QStringLiteral("gchat"), QStringLiteral("길드 채팅"), PageMenu::menu);
+    app.pages.side(QStringLiteral("gchat"), [](App& a, bool) {
+        if (MainView* mv = main_view(a)) mv->set_menu(QStringLiteral("gchat"), std::nullopt, false);
+    });
+    app.pages.leave(QStringLiteral("gchat"), [](App& a, bool) { a.gchat_view.clear(); });
     app.pages.build(QStringLiteral("gchat"), build_gchat);
 }
 

@@ -51,6 +51,18 @@ void register_guild_adm(App& app) {
     app.events.on(QStringLiteral("guild_news_new"), got_guild_news_new);
     app.events.on(QStringLiteral("adm_guilds"), got_adm_guilds);
     app.results.set(DoneRow::adm_guild, adm_guild_result);
+    app.pages.add(QStringLiteral("guild_new"), QStringLiteral("길드 승인"), PageMenu::staff);
+    // Opened by the user: the stored list goes and a fresh one is asked.
+    app.pages.requests(QStringLiteral("guild_new"), [](App& a, bool force) {
+        if (force) return;
+        a.guild_news.reset();
+        a.send({{"do", "guild_news"}});
+    });
+    app.pages.side(QStringLiteral("guild_new"), [](App& a, bool) {
+        if (MainView* mv = main_view(a)) mv->set_menu(QStringLiteral("guild_new"), std::nullopt, false);
+    });
+    app.pages.add(QStringLiteral("guilds_adm"), QStringLiteral("길드 목록"), PageMenu::staff);
+    app.pages.ask(QStringLiteral("guilds_adm"), ask_on_open({{"do", "adm_guilds"}}));
     app.pages.build(QStringLiteral("guild_new"), build_guild_news);
     app.pages.build(QStringLiteral("guilds_adm"), build_guilds_adm);
     app.hooks.guild_shot_open.set(guild_shot_open_in_browser);

@@ -10,6 +10,7 @@
 #include "community/guild_kit.h"
 #include "hub/app.h"
 #include "hub/features.h"
+#include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "ui/json_util.h"
 #include "ui/texts.h"
@@ -117,6 +118,12 @@ void register_guild(App& app) {
         a.notice(str(ev, "name") + QStringLiteral(" 길드 가입이 받아들여지지 않았습니다."), false);
     });
     app.events.on(QStringLiteral("who"), ginvite_who);
+    app.pages.add(QStringLiteral("guild"), QStringLiteral("길드"), PageMenu::menu);
+    app.pages.ask(QStringLiteral("guild"), ask_on_open({{"do", "guild"}}));
+    // The dot an alliance invitation lit, forced or not.
+    app.pages.side(QStringLiteral("guild"), [](App& a, bool) {
+        if (MainView* mv = main_view(a)) mv->set_menu(QStringLiteral("guild"), std::nullopt, false);
+    });
     app.pages.build(QStringLiteral("guild"), build_guild);
     app.results.set(DoneRow::guild, [](App& a, const QJsonObject& r) {
         const QString what = str(r, "what");

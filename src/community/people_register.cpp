@@ -19,6 +19,14 @@ void register_people(App& app) {
     app.events.on(QStringLiteral("counts"), counts_ask_notes);
     app.events.on(QStringLiteral("who"), online_who);
     app.results.set(DoneRow::note, note_done);
+    app.pages.add(QStringLiteral("friends"), QStringLiteral("친구"), PageMenu::top_bar, false);
+    app.pages.ask(QStringLiteral("friends"), ask_on_open({{"do", "friends"}}));
+    app.pages.add(QStringLiteral("inbox"), QStringLiteral("쪽지함"), PageMenu::top_bar, false);
+    app.pages.ask(QStringLiteral("inbox"), [](App& a, bool force) {
+        std::vector<QJsonObject> out;
+        if (!force) out.push_back({{"do", "notes"}, {"box", a.inbox_box}});
+        return out;
+    });
     app.pages.build(QStringLiteral("friends"), build_friends);
     app.pages.build(QStringLiteral("inbox"), build_inbox);
     app.hooks.open_note.set(open_note_window);

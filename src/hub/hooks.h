@@ -83,7 +83,6 @@ enum class StopStep {
 
 struct Hooks {
     Slot<void(App&, const QString&)> icon_soon{"icon_soon"};       // an item icon arrived
-    Slot<void(App&, const QString&)> ask_horns{"ask_horns"};       // megaphone lines of a server
     Slot<void(App&, const QJsonArray&)> notes_show{"notes_show"};  // patch notes
 
     StepList<LoadStep> loads{"load step"};
@@ -109,15 +108,10 @@ struct Hooks {
     Slot<bool(App&, const QString& title, const QString& text, const QString& sub)> ask{"ask"};
 
     // The main window's calls into features.
-    Slot<void(App&)> ask_keep{"ask_keep"};               // keep the typed question of the ask page
-    Slot<void(App&)> kw_pop_close{"kw_pop_close"};       // the megaphone page's small popup
     Slot<void(App&, bool keep)> item_away{"item_away"};  // the item hover card
-    Slot<void(App&)> suggest_close{"suggest_close"};     // the auction name suggestions
     Slot<void(App&, QWidget*)> suggest_click_away{"suggest_click_away"};
     Slot<void(App&, QWidget*)> kw_pop_click_away{"kw_pop_click_away"};
     Slot<void(App&)> icon_wait_prune{"icon_wait_prune"};
-    Slot<void(App&)> trade_ask{"trade_ask"};  // trade board page 0
-    Slot<void(App&)> members_ask{"members_ask"};
     Slot<QWidget*(App&)> open_online{"open_online"};  // a new online list under the online button
     Slot<void(App&)> online_follow{"online_follow"};  // moves the online list back under its button
     Slot<void(App&, const QString& from)> online_close{"online_close"};  // ends the list; `from`: who asked

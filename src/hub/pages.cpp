@@ -5,12 +5,7 @@
 namespace dorzan {
 
 namespace {
-// Every page of the main window; "friends", "inbox" and "chats" are the top-bar pages.
-const char* const KEYS[] = {
-    "home",      "friends",    "inbox",     "chats",    "chat",    "gchat",   "guild", "party",
-    "cal",       "fight",      "rank",      "horn",     "auction", "wish",    "trade", "reports",
-    "guild_new", "guilds_adm", "rank_wait", "ask_wait", "mods",    "members", "info",  "ask",
-};
+
 PageDesc blank(const QString& key) {
     PageDesc d;
     d.key = key;
@@ -19,13 +14,15 @@ PageDesc blank(const QString& key) {
 
 }  // namespace
 
-PageRegistry::PageRegistry() {
-    for (const char* k : KEYS) {
-        const QString key = QString::fromLatin1(k);
-        pages_.insert(key, blank(key));
-        order_ << key;
-    }
+PageAsk ask_on_open(QJsonObject request) {
+    return [request](App&, bool force) {
+        std::vector<QJsonObject> out;
+        if (!force) out.push_back(request);
+        return out;
+    };
 }
+
+PageRegistry::PageRegistry() = default;
 
 PageDesc* PageRegistry::find(const QString& key) {
     auto it = pages_.find(key);
@@ -63,16 +60,13 @@ void PageRegistry::requests(const QString& key, PageStep step) {
 }
 
 void PageRegistry::add(const QString& key, const QString& title, PageMenu menu, bool repeat) {
-    PageDesc* d = find(key);
-    if (d && !d->title.isEmpty()) return registration_clash(QStringLiteral("page ") + key);
-    if (!d) {
-        pages_.insert(key, blank(key));
-        order_ << key;
-        d = find(key);
-    }
-    d->title = title;
-    d->menu = menu;
-    d->repeat = repeat;
+    if (find(key)) return registration_clash(QStringLiteral("page ") + key);
+    PageDesc d = blank(key);
+    d.title = title;
+    d.menu = menu;
+    d.repeat = repeat;
+    pages_.insert(key, d);
+    order_ << key;
 }
 
 void PageRegistry::ask(const QString& key, PageAsk ask) {

@@ -16,6 +16,8 @@ void register_item_detail(App& app) {
     app.events.on("auc_hist", [](App& a, const QJsonObject& ev) { got_hist(a, ev); });
     app.events.on("wish", [](App& a, const QJsonObject& ev) { got_wish(a, ev); });
     app.events.on("wish_list", [](App& a, const QJsonObject& ev) { got_wish_list(a, ev); });
+    app.pages.add(QStringLiteral("wish"), QStringLiteral("장바구니"), PageMenu::none);
+    app.pages.ask(QStringLiteral("wish"), ask_on_open({{"do", "wish_list"}}));
     app.pages.build("wish", [](App& a, QWidget* page) { build_wish(a, page); });
     app.hooks.greeted.add(GreetedStep::price_history, [](App& a) { hist_after_greet(a); });
     app.hooks.pins_refill.set([](App& a) { pins_refill(a); });

@@ -9,6 +9,7 @@ namespace dorzan {
 
 void register_info_page(App& app) {
     app.hooks.greet.add(GreetStep::links, [](App& a) { a.send({{"do", "links"}}); });
+    app.pages.add(QStringLiteral("info"), QStringLiteral("정보"), PageMenu::bottom);
     app.pages.build("info", build_info);
     app.hooks.notes_show.set(notes_show);
     app.hooks.notes_check.set(notes_check);

@@ -23,15 +23,12 @@ PageBuilder page_builder(App& app, const QString& key);
 // The main window of the run, or nothing before open_main.
 MainView* main_view(const App& app);
 
-// The stored state the entry requests read (trade server and megaphone server resolved).
-PageFacts page_facts(App& app);
-
 // The main window's side of App::show_page (call that): switches to (or redraws, forced) a page:
 // marks, then its descriptor's side steps, requests and builder, or its in-place redraw on a
 // forced redraw of the shown page.
 void switch_page(App& app, const QString& key, bool force = false);
-// The main window's own steps in the page descriptors: the home builder, every page's entry
-// requests (page_requests) and the menu marks; registered before any feature's.
+// The main window's own page: home, with its requests and its clear on leaving; registered before
+// any feature's, whose steps it may carry.
 void register_page_steps(App& app);
 void open_main(App& app);
 // The top bar's state for the link as it is now: "on", "off" after a final stop, else "retry".

@@ -55,6 +55,12 @@ TEST_F(Extensions, ASecondRegistrationIsAClashUnlessTheKindIsShared) {
         {"page builder", [&] { app->pages.build("home", [](App&, QWidget*) {}); }, true},
         {"unknown page", [&] { app->pages.side("nowhere", [](App&, bool) {}); }, true},
         {"page steps", [&] { app->pages.side("cal", {}), app->pages.requests("cal", {}); }, false},
+        {"page registered twice", [&] { app->pages.add("cal", "달력", PageMenu::menu); }, true},
+        {"page requests twice",
+         [&] {
+             app->pages.ask("guild", ask_on_open({{"do", "guild"}}));
+         },
+         true},
         {"slot a feature filled", [&] { app->hooks.open_msg.set([](App&, const QString&) {}); }, true},
         {"step at a taken rank", [&] { app->hooks.quit.add(QuitStep::tray, [](App&) {}); }, true},
         {"test double of a slot", [&] { app->hooks.open_msg.replace([](App&, const QString&) {}); }, false},

@@ -268,7 +268,7 @@ TEST_F(RoutingTest, APageDescriptorDrivesShowPageAndItsRedrawKeepsTheTyping) {
     app->cal_ym = "2026-10";
     app->show_page("cal");
     EXPECT_EQ(order, (QStringList{"side", "requests", "build"}));
-    // The main window's own entry request comes before the feature's.
+    // The page's own entry request comes before the test's.
     EXPECT_EQ(take(), R"({"do":"cal_month","ym":"2026-10"} {"do":"cal_extra"})");
 
     order.clear();
@@ -282,12 +282,6 @@ TEST_F(RoutingTest, APageDescriptorDrivesShowPageAndItsRedrawKeepsTheTyping) {
     app->show_page("home");
     app->show_page("cal", true);  // arriving forced is a fresh build
     EXPECT_EQ(order, (QStringList{"side!", "requests", "build"}));
-}
-
-TEST(PageKeys, EveryPageWithEntryRequestsIsAPageOfTheHub) {
-    const QStringList keys = PAGE_KEYS();
-    for (const QString& key : entry_request_keys()) EXPECT_TRUE(keys.contains(key)) << key.toStdString();
-    EXPECT_EQ(keys, PageRegistry().keys());
 }
 
 TEST_F(RoutingTest, AnEmptyStepIsSkipped) {
