@@ -276,6 +276,7 @@ WorkerRun worker_run(const QString& program) {
         peak = std::max(peak, peak_kb(proc.pid()));
     }
     proc.stop(std::nullopt, 0, 2000);
+    proc.wait_stopped(5000);
     QFile log(QDir(dir.path()).filePath(QString::fromUtf8(FIGHT_LOG_FILE)));
     if (log.open(QIODevice::ReadOnly)) out.lines = QString::fromUtf8(log.readAll());
     const QRegularExpression perf(QString::fromUtf8("CPU ([0-9.]+)% \\(한 코어 기준\\) · 상태 (idle|fight)"));

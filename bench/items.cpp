@@ -98,7 +98,11 @@ void BM_icons_200(benchmark::State& s) {
                 if (!hub.app->icons->has_raw(f)) return false;
             return true;
         };
-        while (!all_in() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The queue holds a bounded number ahead: what it let go is asked for again as it drains.
+        while (!all_in() && t.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            hub.app->icons->want(files);
+        }
         s.PauseTiming();
         int twice = 0;
         for (const QString& f : files) twice += hub.web.hits("/icons/" + f) != 1;
@@ -122,6 +126,7 @@ void BM_icon_draw_200(benchmark::State& s) {
         for (const QString& f : files) all = all && hub.app->icons->has_raw(f);
         if (all) break;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        hub.app->icons->want(files);
     }
     hub.pump();
     for (auto _ : s) {

@@ -22,7 +22,7 @@
 #include "chatlink/relay_client.h"
 #include "chatlink/relay_files.h"
 #include "hub/app.h"
-#include "hub/shell.h"
+#include "hub/window_calls.h"
 #include "hub/workers.h"
 #include "reader_util.h"
 #include "ui/platform_services.h"

@@ -99,6 +99,7 @@ void BM_pipe_10000_frames(benchmark::State& st) {
         }
     }
     proc.stop(QJsonObject{{"cmd", "quit"}}, 1500, 2000);
+    proc.wait_stopped(5000);
 }
 
 long rss_kb(qint64 pid) {
@@ -139,6 +140,7 @@ void BM_worker_waiting(benchmark::State& st) {
         st.counters["rss_mb"] = rss_kb(proc.pid()) / 1024.0;
     }
     proc.stop(std::nullopt, 0, 2000);
+    proc.wait_stopped(5000);
 }
 
 }  // namespace

@@ -110,11 +110,17 @@ void relay_stop(App& app) {
     std::unique_ptr<WorkerProc> proc = std::move(app.relay_proc);
     if (!proc) return;
     try {
-        proc->stop(QJsonObject{{"cmd", "quit"}}, RELAY_STOP_GRACE_MS, 500);
+        proc->stop(QJsonObject{{"cmd", "quit"}}, RELAY_STOP_GRACE_MS, RELAY_STOP_WAIT_MS);
     } catch (...) {
     }
     proc.reset();
     diag(QStringLiteral("이어 받기 멈춤"));
+}
+
+void relay_quit(App& app) {
+    relay_stop(app);
+    // The grace, the wait after the termination and a little for the reaping.
+    WorkerProc::finish_stops(RELAY_STOP_GRACE_MS + RELAY_STOP_WAIT_MS + 500);
 }
 
 void relay_note(App& app, const QJsonObject& n) {
@@ -130,7 +136,7 @@ void relay_note(App& app, const QJsonObject& n) {
             relay_prog_tick(app);
         }
     } else if (kind == QLatin1String("linked")) {
-        const int learned = int(num(n, "learned", 0));
+        const int learned = inum<int>(n, "learned");
         app.relay_done = QJsonObject{
             {"hit", n.value("hit")}, {"n", n.value("n")}, {"learned", learned}, {"at", relay_now(app)}};
         app.notice(QStringLiteral("게임 채팅 연동이 끝났어요 · 새로 배운 글자 %1자").arg(learned));

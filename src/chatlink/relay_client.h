@@ -13,11 +13,14 @@ class App;
 
 inline constexpr int RELAY_POLL_MS = 150, RELAY_POLL_FIRST_MS = 500, RELAY_POLL_MAX = 50;
 inline constexpr int RELAY_BEAT_MS = 60000, RELAY_GLYPH_FIRST_MS = 30000, RELAY_RESYNC_MS = 5000;
-inline constexpr int RELAY_TICK_MS = 250, RELAY_STOP_GRACE_MS = 1500;
+inline constexpr int RELAY_TICK_MS = 250, RELAY_STOP_GRACE_MS = 1500, RELAY_STOP_WAIT_MS = 500;
 
 // The reader process.
 void relay_start(App& app);
+// Returns at once: the process gets its grace and is ended off the main thread.
 void relay_stop(App& app);
+// At quit: the stop, then a bounded wait for every worker stop still under way.
+void relay_quit(App& app);
 void relay_poll(App& app);  // one turn, then the next after 150 ms
 // One turn of the poll without scheduling the next: the notes taken, then the death check.
 void relay_poll_turn(App& app);

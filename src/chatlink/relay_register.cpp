@@ -69,7 +69,7 @@ void register_relay(App& app) {
     app.results.set(DoneRow::relay_use, [](App& a, const QJsonObject& reply) {
         if (!truthy(reply, "ok")) a.notice(QStringLiteral("관리자가 정한 설정이라 바꿀 수 없습니다."), false);
     });
-    app.hooks.quit.add(QuitStep::reader, relay_stop);
+    app.hooks.quit.add(QuitStep::reader, relay_quit);
     // The guild page calls its own slot after a guild record was stored.
     app.hooks.relay_sync.set([](App& a) { relay_sync(a); });
 }

@@ -18,6 +18,7 @@
 #include "ui/btn.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
+#include "ui/layout.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 
@@ -47,7 +48,7 @@ RelayStatus relay_status(const RelayStatusIn& in) {
     RelayStatus s;
     s.border = LINE;
     s.recal = in.cal.has_value();
-    auto whole = [](const QJsonValue& v) { return QString::number(qint64(v.toDouble())); };
+    auto whole = [](const QJsonValue& v) { return QString::number(sat_int(v.toDouble())); };
     if (!in.capable) {
         s.text = "윈도우에서만 쓸 수 있어요", s.colour = FAINT;
     } else if (!in.use) {
@@ -203,16 +204,10 @@ std::function<void()> later(App& app, std::function<void(App&)> fn) {
     };
 }
 
-QVBoxLayout* column_of(QWidget* parent) {
-    if (auto* v = qobject_cast<QVBoxLayout*>(parent->layout())) return v;
-    auto* v = new QVBoxLayout(parent);
-    v->setContentsMargins(0, 0, 0, 0);
-    return v;
-}
 }  // namespace
 
 void relay_link_cards(App& app, QWidget* parent) {
-    QVBoxLayout* col = column_of(parent);
+    QVBoxLayout* col = column_of(parent, -1);
     const QJsonObject style = app.relay_opt.set.value_or(QJsonObject{});
     RoundBox* c1 = card(parent, col);
     c1->setObjectName("relay_card1");
@@ -273,8 +268,8 @@ void relay_link_cards(App& app, QWidget* parent) {
         label(c1->inner(),
               key.isEmpty() ? QStringLiteral("네 가지를 모두 고르면 연동 문구가 나옵니다")
                             : QStringLiteral("이 설정으로 모인 글자 : %1자 · 함께 가르친 길드원 %2명")
-                                  .arg(qint64(num(app.relay_info, "count", 0)))
-                                  .arg(qint64(num(app.relay_info, "people", 0))),
+                                  .arg(inum(app.relay_info, "count"))
+                                  .arg(inum(app.relay_info, "people")),
               FAINT, 8);
     counts->setObjectName("relay_counts");
     c1->box()->addWidget(counts);
@@ -322,7 +317,7 @@ void guild_relay_tab(App& app, QWidget* parent) {
     if (QBoxLayout* l = qobject_cast<QBoxLayout*>(parent->layout()))
         l->addWidget(body);
     else
-        column_of(parent)->addWidget(body);
+        column_of(parent, -1)->addWidget(body);
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(20, 14, 22, 14);
     col->setSpacing(10);

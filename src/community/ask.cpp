@@ -8,11 +8,13 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "community/staff_kit.h"
+#include "community/staff_tools.h"
 #include "hub/app.h"
 #include "ui/btn.h"
+#include "ui/click.h"
 #include "ui/dialogs.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
@@ -22,10 +24,6 @@ namespace dorzan {
 const QStringList ASK_KINDS = {"오류", "건의", "계정 · 코드", "기타"};
 
 namespace {
-
-QLabel* text(QWidget* parent, const QString& s, const QString& fg, int size, bool bold = false) {
-    return label(parent, s, fg, size, bold);
-}
 
 void rebuild_ask(App& app) {
     app.show_page("ask", true);
@@ -97,7 +95,7 @@ void ask_reply(App& app, const QJsonObject& q, const QString& s) {
 QWidget* ask_row(App& app, QWidget* parent, const QJsonObject& q, bool staff) {
     auto* w = new QWidget(parent);
     QVBoxLayout* col = vcol(w, 0, 0, 0, 8, 6);
-    col->addWidget(hrule(w, T("#1c2030")));
+    col->addWidget(hline(w, T("#1c2030")));
     const bool done = str(q, "status") == "done";
     QWidget* top = row_in(w, col, 6);
     auto* tl = static_cast<QHBoxLayout*>(top->layout());
@@ -105,9 +103,9 @@ QWidget* ask_row(App& app, QWidget* parent, const QJsonObject& q, bool staff) {
                        : tag_label(top, "답변 대기", GOLD, T("#2e2818")));
     const QString kind = str(q, "kind");
     tl->addWidget(new Pill(top, kind.isEmpty() ? QString("기타") : kind, DIM, T("#1a1f2e")));
-    if (staff) tl->addWidget(text(top, show_nick(str(q, "nick")), SILVER, 9, true));
+    if (staff) tl->addWidget(label(top, show_nick(str(q, "nick")), SILVER, 9, true));
     tl->addStretch(1);
-    tl->addWidget(text(top, when_text(q.value("at")), FAINT, 8));
+    tl->addWidget(label(top, when_text(q.value("at")), FAINT, 8));
     if (!str(q, "shot").isEmpty())
         tl->addWidget(new Btn(
             top, "캡쳐 보기",
@@ -115,7 +113,7 @@ QWidget* ask_row(App& app, QWidget* parent, const QJsonObject& q, bool staff) {
                 if (ap) guild_shot_open(*ap, q);
             },
             false, 8, 0, 20));
-    QLabel* body = text(w, str(q, "text"), SILVER, 10);
+    QLabel* body = label(w, str(q, "text"), SILVER, 10);
     body->setWordWrap(true);
     body->setMaximumWidth(560);
     col->addWidget(body);
@@ -123,7 +121,7 @@ QWidget* ask_row(App& app, QWidget* parent, const QJsonObject& q, bool staff) {
     if (done && !reply.isEmpty()) {
         auto* box = new RoundBox(w, T("#141a28"), T("#141a28"), 8, 4);
         const QString said = "제작자 : " + reply;
-        QLabel* r = text(box->inner(), said, T("#dfe5f5"), 9);
+        QLabel* r = label(box->inner(), said, T("#dfe5f5"), 9);
         r->setWordWrap(true);
         // As wide as the answer's longest line, wrapping only past 520 px.
         int widest = 0;
@@ -151,8 +149,8 @@ QWidget* ask_row(App& app, QWidget* parent, const QJsonObject& q, bool staff) {
 void build_ask(App& app, QWidget* page) {
     QVBoxLayout* col = vcol(page, 20, 14, 20, 10, 8);
     QWidget* head = row_in(page, col, 10);
-    head->layout()->addWidget(text(head, "문의하기", SILVER, 13, true));
-    head->layout()->addWidget(text(head, "오류 · 건의 · 계정 문제를 제작자에게 보냅니다", DIM, 8));
+    head->layout()->addWidget(label(head, "문의하기", SILVER, 13, true));
+    head->layout()->addWidget(label(head, "오류 · 건의 · 계정 문제를 제작자에게 보냅니다", DIM, 8));
     static_cast<QHBoxLayout*>(head->layout())->addStretch(1);
     QPointer<App> ap(&app);
 
@@ -160,7 +158,7 @@ void build_ask(App& app, QWidget* page) {
     QVBoxLayout* fl = form->box();
     fl->setSpacing(8);
     QWidget* kinds = row_in(form->inner(), fl, 6);
-    kinds->layout()->addWidget(text(kinds, "종류", DIM, 9));
+    kinds->layout()->addWidget(label(kinds, "종류", DIM, 9));
     for (const QString& k : ASK_KINDS)
         kinds->layout()->addWidget(new Btn(
             kinds, k,
@@ -189,10 +187,10 @@ void build_ask(App& app, QWidget* page) {
         },
         false, 9, 0, 26));
     if (app.ask_shot.isEmpty()) {
-        ftl->addWidget(text(foot, "선택 · 한 장", FAINT, 9));
+        ftl->addWidget(label(foot, "선택 · 한 장", FAINT, 9));
     } else {
-        ftl->addWidget(text(foot, QFileInfo(app.ask_shot).fileName(), SILVER, 9));
-        QLabel* x = text(foot, "✕", FAINT, 9);
+        ftl->addWidget(label(foot, QFileInfo(app.ask_shot).fileName(), SILVER, 9));
+        QLabel* x = label(foot, "✕", FAINT, 9);
         x->setObjectName("ask_drop");
         on_click(x, [ap] {
             if (ap) ask_shot_drop(*ap);
@@ -200,7 +198,7 @@ void build_ask(App& app, QWidget* page) {
         ftl->addWidget(x);
     }
     ftl->addStretch(1);
-    ftl->addWidget(text(foot, "500자까지", FAINT, 8));
+    ftl->addWidget(label(foot, "500자까지", FAINT, 8));
     ftl->addWidget(new Btn(
         foot, "보내기",
         [ap] {
@@ -209,9 +207,9 @@ void build_ask(App& app, QWidget* page) {
         true));
     col->addWidget(form);
 
-    col->addWidget(text(page, "내 문의", DIM, 9));
+    col->addWidget(label(page, "내 문의", DIM, 9));
     if (!app.ask_list || app.ask_list->isEmpty()) {
-        col->addWidget(text(page, app.ask_list ? "보낸 문의가 없습니다" : "불러오는 중…", FAINT, 9));
+        col->addWidget(label(page, app.ask_list ? "보낸 문의가 없습니다" : "불러오는 중…", FAINT, 9));
         col->addStretch(1);
         return;
     }
@@ -224,9 +222,9 @@ void build_ask(App& app, QWidget* page) {
 
 void build_ask_wait(App& app, QWidget* page) {
     QVBoxLayout* col = vcol(page, 20, 14, 20, 10, 8);
-    col->addWidget(text(page, "문의 처리", SILVER, 13, true));
+    col->addWidget(label(page, "문의 처리", SILVER, 13, true));
     if (!app.ask_wait_list) {
-        col->addWidget(text(page, "불러오는 중…", FAINT, 9));
+        col->addWidget(label(page, "불러오는 중…", FAINT, 9));
         col->addStretch(1);
         return;
     }
@@ -239,9 +237,9 @@ void build_ask_wait(App& app, QWidget* page) {
     bl->addWidget(waiting.isEmpty() ? tag_label(bar, n, DIM, T("#1c2030"))
                                     : tag_label(bar, n, RED, T("#3a2028")));
     bl->addStretch(1);
-    bl->addWidget(text(bar, "답을 달면 보낸 사람에게 알림이 갑니다 · 답한 것은 7일 동안 보임", DIM, 8));
+    bl->addWidget(label(bar, "답을 달면 보낸 사람에게 알림이 갑니다 · 답한 것은 7일 동안 보임", DIM, 8));
     if (app.ask_wait_list->isEmpty()) {
-        col->addWidget(text(page, "문의가 없습니다", FAINT, 9));
+        col->addWidget(label(page, "문의가 없습니다", FAINT, 9));
         col->addStretch(1);
         return;
     }
@@ -265,7 +263,7 @@ void got_ask_wait(App& app, const QJsonObject& ev) {
 }
 
 void got_ask_count(App& app, const QJsonObject& ev) {
-    app.ask_wait_n = int(inum(ev, "n"));
+    app.ask_wait_n = inum<int>(ev, "n");
     menu_mark(app, "ask_wait", std::nullopt, app.ask_wait_n);
 }
 

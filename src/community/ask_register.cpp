@@ -1,6 +1,6 @@
 // Registers questions to the operators with the hub: router branches, pages and the draft keeper.
 #include "community/ask.h"
-#include "community/staff_kit.h"
+#include "community/staff_tools.h"
 #include "hub/app.h"
 #include "hub/features.h"
 #include "shell/page_routing.h"

@@ -7,12 +7,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "community/rows.h"
 #include "hub/app.h"
 #include "ui/btn.h"
 #include "ui/click.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
+#include "ui/layout.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 
@@ -29,10 +29,10 @@ int month_number(const Award& a) {
 }
 
 int rank_of(const Award& a) {
-    return int(inum(a, "rank"));
+    return inum<int>(a, "rank");
 }
 int size_of(const Award& a) {
-    return int(inum(a, "size"));
+    return inum<int>(a, "size");
 }
 
 // The award's picture, or nothing for a rank outside the podium or a picture that cannot be made.

@@ -10,13 +10,13 @@
 #include <algorithm>
 
 #include "community/cal_edit_window.h"
-#include "community/rows.h"
 #include "hub/app.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/click.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
 #include "ui/toasts.h"

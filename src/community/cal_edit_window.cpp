@@ -35,9 +35,8 @@ CalEditWindow::CalEditWindow(App& app, const QJsonObject& rec, const QString& ki
     const bool guild = kind_ == QLatin1String("guild");
     const int h = guild ? 400 : 440;
     setFixedSize(460, h);
-    const WorkArea a = work_area(parentWidget());
-    move((a.left + a.right) / 2 - 230, (a.top + a.bottom) / 2 - 220);
-    if (!rec_.isEmpty() && rec_.value("remind").isDouble()) remind_ = int(inum(rec_, "remind"));
+    move(centred(parentWidget(), 460, 440));  // where the taller form stands, whichever is shown
+    if (!rec_.isEmpty() && rec_.value("remind").isDouble()) remind_ = inum<int>(rec_, "remind");
 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(22, 18, 22, 16);

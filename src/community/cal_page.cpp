@@ -9,11 +9,11 @@
 #include <QVBoxLayout>
 
 #include "community/cal.h"
-#include "community/rows.h"
 #include "hub/app.h"
 #include "ui/btn.h"
 #include "ui/click.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/widgets.h"
 
 namespace dorzan {
@@ -146,7 +146,7 @@ QWidget* day_panel(App& app, QWidget* parent, bool loaded) {
         il->addWidget(first);
         QString second;
         if (it.kind == QLatin1String("mine")) {
-            second = remind_text(it.rec.value("remind").isDouble() ? int(inum(it.rec, "remind")) : -1);
+            second = remind_text(it.rec.value("remind").isDouble() ? inum<int>(it.rec, "remind") : -1);
             if (!str(it.rec, "memo").isEmpty()) second += QStringLiteral(" · ") + str(it.rec, "memo");
         } else if (it.kind == QLatin1String("guild")) {
             second = QStringLiteral("길드 일정 · 알림 30분 전");

@@ -117,7 +117,7 @@ qint64 chat_before(const QJsonArray& items) {
     for (const QJsonValue& v : items) {
         const QJsonValue id = v.toObject().value(QLatin1String("id"));
         if (!id.isDouble()) continue;
-        const qint64 n = qint64(id.toDouble());
+        const qint64 n = sat_int(id.toDouble());
         if (!low || n < *low) low = n;
     }
     return low.value_or(0);
@@ -129,7 +129,7 @@ QJsonArray chat_merge_older(const QJsonArray& buf, const QJsonArray& older) {
     for (const QJsonValue& v : buf) {
         const QJsonValue id = v.toObject().value(QLatin1String("id"));
         if (id.isDouble())
-            held.insert(qint64(id.toDouble()));
+            held.insert(sat_int(id.toDouble()));
         else
             held_none = true;
     }
@@ -137,7 +137,7 @@ QJsonArray chat_merge_older(const QJsonArray& buf, const QJsonArray& older) {
     for (const QJsonValue& v : older) {
         if (!v.isObject()) continue;
         const QJsonValue id = v.toObject().value(QLatin1String("id"));
-        if (id.isDouble() ? held.contains(qint64(id.toDouble())) : held_none) continue;
+        if (id.isDouble() ? held.contains(sat_int(id.toDouble())) : held_none) continue;
         out.append(v);
     }
     for (const QJsonValue& v : buf) out.append(v);

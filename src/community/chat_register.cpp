@@ -72,7 +72,7 @@ void got_online(App& app, const QJsonObject& ev) {
     if (chan.isEmpty()) return;
     app.chat_counts.clear();
     for (auto it = chan.begin(); it != chan.end(); ++it)
-        if (it.value().isDouble()) app.chat_counts.insert(it.key(), int(it.value().toDouble()));
+        if (it.value().isDouble()) app.chat_counts.insert(it.key(), sat_int<int>(it.value().toDouble()));
     chat_count(app);
 }
 

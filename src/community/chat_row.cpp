@@ -232,7 +232,7 @@ std::unique_ptr<ViewRow> chat_row(App& app, const QJsonObject& item, LineAction 
     const std::optional<Crown> crown = crown_of(app, from);
     std::optional<QPixmap> medal;
     if (crown)
-        medal = rank_icon(app, int(inum(*crown, "size")), str(*crown, "boss"), int(inum(*crown, "rank")), 16,
+        medal = rank_icon(app, inum<int>(*crown, "size"), str(*crown, "boss"), inum<int>(*crown, "rank"), 16,
                           medal_style(*crown));
     facts.has_medal = medal.has_value();
     const RowPlan plan = chat_row_plan(item, facts);

@@ -67,7 +67,7 @@ void open_room(App& app, const QJsonObject& room) {
 
 QString discord_id_text(const QJsonValue& v) {
     if (v.isString()) return v.toString();
-    if (v.isDouble()) return QString::number(qint64(v.toDouble()));
+    if (v.isDouble()) return QString::number(sat_int(v.toDouble()));
     return {};
 }
 

@@ -8,10 +8,10 @@
 
 #include "community/discord.h"
 #include "community/guild_kit.h"
-#include "community/rows.h"
 #include "hub/app.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 
@@ -36,7 +36,7 @@ QWidget* inner_of(QVBoxLayout* col) {
     return col->parentWidget();
 }
 
-QLabel* text(QVBoxLayout* col, const QString& t, const QString& fg, int size, bool bold = false) {
+QLabel* card_text(QVBoxLayout* col, const QString& t, const QString& fg, int size, bool bold = false) {
     QLabel* l = label(inner_of(col), t, fg, size, bold, card_bg());
     l->setWordWrap(true);
     col->addWidget(l);
@@ -67,18 +67,19 @@ void guild_discord_tab(App& app, QWidget* parent) {
 
     if (!ready) {
         QVBoxLayout* c = card_col(parent);
-        text(c, QStringLiteral("디스코드 연결을 준비하는 중이에요"), SILVER, 12, true);
-        text(c, QStringLiteral("잠시 뒤 다시 열어 주세요"), FAINT, 9);
+        card_text(c, QStringLiteral("디스코드 연결을 준비하는 중이에요"), SILVER, 12, true);
+        card_text(c, QStringLiteral("잠시 뒤 다시 열어 주세요"), FAINT, 9);
         return;
     }
     if (mode == QLatin1String("own") && str(g, "text").isEmpty() &&
         discord_id_text(g.value("text_id")).isEmpty()) {
         QVBoxLayout* c = card_col(parent);
-        text(c,
-             (own.isEmpty() ? QStringLiteral("우리 길드") : own) + QStringLiteral(" 서버에 봇이 들어왔어요"),
-             SILVER, 12, true);
+        card_text(
+            c,
+            (own.isEmpty() ? QStringLiteral("우리 길드") : own) + QStringLiteral(" 서버에 봇이 들어왔어요"),
+            SILVER, 12, true);
         if (master) {
-            text(c, QStringLiteral("대화를 이을 글 채널을 골라 주세요"), DIM, 9);
+            card_text(c, QStringLiteral("대화를 이을 글 채널을 골라 주세요"), DIM, 9);
             auto* row = new QWidget(inner_of(c));
             QHBoxLayout* rl = bare_row(row, 6);
             rl->addWidget(
@@ -88,15 +89,15 @@ void guild_discord_tab(App& app, QWidget* parent) {
             rl->addStretch(1);
             c->addWidget(row);
         } else {
-            text(c, QStringLiteral("길드장이 채널을 고르면 이어져요"), FAINT, 9);
+            card_text(c, QStringLiteral("길드장이 채널을 고르면 이어져요"), FAINT, 9);
         }
         return;
     }
     if (mode.isEmpty()) {
         if (!master) {
             QVBoxLayout* c = card_col(parent);
-            text(c, QStringLiteral("길드 디스코드가 아직 연결되지 않았어요"), SILVER, 12, true);
-            text(c, QStringLiteral("길드장이 연결할 수 있어요"), FAINT, 9);
+            card_text(c, QStringLiteral("길드 디스코드가 아직 연결되지 않았어요"), SILVER, 12, true);
+            card_text(c, QStringLiteral("길드장이 연결할 수 있어요"), FAINT, 9);
             return;
         }
         // The same side margins as the cards of the other states.
@@ -169,11 +170,12 @@ void guild_discord_tab(App& app, QWidget* parent) {
             row, can ? QStringLiteral("디스코드에서 열기") : QStringLiteral("디스코드 연결하고 들어가기"),
             act(gdc_open), !can, 9, 0, 28, card_bg()));
         c->addWidget(row);
-        text(c,
-             QStringLiteral("도르잔 길드 채팅 전부 (인게임 · PC · 휴대폰) → 이 채널\n이 채널에서 친 글 → "
-                            "도르잔 길드 채팅 · "
-                            "게임 위 채팅창"),
-             DIM, 9);
+        card_text(
+            c,
+            QStringLiteral("도르잔 길드 채팅 전부 (인게임 · PC · 휴대폰) → 이 채널\n이 채널에서 친 글 → "
+                           "도르잔 길드 채팅 · "
+                           "게임 위 채팅창"),
+            DIM, 9);
     }
     {
         const QJsonArray rooms = list(g, "voices");
@@ -241,7 +243,7 @@ void guild_discord_tab(App& app, QWidget* parent) {
                 c->addWidget(people);
             }
         }
-        text(
+        card_text(
             c,
             on_own
                 ? QStringLiteral(
@@ -270,15 +272,15 @@ void guild_discord_tab(App& app, QWidget* parent) {
         rl->addWidget(sw, 0, Qt::AlignVCenter);
         c->addWidget(row);
     }
-    const int today = int(inum(g, "today"));
+    const int today = inum<int>(g, "today");
     if (on_own) {
         QVBoxLayout* c = card_col(parent);
-        QLabel* l =
-            text(c,
-                 own + QStringLiteral(
-                           " 서버에 있는 사람이면 누구나 이 채널에서 대화할 수 있어요 · 도르잔에 디스코드를 "
-                           "연결한 길드원은 도르잔 닉네임으로 보여요"),
-                 DIM, 9);
+        QLabel* l = card_text(
+            c,
+            own + QStringLiteral(
+                      " 서버에 있는 사람이면 누구나 이 채널에서 대화할 수 있어요 · 도르잔에 디스코드를 "
+                      "연결한 길드원은 도르잔 닉네임으로 보여요"),
+            DIM, 9);
         l->setMaximumWidth(880);
     } else {
         QVBoxLayout* c = card_col(parent);
@@ -292,10 +294,10 @@ void guild_discord_tab(App& app, QWidget* parent) {
             DIM, 9, false, card_bg()));
         rl->addStretch(1);
         c->addWidget(row);
-        text(c,
-             QStringLiteral(
-                 "길드원이 도르잔에 디스코드를 연결하면 저절로 들어오고, 길드를 나가면 저절로 못 봐요"),
-             FAINT, 8);
+        card_text(c,
+                  QStringLiteral(
+                      "길드원이 도르잔에 디스코드를 연결하면 저절로 들어오고, 길드를 나가면 저절로 못 봐요"),
+                  FAINT, 8);
     }
     auto* foot = new QWidget(parent);
     QHBoxLayout* fl = bare_row(foot, 8);

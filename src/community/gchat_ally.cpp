@@ -7,12 +7,12 @@
 #include "community/chat_row.h"
 #include "community/gchat.h"
 #include "community/guild_kit.h"
-#include "community/rows.h"
 #include "hub/app.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/dialogs.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/round_box.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
@@ -23,14 +23,11 @@ namespace {
 
 const char* CARD_FILL = "#12151f";
 
-QHBoxLayout* row_in(QWidget* card_inner, QWidget** out) {
-    auto* r = new QWidget(card_inner);
-    auto* l = new QHBoxLayout(r);
-    l->setContentsMargins(0, 2, 0, 2);
-    l->setSpacing(4);
-    col_of(card_inner)->addWidget(r);
-    *out = r;
-    return l;
+// A row of a card, with two pixels above and below.
+QHBoxLayout* card_row(QWidget* card_inner, QWidget** out) {
+    *out = row_in(card_inner, column_of(card_inner), 4);
+    row_of(*out)->setContentsMargins(0, 2, 0, 2);
+    return row_of(*out);
 }
 
 bool is_master(const App& app) {
@@ -96,7 +93,7 @@ QString ally_done_text(const QJsonObject& r, bool* ok) {
 }
 
 void guild_ally_tab(App& app, QWidget* parent) {
-    QVBoxLayout* pl = col_of(parent);
+    QVBoxLayout* pl = column_of(parent);
     pl->addSpacing(12);
     const QJsonObject ally = app.guild ? obj(*app.guild, "ally") : QJsonObject();
     const bool master = is_master(app);
@@ -110,11 +107,11 @@ void guild_ally_tab(App& app, QWidget* parent) {
 
     if (master && !got.isEmpty()) {
         QWidget* c = card(parent);
-        col_of(c)->addWidget(label(c, QStringLiteral("받은 동맹 초대"), SILVER, 10, true, fill));
+        column_of(c)->addWidget(label(c, QStringLiteral("받은 동맹 초대"), SILVER, 10, true, fill));
         for (const QJsonValue& v : got) {
             const QJsonObject g = v.toObject();
             QWidget* r;
-            QHBoxLayout* rl = row_in(c, &r);
+            QHBoxLayout* rl = card_row(c, &r);
             rl->addWidget(new Pill(r, str(g, "name"), T("#96beff"), T("#161d2c"), T("#3c4a70")));
             rl->addWidget(label(r,
                                 QStringLiteral("  길드가 동맹을 맺자고 해요 · %1 남음").arg(str(g, "left")),
@@ -132,20 +129,20 @@ void guild_ally_tab(App& app, QWidget* parent) {
             }));
         }
         if (!guilds.isEmpty())
-            col_of(c)->addWidget(
+            column_of(c)->addWidget(
                 label(c, QStringLiteral("이미 동맹이 있으면 수락할 수 없어요 · 먼저 지금 동맹을 나가야 해요"),
                       FAINT, 8, false, fill));
     }
 
     if (guilds.isEmpty()) {
         QWidget* c = card(parent);
-        col_of(c)->addWidget(label(c, QStringLiteral("아직 동맹이 없습니다"), SILVER, 12, true, fill));
-        col_of(c)->addWidget(
+        column_of(c)->addWidget(label(c, QStringLiteral("아직 동맹이 없습니다"), SILVER, 12, true, fill));
+        column_of(c)->addWidget(
             label(c, QStringLiteral("다른 길드와 동맹을 맺으면 @동맹 한 줄로 동맹 길드 모두와 대화해요"), DIM,
                   9, false, fill));
         if (master) {
             QWidget* r;
-            QHBoxLayout* rl = row_in(c, &r);
+            QHBoxLayout* rl = card_row(c, &r);
             rl->addWidget(new Btn(
                 r, QStringLiteral("+ 길드 초대"),
                 [ap] {
@@ -160,7 +157,7 @@ void guild_ally_tab(App& app, QWidget* parent) {
     {
         QWidget* c = card(parent);
         QWidget* r;
-        QHBoxLayout* rl = row_in(c, &r);
+        QHBoxLayout* rl = card_row(c, &r);
         rl->addWidget(label(r, str(ally, "name"), SILVER, 14, true, fill));
         rl->addWidget(
             label(r, QStringLiteral(" · 길드 %1개 · 맺은 날 %2").arg(guilds.size()).arg(str(ally, "made")),
@@ -179,7 +176,7 @@ void guild_ally_tab(App& app, QWidget* parent) {
         for (const QJsonValue& v : guilds) {
             const QJsonObject g = v.toObject();
             QWidget* gr;
-            QHBoxLayout* gl = row_in(c, &gr);
+            QHBoxLayout* gl = card_row(c, &gr);
             gl->addWidget(ally_pill(app, gr, str(g, "name")));
             gl->addWidget(
                 label(gr, QStringLiteral("  길드장 %1 · %2명").arg(bare(str(g, "master"))).arg(inum(g, "n")),
@@ -201,12 +198,12 @@ void guild_ally_tab(App& app, QWidget* parent) {
 
     {
         QWidget* c = card(parent);
-        col_of(c)->addWidget(
+        column_of(c)->addWidget(
             label(c, QStringLiteral("우리 길드에서 동맹으로 보낼 글"), SILVER, 10, true, fill));
         QString mode = str(ally, "send");
         if (mode != QLatin1String("all") && mode != QLatin1String("recv")) mode = QStringLiteral("tag");
         QWidget* r;
-        QHBoxLayout* rl = row_in(c, &r);
+        QHBoxLayout* rl = card_row(c, &r);
         const QList<std::pair<QString, QString>> modes = {{"all", QStringLiteral("모두")},
                                                           {"tag", QStringLiteral("@동맹 쓴 줄만")},
                                                           {"recv", QStringLiteral("받기만")}};
@@ -227,13 +224,13 @@ void guild_ally_tab(App& app, QWidget* parent) {
                 : QStringLiteral(
                       "길드 채팅 · 게임 길드 채팅에서 @동맹 으로 시작한 줄만 동맹 길드들에 보여요 · "
                       "평소 대화는 우리끼리");
-        col_of(c)->addWidget(label(c, say, FAINT, 8, false, fill));
+        column_of(c)->addWidget(label(c, say, FAINT, 8, false, fill));
     }
 
     if (master) {
         QWidget* c = card(parent);
         QWidget* r;
-        QHBoxLayout* rl = row_in(c, &r);
+        QHBoxLayout* rl = card_row(c, &r);
         rl->addWidget(label(r, QStringLiteral("동맹 초대"), SILVER, 10, true, fill));
         rl->addStretch(1);
         rl->addWidget(new Btn(
@@ -245,7 +242,7 @@ void guild_ally_tab(App& app, QWidget* parent) {
         for (const QJsonValue& v : list(ally, "sent")) {
             const QJsonObject s = v.toObject();
             QWidget* sr;
-            QHBoxLayout* sl = row_in(c, &sr);
+            QHBoxLayout* sl = card_row(c, &sr);
             sl->addWidget(label(sr, QStringLiteral("보낸 초대"), DIM, 9, false, fill));
             sl->addWidget(ally_pill(app, sr, str(s, "name")));
             sl->addWidget(label(sr, QStringLiteral("  수락 기다리는 중 · %1 남음").arg(str(s, "left")), FAINT,

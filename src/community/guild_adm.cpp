@@ -12,15 +12,17 @@
 #include <stdexcept>
 
 #include "community/guild_kit.h"
-#include "community/staff_kit.h"
+#include "community/staff_tools.h"
 #include "hub/app.h"
 #include "hub/show_error.h"
 #include "shell/home_page.h"
 #include "ui/anim.h"
 #include "ui/btn.h"
+#include "ui/click.h"
 #include "ui/image_ops.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
+#include "ui/layout.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
@@ -37,10 +39,6 @@ const std::array<RelayItem, 4> RELAY_ITEMS = {{
 namespace {
 
 const QStringList SERVER_BUTTONS = {"전체", "류트", "울프", "만돌린", "하프"};
-
-QLabel* text(QWidget* parent, const QString& s, const QString& fg, int size, bool bold = false) {
-    return label(parent, s, fg, size, bold);
-}
 
 // The epoch seconds of a number or numeric text; nothing for anything else.
 std::optional<double> epoch_of(const QJsonValue& v) {
@@ -69,21 +67,21 @@ void guild_new_open(App& app) {
 
 GuildNewWindow::GuildNewWindow(App& app) : ChildWindow(nullptr, "길드 만들기", 470, 600), app_(app) {
     QVBoxLayout* col = vcol(this, 24, 20, 24, 16, 0);
-    col->addWidget(text(this, "게임 안 길드장만 만들 수 있습니다", SILVER, 12, true));
+    col->addWidget(label(this, "게임 안 길드장만 만들 수 있습니다", SILVER, 12, true));
     col->addSpacing(6);
-    col->addWidget(text(
+    col->addWidget(label(
         this, "게임에서 길드 내 정보 화면을 캡쳐해 올려 주세요.\n제작자가 확인한 뒤 길드가 만들어집니다.",
         DIM, 9));
     col->addSpacing(14);
-    col->addWidget(text(this, "길드 이름", SILVER, 9));
+    col->addWidget(label(this, "길드 이름", SILVER, 9));
     col->addSpacing(4);
     name_ = hint_entry(this, "게임 길드 이름 그대로");
     col->addWidget(name_);
     col->addSpacing(6);
     col->addWidget(
-        text(this, "게임 서버 : " + world_of(app.me.nick) + " (내 닉네임으로 정해집니다)", FAINT, 8));
+        label(this, "게임 서버 : " + world_of(app.me.nick) + " (내 닉네임으로 정해집니다)", FAINT, 8));
     col->addSpacing(14);
-    col->addWidget(text(this, "길드 내 정보 캡쳐", SILVER, 9));
+    col->addWidget(label(this, "길드 내 정보 캡쳐", SILVER, 9));
     col->addSpacing(4);
     box_ = new QLabel(this);
     box_->setObjectName("shot_box");
@@ -97,8 +95,8 @@ GuildNewWindow::GuildNewWindow(App& app) : ChildWindow(nullptr, "길드 만들�
     on_click(box_, [this] { pick(); });
     col->addWidget(box_);
     col->addSpacing(8);
-    col->addWidget(text(this, "· 길드 이름과 '길드 등급 : 길드장' 이 보이게 캡쳐해 주세요", FAINT, 8));
-    col->addWidget(text(this, "· 한 사람은 한 길드에만 들어갈 수 있습니다", FAINT, 8));
+    col->addWidget(label(this, "· 길드 이름과 '길드 등급 : 길드장' 이 보이게 캡쳐해 주세요", FAINT, 8));
+    col->addWidget(label(this, "· 한 사람은 한 길드에만 들어갈 수 있습니다", FAINT, 8));
     col->addStretch(1);
     QHBoxLayout* foot = new QHBoxLayout;
     foot->addStretch(1);
@@ -180,11 +178,11 @@ void build_guild_news(App& app, QWidget* page) {
     QVBoxLayout* col = vcol(page);
     auto* head = new QWidget(page);
     QVBoxLayout* hl = vcol(head, 24, 16, 24, 0, 6);
-    hl->addWidget(text(head, "길드 승인", SILVER, 13, true));
-    hl->addWidget(hrule(head, LINE));
+    hl->addWidget(label(head, "길드 승인", SILVER, 13, true));
+    hl->addWidget(hline(head, LINE));
     col->addWidget(head);
     if (!app.guild_news || app.guild_news->isEmpty()) {
-        QLabel* l = text(page, app.guild_news ? "기다리는 신청이 없습니다" : "불러오는 중…", FAINT, 9);
+        QLabel* l = label(page, app.guild_news ? "기다리는 신청이 없습니다" : "불러오는 중…", FAINT, 9);
         l->setContentsMargins(24, 14, 0, 0);
         col->addWidget(l);
         col->addStretch(1);
@@ -206,8 +204,8 @@ void build_guild_news(App& app, QWidget* page) {
         QWidget* top = row_in(card, cl);
         auto* names = new QWidget(top);
         QVBoxLayout* nl = vcol(names, 0, 0, 0, 0, 2);
-        nl->addWidget(text(names, str(g, "name"), GUILD_GREEN, 13, true));
-        nl->addWidget(text(names, str(g, "server") + " · 신청 " + str(g, "nick"), DIM, 9));
+        nl->addWidget(label(names, str(g, "name"), GUILD_GREEN, 13, true));
+        nl->addWidget(label(names, str(g, "server") + " · 신청 " + str(g, "nick"), DIM, 9));
         top->layout()->addWidget(names);
         static_cast<QHBoxLayout*>(top->layout())->addStretch(1);
         top->layout()->addWidget(new Btn(top, "캡쳐 보기", [ap, g] {
@@ -224,7 +222,7 @@ void build_guild_news(App& app, QWidget* page) {
         }));
         QString when;
         if (const auto t = to_local(str(g, "at"))) when = ymd(*t) + " " + t->time().toString("HH:mm");
-        cl->addWidget(text(card, when, FAINT, 8));
+        cl->addWidget(label(card, when, FAINT, 8));
         box->addWidget(card);
     }
     box->addStretch(1);
@@ -328,10 +326,10 @@ void guild_row(App& app, QWidget* parent, QVBoxLayout* into, const QJsonObject& 
     auto* r = new QWidget(parent);
     set_bg(r, on ? T("#101a16") : MAIN_BG);
     QHBoxLayout* rl = hrow(r, 20, 6, 20, 6, 6);
-    cell(rl, text(r, str(g, "name"), GUILD_GREEN, 9, true), 0);
-    cell(rl, text(r, str(g, "server"), T("#96beff"), 8), 1);
+    cell(rl, label(r, str(g, "name"), GUILD_GREEN, 9, true), 0);
+    cell(rl, label(r, str(g, "server"), T("#96beff"), 8), 1);
     const QString master = str(g, "master");
-    QLabel* ml = text(r, master.isEmpty() ? "—" : bare(master), T("#eef1f8"), 8);
+    QLabel* ml = label(r, master.isEmpty() ? "—" : bare(master), T("#eef1f8"), 8);
     if (!master.isEmpty())
         on_click(ml, [ap = QPointer<App>(&app), master] {
             if (ap) profile_open(*ap, master);
@@ -339,16 +337,16 @@ void guild_row(App& app, QWidget* parent, QVBoxLayout* into, const QJsonObject& 
     cell(rl, ml, 2);
     QString mates = QString::number(inum(g, "mates")) + "명";
     if (inum(g, "online") != 0) mates += " · 접속 " + QString::number(inum(g, "online"));
-    cell(rl, text(r, mates, SILVER, 8), 3);
-    cell(rl, text(r, adm_guild_when(str(g, "made")), DIM, 8), 4);
-    cell(rl, text(r, adm_guild_last(g.value("last")), DIM, 8), 5);
+    cell(rl, label(r, mates, SILVER, 8), 3);
+    cell(rl, label(r, adm_guild_when(str(g, "made")), DIM, 8), 4);
+    cell(rl, label(r, adm_guild_last(g.value("last")), DIM, 8), 5);
     QString state = "꺼짐";
     if (on) {
         state = "켜짐";
         const int n = int(list(obj(g, "stat"), "senders").size());
         if (n > 0) state += " · " + QString::number(n) + "명";
     }
-    cell(rl, text(r, state, on ? GREEN : FAINT, 8), 6);
+    cell(rl, label(r, state, on ? GREEN : FAINT, 8), 6);
     rl->addWidget(new Btn(
         r, "설정",
         [ap = QPointer<App>(&app), g] {
@@ -356,7 +354,7 @@ void guild_row(App& app, QWidget* parent, QVBoxLayout* into, const QJsonObject& 
         },
         on, 8, 0, 24));
     into->addWidget(r);
-    into->addWidget(hrule(parent, T("#1c2030")));
+    into->addWidget(hline(parent, T("#1c2030")));
 }
 
 }  // namespace
@@ -366,9 +364,9 @@ void build_guilds_adm(App& app, QWidget* page) {
     QPointer<App> ap(&app);
     auto* head = new QWidget(page);
     QHBoxLayout* hl = hrow(head, 24, 16, 24, 6, 10);
-    hl->addWidget(text(head, "길드 목록", SILVER, 13, true));
+    hl->addWidget(label(head, "길드 목록", SILVER, 13, true));
     if (app.adm_guilds)
-        hl->addWidget(text(head, "모든 서버 · " + QString::number(app.adm_guilds->size()) + "개", DIM, 9), 0,
+        hl->addWidget(label(head, "모든 서버 · " + QString::number(app.adm_guilds->size()) + "개", DIM, 9), 0,
                       Qt::AlignBottom);
     hl->addStretch(1);
     col->addWidget(head);
@@ -407,22 +405,22 @@ void build_guilds_adm(App& app, QWidget* page) {
     set_bg(hdr, T("#12151f"));
     QHBoxLayout* hr = hrow(hdr, 20, 5, 20, 5, 6);
     const QStringList heads = {"길드", "서버", "길드장", "길드원", "만든 날", "최근 활동", "이어 받기"};
-    for (int i = 0; i < heads.size(); ++i) cell(hr, text(hdr, heads[i], DIM, 8), i);
+    for (int i = 0; i < heads.size(); ++i) cell(hr, label(hdr, heads[i], DIM, 8), i);
     auto* pad = new QWidget(hdr);
     pad->setFixedWidth(54);
     hr->addWidget(pad);
     col->addWidget(hdr);
 
     auto* note = [&] {
-        QLabel* l = text(page,
-                         "길드원 : 도르잔에 가입한 길드원 수 · 접속 중 · 길드장을 누르면 프로필 · 최근 "
-                         "활동은 길드 채팅 기준",
-                         FAINT, 8);
+        QLabel* l = label(page,
+                          "길드원 : 도르잔에 가입한 길드원 수 · 접속 중 · 길드장을 누르면 프로필 · 최근 "
+                          "활동은 길드 채팅 기준",
+                          FAINT, 8);
         l->setContentsMargins(20, 6, 20, 8);
         return l;
     }();
     if (!app.adm_guilds) {
-        QLabel* l = text(page, "불러오는 중…", FAINT, 9);
+        QLabel* l = label(page, "불러오는 중…", FAINT, 9);
         l->setContentsMargins(24, 14, 0, 0);
         col->addWidget(l);
         col->addStretch(1);
@@ -431,7 +429,7 @@ void build_guilds_adm(App& app, QWidget* page) {
     }
     const QJsonArray shown = adm_guild_filter(*app.adm_guilds, q, srv);
     if (shown.isEmpty()) {
-        QLabel* l = text(page, "해당하는 길드가 없습니다.", FAINT, 9);
+        QLabel* l = label(page, "해당하는 길드가 없습니다.", FAINT, 9);
         l->setContentsMargins(24, 14, 0, 0);
         col->addWidget(l);
         col->addStretch(1);
@@ -451,18 +449,17 @@ void build_guilds_adm(App& app, QWidget* page) {
 GuildSetWindow::GuildSetWindow(App& app, const QJsonObject& guild)
     : ChildWindow(nullptr, "길드 설정 · " + str(guild, "name"), 500, 470), app_(app), guild_(guild) {
     setFixedSize(500, 470);
-    const WorkArea a = work_area(app.root);
-    move((a.left + a.right) / 2 - 250, (a.top + a.bottom) / 2 - 235);
+    move(centred(app.root, 500, 470));
     QVBoxLayout* col = vcol(this);
     auto* band = new QWidget(this);
     set_bg(band, TOPBAR);
     QVBoxLayout* bl = vcol(band, 20, 12, 20, 12, 3);
-    bl->addWidget(text(band, str(guild, "name"), GUILD_GREEN, 12, true));
+    bl->addWidget(label(band, str(guild, "name"), GUILD_GREEN, 12, true));
     const QString master = str(guild, "master");
-    bl->addWidget(text(band,
-                       str(guild, "server") + " · 길드장 " + (master.isEmpty() ? "—" : bare(master)) + " · " +
-                           QString::number(inum(guild, "mates")) + "명",
-                       DIM, 9));
+    bl->addWidget(label(band,
+                        str(guild, "server") + " · 길드장 " + (master.isEmpty() ? "—" : bare(master)) +
+                            " · " + QString::number(inum(guild, "mates")) + "명",
+                        DIM, 9));
     col->addWidget(band);
     auto* body = new QWidget(this);
     QVBoxLayout* body_l = vcol(body, 20, 12, 20, 12, 10);
@@ -473,8 +470,8 @@ GuildSetWindow::GuildSetWindow(App& app, const QJsonObject& guild)
         QHBoxLayout* rl = hrow(r, 0, 0, 0, 0, 8);
         auto* words = new QWidget(r);
         QVBoxLayout* wl = vcol(words, 0, 0, 0, 0, 1);
-        wl->addWidget(text(words, it.title, SILVER, 10));
-        wl->addWidget(text(words, it.sub, FAINT, 8));
+        wl->addWidget(label(words, it.title, SILVER, 10));
+        wl->addWidget(label(words, it.sub, FAINT, 8));
         rl->addWidget(words, 1);
         toggles_[i] = new Toggle(r, truthy(relay, it.key));
         rl->addWidget(toggles_[i], 0, Qt::AlignVCenter);
@@ -501,7 +498,7 @@ GuildSetWindow::GuildSetWindow(App& app, const QJsonObject& guild)
 void GuildSetWindow::fill_stat(const QJsonObject& stat) {
     for (QWidget* w : stat_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete w;
     auto* sl = static_cast<QVBoxLayout*>(stat_->layout());
-    auto* cap = text(stat_, "지금 상태", FAINT, 8);
+    auto* cap = label(stat_, "지금 상태", FAINT, 8);
     cap->setObjectName("stat_text");
     sl->addWidget(cap);
     auto* three = new QWidget(stat_);
@@ -511,8 +508,8 @@ void GuildSetWindow::fill_stat(const QJsonObject& stat) {
     auto value = [&](const QString& caption, const QString& val) {
         auto* w = new QWidget(three);
         QVBoxLayout* vl = vcol(w, 0, 0, 0, 0, 1);
-        vl->addWidget(text(w, caption, FAINT, 8));
-        QLabel* v = text(w, val, SILVER, 9);
+        vl->addWidget(label(w, caption, FAINT, 8));
+        QLabel* v = label(w, val, SILVER, 9);
         v->setObjectName("stat_text");
         v->setWordWrap(true);
         vl->addWidget(v);
@@ -535,7 +532,7 @@ void GuildSetWindow::fill_stat(const QJsonObject& stat) {
                 " · 글자 크기 작음 알림 " + QString::number(small.size()) + "명 (" + first.join(", ") + ")";
         }
     }
-    QLabel* ll = text(stat_, line, DIM, 8);
+    QLabel* ll = label(stat_, line, DIM, 8);
     ll->setObjectName("stat_text");
     ll->setWordWrap(true);
     sl->addWidget(ll);

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "community/rows.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/round_box.h"
 #include "ui/texts.h"
 #include "ui/theme.h"
@@ -68,7 +68,7 @@ QString guild_why_text(const QJsonObject& r) {
     const QString why = str(r, "why");
     if (why == QLatin1String("declined")) {
         const double left = std::max(0.0, num(r, "left"));
-        const qint64 minutes = std::max<qint64>(1, qint64(std::ceil(left / 60.0)));
+        const qint64 minutes = std::max<qint64>(1, sat_int(std::ceil(left / 60.0)));
         return QStringLiteral("%1님이 초대를 거절해서 %2분 뒤에 다시 초대할 수 있습니다.")
             .arg(bare(str(r, "nick")))
             .arg(minutes);
@@ -82,7 +82,7 @@ QWidget* card(QWidget* parent, int above, int below) {
     ol->setContentsMargins(20, above, 20, below);
     auto* box = new RoundBox(outer, T("#12151f"), LINE, 10, 14, true);
     ol->addWidget(box);
-    col_of(parent)->addWidget(outer);
+    column_of(parent)->addWidget(outer);
     return box->inner();
 }
 

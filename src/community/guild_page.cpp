@@ -19,6 +19,7 @@
 #include "ui/dialogs.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
+#include "ui/layout.h"
 #include "ui/pill.h"
 #include "ui/scroller.h"
 #include "ui/tab_bar.h"
@@ -29,14 +30,6 @@
 namespace dorzan {
 
 namespace {
-
-QVBoxLayout* column_of(QWidget* w) {
-    if (auto* l = qobject_cast<QVBoxLayout*>(w->layout())) return l;
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    return l;
-}
 
 QList<QJsonObject> objects(const QJsonArray& rows) {
     QList<QJsonObject> out;
@@ -150,7 +143,7 @@ QWidget* head_card(App& app, QWidget* page) {
     QString info = QStringLiteral("%1 · 길드원 %2명 (접속 %3명)")
                        .arg(str(g, "server"))
                        .arg(list(g, "mates").size())
-                       .arg(qint64(num(g, "online")));
+                       .arg(inum(g, "online"));
     if (const std::optional<QDateTime> made = to_local(str(g, "made")))
         info += QStringLiteral(" · %1 설립").arg(ymd(*made));
     QLabel* line = label(cardf, info, DIM, 9, false, fill);

@@ -15,6 +15,7 @@
 #include "ui/btn.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
+#include "ui/layout.h"
 #include "ui/pill.h"
 #include "ui/scroller.h"
 #include "ui/texts.h"
@@ -22,15 +23,7 @@
 
 namespace dorzan {
 
-namespace {
-
-QLabel* left_label(QWidget* parent, const QString& text, const QString& fg, int size, bool bold = false) {
-    QLabel* l = label(parent, text, fg, size, bold);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 GuildDeleteWindow::GuildDeleteWindow(App& app)
     : ChildWindow(&app.kit(), QStringLiteral("길드 삭제"), 360, 300),

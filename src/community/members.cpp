@@ -8,11 +8,13 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "community/staff_kit.h"
+#include "community/staff_tools.h"
 #include "hub/app.h"
 #include "ui/btn.h"
+#include "ui/click.h"
 #include "ui/dialogs.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 
@@ -30,15 +32,11 @@ namespace {
 
 const QStringList SERVER_BUTTONS = {"전체", "류트", "울프", "만돌린", "하프"};
 
-QLabel* text(QWidget* parent, const QString& s, const QString& fg, int size, bool bold = false) {
-    return label(parent, s, fg, size, bold);
-}
-
 QWidget* head(QWidget* page, const QString& title, const QString& sub) {
     auto* h = new QWidget(page);
     QHBoxLayout* hl = hrow(h, 24, 16, 24, 8, 10);
-    hl->addWidget(text(h, title, SILVER, 13, true));
-    hl->addWidget(text(h, sub, DIM, 9), 0, Qt::AlignBottom);
+    hl->addWidget(label(h, title, SILVER, 13, true));
+    hl->addWidget(label(h, sub, DIM, 9), 0, Qt::AlignBottom);
     hl->addStretch(1);
     return h;
 }
@@ -52,7 +50,7 @@ void mem_set(App& app, const char* key, const QJsonValue& v) {
 
 // A cell that holds n average characters of its font.
 QLabel* cell(QWidget* parent, const QString& s, const QString& fg, int size, int chars, bool bold = false) {
-    QLabel* l = text(parent, s, fg, size, bold);
+    QLabel* l = label(parent, s, fg, size, bold);
     if (chars > 0) width_chars(l, chars);
     return l;
 }
@@ -150,7 +148,7 @@ void member_row(App& app, QWidget* parent, QVBoxLayout* into, const QJsonObject&
                                 },
                                 false, 8, 0, 22, {}, RED));
     into->addWidget(r);
-    into->addWidget(hrule(parent, T("#1c2030")));
+    into->addWidget(hline(parent, T("#1c2030")));
 }
 
 }  // namespace
@@ -204,8 +202,8 @@ void build_members(App& app, QWidget* page) {
         b->setStyleSheet(
             QString("QFrame#stat_box{background:%1;border:1px solid %2;}").arg(T("#12151f"), LINE));
         QVBoxLayout* bl = vcol(b, 12, 8, 12, 8, 2);
-        bl->addWidget(text(b, thousands(inum(stats, s.key)), s.colour, 12, true));
-        bl->addWidget(text(b, s.text, DIM, 8));
+        bl->addWidget(label(b, thousands(inum(stats, s.key)), s.colour, 12, true));
+        bl->addWidget(label(b, s.text, DIM, 8));
         bx->addWidget(b, 1);
     }
     col->addWidget(boxes);
@@ -265,11 +263,11 @@ void build_members(App& app, QWidget* page) {
                 std::max(c->width(), QFontMetrics(FONT(8)).horizontalAdvance("막힘 운영자") + 4));
         hl->addWidget(c);
     }
-    hl->addWidget(text(hdr, "메모", DIM, 8), 1);
+    hl->addWidget(label(hdr, "메모", DIM, 8), 1);
     col->addWidget(hdr);
 
     if (!app.members || list(mp, "list").isEmpty()) {
-        QLabel* l = text(page, app.members ? "해당하는 가입자가 없습니다." : "불러오는 중…", FAINT, 9);
+        QLabel* l = label(page, app.members ? "해당하는 가입자가 없습니다." : "불러오는 중…", FAINT, 9);
         l->setContentsMargins(24, 14, 0, 0);
         col->addWidget(l);
         if (!app.members) {
@@ -282,13 +280,13 @@ void build_members(App& app, QWidget* page) {
     sc->box()->addStretch(1);
     col->addWidget(sc, 1);
 
-    const int pg = int(inum(mp, "page"));
+    const int pg = inum<int>(mp, "page");
     auto* foot = new QWidget(page);
     QHBoxLayout* ft = hrow(foot, 20, 6, 20, 8, 6);
-    QLabel* range =
-        text(foot,
-             members_range(inum(mp, "total"), pg) + " · 닉네임을 누르면 프로필 · 막으면 접속이 바로 끊깁니다",
-             FAINT, 8);
+    QLabel* range = label(
+        foot,
+        members_range(inum(mp, "total"), pg) + " · 닉네임을 누르면 프로필 · 막으면 접속이 바로 끊깁니다",
+        FAINT, 8);
     range->setObjectName("members_range");
     ft->addWidget(range);
     ft->addStretch(1);
@@ -342,8 +340,8 @@ void mod_row(App& app, QWidget* parent, QVBoxLayout* into, const QJsonObject& m)
     rl->addStretch(1);
     QString when;
     if (const QJsonValue at = m.value("at"); at.isDouble() && std::abs(at.toDouble()) < 1e11)
-        when = QDateTime::fromSecsSinceEpoch(qint64(at.toDouble())).toLocalTime().toString("MM월 dd일");
-    rl->addWidget(text(r, when, FAINT, 8));
+        when = QDateTime::fromSecsSinceEpoch(sat_int(at.toDouble())).toLocalTime().toString("MM월 dd일");
+    rl->addWidget(label(r, when, FAINT, 8));
     QPointer<App> ap(&app);
     rl->addWidget(new Btn(
         r, "권한 고치기",
@@ -363,7 +361,7 @@ void mod_row(App& app, QWidget* parent, QVBoxLayout* into, const QJsonObject& m)
         },
         false, 8, 0, 24, {}, RED));
     into->addWidget(r);
-    into->addWidget(hrule(parent, T("#1c2030")));
+    into->addWidget(hline(parent, T("#1c2030")));
 }
 
 }  // namespace
@@ -383,15 +381,15 @@ void build_mods(App& app, QWidget* page) {
     const QString form_bg = T("#12151f");
     set_bg(form, form_bg);
     QVBoxLayout* fl = vcol(form, 14, 10, 14, 10, 6);
-    fl->addWidget(text(form, "운영자 지정", DIM, 9));
+    fl->addWidget(label(form, "운영자 지정", DIM, 9));
     QWidget* first = row_in(form, fl, 8);
     Entry* nick_in = entry(first, app.mod_pick_nick, 24);
     nick_in->setObjectName("mod_nick");
     first->layout()->addWidget(nick_in);
-    first->layout()->addWidget(text(first, "예) LT하늘", FAINT, 8));
+    first->layout()->addWidget(label(first, "예) LT하늘", FAINT, 8));
     QList<QCheckBox*> boxes;
     QWidget* second = row_in(form, fl, 10);
-    second->layout()->addWidget(text(second, "할 수 있는 일", FAINT, 8));
+    second->layout()->addWidget(label(second, "할 수 있는 일", FAINT, 8));
     for (const PermName& p : MOD_PERM_NAMES) {
         auto* b = new QCheckBox(QString::fromUtf8(p.text), second);
         b->setObjectName(QString("perm_") + p.word);
@@ -416,9 +414,9 @@ void build_mods(App& app, QWidget* page) {
     static_cast<QHBoxLayout*>(first->layout())->addStretch(1);
     wl->addWidget(edge);
     col->addWidget(wrap);
-    col->addWidget(hrule(page, LINE));
+    col->addWidget(hline(page, LINE));
     if (!app.mods || app.mods->isEmpty()) {
-        QLabel* l = text(page, app.mods ? "아직 운영자가 없습니다." : "불러오는 중…", FAINT, 9);
+        QLabel* l = label(page, app.mods ? "아직 운영자가 없습니다." : "불러오는 중…", FAINT, 9);
         l->setContentsMargins(24, 14, 0, 0);
         col->addWidget(l);
         col->addStretch(1);

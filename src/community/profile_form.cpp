@@ -5,11 +5,11 @@
 #include <QVBoxLayout>
 
 #include "community/profile_draft.h"
-#include "community/rows.h"
 #include "hub/app.h"
 #include "market/party_places.h"
 #include "shell/own_chars.h"
 #include "ui/btn.h"
+#include "ui/layout.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 

@@ -9,7 +9,6 @@
 #include "community/awards.h"
 #include "community/friends.h"
 #include "community/profiles.h"
-#include "community/rows.h"
 #include "hub/app.h"
 #include "shell/home_page.h"
 #include "ui/btn.h"
@@ -17,6 +16,7 @@
 #include "ui/glow.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
+#include "ui/layout.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 

@@ -11,7 +11,6 @@
 #include "community/profile_draft.h"
 #include "community/profile_form.h"
 #include "community/profile_window.h"
-#include "community/rows.h"
 #include "fights/size_table.h"
 #include "hub/app.h"
 #include "shell/own_chars.h"
@@ -19,6 +18,7 @@
 #include "ui/btn.h"
 #include "ui/glow.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/medals.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
@@ -184,10 +184,10 @@ QWidget* crown_lines(App& app, QWidget* parent, const QJsonObject& info, const Q
     for (const Crown& c : crowns) {
         auto* row = new QWidget(box);
         QHBoxLayout* rl = bare_row(row);
-        const int rank = int(inum(c, "rank"));
+        const int rank = inum<int>(c, "rank");
         if (rank >= 1 && rank <= 3) {
             if (const auto pm =
-                    rank_icon(app, int(inum(c, "size")), str(c, "boss"), rank, 18, medal_style(c))) {
+                    rank_icon(app, inum<int>(c, "size"), str(c, "boss"), rank, 18, medal_style(c))) {
                 auto* pic = new QLabel(row);
                 pic->setPixmap(*pm);
                 rl->addWidget(pic);

@@ -7,13 +7,14 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "community/staff_kit.h"
+#include "community/staff_tools.h"
 #include "hub/app.h"
 #include "shell/home_page.h"
 #include "ui/anim.h"
 #include "ui/btn.h"
 #include "ui/dialogs.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 
@@ -34,25 +35,21 @@ constexpr Action ACTIONS[] = {
     {"mute7d", "채팅 금지 7일"}, {"muteforever", "채팅 금지 영구"}, {"ignore", "신고 무시"},
 };
 
-QLabel* text(QWidget* parent, const QString& s, const QString& fg, int size, bool bold = false) {
-    return label(parent, s, fg, size, bold);
-}
-
 // One line of a chat excerpt: the clock, the writer, the text.
 QWidget* excerpt_row(QWidget* parent, const QJsonObject& l, bool marked, bool cut, int wrap) {
     auto* r = new QWidget(parent);
     if (marked) set_bg(r, T("#3c2828"));
     QHBoxLayout* rl = hrow(r, 6, 2, 6, 2, 6);
-    QLabel* t = text(r, clock(str(l, "at")), FAINT, 7);
+    QLabel* t = label(r, clock(str(l, "at")), FAINT, 7);
     // Eight characters of the clock, the widest one ("오후 12:00") included.
     t->setFixedWidth(std::max(QFontMetrics(t->font()).averageCharWidth() * 8,
                               QFontMetrics(t->font()).horizontalAdvance("오후 12:00")) +
                      4);
     rl->addWidget(t, 0, Qt::AlignTop);
-    QLabel* who = text(r, str(l, "from"), SILVER, 8, true);
+    QLabel* who = label(r, str(l, "from"), SILVER, 8, true);
     who->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     rl->addWidget(who, 0, Qt::AlignTop);
-    QLabel* body = text(r, cut ? report_cut(str(l, "text")) : str(l, "text"), SILVER, 8);
+    QLabel* body = label(r, cut ? report_cut(str(l, "text")) : str(l, "text"), SILVER, 8);
     if (wrap > 0) {
         body->setWordWrap(true);
         body->setMaximumWidth(wrap);
@@ -114,12 +111,12 @@ ReportWindow::ReportWindow(App& app, const QJsonObject& line)
     QVBoxLayout* col = vcol(this, 20, 16, 20, 14, 6);
     QWidget* who = row_in(this, col, 8);
     const QString from = str(line, "from");
-    who->layout()->addWidget(text(who, "신고할 사람", DIM, 9));
-    who->layout()->addWidget(text(who, bare(from), SILVER, 11, true));
+    who->layout()->addWidget(label(who, "신고할 사람", DIM, 9));
+    who->layout()->addWidget(label(who, bare(from), SILVER, 11, true));
     who->layout()->addWidget(srv_tag(who, from));
     static_cast<QHBoxLayout*>(who->layout())->addStretch(1);
     col->addSpacing(4);
-    col->addWidget(text(this, "까닭", DIM, 9));
+    col->addWidget(label(this, "까닭", DIM, 9));
     QWidget* reasons = row_in(this, col, 4);
     for (const QString& r : REASONS) {
         auto* b = new Btn(
@@ -129,7 +126,7 @@ ReportWindow::ReportWindow(App& app, const QJsonObject& line)
     }
     static_cast<QHBoxLayout*>(reasons->layout())->addStretch(1);
     col->addSpacing(4);
-    col->addWidget(text(this, "함께 보내질 채팅 (신고한 줄과 앞뒤 대화)", DIM, 9));
+    col->addWidget(label(this, "함께 보내질 채팅 (신고한 줄과 앞뒤 대화)", DIM, 9));
     QFrame* box = excerpt_box(this);
     const QJsonValue id = line.value("id");
     for (const QJsonValue& v : chat_context(app, line)) {
@@ -138,7 +135,7 @@ ReportWindow::ReportWindow(App& app, const QJsonObject& line)
     }
     col->addWidget(box);
     col->addSpacing(4);
-    col->addWidget(text(this, "자세한 내용 (선택)", DIM, 9));
+    col->addWidget(label(this, "자세한 내용 (선택)", DIM, 9));
     detail_ = new QPlainTextEdit(this);
     detail_->setObjectName("report_detail");
     detail_->setFont(FONT(9));
@@ -149,7 +146,7 @@ ReportWindow::ReportWindow(App& app, const QJsonObject& line)
                                .arg(SILVER, FIELD, FIELD_LINE, T("#6a7494")));
     col->addWidget(detail_, 1);
     QWidget* foot = row_in(this, col, 8);
-    hint_ = text(foot, HINT_TEXT, FAINT, 8);
+    hint_ = label(foot, HINT_TEXT, FAINT, 8);
     foot->layout()->addWidget(hint_);
     static_cast<QHBoxLayout*>(foot->layout())->addStretch(1);
     send_btn_ = new Btn(
@@ -237,10 +234,10 @@ void group_row(App& app, QWidget* parent, QVBoxLayout* into, const QJsonObject& 
     r->setFixedHeight(62);
     QVBoxLayout* rl = vcol(r, 12, 8, 10, 6, 3);
     QWidget* top = row_in(r, rl, 6);
-    top->layout()->addWidget(text(top, str(g, "nick"), SILVER, 10, true));
-    top->layout()->addWidget(text(top, texts_of(list(g, "reasons")).join(" · "), GOLD, 8));
+    top->layout()->addWidget(label(top, str(g, "nick"), SILVER, 10, true));
+    top->layout()->addWidget(label(top, texts_of(list(g, "reasons")).join(" · "), GOLD, 8));
     static_cast<QHBoxLayout*>(top->layout())->addStretch(1);
-    top->layout()->addWidget(text(top, when_short(str(g, "at")), FAINT, 7));
+    top->layout()->addWidget(label(top, when_short(str(g, "at")), FAINT, 7));
     QString sub;
     if (open) {
         const QStringList who = texts_of(list(g, "reporters"));
@@ -250,12 +247,12 @@ void group_row(App& app, QWidget* parent, QVBoxLayout* into, const QJsonObject& 
         const QString act = str(g, "action");
         sub = (action_text(act) == act ? QString() : action_text(act)) + " · " + str(g, "handled_by");
     }
-    QLabel* sl = text(r, sub, DIM, 8);
+    QLabel* sl = label(r, sub, DIM, 8);
     sl->setObjectName("group_sub");
     rl->addWidget(sl);
     rl->addStretch(1);
     into->addWidget(r);
-    into->addWidget(hrule(parent, LINE));
+    into->addWidget(hline(parent, LINE));
     const QString bg = chosen ? HOV : MAIN_BG;
     set_bg(r, bg);
     hoverable({r}, bg, HOV, [ap = QPointer<App>(&app), key = report_key(g)](QMouseEvent*) {
@@ -266,18 +263,18 @@ void group_row(App& app, QWidget* parent, QVBoxLayout* into, const QJsonObject& 
 void group_detail(App& app, QWidget* area, const QJsonObject& g, bool open) {
     QVBoxLayout* col = vcol(area, 20, 14, 20, 14, 6);
     QWidget* head = row_in(area, col, 8);
-    head->layout()->addWidget(text(head, str(g, "nick"), SILVER, 12, true));
+    head->layout()->addWidget(label(head, str(g, "nick"), SILVER, 12, true));
     const QString ch = str(g, "ch");
     const QString place = ch.startsWith("cmt:") ? QString("경매장 코멘트") : ch + " 채널";
-    head->layout()->addWidget(
-        text(head, str(g, "srv") + " · " + texts_of(list(g, "reasons")).join(" · ") + " · " + place, DIM, 8));
+    head->layout()->addWidget(label(
+        head, str(g, "srv") + " · " + texts_of(list(g, "reasons")).join(" · ") + " · " + place, DIM, 8));
     static_cast<QHBoxLayout*>(head->layout())->addStretch(1);
     QString who = "신고한 사람 " + texts_of(list(g, "reporters")).join(", ");
     QStringList details;
     for (const QString& d : texts_of(list(g, "details")))
         if (!d.isEmpty()) details << "\"" + d + "\"";
     if (!details.isEmpty()) who += " · " + details.join(" / ");
-    QLabel* wl = text(area, who, DIM, 8);
+    QLabel* wl = label(area, who, DIM, 8);
     wl->setWordWrap(true);
     wl->setMaximumWidth(420);
     col->addWidget(wl);
@@ -293,15 +290,15 @@ void group_detail(App& app, QWidget* area, const QJsonObject& g, bool open) {
     }
     col->addWidget(box);
     if (!open) {
-        col->addWidget(text(area,
-                            "처리 : " + action_text(str(g, "action")) + " · " + str(g, "handled_by") + " · " +
-                                when_short(str(g, "handled_at")),
-                            DIM, 9));
+        col->addWidget(label(area,
+                             "처리 : " + action_text(str(g, "action")) + " · " + str(g, "handled_by") +
+                                 " · " + when_short(str(g, "handled_at")),
+                             DIM, 9));
         col->addStretch(1);
         return;
     }
     col->addSpacing(6);
-    col->addWidget(text(area, "처리", DIM, 9));
+    col->addWidget(label(area, "처리", DIM, 9));
     QPointer<App> ap(&app);
     const QJsonArray ids = list(g, "ids");
     auto act = [ap, ids](const char* a) {
@@ -319,7 +316,7 @@ void group_detail(App& app, QWidget* area, const QJsonObject& g, bool open) {
     QWidget* second = row_in(area, col, 6);
     second->layout()->addWidget(new Btn(second, "신고 무시", act("ignore")));
     static_cast<QHBoxLayout*>(second->layout())->addStretch(1);
-    col->addWidget(text(area, "채팅 금지를 주면 해당 채팅도 함께 지워집니다", FAINT, 8));
+    col->addWidget(label(area, "채팅 금지를 주면 해당 채팅도 함께 지워집니다", FAINT, 8));
     col->addStretch(1);
 }
 
@@ -350,20 +347,21 @@ void build_reports(App& app, QWidget* page) {
     auto* sc = new Scroller(body);
     sc->setFixedWidth(300);
     bl->addWidget(sc);
-    bl->addWidget(vrule(body, LINE));
+    bl->addWidget(vline(body, LINE));
     auto* area = new QWidget(body);
     bl->addWidget(area, 1);
 
     const std::optional<QJsonArray> held = app.reports.value(open ? "open" : "done");
     if (!held) {
-        QLabel* l = text(sc->inner(), "불러오는 중…", FAINT, 9);
+        QLabel* l = label(sc->inner(), "불러오는 중…", FAINT, 9);
         l->setContentsMargins(14, 12, 0, 0);
         sc->box()->addWidget(l);
         sc->box()->addStretch(1);
         return;
     }
     if (held->isEmpty()) {
-        QLabel* l = text(sc->inner(), open ? "처리할 신고가 없습니다." : "처리한 신고가 없습니다.", FAINT, 9);
+        QLabel* l =
+            label(sc->inner(), open ? "처리할 신고가 없습니다." : "처리한 신고가 없습니다.", FAINT, 9);
         l->setContentsMargins(14, 12, 0, 0);
         sc->box()->addWidget(l);
     }
@@ -377,7 +375,7 @@ void build_reports(App& app, QWidget* page) {
     sc->box()->addStretch(1);
     if (!chosen) {
         QVBoxLayout* al = vcol(area);
-        QLabel* l = text(area, "신고를 고르면 여기에 내용이 나옵니다", FAINT, 9);
+        QLabel* l = label(area, "신고를 고르면 여기에 내용이 나옵니다", FAINT, 9);
         l->setAlignment(Qt::AlignCenter);
         al->addWidget(l, 1);
         return;
@@ -409,7 +407,7 @@ void report_act(App& app, const QJsonArray& ids, const QString& action) {
 }
 
 void got_report_count(App& app, const QJsonObject& ev) {
-    app.report_n = int(inum(ev, "n"));
+    app.report_n = inum<int>(ev, "n");
     menu_mark(app, "reports", std::nullopt, app.report_n);
     if (app.page == "reports" && app.report_tab == "open") app.send({{"do", "reports"}, {"status", "open"}});
 }

@@ -1,6 +1,6 @@
 // Registers chat reports with the hub: router branches, the staff page and the report slot.
 #include "community/reports.h"
-#include "community/staff_kit.h"
+#include "community/staff_tools.h"
 #include "hub/app.h"
 #include "hub/features.h"
 

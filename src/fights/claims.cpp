@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "fights/fight_kit.h"
 #include "hub/app.h"
 #include "hub/hooks.h"
 #include "shell/main_view.h"
@@ -21,8 +20,10 @@
 #include "shell/update.h"
 #include "ui/btn.h"
 #include "ui/child_window.h"
+#include "ui/click.h"
 #include "ui/image_ops.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/pill.h"
 #include "ui/platform_services.h"
 #include "ui/round_box.h"
@@ -35,12 +36,6 @@ namespace dorzan {
 namespace {
 
 const char* const KINDS[] = {"start", "near", "end"};
-
-QLabel* left_label(QWidget* parent, const QString& text, const QString& fg, int size) {
-    QLabel* l = label(parent, text, fg, size);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
 
 // Two threads of the hub decode every page's pictures; a thread per picture would pile up on quick
 // rebuilds. The pool goes with the hub, after its running decodes.
@@ -78,18 +73,15 @@ QWidget* claim_card(App& app, QWidget* parent, const QJsonObject& c, bool picked
     box->box()->addWidget(left_label(box->inner(), show_nick(str(c, "nick")), SILVER, 9));
     box->box()->addWidget(
         left_label(box->inner(), str(c, "boss") + " · " + fmt_secs(c.value("secs")), DIM, 8));
-    fight_click(
-        box,
-        [ap = QPointer<App>(&app), id = claim_id(c)] {
-            if (ap) rank_wait_select(*ap, id);
-        },
-        true);
+    on_click(box, [ap = QPointer<App>(&app), id = claim_id(c)] {
+        if (ap) rank_wait_select(*ap, id);
+    });
     return box;
 }
 
 QWidget* shot_cell(App& app, QWidget* parent, const QJsonObject& claim, const char* kind) {
     auto* cell = new QWidget(parent);
-    QVBoxLayout* l = vbox(cell, 0, 0, 0, 0, 4);
+    QVBoxLayout* l = vcol(cell, 0, 0, 0, 0, 4);
     QLabel* pic = label(cell, "불러오는 중…", FAINT, 9, false, T("#1a1d2a"));
     pic->setObjectName(QStringLiteral("shot_") + kind);
     pic->setAlignment(Qt::AlignCenter);
@@ -102,7 +94,7 @@ QWidget* shot_cell(App& app, QWidget* parent, const QJsonObject& claim, const ch
         pic->setText("그림 없음");
     } else {
         fight_thumb(app, pic, name);
-        fight_click(pic, [ap = QPointer<App>(&app), name] {
+        on_click(pic, [ap = QPointer<App>(&app), name] {
             if (ap) guild_shot_open(*ap, QJsonObject{{"shot", name}});
         });
     }
@@ -126,13 +118,13 @@ QString facts_of(const QJsonObject& c) {
 
 QWidget* claim_detail(App& app, QWidget* parent, const QJsonObject& c) {
     auto* f = new QWidget(parent);
-    QVBoxLayout* col = vbox(f, 0, 0, 0, 0, 8);
+    QVBoxLayout* col = vcol(f, 0, 0, 0, 0, 8);
     col->addWidget(left_label(f,
                               show_nick(str(c, "nick")) + " · " + str(c, "boss") + " · " + str(c, "font") +
                                   " · " + when_text(c.value("at")) + " 시작",
                               DIM, 9));
     auto* shots = new QWidget(f);
-    QHBoxLayout* sl = hbox(shots, 0, 0, 0, 0, 8);
+    QHBoxLayout* sl = hrow(shots, 0, 0, 0, 0, 8);
     for (const char* kind : KINDS) sl->addWidget(shot_cell(app, shots, c, kind), 1);
     col->addWidget(shots);
     QLabel* facts = left_label(f, facts_of(c), SILVER, 9);
@@ -147,7 +139,7 @@ QWidget* claim_detail(App& app, QWidget* parent, const QJsonObject& c) {
     party->set_value(names.join(", "));
     col->addWidget(party, 0, Qt::AlignLeft);
     auto* foot = new QWidget(f);
-    QHBoxLayout* fl = hbox(foot, 0, 4, 0, 0, 6);
+    QHBoxLayout* fl = hrow(foot, 0, 4, 0, 0, 6);
     fl->addWidget(left_label(foot, "인원은 파티원 수로 정해집니다", FAINT, 8));
     fl->addWidget(srv_tag(foot, str(c, "nick")));
     fl->addStretch(1);
@@ -182,9 +174,9 @@ QString claim_id(const QJsonObject& claim) {
 }
 
 void build_rank_wait(App& app, QWidget* page) {
-    QVBoxLayout* col = vbox(page, 24, 16, 24, 12, 10);
+    QVBoxLayout* col = vcol(page, 24, 16, 24, 12, 10);
     auto* head = new QWidget(page);
-    QHBoxLayout* hl = hbox(head, 0, 0, 0, 0, 10);
+    QHBoxLayout* hl = hrow(head, 0, 0, 0, 0, 10);
     hl->addWidget(label(head, "기록 검증", SILVER, 13, true));
     col->addWidget(head);
     if (!app.rank_wait_data) {
@@ -214,7 +206,7 @@ void build_rank_wait(App& app, QWidget* page) {
     app.rank_wait_pick = claim_id(claims[picked]);
 
     auto* body = new QWidget(page);
-    QHBoxLayout* bl = hbox(body, 0, 0, 0, 0, 14);
+    QHBoxLayout* bl = hrow(body, 0, 0, 0, 0, 14);
     auto* sc = new Scroller(body);
     sc->setFixedWidth(190);
     sc->box()->setSpacing(3);
@@ -323,7 +315,7 @@ void got_rank_wait(App& app, const QJsonObject& ev) {
 }
 
 void got_rank_wait_count(App& app, const QJsonObject& ev) {
-    const int n = int(inum(ev, "n"));
+    const int n = inum<int>(ev, "n");
     if (MainView* mv = main_view(app)) {
         mv->set_menu(QStringLiteral("rank_wait"), std::nullopt, std::nullopt, n);
         app.rank_wait_n.reset();

@@ -11,6 +11,7 @@
 #include "ui/btn.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
+#include "ui/layout.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
@@ -23,12 +24,6 @@ bool is_code(const QString& two) {
     for (const auto& [code, name] : server_names())
         if (code == two) return true;
     return false;
-}
-
-QLabel* left_label(QWidget* parent, const QString& text, const QString& fg, int size) {
-    QLabel* l = label(parent, text, fg, size);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
 }
 
 // A success asks again for the list the rankings page shows now, which may differ from the one
@@ -64,8 +59,7 @@ RankFixWindow::RankFixWindow(App& app, const QJsonObject& row, const QJsonObject
       list_(list) {
     setObjectName("rank_fix");
     setFixedSize(460, 230);
-    const WorkArea wa = work_area(app.kit().root());
-    move((wa.left + wa.right) / 2 - 230, (wa.top + wa.bottom) / 2 - 115);
+    move(centred(app.kit().root(), 460, 230));
     app.rank_fix_win = this;
     for (const QJsonValue& v : dorzan::list(row, "mates")) members_ << v.toString();
     const QString n = QString::number(members_.size());

@@ -11,13 +11,14 @@
 #include <cmath>
 #include <set>
 
-#include "fights/fight_kit.h"
 #include "hub/app.h"
 #include "ui/btn.h"
 #include "ui/child_window.h"
+#include "ui/click.h"
 #include "ui/glow.h"
 #include "ui/image_ops.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/medals.h"
 #include "ui/tab_bar.h"
 #include "ui/texts.h"
@@ -174,7 +175,7 @@ QWidget* party_line(App& app, QWidget* parent, const QStringList& names, const Q
                     const QString& fg, bool tag) {
     auto* f = new QWidget(parent);
     set_bg(f, bg);
-    QHBoxLayout* l = hbox(f);
+    QHBoxLayout* l = hrow(f);
     if (tag && !names.isEmpty()) {
         l->addWidget(srv_tag(f, names.first()));
         l->addSpacing(4);
@@ -281,7 +282,7 @@ QWidget* podium_column(App& app, QWidget* parent, const QJsonObject& row, int pl
     const Place& pl = PLACES[place - 1];
     auto* col = new QWidget(parent);
     col->setFixedWidth(200);
-    QVBoxLayout* l = vbox(col);
+    QVBoxLayout* l = vcol(col);
     l->addStretch(1);
     const QString word = str(row, "word");
     l->addWidget(word_bubble(col, word, str(row, "word_by"), place), 0, Qt::AlignHCenter);
@@ -307,7 +308,7 @@ QWidget* podium_column(App& app, QWidget* parent, const QJsonObject& row, int pl
             new Pill(col, QString("✎ 한마디 ") + (word.isEmpty() ? "남기기" : "고치기"), T("#96beff"),
                      T("#1e2640"), T("#3c4a70"), 8, false, 8, 2, {}, Qt::PointingHandCursor);
         pill->setObjectName("word_pill");
-        fight_click(pill, [ap = QPointer<App>(&app), place, word] {
+        on_click(pill, [ap = QPointer<App>(&app), place, word] {
             if (ap) rank_word_open(*ap, place, word);
         });
         l->addSpacing(3);
@@ -331,7 +332,7 @@ QWidget* word_bubble(QWidget* parent, const QString& word, const QString& by, in
 QWidget* podium(App& app, QWidget* parent, const QJsonArray& rows) {
     auto* f = new QWidget(parent);
     f->setObjectName("podium");
-    QHBoxLayout* l = hbox(f, 0, 0, 0, 0, 6);
+    QHBoxLayout* l = hrow(f, 0, 0, 0, 0, 6);
     for (int place : {2, 1, 3}) {
         if (place - 1 < rows.size()) {
             QWidget* c = podium_column(app, f, rows[place - 1].toObject(), place);
@@ -354,18 +355,18 @@ namespace {
 QWidget* pager_widget(App& app, QWidget* parent, const std::vector<PagerItem>& items) {
     auto* f = new QWidget(parent);
     f->setObjectName("pager");
-    QHBoxLayout* l = hbox(f, 0, 0, 0, 0, 2);
+    QHBoxLayout* l = hrow(f, 0, 0, 0, 0, 2);
     const QString bg = bg_of(parent);
     for (const PagerItem& it : items) {
         auto* cell = new QWidget(f);
-        QVBoxLayout* cl = vbox(cell, 0, 0, 0, 0, 1);
+        QVBoxLayout* cl = vcol(cell, 0, 0, 0, 0, 1);
         QWidget* w;
         if (it.current) {
             w = new Pill(cell, it.text, T("#ffffff"), BTN_ON, {}, 9, true, 10, 2);
         } else {
             QLabel* lb = label(cell, it.text, it.dim ? FAINT : DIM, 9);
             lb->setAlignment(Qt::AlignCenter);
-            chars_wide(lb, 3);
+            width_chars(lb, 3);
             w = lb;
         }
         w->setObjectName("pager_item");
@@ -377,7 +378,7 @@ QWidget* pager_widget(App& app, QWidget* parent, const std::vector<PagerItem>& i
         set_bg(strip, it.mine ? BLUE : bg);
         cl->addWidget(strip, 0, Qt::AlignHCenter);
         if (it.target >= 0 && !it.current)
-            fight_click(w, [ap = QPointer<App>(&app), t = it.target] {
+            on_click(w, [ap = QPointer<App>(&app), t = it.target] {
                 if (ap) rank_goto(*ap, t);
             });
         l->addWidget(cell);
@@ -394,13 +395,13 @@ void rank_row(App& app, QWidget* parent, QVBoxLayout* into, const QJsonObject& r
     r->setObjectName(mine ? "rank_row_mine" : "rank_row");
     r->setFixedHeight(34);
     set_bg(r, bg);
-    QHBoxLayout* l = hbox(r, 20, 0, 20, 0, 6);
+    QHBoxLayout* l = hrow(r, 20, 0, 20, 0, 6);
     QLabel* pl = label(r, QString::number(place), rank_color(place), 10, true, bg);
-    chars_wide(pl, 4);
+    width_chars(pl, 4);
     l->addWidget(pl);
     l->addWidget(party_line(app, r, names, bg), 1);
     QLabel* dl = label(r, rank_date(row.value("at")), DIM, 8, false, bg);
-    chars_wide(dl, 10);
+    width_chars(dl, 10);
     l->addWidget(dl);
     if (row.contains("id") && is_staff_for_rank(app)) {
         l->addWidget(new Btn(
@@ -412,21 +413,21 @@ void rank_row(App& app, QWidget* parent, QVBoxLayout* into, const QJsonObject& r
     }
     QLabel* tl = label(r, fmt_secs(row.value("secs")), place == 1 ? GOLD : SILVER, 10, place == 1, bg);
     tl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    chars_wide(tl, 9);
+    width_chars(tl, 9);
     l->addWidget(tl);
     into->addWidget(r);
-    into->addWidget(rule(parent, T("#1c2030")));
+    into->addWidget(hline(parent, T("#1c2030")));
 }
 
 }  // namespace
 
 void build_rank(App& app, QWidget* page) {
-    QVBoxLayout* col = vbox(page);
+    QVBoxLayout* col = vcol(page);
     QPointer<App> ap(&app);
     const std::optional<QJsonObject>& data = app.rank_data;
 
     auto* head = new QWidget(page);
-    QHBoxLayout* hl = hbox(head, 24, 16, 24, 6, 10);
+    QHBoxLayout* hl = hrow(head, 24, 16, 24, 6, 10);
     hl->addWidget(label(head, "전투순위", SILVER, 13, true));
     if (data && !str(*data, "month").isEmpty())
         hl->addWidget(tag_label(head,
@@ -440,7 +441,7 @@ void build_rank(App& app, QWidget* page) {
     TabBar::Items bosses;
     for (const char* b : FIGHT_BOSSES) bosses.append({QString::fromUtf8(b), QString::fromUtf8(b)});
     auto* tabs_wrap = new QWidget(page);
-    QHBoxLayout* tw = hbox(tabs_wrap, 20, 0, 20, 0, 0);
+    QHBoxLayout* tw = hrow(tabs_wrap, 20, 0, 20, 0, 0);
     auto* tabs = new TabBar(
         tabs_wrap, bosses, app.rank_boss,
         [ap](const QString& k) {
@@ -451,10 +452,10 @@ void build_rank(App& app, QWidget* page) {
     tw->addStretch(1);
     col->addWidget(tabs_wrap);
     app.rank_boss_prev = app.rank_boss;
-    col->addWidget(rule(page, LINE));
+    col->addWidget(hline(page, LINE));
 
     auto* sizes = new QWidget(page);
-    QHBoxLayout* sl = hbox(sizes, 20, 8, 20, 6, 4);
+    QHBoxLayout* sl = hrow(sizes, 20, 8, 20, 6, 4);
     for (int n = 1; n <= 4; ++n) {
         const bool on = n == app.rank_size;
         auto pick = [ap, n] {
@@ -468,7 +469,7 @@ void build_rank(App& app, QWidget* page) {
             m->setPixmap(*pm);
             set_bg(m, on ? BTN_ON : BTN);
             m->move(9, 10);
-            fight_click(m, pick);
+            on_click(m, pick);
         }
         sl->addWidget(b);
     }
@@ -499,7 +500,7 @@ void build_rank(App& app, QWidget* page) {
             rank_row(app, sc->inner(), box, all[i].toObject(), i + 1, *data);
         const std::optional<int> mine = rank_mine(app, all);
         auto* foot = new QWidget(sc->inner());
-        QHBoxLayout* fl = hbox(foot, 20, 8, 20, 8, 6);
+        QHBoxLayout* fl = hrow(foot, 20, 8, 20, 8, 6);
         if (mine)
             fl->addWidget(new Btn(
                 foot, "내 순위로",
@@ -517,7 +518,7 @@ void build_rank(App& app, QWidget* page) {
         box->addWidget(foot);
     }
 
-    box->addWidget(rule(sc->inner(), LINE));
+    box->addWidget(hline(sc->inner(), LINE));
     QLabel* title = label(sc->inner(),
                           "🏆 지난 시즌 (" + month_number(str(*data, "prev_month")) + "월) · " +
                               app.rank_boss + " · " + QString::number(app.rank_size) + "인",
@@ -525,7 +526,7 @@ void build_rank(App& app, QWidget* page) {
     title->setObjectName("podium_title");
     title->setContentsMargins(20, 6, 20, 6);
     box->addWidget(title);
-    box->addWidget(rule(sc->inner(), LINE));
+    box->addWidget(hline(sc->inner(), LINE));
     QLabel* sub = label(sc->inner(), "1~3위는 이번 달 동안 닉네임 옆에 아이콘을 답니다", FAINT, 8);
     sub->setContentsMargins(20, 6, 20, 6);
     box->addWidget(sub);
@@ -536,7 +537,7 @@ void build_rank(App& app, QWidget* page) {
         box->addWidget(l);
     } else {
         auto* wrap = new QWidget(sc->inner());
-        QHBoxLayout* wl = hbox(wrap, 20, 6, 20, 16, 0);
+        QHBoxLayout* wl = hrow(wrap, 20, 6, 20, 16, 0);
         QJsonArray three;
         for (int i = 0; i < prev.size() && i < 3; ++i) three.append(prev[i]);
         wl->addWidget(podium(app, wrap, three), 0, Qt::AlignLeft);

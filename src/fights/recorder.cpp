@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <cmath>
-#include <csignal>
 #include <opencv2/core.hpp>
 
 #include "fights/fight_worker.h"
@@ -198,9 +197,10 @@ void fight_clean(App&) {
 void fight_stop(App& app) {
     std::unique_ptr<WorkerProc> p = std::move(app.fight_proc);
     if (!p) return;
-    // Ended at once, as a termination is: the worker holds nothing that needs a goodbye.
-    if (p->pid() > 0 && p->alive()) ::kill(static_cast<pid_t>(p->pid()), SIGKILL);
-    p->stop(std::nullopt, 0, 2000);
+    // Ended at once, as a termination is: the worker holds nothing that needs a goodbye. Only quit
+    // stops the recorder, and its pictures go next, so this waits (bounded) for the end.
+    p->stop(std::nullopt, 0, 0);
+    p->wait_stopped(FIGHT_STOP_WAIT_MS);
 }
 
 QStringList party_mates_now(const App& app) {

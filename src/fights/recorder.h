@@ -12,6 +12,7 @@ class App;
 
 inline constexpr int FIGHT_MAX_RESTARTS = 5;
 inline constexpr int FIGHT_POLL_MAX = 50;
+inline constexpr int FIGHT_STOP_WAIT_MS = 2000;  // how long quit waits for the recorder to end
 
 // The recorder can run here: window services, the array library and a test grab.
 bool fight_can_run(QString* why = nullptr);

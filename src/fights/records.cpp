@@ -11,12 +11,13 @@
 #include <algorithm>
 
 #include "community/name_menu.h"
-#include "fights/fight_kit.h"
 #include "fights/recorder.h"
 #include "fights/size_table.h"
 #include "hub/app.h"
 #include "ui/btn.h"
+#include "ui/click.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/pill.h"
 #include "ui/round_box.h"
 #include "ui/scroller.h"
@@ -93,19 +94,19 @@ QWidget* right_end(App& app, QWidget* parent, const QJsonObject& run) {
 void draw_log(App& app, QWidget* parent, QVBoxLayout* box, const QJsonObject& run) {
     auto* row = new QWidget(parent);
     row->setObjectName("run");
-    QHBoxLayout* h = hbox(row, 4, 5, 4, 5, 8);
+    QHBoxLayout* h = hrow(row, 4, 5, 4, 5, 8);
     QLabel* when = label(row, when_text(run.value("at")), DIM, 9);
-    chars_wide(when, 13);
+    width_chars(when, 13);
     h->addWidget(when);
     QLabel* boss = label(row, str(run, "boss"), SILVER, 9);
-    chars_wide(boss, 14);
+    width_chars(boss, 14);
     h->addWidget(boss);
     if (!str(run, "alt").isEmpty())
         h->addWidget(
             chip(row, "부계정 · " + bare(str(run, "alt")), T("#2a2238"), T("#c8aaff"), T("#5a4a80"), 8));
     const bool clear = is_clear(run);
     QLabel* res = label(row, clear ? "클리어" : "실패", clear ? GREEN : RED, 9);
-    chars_wide(res, 6);
+    width_chars(res, 6);
     h->addWidget(res);
     h->addWidget(size_chip(app, row, run));
     QString time = fmt_secs(num(run, "secs"));
@@ -115,7 +116,7 @@ void draw_log(App& app, QWidget* parent, QVBoxLayout* box, const QJsonObject& ru
     h->addStretch(1);
     if (QWidget* end = right_end(app, row, run)) h->addWidget(end);
     box->addWidget(row);
-    box->addWidget(rule(parent, T("#1c2030")));
+    box->addWidget(hline(parent, T("#1c2030")));
 }
 
 void draw_group(App& app, QWidget* parent, QVBoxLayout* box, const FightGroup& g) {
@@ -123,16 +124,16 @@ void draw_group(App& app, QWidget* parent, QVBoxLayout* box, const FightGroup& g
     const bool open = app.fight_open.contains(key);
     auto* row = new QWidget(parent);
     row->setObjectName("group");
-    QHBoxLayout* h = hbox(row, 4, 5, 4, 5, 8);
+    QHBoxLayout* h = hrow(row, 4, 5, 4, 5, 8);
     QLabel* span = label(
         row, clock_of(g.runs.back().value("at")) + " ~ " + clock_of(g.runs.front().value("at")), DIM, 9);
-    chars_wide(span, 13);
+    width_chars(span, 13);
     h->addWidget(span);
     QLabel* boss = label(row, str(g.runs.front(), "boss"), SILVER, 9);
-    chars_wide(boss, 14);
+    width_chars(boss, 14);
     h->addWidget(boss);
     QLabel* n = label(row, "실패 " + QString::number(g.runs.size()) + "번", RED, 9);
-    chars_wide(n, 8);
+    width_chars(n, 8);
     h->addWidget(n);
     double longest = 0;
     for (const QJsonObject& r : g.runs) longest = std::max(longest, num(r, "secs"));
@@ -148,7 +149,7 @@ void draw_group(App& app, QWidget* parent, QVBoxLayout* box, const FightGroup& g
     b->setObjectName("toggle");
     h->addWidget(b);
     box->addWidget(row);
-    box->addWidget(rule(parent, T("#1c2030")));
+    box->addWidget(hline(parent, T("#1c2030")));
     if (open)
         for (const QJsonObject& r : g.runs) draw_log(app, parent, box, r);
 }
@@ -208,7 +209,7 @@ std::pair<QString, QString> fight_arrows(const QJsonArray& days, const QString& 
 }
 
 Pill* size_chip(App& app, QWidget* parent, const QJsonObject& one) {
-    const int size = static_cast<int>(inum(one, "size"));
+    const int size = inum<int>(one, "size");
     const bool known = size >= 1 && size <= 4;
     const bool fixed = !str(one, "status").isEmpty();
     Pill* p = known
@@ -223,7 +224,7 @@ Pill* size_chip(App& app, QWidget* parent, const QJsonObject& one) {
     }
     hover_tip(p, "눌러서 몇 인인지 고릅니다");
     QPointer<App> ap(&app);
-    fight_click_at(p, [ap, one](QPoint at) {
+    on_click_at(p, [ap, one](QPoint at) {
         if (!ap) return;
         QList<MenuItem> rows;
         for (int n = 1; n <= 4; ++n)
@@ -288,11 +289,11 @@ void fight_size_result(App& app, const QJsonObject& r) {
 }
 
 void build_fight(App& app, QWidget* page) {
-    QVBoxLayout* col = vbox(page);
+    QVBoxLayout* col = vcol(page);
     QPointer<App> ap(&app);
 
     auto* head = new QWidget(page);
-    QHBoxLayout* hl = hbox(head, 24, 16, 24, 6, 10);
+    QHBoxLayout* hl = hrow(head, 24, 16, 24, 6, 10);
     hl->addWidget(label(head, "전투기록", SILVER, 13, true));
     QWidget* tag = status_tag(app, head);
     tag->setObjectName("fight_status");
@@ -305,7 +306,7 @@ void build_fight(App& app, QWidget* page) {
     col->addWidget(head);
 
     auto* body = new QWidget(page);
-    QVBoxLayout* bl = vbox(body, 24, 4, 24, 10, 8);
+    QVBoxLayout* bl = vcol(body, 24, 4, 24, 10, 8);
     col->addWidget(body, 1);
     if (!app.fight_data) {
         QLabel* l = label(body, "불러오는 중…", FAINT, 9);
@@ -321,7 +322,7 @@ void build_fight(App& app, QWidget* page) {
         note->setAttribute(Qt::WA_StyledBackground);
         note->setStyleSheet(
             QString("#alt_note { background: %1; border: 1px solid %2; }").arg(T("#1c1830"), T("#5a4a80")));
-        QVBoxLayout* nl = vbox(note, 10, 6, 10, 6, 2);
+        QVBoxLayout* nl = vcol(note, 10, 6, 10, 6, 2);
         nl->addWidget(
             label(note, "지금 부계정 " + bare(app.me.nick) + " 으로 접속 중입니다", T("#c8aaff"), 9, true));
         nl->addWidget(label(note,
@@ -345,7 +346,7 @@ void build_fight(App& app, QWidget* page) {
     const QString day = str(data, "day").isEmpty() ? app.fight_day.value_or(QString()) : str(data, "day");
     const auto [older, newer] = fight_arrows(days, day);
     auto* dayrow = new QWidget(body);
-    QHBoxLayout* dl = hbox(dayrow, 0, 4, 0, 0, 6);
+    QHBoxLayout* dl = hrow(dayrow, 0, 4, 0, 0, 6);
     dl->addWidget(label(dayrow, "날짜별 전투", SILVER, 10, true));
     auto arrow = [&](const QString& text, const QString& to, const char* name) {
         auto* b = new Btn(
@@ -397,7 +398,7 @@ void build_fight(App& app, QWidget* page) {
     totals->setAttribute(Qt::WA_StyledBackground);
     totals->setStyleSheet(
         QString("#totals { background: %1; border: 1px solid %2; }").arg(T("#12151f"), LINE));
-    QHBoxLayout* tl = hbox(totals, 10, 5, 10, 5, 12);
+    QHBoxLayout* tl = hrow(totals, 10, 5, 10, 5, 12);
     tl->addWidget(label(totals, "클리어 " + QString::number(inum(sum, "clear")), GREEN, 9, true));
     tl->addWidget(label(totals, "실패 " + QString::number(inum(sum, "fail")), RED, 9, true));
     if (sum.value("best").isObject()) {
@@ -409,7 +410,7 @@ void build_fight(App& app, QWidget* page) {
     tl->addStretch(1);
     bl->addWidget(totals);
 
-    bl->addWidget(rule(body, LINE));
+    bl->addWidget(hline(body, LINE));
     auto* sc = new Scroller(body);
     sc->setObjectName("runs");
     bl->addWidget(sc, 1);

@@ -22,7 +22,7 @@ SizeCell size_cell(const QJsonObject& s, bool mine) {
     const QJsonValue ok = s.value("ok");
     const bool has_ok = ok.isDouble() || (ok.isString() && !ok.toString().isEmpty());
     const bool has_n = s.value("n").isDouble();
-    const int n = static_cast<int>(num(s, "n"));
+    const int n = inum<int>(s, "n");
     if (!has_n && !has_ok) {
         c.count = "—";
         c.count_colour = FAINT;
@@ -71,8 +71,7 @@ int size_table(QWidget* parent, const QJsonObject& summary, const QString& bg, b
         name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         name->setContentsMargins(0, 5, 0, 5);
         g->addWidget(name, row, 0);
-        QLabel* total =
-            label(parent, QString::number(static_cast<int>(num(e, "n"))), SILVER, 10, true, T("#161b2a"));
+        QLabel* total = label(parent, QString::number(inum<int>(e, "n")), SILVER, 10, true, T("#161b2a"));
         total->setAlignment(Qt::AlignCenter);
         g->addWidget(total, row, 1);
         const QJsonObject sizes = obj(e, "sizes");

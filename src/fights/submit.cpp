@@ -8,11 +8,11 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "fights/fight_kit.h"
 #include "fights/fight_state.h"
 #include "fights/recorder.h"
 #include "hub/app.h"
 #include "ui/btn.h"
+#include "ui/click.h"
 #include "ui/json_util.h"
 #include "ui/pill.h"
 #include "ui/platform_services.h"
@@ -145,7 +145,7 @@ void RankSubmitWindow::paint() {
                            Qt::PointingHandCursor);
         c->setObjectName("mate");
         QPointer<RankSubmitWindow> self(this);
-        fight_click(c, [self, n] {
+        on_click(c, [self, n] {
             if (self) self->drop(n);
         });
         chip_row_->addWidget(c);

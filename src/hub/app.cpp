@@ -257,7 +257,7 @@ void App::end_deleted() {
 
 void App::greeting(const QJsonObject& reply) {
     me = me_from_hello(reply);
-    const int online = int(inum(reply, "online"));
+    const int online = inum<int>(reply, "online");
     QPointer<QObject> sp = shell_->splash();
     if (!me.verified) {
         pending_online = online;

@@ -33,7 +33,7 @@
 #include "hub/note_queue.h"
 #include "hub/pages.h"
 #include "hub/routers.h"
-#include "hub/shell.h"
+#include "hub/window_calls.h"
 #include "market/auc_state.h"
 #include "market/horn_state.h"
 #include "market/item_state.h"

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 
@@ -27,6 +28,7 @@ class EventRouter {
     // One branch per kind, except the shared kinds; kinds sharing a branch register it under each.
     void on(const QString& kind, EventBranch branch);
     bool has(const QString& kind) const { return branches_.contains(kind); }
+    QStringList kinds() const { return branches_.keys(); }
     // Runs the branches of ev's `ev`; false when there is none.
     bool route(App& app, const QJsonObject& ev) const;
 

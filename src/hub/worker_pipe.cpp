@@ -4,81 +4,18 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <chrono>
-#include <csignal>
-#include <cstring>
 
+#include "hub/worker_os.h"
 #include "hub/workers.h"
 #include "ui/platform_services.h"
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-extern char** environ;
-#endif
-
 namespace dorzan {
-
-namespace {
-
-std::uint32_t be32(const char* p) {
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return (std::uint32_t(u[0]) << 24) | (std::uint32_t(u[1]) << 16) | (std::uint32_t(u[2]) << 8) | u[3];
-}
-
-#if !defined(_WIN32)
-// Writes all of `data`; false when the pipe failed (the other side is gone).
-bool write_all(int fd, const char* data, qsizetype size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
-// Reads exactly `size` bytes; false at end of file or on an error.
-bool read_exact(int fd, char* data, qsizetype size) {
-    while (size > 0) {
-        const ssize_t n = ::read(fd, data, static_cast<size_t>(size));
-        if (n == 0) return false;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
-void ignore_sigpipe() {
-    // A write to a pipe whose reader is gone must fail, not end the process.
-    static const bool once = [] {
-        std::signal(SIGPIPE, SIG_IGN);
-        return true;
-    }();
-    (void)once;
-}
-#endif
-
-}  // namespace
 
 QByteArray encode_frame(const QJsonObject& o) {
     const QByteArray body = QJsonDocument(o).toJson(QJsonDocument::Compact);
-    if (body.size() > WORKER_FRAME_MAX) return {};
-    QByteArray f;
-    f.reserve(body.size() + 4);
-    const auto n = static_cast<std::uint32_t>(body.size());
-    f.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
-    f.append(body);
-    return f;
+    std::string f;
+    if (!frame_append(f, body.constData(), static_cast<std::size_t>(body.size()))) return {};
+    return QByteArray(f.data(), static_cast<qsizetype>(f.size()));
 }
 
 // ---- FrameDecoder ----
@@ -91,38 +28,46 @@ void FrameDecoder::say(const QString& line) const {
 }
 
 void FrameDecoder::feed(const char* data, qsizetype size, std::vector<QJsonObject>& out) {
-    if (skip_ > 0) {
-        const qsizetype n = static_cast<qsizetype>(std::min<qint64>(skip_, size));
-        skip_ -= n;
-        data += n;
-        size -= n;
-    }
-    if (size <= 0) return;
-    buf_.append(data, size);
-    qsizetype at = 0;
-    while (buf_.size() - at >= 4) {
-        const std::uint32_t len = be32(buf_.constData() + at);
-        if (len > static_cast<std::uint32_t>(WORKER_FRAME_MAX)) {
-            say(QStringLiteral("작업 프로세스 통로 : 너무 큰 묶음 (%1 바이트) 버림").arg(len));
-            at += 4;
-            const qsizetype here = std::min<qsizetype>(buf_.size() - at, static_cast<qsizetype>(len));
-            at += here;
-            skip_ = static_cast<qint64>(len) - here;
-            continue;
+    struct Json final : FrameCutter::Sink {
+        const FrameDecoder& dec;
+        std::vector<QJsonObject>& out;
+        Json(const FrameDecoder& d, std::vector<QJsonObject>& o) : dec(d), out(o) {}
+        void body(const char* p, std::size_t n) override {
+            QJsonParseError err{};
+            const QJsonDocument doc =
+                QJsonDocument::fromJson(QByteArray::fromRawData(p, static_cast<qsizetype>(n)), &err);
+            if (err.error != QJsonParseError::NoError)
+                dec.say(QStringLiteral("작업 프로세스 통로 : JSON 이 아닌 묶음 버림 (%1)")
+                            .arg(err.errorString()));
+            else if (!doc.isObject())
+                dec.say(QStringLiteral("작업 프로세스 통로 : 객체가 아닌 묶음 버림"));
+            else
+                out.push_back(doc.object());
         }
-        if (buf_.size() - at < 4 + static_cast<qsizetype>(len)) break;
-        QJsonParseError err{};
-        const QJsonDocument doc =
-            QJsonDocument::fromJson(QByteArray::fromRawData(buf_.constData() + at + 4, len), &err);
-        if (err.error != QJsonParseError::NoError)
-            say(QStringLiteral("작업 프로세스 통로 : JSON 이 아닌 묶음 버림 (%1)").arg(err.errorString()));
-        else if (!doc.isObject())
-            say(QStringLiteral("작업 프로세스 통로 : 객체가 아닌 묶음 버림"));
-        else
-            out.push_back(doc.object());
-        at += 4 + static_cast<qsizetype>(len);
+        void too_large(std::uint32_t announced) override {
+            dec.say(QStringLiteral("작업 프로세스 통로 : 너무 큰 묶음 (%1 바이트) 버림").arg(announced));
+        }
+    } sink(*this, out);
+    if (size > 0) cut_.feed(data, static_cast<std::size_t>(size), sink);
+}
+
+std::optional<QJsonObject> read_first_frame(const std::function<bool(char*, qsizetype)>& read_exact,
+                                            FrameDecoder& dec) {
+    std::vector<QJsonObject> out;
+    for (;;) {
+        char head[4];
+        if (!read_exact(head, 4)) return std::nullopt;
+        const std::uint32_t len = frame_length(head);
+        if (len > FRAME_BODY_MAX) {
+            dec.feed(head, 4, out);  // says why
+            return std::nullopt;
+        }
+        QByteArray frame(4 + static_cast<qsizetype>(len), Qt::Uninitialized);
+        std::copy(head, head + 4, frame.data());
+        if (!read_exact(frame.data() + 4, static_cast<qsizetype>(len))) return std::nullopt;
+        dec.feed(frame.constData(), frame.size(), out);
+        if (!out.empty()) return out.front();
     }
-    buf_.remove(0, at);
 }
 
 // ---- FrameQueue ----
@@ -147,12 +92,9 @@ bool FrameQueue::empty() const {
     return q_.empty();
 }
 
-#if !defined(_WIN32)
-
 // ---- FrameWriter ----
 
-FrameWriter::FrameWriter(int fd, size_t max_frames) : fd_(fd), max_(max_frames) {
-    ignore_sigpipe();
+FrameWriter::FrameWriter(PipeEnd fd, size_t max_frames) : fd_(fd), max_(max_frames) {
     t_ = std::thread([this] { loop(); });
 }
 
@@ -202,7 +144,7 @@ void FrameWriter::loop() {
         q_.pop_front();
         busy_ = true;
         lock.unlock();
-        const bool ok = write_all(fd_, f.constData(), f.size());
+        const bool ok = pipe_write_all(fd_, f.constData(), f.size());
         lock.lock();
         busy_ = false;
         if (!ok) failed_ = true;
@@ -210,65 +152,10 @@ void FrameWriter::loop() {
     }
 }
 
-// ---- FrameReader ----
-
-FrameReader::FrameReader(int fd, Got got, Eof eof, FrameDecoder::Bad bad)
-    : fd_(fd), got_(std::move(got)), eof_(std::move(eof)), dec_(std::move(bad)) {
-    if (::pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
-    t_ = std::thread([this] { loop(); });
-}
-
-FrameReader::~FrameReader() {
-    stop();
-    for (int f : wake_)
-        if (f >= 0) ::close(f);
-}
-
-void FrameReader::stop() {
-    if (!t_.joinable()) return;
-    if (wake_[1] >= 0) {
-        const char c = 1;
-        (void)!::write(wake_[1], &c, 1);
-    }
-    t_.join();
-}
-
-void FrameReader::loop() {
-    std::vector<char> buf(64 * 1024);
-    std::vector<QJsonObject> frames;
-    for (;;) {
-        pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        const int n = ::poll(p, wake_[0] >= 0 ? 2 : 1, -1);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (wake_[0] >= 0 && (p[1].revents & POLLIN)) return;  // stopped: no end-of-file report
-        if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        const ssize_t got = ::read(fd_, buf.data(), buf.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        frames.clear();
-        dec_.feed(buf.data(), got, frames);
-        for (auto& f : frames) got_(std::move(f));
-    }
-    if (dec_.mid_frame()) diag(QStringLiteral("작업 프로세스 통로 : 묶음 중간에 끊김"));
-    if (eof_) eof_();
-}
-
 // ---- WorkerPipe ----
 
 WorkerPipe::WorkerPipe() {
-    ignore_sigpipe();
-    // The pipe keeps private copies; fd 1 is standard error from now on and fd 0 reads nothing.
-    out_ = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
-    in_ = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
-    ::dup2(2, 1);
-    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (null >= 0) {
-        ::dup2(null, 0);
-        ::close(null);
-    }
+    take_standard_pipes(in_, out_);
     writer_ = std::make_unique<FrameWriter>(out_);
 }
 
@@ -276,36 +163,25 @@ WorkerPipe::~WorkerPipe() {
     if (reader_) reader_->stop();
     reader_.reset();
     writer_.reset();  // writes what is queued first
-    if (in_ >= 0) ::close(in_);
-    if (out_ >= 0) ::close(out_);
+    if (in_ >= 0) pipe_close(in_);
+    if (out_ >= 0) pipe_close(out_);
 }
 
 std::optional<QJsonObject> WorkerPipe::first() {
-    // Byte-exact, so the frames behind it stay in the pipe for the reader thread.
-    for (;;) {
-        char head[4];
-        if (in_ < 0 || !read_exact(in_, head, 4)) return std::nullopt;
-        QByteArray body(static_cast<qsizetype>(be32(head)), Qt::Uninitialized);
-        if (body.size() > WORKER_FRAME_MAX) {
-            diag(QStringLiteral("작업 프로세스 통로 : 너무 큰 첫 묶음"));
-            return std::nullopt;
-        }
-        if (!read_exact(in_, body.data(), body.size())) return std::nullopt;
-        QByteArray frame = QByteArray(head, 4) + body;
-        std::vector<QJsonObject> out;
-        first_dec_.feed(frame.constData(), frame.size(), out);
-        if (!out.empty()) return out.front();
-    }
+    if (in_ < 0 || reader_) return std::nullopt;
+    const PipeEnd in = in_;
+    return read_first_frame([in](char* p, qsizetype n) { return pipe_read_exact(in, p, n); }, first_dec_);
 }
 
 void WorkerPipe::listen(std::function<void()> gone) {
-    if (reader_) return;
+    if (reader_ || in_ < 0) return;
     auto on_eof = gone ? std::move(gone) : std::function<void()>([] {
         // The hub is gone: nothing is left to do for it.
         std::_Exit(0);
     });
     reader_ = std::make_unique<FrameReader>(
         in_, [this](QJsonObject o) { inbox_.put(std::move(o)); }, std::move(on_eof));
+    in_ = -1;  // the reader's now
 }
 
 bool WorkerPipe::send(const QJsonObject& o) {
@@ -314,132 +190,158 @@ bool WorkerPipe::send(const QJsonObject& o) {
 
 // ---- WorkerProc ----
 
+struct WorkerProc::Core {
+    OsChild os;
+    PipeEnd to_child = -1;
+    std::unique_ptr<FrameWriter> writer;
+    std::unique_ptr<FrameReader> reader;  // holds the end from the child
+    bool stopping = false;                // the handle's thread only
+    std::mutex m;
+    std::condition_variable cv;
+    std::atomic<bool> closed{false};
+    bool gone = false;  // reaped, pipe joined
+
+    ~Core() { release(); }
+    void release() {
+        writer.reset();  // the process has ended: what is left fails at once
+        if (to_child >= 0) pipe_close(to_child);
+        to_child = -1;
+        if (reader) reader->stop();
+        reader.reset();
+    }
+};
+
+namespace {
+
+// The stops under way, so that the end of the program can wait for them. Never destroyed: a stop's
+// thread may still run while the program's statics go.
+struct Stops {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::shared_ptr<WorkerProc::Core>> live;
+};
+Stops& stops() {
+    static auto* s = new Stops;
+    return *s;
+}
+
+void finish_core(const std::shared_ptr<WorkerProc::Core>& c, int grace_ms, int wait_ms) {
+    OsChild& os = c->os;
+    if (!os.poll() && !os.wait(grace_ms)) {
+        os.terminate();
+        if (!os.wait(wait_ms)) {
+            os.kill();
+            os.wait(10000);
+        }
+    }
+    os.poll();
+    {
+        // What the worker wrote before it ended reaches the queue: the reader runs to end of file.
+        std::unique_lock l(c->m);
+        c->cv.wait_for(l, std::chrono::seconds(2), [&] { return c->closed.load(); });
+    }
+    c->release();
+    {
+        std::lock_guard l(c->m);
+        c->gone = true;
+    }
+    c->cv.notify_all();
+    Stops& s = stops();
+    {
+        std::lock_guard l(s.m);
+        std::erase(s.live, c);
+    }
+    s.cv.notify_all();
+}
+
+}  // namespace
+
 bool WorkerProc::start(const QString& name, const WorkerSpawn& spawn, std::shared_ptr<FrameQueue> queue,
                        QString* error) {
-    auto fail = [&](const QString& why) {
-        if (error) *error = why;
+    // A process being stopped finishes on its own thread; the new one may start beside it.
+    if (core_ && !core_->stopping && alive()) {
+        if (error) *error = QStringLiteral("이미 실행 중");
         return false;
-    };
-    if (pid_ && alive()) return fail(QStringLiteral("이미 실행 중"));
-    reap_and_join();  // the pipe of an ended process
-    ignore_sigpipe();
-    int to_child[2], from_child[2];
-    if (::pipe2(to_child, O_CLOEXEC) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    if (::pipe2(from_child, O_CLOEXEC) != 0) {
-        ::close(to_child[0]);
-        ::close(to_child[1]);
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
     }
+    if (core_) stop(std::nullopt, 0, 0);  // the pipe of an ended process, joined off this thread
+    core_.reset();
+    auto c = std::make_shared<Core>();
     const QString program = spawn.program.isEmpty() ? QCoreApplication::applicationFilePath() : spawn.program;
     const QStringList args = spawn.args.isEmpty() ? worker_args(name) : spawn.args;
-    std::vector<QByteArray> argv_bytes{program.toLocal8Bit()};
-    for (const QString& a : args) argv_bytes.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (auto& b : argv_bytes) argv.push_back(b.data());
-    argv.push_back(nullptr);
-    // The worker compares its parent with this to catch a hub that died before it could watch.
-    std::vector<QByteArray> env_bytes;
-    const QByteArray mark = QByteArray(WORKER_PARENT_ENV) + "=";
-    for (char** e = environ; e && *e; ++e)
-        if (!QByteArray(*e).startsWith(mark)) env_bytes.emplace_back(*e);
-    env_bytes.push_back(mark + QByteArray::number(static_cast<qint64>(::getpid())));
-    std::vector<char*> envp;
-    for (auto& b : env_bytes) envp.push_back(b.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, to_child[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, from_child[1], 1);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(to_child[0]);
-    ::close(from_child[1]);
-    if (rc != 0) {
-        ::close(to_child[1]);
-        ::close(from_child[0]);
-        return fail(QString::fromLocal8Bit(std::strerror(rc)));
-    }
-    pid_ = pid;
-    code_.reset();
-    closed_ = false;
-    in_ = to_child[1];
-    out_ = from_child[0];
-    writer_ = std::make_unique<FrameWriter>(in_);
+    PipeEnd to = -1, from = -1;
+    if (!c->os.start(program, args, to, from, error)) return false;
+    c->to_child = to;
+    c->writer = std::make_unique<FrameWriter>(to);
     QJsonObject first = spawn.first;
     if (!first.contains(QStringLiteral("data"))) first.insert(QStringLiteral("data"), base_dir());
-    writer_->post(first);
-    reader_ = std::make_unique<FrameReader>(
-        out_, [queue](QJsonObject o) { queue->put(std::move(o)); }, [this] { closed_ = true; });
+    c->writer->post(first);
+    Core* raw = c.get();
+    c->reader = std::make_unique<FrameReader>(
+        from, [queue](QJsonObject o) { queue->put(std::move(o)); },
+        [raw] {
+            {
+                std::lock_guard l(raw->m);
+                raw->closed = true;
+            }
+            raw->cv.notify_all();
+        });
+    core_ = std::move(c);
     return true;
 }
 
 bool WorkerProc::send(const QJsonObject& o) {
-    return writer_ && !code_ && writer_->post(o);
+    return core_ && !core_->stopping && core_->writer && !core_->os.known() && core_->writer->post(o);
 }
 
 bool WorkerProc::alive() {
-    if (!pid_ || code_) return false;
-    int status = 0;
-    const pid_t r = ::waitpid(static_cast<pid_t>(pid_), &status, WNOHANG);
-    if (r == 0) return true;
-    if (r == static_cast<pid_t>(pid_))
-        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    else
-        code_ = -1;  // not our child any more
-    return false;
+    return core_ && !core_->os.poll();
+}
+
+std::int64_t WorkerProc::pid() const {
+    return core_ ? core_->os.pid() : 0;
 }
 
 std::optional<int> WorkerProc::exit_code() {
-    alive();
-    return code_;
+    return core_ ? core_->os.poll() : std::nullopt;
 }
 
-bool WorkerProc::wait_for_end(int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (!alive()) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+bool WorkerProc::pipe_closed() const {
+    return core_ && core_->closed;
 }
 
 void WorkerProc::stop(const std::optional<QJsonObject>& quit, int grace_ms, int wait_ms) {
-    if (!pid_) return;
-    if (quit && alive()) {
-        send(*quit);
-        wait_for_end(grace_ms);
+    if (!core_ || core_->stopping) return;
+    core_->stopping = true;
+    if (quit && !core_->os.poll()) core_->writer->post(*quit);
+    std::shared_ptr<Core> c = core_;
+    {
+        Stops& s = stops();
+        std::lock_guard l(s.m);
+        s.live.push_back(c);
     }
-    if (alive()) {
-        ::kill(static_cast<pid_t>(pid_), SIGTERM);
-        if (!wait_for_end(wait_ms)) {
-            ::kill(static_cast<pid_t>(pid_), SIGKILL);
-            int status = 0;
-            if (::waitpid(static_cast<pid_t>(pid_), &status, 0) == static_cast<pid_t>(pid_))
-                code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            else
-                code_ = -1;
-        }
+    try {
+        std::thread([c, grace_ms, wait_ms] { finish_core(c, grace_ms, wait_ms); }).detach();
+    } catch (const std::system_error&) {
+        finish_core(c, grace_ms, wait_ms);  // no thread to be had: here, then
     }
-    reap_and_join();
 }
 
-void WorkerProc::reap_and_join() {
-    writer_.reset();  // the process has ended: what is left fails at once
-    if (in_ >= 0) ::close(in_);
-    in_ = -1;
-    if (reader_) reader_->stop();
-    reader_.reset();
-    if (out_ >= 0) ::close(out_);
-    out_ = -1;
+bool WorkerProc::wait_stopped(int ms) {
+    if (!core_) return true;
+    std::unique_lock l(core_->m);
+    return core_->cv.wait_for(l, std::chrono::milliseconds(ms), [this] { return core_->gone; });
+}
+
+void WorkerProc::finish_stops(int ms) {
+    Stops& s = stops();
+    std::unique_lock l(s.m);
+    if (s.cv.wait_for(l, std::chrono::milliseconds(ms), [&] { return s.live.empty(); })) return;
+    for (const auto& c : s.live) c->os.kill();
+    s.cv.wait_for(l, std::chrono::seconds(2), [&] { return s.live.empty(); });
 }
 
 WorkerProc::~WorkerProc() {
-    if (pid_ && !code_) stop(std::nullopt, 0, 2000);
-    reap_and_join();
+    if (core_ && !core_->stopping) stop(std::nullopt, 0, 2000);
 }
-
-#endif  // !_WIN32
 
 }  // namespace dorzan

@@ -1,7 +1,7 @@
 #pragma once
 // The pipe between the hub and a worker process: length-prefixed JSON frames over the child's
 // standard input and output. A frame is a 4-byte big-endian length, then that many bytes of UTF-8
-// JSON holding one object, at most WORKER_FRAME_MAX bytes.
+// JSON holding one object, at most WORKER_FRAME_MAX bytes (the byte framing is platform/frame_codec.h).
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -17,10 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "platform/frame_codec.h"
+
 namespace dorzan {
 
-inline constexpr qsizetype WORKER_FRAME_MAX = 1 << 20;
+inline constexpr qsizetype WORKER_FRAME_MAX = FRAME_BODY_MAX;
 inline constexpr size_t WORKER_SEND_QUEUE = 512;  // frames waiting for the writer at most
+
+// One end of a pipe: a file descriptor, or a Windows handle.
+using PipeEnd = std::intptr_t;
 
 // The frame for an object; empty when its JSON is larger than a frame may be.
 QByteArray encode_frame(const QJsonObject& o);
@@ -33,14 +38,19 @@ class FrameDecoder {
     explicit FrameDecoder(Bad bad = {}) : bad_(std::move(bad)) {}
     void feed(const char* data, qsizetype size, std::vector<QJsonObject>& out);
     // Bytes of an unfinished frame are held (end of file now would cut a frame).
-    bool mid_frame() const { return !buf_.isEmpty() || skip_ > 0; }
+    bool mid_frame() const { return cut_.mid_frame(); }
 
   private:
     void say(const QString& line) const;
     Bad bad_;
-    QByteArray buf_;
-    qint64 skip_ = 0;  // bytes of an oversized frame still to pass over
+    FrameCutter cut_;
 };
+
+// The worker's first frame, read byte-exact through `read_exact` (false at end of file) so that
+// the frames behind it stay in the pipe. A frame announcing more than a frame may hold ends the
+// reading before anything is allocated for it; frames that are not objects are passed over.
+std::optional<QJsonObject> read_first_frame(const std::function<bool(char*, qsizetype)>& read_exact,
+                                            FrameDecoder& dec);
 
 // A thread-safe FIFO of frames (the hub's feature queues); takes never wait.
 class FrameQueue {
@@ -54,11 +64,12 @@ class FrameQueue {
     std::deque<QJsonObject> q_;
 };
 
-// Writes frames to a file descriptor on a thread of its own, so a sender never waits on the pipe.
-// The queue is bounded: a frame that finds it full is dropped, never torn.
+// Writes frames to a pipe end on a thread of its own, so a sender never waits on the pipe.
+// The queue is bounded: a frame that finds it full is dropped, never torn. The end stays the
+// caller's.
 class FrameWriter {
   public:
-    explicit FrameWriter(int fd, size_t max_frames = WORKER_SEND_QUEUE);
+    explicit FrameWriter(PipeEnd fd, size_t max_frames = WORKER_SEND_QUEUE);
     ~FrameWriter();  // writes what was queued, then stops
     bool post(const QJsonObject& o);
     bool post_frame(QByteArray frame);
@@ -67,7 +78,7 @@ class FrameWriter {
 
   private:
     void loop();
-    int fd_;
+    PipeEnd fd_;
     size_t max_;
     std::mutex m_;
     std::condition_variable cv_, idle_;
@@ -77,29 +88,25 @@ class FrameWriter {
     std::thread t_;
 };
 
-// Reads frames from a file descriptor on a thread of its own until end of file or stop().
+// Reads frames from a pipe end on a thread of its own until end of file or stop(). It owns the
+// end and closes it.
 class FrameReader {
   public:
     using Got = std::function<void(QJsonObject)>;
     using Eof = std::function<void()>;
-    FrameReader(int fd, Got got, Eof eof, FrameDecoder::Bad bad = {});
+    FrameReader(PipeEnd fd, Got got, Eof eof, FrameDecoder::Bad bad = {});
     ~FrameReader();
-    void stop();  // wakes the thread and joins it; end of file is not reported after this
+    void stop();  // neither callback runs after this; end of file is not reported
 
   private:
-    void loop();
-    int fd_;
-    int wake_[2] = {-1, -1};
-    Got got_;
-    Eof eof_;
-    FrameDecoder dec_;
-    std::thread t_;
+    struct Impl;
+    std::unique_ptr<Impl> d_;
 };
 
 // ---- The worker's side ----
 
 // Taken once at the start of a worker: standard output becomes the pipe's write end and the
-// process's own fd 1 points at standard error, so nothing printed can corrupt a frame.
+// process's own standard output points at standard error, so nothing printed can corrupt a frame.
 class WorkerPipe {
   public:
     WorkerPipe();
@@ -117,10 +124,8 @@ class WorkerPipe {
     bool flush() { return writer_->flush(); }
 
   private:
-    int in_ = 0, out_ = -1;
+    PipeEnd in_ = -1, out_ = -1;
     FrameDecoder first_dec_;
-    std::vector<QJsonObject> early_;  // frames that came with the first one
-    QByteArray rest_;
     FrameQueue inbox_;
     std::unique_ptr<FrameWriter> writer_;
     std::unique_ptr<FrameReader> reader_;
@@ -138,7 +143,7 @@ struct WorkerSpawn {
 class WorkerProc {
   public:
     WorkerProc() = default;
-    ~WorkerProc();  // stops the process (terminate) and joins the reader thread
+    ~WorkerProc();  // a process not stopped yet is stopped as stop() does, without a quit
     WorkerProc(const WorkerProc&) = delete;
     WorkerProc& operator=(const WorkerProc&) = delete;
 
@@ -147,24 +152,26 @@ class WorkerProc {
                QString* error = nullptr);
     bool send(const QJsonObject& o);  // never waits
     bool alive();
-    std::int64_t pid() const { return pid_; }
+    std::int64_t pid() const;
     // Exit code of an ended process; a process ended by a signal gives 128 + the signal.
     std::optional<int> exit_code();
-    // Stops: sends `quit` (when given) and waits up to `grace_ms` for the end, then terminates it
-    // and waits up to `wait_ms`, then kills it. Joins the reader thread in every case.
+    // Sends `quit` (when given) and returns at once. A thread of its own then gives the worker
+    // `grace_ms` to end, terminates it, kills it after `wait_ms` more, reaps it and joins its pipe;
+    // what the worker wrote before it ended still lands on the queue. The handle may start a new
+    // process at once.
     void stop(const std::optional<QJsonObject>& quit, int grace_ms, int wait_ms);
+    // Waits up to `ms` until a stopped process is reaped and its pipe joined; true when it is.
+    bool wait_stopped(int ms);
+    // For the end of the program: waits up to `ms` for every stop under way, then kills what is
+    // left and waits for that.
+    static void finish_stops(int ms);
     // The worker's standard output reached end of file (it ended or closed the pipe).
-    bool pipe_closed() const { return closed_; }
+    bool pipe_closed() const;
+
+    struct Core;
 
   private:
-    bool wait_for_end(int ms);
-    void reap_and_join();
-    std::int64_t pid_ = 0;
-    std::optional<int> code_;
-    int in_ = -1, out_ = -1;
-    std::unique_ptr<FrameWriter> writer_;
-    std::unique_ptr<FrameReader> reader_;
-    std::atomic<bool> closed_{false};
+    std::shared_ptr<Core> core_;
 };
 
 }  // namespace dorzan

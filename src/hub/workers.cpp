@@ -28,7 +28,7 @@ QHash<QString, WorkerBody>& worker_table() {
     return t;
 }
 
-// A worker whose hub dies ends too.
+// A worker whose hub dies ends too (on Windows the hub's job object ends it).
 void die_with_parent() {
 #if defined(__linux__)
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -58,10 +58,10 @@ std::optional<int> run_worker_if_asked(int argc, char** argv) {
     WorkerPipe pipe;
     die_with_parent();
     QCoreApplication core(argc, argv);
-    process_setup();
-    const QString name = QString::fromLocal8Bit(argv[at]).mid(flag.size());
-    QStringList args;
-    for (int i = at + 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    // Read back as the system gave them (on Windows the wide command line, so any text survives).
+    const QStringList all = QCoreApplication::arguments();
+    const QString name = all.value(at).mid(flag.size());
+    const QStringList args = all.mid(at + 1);
     auto it = worker_table().constFind(name);
     if (it == worker_table().constEnd()) {
         diag(QStringLiteral("모르는 작업 프로세스 : ") + name);
@@ -69,8 +69,10 @@ std::optional<int> run_worker_if_asked(int argc, char** argv) {
     }
     std::optional<QJsonObject> first = pipe.first();
     if (!first) return 0;  // the hub went away before it said anything
+    // The set-up reads the hub's data folder, never the default one; the hub tidies old files itself.
     const QString data = first->value(QStringLiteral("data")).toString();
     if (!data.isEmpty()) set_base_dir(data);
+    process_setup(SetupFiles::keep);
     WorkerStart start{pipe, *first, args};
     const WorkerBody body = *it;
     return body(start);

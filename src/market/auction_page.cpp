@@ -18,11 +18,12 @@
 #include "market/icons.h"
 #include "market/item_card.h"
 #include "market/item_texts.h"
-#include "market/market_kit.h"
+#include "market/market_widgets.h"
 #include "market/suggest_box.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 
 namespace dorzan {
 
@@ -99,18 +100,26 @@ void AucNameBox::inputMethodEvent(QInputMethodEvent* e) {
 AucRows::AucRows(App& app, QWidget* parent, int first, const QList<QJsonObject>& rows)
     : ListRows(parent, rows), app_(app), first_(first) {
     setObjectName("auc_rows");
-    for (int i = 0; i < rows_.size(); ++i) {
+    for (int i = 0; i < rows_.size(); ++i)
         bg_ << (app_.auc_sel && *app_.auc_sel == first_ + i ? HOV : row_normal());
-        auto* frame = new QFrame(this);
-        frame->setObjectName("auc_icon");
-        frame->setGeometry(6, i * (ROW_H + 1) + 3, 38, 38);
-        frame->setStyleSheet(
-            QString("QFrame#auc_icon{background:%1;border:1px solid %2;}").arg(T("#1e2234"), T("#464e64")));
-        auto* slot = new QWidget(frame);
-        slot->setGeometry(2, 2, 34, 34);
-        icon_slot(app_, slot, item_icon(rows_[i]), 34, "미리보기\n없음", T("#555d78"), 6);
-        item_hover_on(app_, frame, rows_[i]);
-    }
+    follow_icons(app_.icons);
+}
+
+QString AucRows::icon_file(int i) const {
+    return item_icon(rows_[i]);
+}
+
+void AucRows::make_icon(int i) {
+    auto* frame = new QFrame(this);
+    frame->setObjectName("auc_icon");
+    frame->setGeometry(6, i * (ROW_H + 1) + 3, 38, 38);
+    frame->setStyleSheet(
+        QString("QFrame#auc_icon{background:%1;border:1px solid %2;}").arg(T("#1e2234"), T("#464e64")));
+    auto* slot = new QWidget(frame);
+    slot->setGeometry(2, 2, 34, 34);
+    icon_slot(app_, slot, item_icon(rows_[i]), 34, "미리보기\n없음", T("#555d78"), 6);
+    item_hover_on(app_, frame, rows_[i]);
+    frame->setVisible(true);
 }
 
 void AucRows::set_bg(int i, const QString& colour) {
@@ -415,7 +424,7 @@ void refill(App& app, QWidget* root) {
 }  // namespace
 
 void build_auction(App& app, QWidget* parent) {
-    QVBoxLayout* col = page_column(parent);
+    QVBoxLayout* col = column_of(parent);
     auto* root = new QWidget(parent);
     root->setObjectName("auction_page");
     app.auc_view = root;
@@ -574,8 +583,11 @@ void got_auction(App& app, const QJsonObject& ev) {
     else
         app.auc_sel = 0;
     if (app.icons) {
+        // The rows after the shown page; the page asks for its own when it is drawn.
+        const int from = std::clamp(app.auc_page, 0, auc_pages(int(rows.size())) - 1) * AUC_PER + AUC_PER;
         QStringList files;
-        for (int i = 0; i < std::min<int>(200, int(rows.size())); ++i) files << item_icon(rows[i].toObject());
+        for (int i = from; i < std::min<int>(from + ICON_AHEAD_ROWS, int(rows.size())); ++i)
+            files << item_icon(rows[i].toObject());
         app.icons->want(files);
     }
     auc_redraw(app);

@@ -7,7 +7,7 @@
 
 class QPainter;
 
-#include "market/market_kit.h"
+#include "market/market_widgets.h"
 #include "ui/widgets.h"
 
 namespace dorzan {
@@ -50,6 +50,8 @@ class AucRows : public ListRows {
     void mouseMoveEvent(QMouseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void make_icon(int i) override;
+    QString icon_file(int i) const override;
 
   private:
     App& app_;

@@ -17,13 +17,14 @@
 #include "market/icon_slots.h"
 #include "market/item_card.h"
 #include "market/item_texts.h"
-#include "market/market_kit.h"
+#include "market/market_widgets.h"
 #include "market/price_windows.h"
 #include "ui/btn.h"
 #include "ui/click.h"
 #include "ui/dialogs.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
+#include "ui/layout.h"
 #include "ui/tab_bar.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
@@ -31,13 +32,6 @@
 namespace dorzan {
 
 namespace {
-
-QWidget* rule(QWidget* parent, const QString& colour = {}) {
-    auto* r = new QWidget(parent);
-    r->setFixedHeight(1);
-    set_bg(r, colour.isEmpty() ? LINE : colour);
-    return r;
-}
 
 // Empties a layout's widgets without scrolling its view back to the top.
 void empty_box(QWidget* inner, QVBoxLayout* box) {
@@ -142,7 +136,7 @@ DetailWindow::DetailWindow(App& app, const QJsonObject& listing, const QString& 
     money_col_->setSpacing(0);
     top->addWidget(money_, 1, Qt::AlignTop);
     col->addLayout(top);
-    col->addWidget(rule(this));
+    col->addWidget(hline(this));
 
     // 6. Tabs.
     if (!k_.isEmpty()) {
@@ -151,7 +145,7 @@ DetailWindow::DetailWindow(App& app, const QJsonObject& listing, const QString& 
             [this](const QString& t) { set_tab(t); }, {}, {}, 9);
         tabs_->setObjectName("detail_tabs");
         col->addWidget(tabs_);
-        col->addWidget(rule(this));
+        col->addWidget(hline(this));
     }
     // 7. The item body.
     body_ = new Scroller(this, MAIN_BG);
@@ -188,7 +182,7 @@ DetailWindow::DetailWindow(App& app, const QJsonObject& listing, const QString& 
     }
 
     // 5. The foot.
-    col->addWidget(rule(this));
+    col->addWidget(hline(this));
     auto* foot = new QWidget(this);
     foot->setFixedHeight(56);
     auto* fl = new QHBoxLayout(foot);
@@ -287,7 +281,7 @@ void DetailWindow::money_row(const QString& title, const QString& sub, std::opti
         l->addWidget(u, 0, Qt::AlignVCenter);
     }
     money_col_->addWidget(row);
-    money_col_->addWidget(rule(money_, T("#2e344a")));
+    money_col_->addWidget(hline(money_, T("#2e344a")));
 }
 
 void DetailWindow::fill_money() {
@@ -432,7 +426,7 @@ void DetailWindow::fill_comments() {
             text->setMaximumWidth(660);
             bl->addWidget(text);
             bl->addSpacing(4);
-            bl->addWidget(rule(card));
+            bl->addWidget(hline(card));
             cmts_->box()->addWidget(card);
         }
     }
@@ -468,7 +462,7 @@ void DetailWindow::cmt_del(const QJsonObject& c) {
 
 void DetailWindow::cmt_report(const QJsonObject& c) {
     const QJsonValue id = c.value("id");
-    const qint64 n = id.isDouble() ? qint64(id.toDouble()) : 0;
+    const qint64 n = id.isDouble() ? sat_int(id.toDouble()) : 0;
     open_report(app_, QJsonObject{{"from", str(c, "nick")},
                                   {"text", str(c, "text")},
                                   {"at", c.value("at")},

@@ -19,6 +19,7 @@
 #include "ui/click.h"
 #include "ui/dialogs.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
 #include "ui/toasts.h"
@@ -48,18 +49,6 @@ QPair<QString, QString> tag_colours(const QString& srv) {
     for (const auto& t : SERVER_TAG)
         if (QString::fromUtf8(t.server) == srv) return {T(t.bg), T(t.fg)};
     return {T("#1a1f2e"), SILVER};
-}
-
-QWidget* row_of(QWidget* parent, int spacing = 6) {
-    auto* w = new QWidget(parent);
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return w;
-}
-
-QHBoxLayout* hbox(QWidget* w) {
-    return static_cast<QHBoxLayout*>(w->layout());
 }
 
 // A main window coordinate of the anchor's bottom-left corner.
@@ -275,11 +264,11 @@ HornNamePop::HornNamePop(App& app, QWidget* anchor, const QString& srv, const QS
     : SmallPop(app, anchor) {
     setObjectName("horn_name_pop");
     QWidget* in = inner();
-    QWidget* head = row_of(in);
-    hbox(head)->addWidget(label(head, name, SILVER, 9, true, T(HORN_POP_FILL)));
+    QWidget* head = row_widget(in);
+    row_of(head)->addWidget(label(head, name, SILVER, 9, true, T(HORN_POP_FILL)));
     const auto [bg, fg] = tag_colours(srv);
-    hbox(head)->addWidget(new Pill(head, srv, fg, bg));
-    hbox(head)->addStretch();
+    row_of(head)->addWidget(new Pill(head, srv, fg, bg));
+    row_of(head)->addStretch();
     box()->addWidget(head);
     auto* hide_row = label(in, QStringLiteral("  이 사람 거뿔 숨기기"), RED, 9, false, T(HORN_POP_FILL));
     hide_row->setObjectName("horn_hide_row");
@@ -311,12 +300,12 @@ HiddenPop::HiddenPop(App& app, QWidget* anchor) : SmallPop(app, anchor) {
         rule->setFixedHeight(1);
         set_bg(rule, LINE);
         box()->addWidget(rule);
-        QWidget* r = row_of(in);
+        QWidget* r = row_widget(in);
         r->setObjectName("horn_hidden_row");
-        hbox(r)->addWidget(label(r, name, SILVER, 9, false, fill));
+        row_of(r)->addWidget(label(r, name, SILVER, 9, false, fill));
         const auto [bg, fg] = tag_colours(srv);
-        hbox(r)->addWidget(new Pill(r, srv, fg, bg));
-        hbox(r)->addStretch();
+        row_of(r)->addWidget(new Pill(r, srv, fg, bg));
+        row_of(r)->addStretch();
         auto* back = label(r, QStringLiteral("다시 보이기"), T("#96beff"), 8, false, fill);
         back->setObjectName("horn_unhide");
         on_click(back, [this, ap, srv = srv, name = name] {
@@ -324,7 +313,7 @@ HiddenPop::HiddenPop(App& app, QWidget* anchor) : SmallPop(app, anchor) {
             horn_unhide(*ap, srv, name);
             close();
         });
-        hbox(r)->addWidget(back);
+        row_of(r)->addWidget(back);
         box()->addWidget(r);
     }
     if (pairs.size() > SHOW) {
@@ -340,7 +329,7 @@ KeywordPop::KeywordPop(App& app, QWidget* anchor, std::function<void(const QStri
     setObjectName("horn_keyword_pop");
     QWidget* in = inner();
     box()->addWidget(label(in, QStringLiteral("새 키워드 (20자)"), DIM, 8, false, T(HORN_POP_FILL)));
-    QWidget* r = row_of(in);
+    QWidget* r = row_widget(in);
     field_ = new QLineEdit(r);
     field_->setObjectName("horn_keyword_entry");
     field_->setFont(FONT(10));
@@ -350,8 +339,8 @@ KeywordPop::KeywordPop(App& app, QWidget* anchor, std::function<void(const QStri
                               .arg(T("#eef1f8"), T("#16192a"), T("#3c4260"), T("#6f8fe8")));
     field_->setValidator(new CodePointLimit(field_));
     field_->installEventFilter(this);
-    hbox(r)->addWidget(field_);
-    hbox(r)->addWidget(new Btn(
+    row_of(r)->addWidget(field_);
+    row_of(r)->addWidget(new Btn(
         r, QStringLiteral("넣기"), [this] { submit(); }, true, 9, 0, 26));
     box()->addWidget(r);
     pop_place(this, anchor, W);
@@ -419,15 +408,15 @@ QWidget* horn_alert_card(App& app, QWidget* parent) {
     const HornAlert& a = app.horn_alert;
     QPointer<App> ap(&app);
 
-    QWidget* r1 = row_of(in);
-    hbox(r1)->addWidget(label(r1, QStringLiteral("🔔 키워드 알림"), GOLD, 9, true, fill));
+    QWidget* r1 = row_widget(in);
+    row_of(r1)->addWidget(label(r1, QStringLiteral("🔔 키워드 알림"), GOLD, 9, true, fill));
     for (const QString& w : a.words) {
         auto* p = chip(r1, w + QStringLiteral("  ✕"), T("#2e2818"), GOLD, T("#6a5a30"));
         p->setObjectName("horn_word");
         on_click(p, [ap, w] {
             if (ap) horn_word_drop(*ap, w);
         });
-        hbox(r1)->addWidget(p);
+        row_of(r1)->addWidget(p);
     }
     if (a.words.size() < HORN_WORDS_MAX) {
         auto* add = chip(r1, QStringLiteral("+ 키워드"), T("#1a1f2e"), FAINT, T("#3a3f52"));
@@ -435,12 +424,12 @@ QWidget* horn_alert_card(App& app, QWidget* parent) {
         on_click(add, [ap, add] {
             if (ap) horn_word_add(*ap, add);
         });
-        hbox(r1)->addWidget(add);
+        row_of(r1)->addWidget(add);
     }
     if (a.words.isEmpty())
-        hbox(r1)->addWidget(
+        row_of(r1)->addWidget(
             label(r1, QStringLiteral("넣어 두면 다른 화면에 있어도 알려 드립니다"), FAINT, 8, false, fill));
-    hbox(r1)->addStretch();
+    row_of(r1)->addStretch();
     auto* hid = chip(r1, QStringLiteral("숨긴 사람 %1").arg(app.horn_hidden.size()), T("#1a1f2e"),
                      T("#9aa3bd"), T("#2e344a"));
     hid->setObjectName("horn_hidden_pill");
@@ -449,11 +438,11 @@ QWidget* horn_alert_card(App& app, QWidget* parent) {
             horn_pop(
                 *ap, [](App& a, QWidget* anchor) -> HornPop* { return new HiddenPop(a, anchor); }, hid);
     });
-    hbox(r1)->addWidget(hid);
+    row_of(r1)->addWidget(hid);
     card->box()->addWidget(r1);
 
-    QWidget* r2 = row_of(in);
-    hbox(r2)->addWidget(label(r2, QStringLiteral("볼 서버"), DIM, 8, false, fill));
+    QWidget* r2 = row_widget(in);
+    row_of(r2)->addWidget(label(r2, QStringLiteral("볼 서버"), DIM, 8, false, fill));
     for (const QString& s : HORN_SERVERS) {
         const bool on = a.srv.contains(s);
         const auto [bg, fg] = tag_colours(s);
@@ -463,16 +452,16 @@ QWidget* horn_alert_card(App& app, QWidget* parent) {
         on_click(p, [ap, s] {
             if (ap) horn_srv_toggle(*ap, s);
         });
-        hbox(r2)->addWidget(p);
+        row_of(r2)->addWidget(p);
     }
-    hbox(r2)->addStretch();
+    row_of(r2)->addStretch();
     auto* snd = a.sound ? chip(r2, QStringLiteral("소리 켜짐"), T("#1c3128"), GREEN)
                         : chip(r2, QStringLiteral("소리 꺼짐"), T("#1a1f2e"), FAINT);
     snd->setObjectName("horn_sound");
     on_click(snd, [ap] {
         if (ap) horn_sound_toggle(*ap);
     });
-    hbox(r2)->addWidget(snd);
+    row_of(r2)->addWidget(snd);
     card->box()->addWidget(r2);
     return card;
 }

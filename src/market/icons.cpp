@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 #include "hub/note_queue.h"
@@ -51,7 +52,8 @@ void Icons::stop() {
     stop_ = true;
     {
         std::lock_guard<std::mutex> g(jobs_m_);
-        jobs_.clear();
+        now_.clear();
+        ahead_.clear();
     }
     jobs_cv_.notify_all();
     for (auto& h : hands_) {
@@ -137,31 +139,71 @@ QPixmap Icons::load(const QString& file, int box) {
 }
 
 void Icons::want(const QStringList& files) {
-    for (const QString& f : files) {
-        if (f.isEmpty() || has_raw(f)) continue;
-        fetch(f);
-    }
+    place(files, false, true);
+}
+
+void Icons::need(const QStringList& files) {
+    place(files, true, true);
 }
 
 void Icons::fetch(const QString& file) {
-    if (file.isEmpty() || stop_ || dead_.contains(file)) return;
-    if (icon_address(opt_.url, file, opt_.local_only).isEmpty()) {
-        if (!refused_.contains(file)) {
-            refused_.insert(file);
-            diag(QString("아이콘 : %1 · 받지 않음 (경로 밖)").arg(file));
-        }
-        return;
+    place({file}, true, false);
+}
+
+std::vector<QString> Icons::queued() const {
+    std::lock_guard<std::mutex> g(jobs_m_);
+    std::vector<QString> out(now_.begin(), now_.end());
+    out.insert(out.end(), ahead_.begin(), ahead_.end());
+    return out;
+}
+
+bool Icons::admit(const QString& file) {
+    if (file.isEmpty() || stop_ || dead_.contains(file)) return false;
+    if (!icon_address(opt_.url, file, opt_.local_only).isEmpty()) return true;
+    if (!refused_.contains(file)) {
+        refused_.insert(file);
+        diag(QString("아이콘 : %1 · 받지 않음 (경로 밖)").arg(file));
     }
+    return false;
+}
+
+void Icons::place(const QStringList& files, bool shown, bool front) {
+    QStringList ok;
+    for (const QString& f : files)
+        if (admit(f)) ok << f;
+    if (ok.isEmpty()) return;
     {
         std::lock_guard<std::mutex> g(lock_);
-        if (raw_.contains(file) || busy_.contains(file)) return;
-        busy_.insert(file);
+        std::lock_guard<std::mutex> j(jobs_m_);
+        std::deque<QString>& into = shown ? now_ : ahead_;
+        size_t at = front ? 0 : into.size();
+        auto take_out = [&](std::deque<QString>& from, const QString& f) {
+            const auto it = std::find(from.begin(), from.end(), f);
+            if (it == from.end()) return false;
+            if (&from == &into && size_t(it - from.begin()) < at) --at;
+            from.erase(it);
+            return true;
+        };
+        for (const QString& f : ok) {
+            if (raw_.contains(f)) continue;
+            if (!shown && std::find(now_.begin(), now_.end(), f) != now_.end())
+                continue;  // shown stays shown
+            const bool queued = take_out(now_, f) | take_out(ahead_, f);
+            if (!queued) {
+                if (busy_.contains(f)) continue;  // downloading
+                busy_.insert(f);
+                ++asked_;
+            }
+            into.insert(into.begin() + qsizetype(at++), f);
+        }
+        // The least needed leave: the farthest look-ahead, then the shown files asked for longest ago.
+        while (now_.size() + ahead_.size() > size_t(ICON_QUEUE_MAX)) {
+            std::deque<QString>& from = ahead_.empty() ? now_ : ahead_;
+            busy_.remove(from.back());
+            from.pop_back();
+        }
     }
-    {
-        std::lock_guard<std::mutex> g(jobs_m_);
-        jobs_.push_back(file);
-    }
-    jobs_cv_.notify_one();
+    jobs_cv_.notify_all();
     while (int(hands_.size()) < HANDS) {
         auto h = std::make_unique<Hand>();
         Hand* raw = h.get();
@@ -179,10 +221,11 @@ void Icons::work(Hand* hand) {
         QString file;
         {
             std::unique_lock<std::mutex> g(jobs_m_);
-            jobs_cv_.wait(g, [this] { return stop_ || !jobs_.empty(); });
+            jobs_cv_.wait(g, [this] { return stop_ || !now_.empty() || !ahead_.empty(); });
             if (stop_) return;
-            file = jobs_.front();
-            jobs_.pop_front();
+            std::deque<QString>& from = now_.empty() ? ahead_ : now_;
+            file = from.front();
+            from.pop_front();
         }
         download(hand, nam, file);
         std::lock_guard<std::mutex> g(lock_);

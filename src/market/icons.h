@@ -1,6 +1,7 @@
 #pragma once
 // Item icons: downloaded by up to six workers when first needed, kept in memory for the run (bytes
-// in a bounded map, pictures scaled once per size class), never written to disk.
+// in a bounded map, pictures scaled once per size class), never written to disk. Waiting files
+// queue in order of need: what is shown before what is about to be, the queue bounded.
 #include <QByteArray>
 #include <QHash>
 #include <QPixmap>
@@ -30,6 +31,8 @@ inline constexpr qint64 ICON_RAW_CAP = 32LL * 1024 * 1024;  // bytes kept at mos
 inline constexpr qint64 ICON_BODY_MAX = 2LL * 1024 * 1024;  // a larger body is no picture
 inline constexpr int ICON_BAD_MAX = 2;                      // fresh downloads of undecodable bytes
 inline constexpr int ICON_SMALL_BOX = 60;                   // boxes up to this share the small picture
+inline constexpr int ICON_QUEUE_MAX = 48;                   // files waiting for a hand; the least needed go
+inline constexpr int ICON_AHEAD_ROWS = 10;                  // rows downloaded ahead on either side of a view
 
 struct IconOptions {
     QString url;                           // the icon folder, ending in "/icons/"
@@ -56,9 +59,11 @@ class Icons {
 
     // The picture of a file for a box (null when not in memory yet: the file is then queued).
     QPixmap load(const QString& file, int box);
-    // Downloads ahead of need every file without bytes.
+    // Downloads ahead of need, after everything shown, the first file the nearest.
     void want(const QStringList& files);
-    // Queues one download unless the file is stored, queued or downloading.
+    // Files shown now, in order: ahead of everything queued.
+    void need(const QStringList& files);
+    // Queues one shown file after those shown already, unless it is stored or downloading.
     void fetch(const QString& file);
     // Aborts the downloads in flight and joins every worker; later fetches do nothing.
     void stop();
@@ -71,6 +76,8 @@ class Icons {
     bool is_busy(const QString& file) const;
     qint64 raw_bytes() const;
     int hands_started() const { return int(hands_.size()); }
+    std::vector<QString> queued() const;  // waiting files, the next first
+    int asked() const { return asked_; }  // files ever put on the queue
     bool dead(const QString& file) const { return dead_.contains(file); }
 
   private:
@@ -79,6 +86,8 @@ class Icons {
         QByteArray bytes;
         std::list<QString>::iterator at;  // place in the use order
     };
+    bool admit(const QString& file);  // main thread: a file that may be asked for at all
+    void place(const QStringList& files, bool shown, bool front);
     void work(Hand* hand);
     void download(Hand* hand, QNetworkAccessManager& nam, const QString& file);
     void store(const QString& file, const QByteArray& bytes);  // under lock
@@ -91,9 +100,10 @@ class Icons {
     qint64 raw_total_ = 0;
     QSet<QString> busy_;
 
-    std::mutex jobs_m_;
+    mutable std::mutex jobs_m_;  // taken inside lock_ when both are held
     std::condition_variable jobs_cv_;
-    std::deque<QString> jobs_;
+    std::deque<QString> now_, ahead_;  // shown files first, then the look-ahead
+    int asked_ = 0;
     std::atomic<bool> stop_{false};
     std::vector<std::unique_ptr<Hand>> hands_;
 

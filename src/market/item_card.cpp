@@ -12,8 +12,9 @@
 #include "hub/show_error.h"
 #include "market/icon_slots.h"
 #include "market/item_texts.h"
-#include "market/market_kit.h"
+#include "market/market_widgets.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/platform_services.h"
 #include "ui/widgets.h"
 
@@ -75,7 +76,7 @@ QWidget* section_box(QWidget* parent, const ItemSection& s) {
 }  // namespace
 
 void fill_item_info(App& app, QWidget* parent, const QJsonObject& listing, bool head) {
-    QVBoxLayout* col = page_column(parent);
+    QVBoxLayout* col = column_of(parent);
     const QList<ItemOption> opts = item_opts(listing);
     if (head) {
         col->addSpacing(10);

@@ -19,7 +19,7 @@ namespace dorzan {
 namespace {
 
 QString val_text(const QJsonValue& v) {
-    if (v.isDouble()) return QString::number(qint64(v.toDouble()));
+    if (v.isDouble()) return QString::number(sat_int(v.toDouble()));
     return v.isString() ? v.toString() : QString();
 }
 
@@ -65,12 +65,12 @@ QString party_gone_why(const QString& why) {
 }
 
 int party_need(const QJsonObject& p) {
-    const int n = int(inum(p, "need"));
+    const int n = inum<int>(p, "need");
     return n > 0 ? n : 1;
 }
 
 int party_now(const QJsonObject& p) {
-    const int n = int(inum(p, "count"));
+    const int n = inum<int>(p, "count");
     return n > 0 ? n : int(list(p, "mates").size());
 }
 

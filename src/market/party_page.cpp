@@ -16,6 +16,7 @@
 #include "ui/btn.h"
 #include "ui/click.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/medals.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
@@ -25,17 +26,6 @@ namespace dorzan {
 namespace {
 
 constexpr int BAR_W = 8;
-
-QWidget* hrow(QWidget* parent, int spacing = 6) {
-    auto* w = new QWidget(parent);
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return w;
-}
-QHBoxLayout* hl(QWidget* w) {
-    return static_cast<QHBoxLayout*>(w->layout());
-}
 
 // The filter's check box: a 16 px square, filled and checked while on.
 class CheckBox : public QWidget {
@@ -62,7 +52,7 @@ class CheckBox : public QWidget {
 QWidget* member_pill(App& app, QWidget* parent, const QString& nick, bool recruiter, const QString& bg) {
     QPixmap medal;
     if (const auto c = crown_of(app, nick)) {
-        if (const auto pic = rank_icon(app, int(inum(*c, "size")), str(*c, "boss"), int(inum(*c, "rank")), 14,
+        if (const auto pic = rank_icon(app, inum<int>(*c, "size"), str(*c, "boss"), inum<int>(*c, "rank"), 14,
                                        medal_style(*c)))
             medal = *pic;
     }
@@ -104,11 +94,11 @@ QWidget* party_row(App& app, QWidget* parent, const QJsonObject& p) {
     QPointer<App> ap(&app);
 
     // Destination, NEW, the megaphone mark.
-    QWidget* top = hrow(card, 0);
+    QWidget* top = row_widget(card, 0);
     auto* where = label(top, str(p, "where"), full ? T("#6e7490") : SILVER, 13, true, bg);
     where->setObjectName("party_where");
-    hl(top)->addWidget(where);
-    hl(top)->addSpacing(8);
+    row_of(top)->addWidget(where);
+    row_of(top)->addSpacing(8);
     auto* new_slot = new QWidget(top);
     new_slot->setFixedWidth(46);
     auto* ns = new QHBoxLayout(new_slot);
@@ -120,22 +110,22 @@ QWidget* party_row(App& app, QWidget* parent, const QJsonObject& p) {
         ns->addWidget(pill);
     }
     ns->addStretch();
-    hl(top)->addWidget(new_slot);
+    row_of(top)->addWidget(new_slot);
     if (horn)
-        hl(top)->addWidget(
+        row_of(top)->addWidget(
             chip(top, QStringLiteral("거뿔에서 만듦"), T("#3a3016"), T("#f0d68a"), T("#6e5e32"), 7));
-    hl(top)->addStretch();
+    row_of(top)->addStretch();
     left->addWidget(top);
 
     // Recruiter, server, guild, age.
-    QWidget* who = hrow(card, 5);
+    QWidget* who = row_widget(card, 5);
     const QString by = str(p, "by");
-    hl(who)->addWidget(label(who, bare(by), mine ? T("#96beff") : SILVER, 10, true, bg));
-    hl(who)->addWidget(srv_tag(who, by));
+    row_of(who)->addWidget(label(who, bare(by), mine ? T("#96beff") : SILVER, 10, true, bg));
+    row_of(who)->addWidget(srv_tag(who, by));
     if (!str(p, "guild").isEmpty())
-        hl(who)->addWidget(chip(who, str(p, "guild"), T("#1c3128"), GUILD_GREEN, T("#2f5744")));
-    hl(who)->addWidget(label(who, QStringLiteral("· ") + ago(p.value("at")), FAINT, 8, false, bg));
-    hl(who)->addStretch();
+        row_of(who)->addWidget(chip(who, str(p, "guild"), T("#1c3128"), GUILD_GREEN, T("#2f5744")));
+    row_of(who)->addWidget(label(who, QStringLiteral("· ") + ago(p.value("at")), FAINT, 8, false, bg));
+    row_of(who)->addStretch();
     left->addWidget(who);
 
     // Text lines.
@@ -158,27 +148,27 @@ QWidget* party_row(App& app, QWidget* parent, const QJsonObject& p) {
     left->addWidget(rule);
 
     // Members.
-    QWidget* mates = hrow(card, 4);
-    hl(mates)->addWidget(label(mates, QStringLiteral("파티원"), FAINT, 8, false, bg));
-    hl(mates)->addWidget(srv_tag(mates, by));
-    hl(mates)->addWidget(member_pill(app, mates, by, true, bg));
+    QWidget* mates = row_widget(card, 4);
+    row_of(mates)->addWidget(label(mates, QStringLiteral("파티원"), FAINT, 8, false, bg));
+    row_of(mates)->addWidget(srv_tag(mates, by));
+    row_of(mates)->addWidget(member_pill(app, mates, by, true, bg));
     for (const QJsonValue& m : list(p, "mates")) {
         const QString nick = m.isString() ? m.toString() : QString();
         if (nick == by) continue;
-        hl(mates)->addWidget(member_pill(app, mates, nick, false, bg));
+        row_of(mates)->addWidget(member_pill(app, mates, nick, false, bg));
     }
     if (const qint64 g = inum(p, "guests"))
-        hl(mates)->addWidget(
+        row_of(mates)->addWidget(
             chip(mates, QStringLiteral("게임 참가자 %1").arg(g), T("#1a1f2e"), SILVER, T("#2e344a")));
     const int free = party_need(p) - party_now(p);
     if (free > 0 && !closed) {
         auto* seat = chip(mates, QStringLiteral("빈자리 %1").arg(free), T("#1a1f2e"), FAINT, T("#2e344a"));
         seat->setObjectName("party_free");
-        hl(mates)->addWidget(seat);
+        row_of(mates)->addWidget(seat);
     }
     if (const qint64 v = inum(p, "voice"))
-        hl(mates)->addWidget(label(mates, QStringLiteral("   음성 %1명").arg(v), GREEN, 8, false, bg));
-    hl(mates)->addStretch();
+        row_of(mates)->addWidget(label(mates, QStringLiteral("   음성 %1명").arg(v), GREEN, 8, false, bg));
+    row_of(mates)->addStretch();
     left->addWidget(mates);
 
     // The right column: count and Discord on top, actions below.
@@ -189,12 +179,12 @@ QWidget* party_row(App& app, QWidget* parent, const QJsonObject& p) {
     rw->setLayout(right);
     right->setContentsMargins(0, 0, 0, 0);
     row->addWidget(rw);
-    QWidget* head = hrow(rw, 4);
+    QWidget* head = row_widget(rw, 4);
     auto* count = label(head, QStringLiteral("%1 / %2 명").arg(party_now(p)).arg(party_need(p)),
                         full ? T("#e6aa78") : T("#6ee0f0"), 13, true, bg);
     count->setObjectName("party_count");
-    hl(head)->addWidget(count);
-    hl(head)->addStretch();
+    row_of(head)->addWidget(count);
+    row_of(head)->addStretch();
     if ((mine || joined) && app.discord &&
         !(app.discord->contains("ready") && !truthy(*app.discord, "ready"))) {
         const QJsonObject copy = p;
@@ -206,20 +196,20 @@ QWidget* party_row(App& app, QWidget* parent, const QJsonObject& p) {
                 },
                 false, 9, 0, 24, T("#4752c4"), QStringLiteral("#ffffff"), 10, T("#4752c4"));
             b->setObjectName("party_discord");
-            hl(head)->addWidget(b);
+            row_of(head)->addWidget(b);
         } else {
             auto* l = label(head, QStringLiteral("디스코드 연결 필요"), T("#96beff"), 8, false, bg);
             l->setObjectName("party_discord_link");
             on_click(l, [ap] {
                 if (ap) ap->show_page(QStringLiteral("home"));
             });
-            hl(head)->addWidget(l);
+            row_of(head)->addWidget(l);
         }
     }
     right->addWidget(head);
     right->addStretch();
-    QWidget* acts = hrow(rw, 4);
-    hl(acts)->addStretch();
+    QWidget* acts = row_widget(rw, 4);
+    row_of(acts)->addStretch();
     const QJsonObject copy = p;
     if (mine) {
         auto* asks = new Btn(
@@ -230,7 +220,7 @@ QWidget* party_row(App& app, QWidget* parent, const QJsonObject& p) {
             true, 9, 0, 26, bg);
         asks->set_badge(int(list(p, "asks").size()));
         asks->setObjectName("party_asks");
-        hl(acts)->addWidget(asks);
+        row_of(acts)->addWidget(asks);
         auto* shut = new Btn(
             acts, closed ? QStringLiteral("마감 풀기") : QStringLiteral("마감"),
             [ap, copy] {
@@ -238,7 +228,7 @@ QWidget* party_row(App& app, QWidget* parent, const QJsonObject& p) {
             },
             false, 9, 0, 26, bg);
         shut->setObjectName("party_close");
-        hl(acts)->addWidget(shut);
+        row_of(acts)->addWidget(shut);
         auto* del = new Btn(
             acts, QStringLiteral("지우기"),
             [ap, copy] {
@@ -246,15 +236,15 @@ QWidget* party_row(App& app, QWidget* parent, const QJsonObject& p) {
             },
             false, 9, 0, 26, bg);
         del->setObjectName("party_delete");
-        hl(acts)->addWidget(del);
+        row_of(acts)->addWidget(del);
     } else if (joined) {
         auto* l = label(acts, QStringLiteral("참가 중"), GREEN, 10, false, bg);
         l->setObjectName("party_state");
-        hl(acts)->addWidget(l);
+        row_of(acts)->addWidget(l);
     } else if (full) {
         auto* l = label(acts, QStringLiteral("마감"), T("#6e7490"), 10, false, bg);
         l->setObjectName("party_state");
-        hl(acts)->addWidget(l);
+        row_of(acts)->addWidget(l);
     } else {
         auto* b = new Btn(
             acts, asked ? QStringLiteral("신청 취소") : QStringLiteral("신청"),
@@ -263,7 +253,7 @@ QWidget* party_row(App& app, QWidget* parent, const QJsonObject& p) {
             },
             !asked, 9, 0, 26, bg);
         b->setObjectName("party_join");
-        hl(acts)->addWidget(b);
+        row_of(acts)->addWidget(b);
     }
     right->addWidget(acts);
     return card;
@@ -385,16 +375,16 @@ PartyPage::PartyPage(App& app, QWidget* parent) : QWidget(parent), app_(app) {
     col->setSpacing(0);
     QPointer<App> ap(&app);
 
-    QWidget* head = hrow(this, 8);
-    hl(head)->setContentsMargins(24, 16, 24, 8);
-    hl(head)->addWidget(label(head, QStringLiteral("파티모집"), SILVER, 13, true));
-    hl(head)->addWidget(srv_tag(head, app.me.nick));
-    hl(head)->addStretch();
+    QWidget* head = row_widget(this, 8);
+    row_of(head)->setContentsMargins(24, 16, 24, 8);
+    row_of(head)->addWidget(label(head, QStringLiteral("파티모집"), SILVER, 13, true));
+    row_of(head)->addWidget(srv_tag(head, app.me.nick));
+    row_of(head)->addStretch();
     auto_ = new Btn(head, {}, [ap] {
         if (ap) party_auto_toggle(*ap);
     });
     auto_->setObjectName("party_auto");
-    hl(head)->addWidget(auto_);
+    row_of(head)->addWidget(auto_);
     auto* post = new Btn(
         head, QStringLiteral("파티 올리기"),
         [ap] {
@@ -402,11 +392,11 @@ PartyPage::PartyPage(App& app, QWidget* parent) : QWidget(parent), app_(app) {
         },
         true);
     post->setObjectName("party_post");
-    hl(head)->addWidget(post);
+    row_of(head)->addWidget(post);
     col->addWidget(head);
 
-    QWidget* filt = hrow(this, 8);
-    hl(filt)->setContentsMargins(24, 0, 24, 8);
+    QWidget* filt = row_widget(this, 8);
+    row_of(filt)->setContentsMargins(24, 0, 24, 8);
     // Every key release filters in place: the box, its focus and its composition stay.
     search_ = hint_entry(
         filt, QStringLiteral("던전 이름으로 찾기"),
@@ -416,12 +406,12 @@ PartyPage::PartyPage(App& app, QWidget* parent) : QWidget(parent), app_(app) {
         24);
     search_->setObjectName("party_search");
     if (!app.party_q.isEmpty()) search_->set_value(app.party_q);
-    hl(filt)->addWidget(search_);
+    row_of(filt)->addWidget(search_);
     check_ = new QWidget(filt);
     new QHBoxLayout(check_);
     check_->layout()->setContentsMargins(0, 0, 0, 0);
     check_->setObjectName("party_open_only");
-    hl(filt)->addWidget(check_);
+    row_of(filt)->addWidget(check_);
     auto* ck_label = label(filt, QStringLiteral("모집 중만 보기"), SILVER, 9);
     on_click(ck_label, [ap] {
         if (ap) party_toggle_open(*ap);
@@ -429,9 +419,9 @@ PartyPage::PartyPage(App& app, QWidget* parent) : QWidget(parent), app_(app) {
     on_click(check_, [ap] {
         if (ap) party_toggle_open(*ap);
     });
-    hl(filt)->addWidget(ck_label);
-    hl(filt)->addStretch();
-    hl(filt)->addWidget(label(filt, QStringLiteral("2시간이 지나면 저절로 사라집니다"), FAINT, 8));
+    row_of(filt)->addWidget(ck_label);
+    row_of(filt)->addStretch();
+    row_of(filt)->addWidget(label(filt, QStringLiteral("2시간이 지나면 저절로 사라집니다"), FAINT, 8));
     col->addWidget(filt);
 
     banner_slot_ = new QWidget(this);

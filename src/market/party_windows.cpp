@@ -12,6 +12,7 @@
 #include "market/party_places.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
@@ -19,17 +20,6 @@
 namespace dorzan {
 
 namespace {
-
-QWidget* hrow(QWidget* parent, int spacing = 6) {
-    auto* w = new QWidget(parent);
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return w;
-}
-QHBoxLayout* hl(QWidget* w) {
-    return static_cast<QHBoxLayout*>(w->layout());
-}
 
 void empty_layout(QLayout* l) {
     while (QLayoutItem* it = l->takeAt(0)) {
@@ -66,13 +56,13 @@ PartyNewWindow::PartyNewWindow(App& app)
         b->setObjectName("party_place");
         const int w = b->body_width();
         if (!row || used + w > FLOW) {
-            row = hrow(this, 4);
-            hl(row)->addStretch();
+            row = row_widget(this, 4);
+            row_of(row)->addStretch();
             col->addWidget(row);
             rows_.append(QStringList{});
             used = 0;
         }
-        hl(row)->insertWidget(hl(row)->count() - 1, b);
+        row_of(row)->insertWidget(row_of(row)->count() - 1, b);
         rows_.last() << name;
         used += w + 4;
         places_.insert(name, b);
@@ -81,13 +71,13 @@ PartyNewWindow::PartyNewWindow(App& app)
     free_ = hint_entry(this, QStringLiteral("직접 적기 (목록에 없는 곳)"), {}, 30);
     free_->setObjectName("party_free_text");
     col->addWidget(free_);
-    QWidget* head = hrow(this, 6);
-    hl(head)->addWidget(label(head, QStringLiteral("인원"), DIM, 9));
+    QWidget* head = row_widget(this, 6);
+    row_of(head)->addWidget(label(head, QStringLiteral("인원"), DIM, 9));
     top_label_ = label(head, {}, FAINT, 8);
-    hl(head)->addWidget(top_label_);
-    hl(head)->addStretch();
+    row_of(head)->addWidget(top_label_);
+    row_of(head)->addStretch();
     col->addWidget(head);
-    need_row_ = hrow(this, 4);
+    need_row_ = row_widget(this, 4);
     col->addWidget(need_row_);
     col->addSpacing(4);
     col->addWidget(label(this, QStringLiteral("한마디"), DIM, 9));
@@ -103,14 +93,14 @@ PartyNewWindow::PartyNewWindow(App& app)
         this, QStringLiteral("· 같은 서버(%1) 사람에게만 보입니다").arg(world_of(app.me.nick)), FAINT, 8));
     col->addWidget(label(this, QStringLiteral("· 인원이 다 차거나 2시간이 지나면 닫힙니다"), FAINT, 8));
     col->addStretch();
-    QWidget* foot = hrow(this, 6);
-    hl(foot)->addStretch();
+    QWidget* foot = row_widget(this, 6);
+    row_of(foot)->addStretch();
     auto* cancel = new Btn(foot, QStringLiteral("취소"), [this] { close_window(); });
-    hl(foot)->addWidget(cancel);
+    row_of(foot)->addWidget(cancel);
     auto* ok = new Btn(
         foot, QStringLiteral("올리기"), [this] { apply(); }, true);
     ok->setObjectName("party_apply");
-    hl(foot)->addWidget(ok);
+    row_of(foot)->addWidget(ok);
     col->addWidget(foot);
     pick(QStringLiteral("글렌 베르나"));
     show();
@@ -132,10 +122,10 @@ void PartyNewWindow::draw_need(int top) {
         auto* b = new Btn(
             need_row_, QString::number(n), [this, n] { set_need(n); }, false, 10, 40, 26);
         b->setObjectName("party_need");
-        hl(need_row_)->addWidget(b);
+        row_of(need_row_)->addWidget(b);
         needs_.insert(n, b);
     }
-    hl(need_row_)->addStretch();
+    row_of(need_row_)->addStretch();
     set_need(top);
 }
 
@@ -212,21 +202,21 @@ void PartyAskWindow::render(const QJsonObject& p) {
             QString("QFrame#party_ask_card{background:%1;border:1px solid %2;}").arg(T("#141a28"), LINE));
         auto* cl = new QVBoxLayout(card);
         cl->setContentsMargins(10, 6, 10, 6);
-        QWidget* top = hrow(card, 5);
-        hl(top)->addWidget(label(top, bare(nick), SILVER, 10, true, T("#141a28")));
-        hl(top)->addWidget(srv_tag(top, nick));
+        QWidget* top = row_widget(card, 5);
+        row_of(top)->addWidget(label(top, bare(nick), SILVER, 10, true, T("#141a28")));
+        row_of(top)->addWidget(srv_tag(top, nick));
         if (!str(a, "guild").isEmpty())
-            hl(top)->addWidget(chip(top, str(a, "guild"), T("#1c3128"), GUILD_GREEN, T("#2f5744")));
-        hl(top)->addStretch();
+            row_of(top)->addWidget(chip(top, str(a, "guild"), T("#1c3128"), GUILD_GREEN, T("#2f5744")));
+        row_of(top)->addStretch();
         auto* yes = new Btn(
             top, QStringLiteral("받기"), [this, nick] { answer(nick, true); }, true, 9, 0, 24, T("#141a28"));
         yes->setObjectName("party_ask_yes");
-        hl(top)->addWidget(yes);
+        row_of(top)->addWidget(yes);
         auto* no = new Btn(
             top, QStringLiteral("거절"), [this, nick] { answer(nick, false); }, false, 9, 0, 24,
             T("#141a28"));
         no->setObjectName("party_ask_no");
-        hl(top)->addWidget(no);
+        row_of(top)->addWidget(no);
         cl->addWidget(top);
         cl->addWidget(label(card, str(a, "word"), DIM, 9, false, T("#141a28")));
         list_->box()->addWidget(card);
@@ -289,29 +279,29 @@ void HornPartyPopup::render(const QJsonObject& p) {
     col->setContentsMargins(12, 8, 12, 10);
     col->setSpacing(6);
 
-    QWidget* top = hrow(content_, 5);
-    hl(top)->addWidget(label(top, QStringLiteral("⚑"), GOLD, 10, false, bg));
-    hl(top)->addWidget(label(top, str(p, "where"), SILVER, 10, true, bg));
-    hl(top)->addWidget(label(top, QStringLiteral("거뿔 파티"), GOLD, 8, false, bg));
-    hl(top)->addStretch();
+    QWidget* top = row_widget(content_, 5);
+    row_of(top)->addWidget(label(top, QStringLiteral("⚑"), GOLD, 10, false, bg));
+    row_of(top)->addWidget(label(top, str(p, "where"), SILVER, 10, true, bg));
+    row_of(top)->addWidget(label(top, QStringLiteral("거뿔 파티"), GOLD, 8, false, bg));
+    row_of(top)->addStretch();
     auto* x = label(top, QStringLiteral("×"), FAINT, 12, false, bg);
     x->setObjectName("hp_close");
     x->setCursor(Qt::PointingHandCursor);
-    hl(top)->addWidget(x);
+    row_of(top)->addWidget(x);
     col->addWidget(top);
 
     const QJsonValue id = pid_;
     const bool finished = truthy(p, "closed") && why == "full";
-    QWidget* cnt = hrow(content_, 4);
+    QWidget* cnt = row_widget(content_, 4);
     auto* nums = label(cnt, QStringLiteral("%1 / %2").arg(party_now(p)).arg(party_need(p)),
                        finished ? T("#e6aa78") : T("#6ee0f0"), 13, true, bg);
     nums->setObjectName("hp_count");
-    hl(cnt)->addWidget(nums);
+    row_of(cnt)->addWidget(nums);
     auto* unit =
         label(cnt, finished ? QStringLiteral(" 명  · 모집 끝") : QStringLiteral(" 명"), DIM, 8, false, bg);
     unit->setObjectName("hp_unit");
-    hl(cnt)->addWidget(unit, 0, Qt::AlignBottom);
-    hl(cnt)->addStretch();
+    row_of(cnt)->addWidget(unit, 0, Qt::AlignBottom);
+    row_of(cnt)->addStretch();
     QPointer<App> ap(&app_);
     auto req = [ap, id](QJsonObject r) {
         return [ap, id, r]() mutable {
@@ -324,19 +314,19 @@ void HornPartyPopup::render(const QJsonObject& p) {
         auto* b =
             new Btn(cnt, QStringLiteral("새로 시작"), req({{"do", "party_restart"}}), true, 9, 0, 26, bg);
         b->setObjectName("hp_restart");
-        hl(cnt)->addWidget(b);
+        row_of(cnt)->addWidget(b);
     } else {
         auto* minus =
             new Btn(cnt, QStringLiteral("−"), req({{"do", "party_guest"}, {"d", -1}}), false, 11, 28, 26, bg);
         minus->setObjectName("hp_minus");
-        hl(cnt)->addWidget(minus);
+        row_of(cnt)->addWidget(minus);
         auto* plus =
             new Btn(cnt, QStringLiteral("+"), req({{"do", "party_guest"}, {"d", 1}}), true, 11, 28, 26, bg);
         plus->setObjectName("hp_plus");
-        hl(cnt)->addWidget(plus);
+        row_of(cnt)->addWidget(plus);
         auto* shut = new Btn(cnt, QStringLiteral("마감"), req({{"do", "party_close"}}), false, 8, 0, 26, bg);
         shut->setObjectName("hp_shut");
-        hl(cnt)->addWidget(shut);
+        row_of(cnt)->addWidget(shut);
     }
     col->addWidget(cnt);
 
@@ -347,22 +337,22 @@ void HornPartyPopup::render(const QJsonObject& p) {
         rule->setFixedHeight(1);
         set_bg(rule, T("#2c3248"));
         col->addWidget(rule);
-        QWidget* r = hrow(content_, 6);
+        QWidget* r = row_widget(content_, 6);
         r->setObjectName("hp_ask");
-        hl(r)->addWidget(dot(r, RED, bg, 7), 0, Qt::AlignTop);
+        row_of(r)->addWidget(dot(r, RED, bg, 7), 0, Qt::AlignTop);
         auto* who = new QVBoxLayout;
         who->setSpacing(0);
         who->addWidget(label(r, bare(nick), SILVER, 9, true, bg));
         if (!str(a, "word").isEmpty())
             who->addWidget(label(r, QStringLiteral("\"%1\"").arg(str(a, "word")), DIM, 8, false, bg));
-        hl(r)->addLayout(who);
-        hl(r)->addStretch();
-        hl(r)->addWidget(new Btn(r, QStringLiteral("받기"),
-                                 req({{"do", "party_ask_ok"}, {"nick", nick}, {"yes", true}}), true, 9, 0, 24,
-                                 bg));
-        hl(r)->addWidget(new Btn(r, QStringLiteral("거절"),
-                                 req({{"do", "party_ask_ok"}, {"nick", nick}, {"yes", false}}), false, 9, 0,
-                                 24, bg, RED));
+        row_of(r)->addLayout(who);
+        row_of(r)->addStretch();
+        row_of(r)->addWidget(new Btn(r, QStringLiteral("받기"),
+                                     req({{"do", "party_ask_ok"}, {"nick", nick}, {"yes", true}}), true, 9, 0,
+                                     24, bg));
+        row_of(r)->addWidget(new Btn(r, QStringLiteral("거절"),
+                                     req({{"do", "party_ask_ok"}, {"nick", nick}, {"yes", false}}), false, 9,
+                                     0, 24, bg, RED));
         col->addWidget(r);
     }
     layout()->addWidget(content_);

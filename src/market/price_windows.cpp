@@ -14,6 +14,7 @@
 #include "market/item_texts.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
+#include "ui/layout.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 
@@ -39,13 +40,6 @@ QString shown_name(const QJsonObject& it) {
 
 void own(App& app, QWidget* w) {
     if (!w->parentWidget() && app.root) w->setParent(app.root, w->windowFlags() | Qt::Window);
-}
-
-QWidget* rule(QWidget* parent) {
-    auto* r = new QWidget(parent);
-    r->setFixedHeight(1);
-    set_bg(r, LINE);
-    return r;
 }
 
 // "{money} Gold" in the money colour, as two labels in a row.
@@ -155,7 +149,7 @@ PriceStepWindow::PriceStepWindow(App& app, const QJsonObject& it)
         money_cell(row, rl, money_of(s.value("avg")), 9);
         rl->addWidget(label(row, QString("%1 건").arg(money_of(s.value("count"))), DIM, 9));
         area->box()->addWidget(row);
-        area->box()->addWidget(rule(area->inner()));
+        area->box()->addWidget(hline(area->inner()));
     }
     if (steps.isEmpty()) {
         QLabel* none = label(area->inner(), "최근 거래 기록이 없습니다", FAINT, 9);
@@ -193,7 +187,7 @@ LowestWindow::LowestWindow(App& app, const QJsonObject& it)
         money_cell(row, rl, pairs[i].first, 10);
         rl->addWidget(label(row, QString("%1 개").arg(pairs[i].second), DIM, 9));
         area->box()->addWidget(row);
-        area->box()->addWidget(rule(area->inner()));
+        area->box()->addWidget(hline(area->inner()));
     }
     if (pairs.isEmpty()) {
         QLabel* none = label(area->inner(), "지금 올라온 매물이 없습니다", FAINT, 9);

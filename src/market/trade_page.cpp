@@ -6,18 +6,20 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <climits>
 
 #include "hub/app.h"
 #include "hub/hooks.h"
 #include "market/horn_state.h"
 #include "market/icon_slots.h"
-#include "market/market_kit.h"
+#include "market/market_widgets.h"
 #include "market/trade_texts.h"
 #include "market/trade_window.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/click.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/texts.h"
 
 namespace dorzan {
@@ -97,7 +99,7 @@ void fill_body(App& app, QWidget* holder) {
             box->addWidget(l, 0, Qt::AlignHCenter);
         }
         if (truthy(*app.trade.data, "more")) {
-            const int next = int(inum(*app.trade.data, "page")) + 1;
+            const int next = std::min(inum<int>(*app.trade.data, "page"), INT_MAX - 1) + 1;
             auto* more = new Btn(
                 area->inner(), "더 보기", [&app, next] { trade_ask(app, next); }, false, 9, 0, 26);
             more->setObjectName("trade_more");
@@ -225,7 +227,7 @@ QWidget* trade_card(App& app, QWidget* parent, const QJsonObject& post) {
 // ---- the page
 
 void build_trade(App& app, QWidget* parent) {
-    QVBoxLayout* col = page_column(parent);
+    QVBoxLayout* col = column_of(parent);
     auto* root = new QWidget(parent);
     root->setObjectName("trade_page");
     app.trade_view = root;

@@ -14,7 +14,7 @@
 #include "market/icon_slots.h"
 #include "market/item_suggest.h"
 #include "market/item_texts.h"
-#include "market/market_kit.h"
+#include "market/market_widgets.h"
 #include "market/trade_texts.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
@@ -181,9 +181,8 @@ TradeWindow::TradeWindow(App& app, std::optional<TradePick> picked)
       srv_(home_srv(app)) {
     if (!parentWidget() && app.root) setParent(app.root, windowFlags() | Qt::Window);
     setObjectName("trade_window");
-    const WorkArea a = work_area(app.root);
     setFixedSize(W, H);
-    move((a.left + a.right) / 2 - W / 2, (a.top + a.bottom) / 2 - H / 2);
+    move(centred(app.root, W, H));
     col_ = new QVBoxLayout(this);
     col_->setContentsMargins(0, 0, 0, 0);
     col_->setSpacing(0);
@@ -406,8 +405,8 @@ void TradeWindow::fit() {
         const int h = std::min(need, a.bottom - a.top - 40);
         const int w = std::max(W, body_->layout()->totalSizeHint().width());
         setFixedSize(w, h);
-        const int top = std::max(a.top + 10, (a.top + a.bottom) / 2 - h / 2);
-        move((a.left + a.right) / 2 - w / 2, top);
+        const QPoint at = centred(app_.root, w, h);
+        move(at.x(), std::max(a.top + 10, at.y()));
     } catch (...) {
     }
 }

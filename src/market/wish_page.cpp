@@ -12,10 +12,11 @@
 #include "market/icons.h"
 #include "market/item_card.h"
 #include "market/item_texts.h"
-#include "market/market_kit.h"
+#include "market/market_widgets.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/widgets.h"
 
 namespace dorzan {
@@ -70,17 +71,24 @@ void wish_row(QPainter& p, const QRect& r, const QJsonObject& it, const QString&
 WishRows::WishRows(App& app, QWidget* parent, const QList<QJsonObject>& rows)
     : ListRows(parent, rows), app_(app) {
     setObjectName("wish_rows");
-    for (int i = 0; i < rows_.size(); ++i) {
-        auto* frame = new QFrame(this);
-        frame->setObjectName("wish_icon");
-        frame->setGeometry(6, i * (ROW_H + 1) + 3, 38, 38);
-        set_bg(frame, T("#464e64"));
-        auto* slot = new QWidget(frame);
-        slot->setGeometry(1, 1, 36, 36);
-        set_bg(slot, T("#1e2234"));
-        icon_slot(app_, slot, item_icon(rows_[i]), 34, "미리보기\n없음", T("#555d78"), 6);
-        item_hover_on(app_, frame, rows_[i]);
-    }
+    follow_icons(app_.icons);
+}
+
+QString WishRows::icon_file(int i) const {
+    return item_icon(rows_[i]);
+}
+
+void WishRows::make_icon(int i) {
+    auto* frame = new QFrame(this);
+    frame->setObjectName("wish_icon");
+    frame->setGeometry(6, i * (ROW_H + 1) + 3, 38, 38);
+    set_bg(frame, T("#464e64"));
+    auto* slot = new QWidget(frame);
+    slot->setGeometry(1, 1, 36, 36);
+    set_bg(slot, T("#1e2234"));
+    icon_slot(app_, slot, item_icon(rows_[i]), 34, "미리보기\n없음", T("#555d78"), 6);
+    item_hover_on(app_, frame, rows_[i]);
+    frame->setVisible(true);
 }
 
 QRect WishRows::drop_rect(int i) const {
@@ -127,7 +135,7 @@ void WishRows::open(int i) {
 }
 
 void build_wish(App& app, QWidget* parent) {
-    QVBoxLayout* col = page_column(parent);
+    QVBoxLayout* col = column_of(parent);
     auto* root = new QWidget(parent);
     root->setObjectName("wish_page");
     auto* rc = new QVBoxLayout(root);
@@ -230,8 +238,11 @@ void got_wish_list(App& app, const QJsonObject& ev) {
     app.wish_data = list(ev, "list");
     app.wish_keys = key_set(ev);
     if (app.icons) {
+        // The top of the list, which the page shows first; the page asks for the rest as they come into view.
         QStringList files;
-        for (const QJsonValue& v : *app.wish_data) files << item_icon(v.toObject());
+        for (int i = 0;
+             i < std::min<int>(ListRows::UNSEEN_ROWS + ICON_AHEAD_ROWS, int(app.wish_data->size())); ++i)
+            files << item_icon((*app.wish_data)[i].toObject());
         app.icons->want(files);
     }
     wish_count_show(app);

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "market/market_kit.h"
+#include "market/market_widgets.h"
 
 class QPainter;
 
@@ -37,6 +37,8 @@ class WishRows : public ListRows {
     void mouseMoveEvent(QMouseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void make_icon(int i) override;
+    QString icon_file(int i) const override;
 
   private:
     App& app_;

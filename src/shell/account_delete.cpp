@@ -19,8 +19,7 @@ namespace dorzan {
 AccountDeleteWindow::AccountDeleteWindow(App& app)
     : ChildWindow(&app.kit(), QStringLiteral("계정 삭제 (탈퇴)"), W, H), app_(app) {
     setFixedSize(W, H);
-    const WorkArea a = work_area(parentWidget());
-    move((a.left + a.right) / 2 - W / 2, (a.top + a.bottom) / 2 - H / 2);
+    move(centred(parentWidget(), W, H));
     app.del_win = this;
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(24, 18, 18, 14);

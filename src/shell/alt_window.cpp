@@ -29,8 +29,7 @@ std::function<qint64()>& AltWindow::clock() {
 }
 
 AltWindow::AltWindow(App& app) : ChildWindow(&app.kit(), QStringLiteral("부계정 등록"), W, H), app_(app) {
-    const WorkArea a = work_area(parentWidget());
-    move((a.left + a.right) / 2 - W / 2, (a.top + a.bottom) / 2 - H / 2);
+    move(centred(parentWidget(), W, H));
     const QString own = world_of(!app.me.main.isEmpty() ? app.me.main : app.me.nick);
     srv_ = HORN_SERVERS.contains(own) ? own : HORN_SERVERS.first();
     tick_job_.setSingleShot(true);

@@ -14,6 +14,7 @@
 #include "shell/update.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
 #include "ui/theme.h"
@@ -102,15 +103,6 @@ QLabel* text_line(QWidget* parent, const QString& text, const QString& fg, int s
     return l;
 }
 
-QHBoxLayout* hrow(QVBoxLayout* col, int space_above) {
-    col->addSpacing(space_above);
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    col->addLayout(row);
-    return row;
-}
-
 }  // namespace
 
 QLabel* app_card_draw(QWidget* parent, const QString& bg, const AppLinkState& s, double now,
@@ -165,7 +157,8 @@ QLabel* app_card_draw(QWidget* parent, const QString& bg, const AppLinkState& s,
         right = new Btn(card, QStringLiteral("연동 끊기"), act.unlink, false, 9, 0, 24, bg, RED);
     } else if (kind == AppCardKind::code) {
         col->addWidget(label(card, QStringLiteral("앱 연동 · 인증번호"), {}, 10, true, bg));
-        QHBoxLayout* tiles = hrow(col, 8);
+        col->addSpacing(8);
+        QHBoxLayout* tiles = inner_row(col);
         const QList<uint> points = s.app_code->code.toUcs4();
         for (int i = 0; i < points.size(); ++i) {
             if (i) tiles->addSpacing(5);
@@ -173,7 +166,8 @@ QLabel* app_card_draw(QWidget* parent, const QString& bg, const AppLinkState& s,
             tiles->addWidget(new CodeTile(card, QString::fromUcs4(&cp, 1)));
         }
         tiles->addStretch(1);
-        QHBoxLayout* line = hrow(col, 6);
+        col->addSpacing(6);
+        QHBoxLayout* line = inner_row(col);
         line->addWidget(label(card, QStringLiteral("휴대폰 앱에 이 번호를 넣으세요 · "), DIM, 8, false, bg));
         left_lbl = label(card, {}, GOLD, 8, false, bg);
         line->addWidget(left_lbl);
@@ -182,7 +176,8 @@ QLabel* app_card_draw(QWidget* parent, const QString& bg, const AppLinkState& s,
     } else {
         const QJsonObject rel = obj(rec, "rel");
         const bool store = truthy(rel, "store_live");
-        QHBoxLayout* head = hrow(col, 0);
+        col->addSpacing(0);
+        QHBoxLayout* head = inner_row(col);
         head->addWidget(label(card, QStringLiteral("휴대폰 앱 연동"), {}, 10, true, bg));
         head->addSpacing(8);
         head->addWidget(
@@ -210,7 +205,8 @@ QLabel* app_card_draw(QWidget* parent, const QString& bg, const AppLinkState& s,
         col->addWidget(text_line(card, first, DIM, 8, false, bg));
         col->addSpacing(2);
         col->addWidget(text_line(card, second, FAINT, 8, false, bg));
-        QHBoxLayout* buttons = hrow(col, 10);
+        col->addSpacing(10);
+        QHBoxLayout* buttons = inner_row(col);
         if (!url.isEmpty()) {
             QString ver = str(rel, "test_ver");
             if (ver.isEmpty()) ver = QStringLiteral("최신");
@@ -284,7 +280,7 @@ void app_tick(App& app) {
         app.app_tick_job->deleteLater();
     }
     if (!app.app_code || !app.app_left_lbl) return;
-    const qint64 left = static_cast<qint64>(std::floor(app.app_code->until - now_s()));
+    const qint64 left = sat_int(std::floor(app.app_code->until - now_s()));
     if (left <= 0) {
         app.app_code.reset();
         home_redraw(app);
@@ -326,7 +322,7 @@ void app_qr_fetch(App& app, const QString& url) {
 void got_app_code(App& app, const QJsonObject& ev) {
     const QJsonValue num = ev.value(QLatin1String("num"));
     const QString code = num.isString()   ? num.toString()
-                         : num.isDouble() ? QString::number(static_cast<qint64>(num.toDouble()))
+                         : num.isDouble() ? QString::number(sat_int(num.toDouble()))
                                           : QString();
     double left = num_left(ev);
     app.app_code = AppCode{code, now_s() + left};

@@ -39,8 +39,7 @@ CloseAskWindow::CloseAskWindow(KitHost* hub, CloseAskActions act)
     : ChildWindow(hub, QStringLiteral("도르잔 끄기"), 440, 330), act_(std::move(act)) {
     setFixedSize(440, 330);
     setWindowModality(Qt::ApplicationModal);
-    const WorkArea a = work_area(parentWidget());
-    move((a.left + a.right) / 2 - 220, (a.top + a.bottom) / 2 - 165);
+    move(centred(parentWidget(), 440, 330));
 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 18, 0, 0);

@@ -15,6 +15,7 @@
 #include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/widgets.h"
 
 namespace dorzan {
@@ -65,14 +66,6 @@ class CornerPin : public QObject {
     QWidget* w_;
     int right_, bottom_;
 };
-
-QVBoxLayout* column(QWidget* w) {
-    if (auto* l = qobject_cast<QVBoxLayout*>(w->layout())) return l;
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    return l;
-}
 
 QFrame* card(QWidget* parent) {
     auto* f = new QFrame(parent);
@@ -163,7 +156,7 @@ void discord_card(App& app, QWidget* parent, QVBoxLayout* cards) {
 }  // namespace
 
 QWidget* page_head(QWidget* page, const QString& title) {
-    QVBoxLayout* col = column(page);
+    QVBoxLayout* col = column_of(page);
     auto* head = new QWidget(page);
     auto* hl = new QVBoxLayout(head);
     hl->setContentsMargins(0, 0, 0, 0);
@@ -193,7 +186,7 @@ QWidget* page_head(QWidget* page, const QString& title) {
 void build_home(App& app, QWidget* page) {
     MainView* mv = main_view(app);
     Hooks& h = app.hooks;
-    QVBoxLayout* col = column(page);
+    QVBoxLayout* col = column_of(page);
 
     auto* head = new QWidget(page);
     auto* hl = new QVBoxLayout(head);

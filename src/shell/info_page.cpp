@@ -20,6 +20,7 @@
 #include "ui/btn.h"
 #include "ui/fonts.h"
 #include "ui/json_util.h"
+#include "ui/layout.h"
 #include "ui/platform_services.h"
 #include "ui/scroller.h"
 #include "ui/theme.h"
@@ -73,22 +74,14 @@ void ThemeSwatchView::mouseReleaseEvent(QMouseEvent* e) {
 
 namespace {
 
-QHBoxLayout* indented(QVBoxLayout* box, int left, int top = 0, int bottom = 0) {
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(left, top, 0, bottom);
-    row->setSpacing(0);
-    box->addLayout(row);
-    return row;
-}
-
 void caption(QWidget* in, QVBoxLayout* box, const QString& text, int left, int top, int bottom) {
-    indented(box, left, top, bottom)->addWidget(label(in, text, DIM, 9, true));
+    inner_row(box, left, top, 0, bottom)->addWidget(label(in, text, DIM, 9, true));
 }
 
 void section(QWidget* in, QVBoxLayout* box, const QString& title, const QStringList& lines) {
     caption(in, box, title, 36, 14, 2);
     for (const QString& line : lines)
-        indented(box, 48)->addWidget(label(in, QStringLiteral("· ") + line, SILVER, 9));
+        inner_row(box, 48)->addWidget(label(in, QStringLiteral("· ") + line, SILVER, 9));
 }
 
 }  // namespace
@@ -171,7 +164,7 @@ void build_info(App& app, QWidget* page) {
 
     // Close behaviour.
     caption(in, box, QStringLiteral("창 닫기"), 36, 14, 4);
-    QHBoxLayout* cr = indented(box, 44);
+    QHBoxLayout* cr = inner_row(box, 44);
     cr->setSpacing(6);
     const QString mode = app.close_mode.isEmpty() ? QStringLiteral("ask") : app.close_mode;
     for (const auto& [m, text] :
@@ -194,7 +187,7 @@ void build_info(App& app, QWidget* page) {
     QHBoxLayout* trow = nullptr;
     for (std::size_t i = 0; i < sw.size(); ++i) {
         if (i % 3 == 0) {
-            trow = indented(box, 40, i ? 10 : 0);
+            trow = inner_row(box, 40, i ? 10 : 0);
             trow->setSpacing(10);
         }
         const QString key = QString::fromLatin1(sw[i].key);
@@ -203,7 +196,7 @@ void build_info(App& app, QWidget* page) {
         }));
         if (i % 3 == 2 || i + 1 == sw.size()) trow->addStretch(1);
     }
-    QHBoxLayout* note = indented(box, 44, 4);
+    QHBoxLayout* note = inner_row(box, 44, 4);
     if (want != theme_now()) {
         const QString name = theme_name(want).isEmpty() ? want : theme_name(want);
         note->addWidget(label(in, "'" + name + QStringLiteral("' 테마는 다시 켜면 적용돼요"), GOLD, 9));
@@ -223,7 +216,7 @@ void build_info(App& app, QWidget* page) {
 
     // Patch notes.
     caption(in, box, QStringLiteral("업데이트"), 40, 16, 4);
-    QHBoxLayout* ur = indented(box, 44);
+    QHBoxLayout* ur = inner_row(box, 44);
     ur->addWidget(new Btn(
         in, QStringLiteral("패치노트 보기"),
         [ap] {
@@ -234,7 +227,7 @@ void build_info(App& app, QWidget* page) {
     ur->addStretch(1);
 
     section(in, box, QStringLiteral("자료 출처"), {QStringLiteral("Data based on TURBEN Open API")});
-    indented(box, 48)->addWidget(
+    inner_row(box, 48)->addWidget(
         label(in, QStringLiteral("  거뿔 내역과 경매장 매물은 투르벤 Open API 로 받아옵니다."), FAINT, 8));
     section(in, box, QStringLiteral("알림"),
             {QStringLiteral("메시지와 대화방 내용은 저장하지 않습니다 (프로그램을 끄면 사라짐)"),
@@ -242,7 +235,7 @@ void build_info(App& app, QWidget* page) {
 
     // The account.
     caption(in, box, QStringLiteral("계정"), 40, 16, 4);
-    QHBoxLayout* ar = indented(box, 44, 0, 20);
+    QHBoxLayout* ar = inner_row(box, 44, 0, 0, 20);
     ar->addWidget(new Btn(
         in, QStringLiteral("계정 삭제 (탈퇴)"),
         [ap] {

@@ -40,7 +40,7 @@ class AppMainHost : public QObject, public MainViewHost {
 };
 
 void got_online(App& app, const QJsonObject& ev) {
-    const int n = int(inum(ev, "n"));
+    const int n = inum<int>(ev, "n");
     if (MainView* mv = main_view(app))
         mv->show_online(n);
     else
@@ -48,8 +48,8 @@ void got_online(App& app, const QJsonObject& ev) {
 }
 
 void got_counts(App& app, const QJsonObject& ev) {
-    app.counts.requests = int(inum(ev, "requests"));
-    app.counts.notes = int(inum(ev, "notes"));
+    app.counts.requests = inum<int>(ev, "requests");
+    app.counts.notes = inum<int>(ev, "notes");
     if (MainView* mv = main_view(app)) {
         mv->friend_btn()->set_badge(app.counts.requests);
         mv->inbox_btn()->set_badge(app.counts.notes);

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's side of the hub's Shell, and the hub as the main window's frame sees it.
-#include "hub/shell.h"
+#include "hub/window_calls.h"
 
 namespace dorzan {
 

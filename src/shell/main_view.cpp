@@ -433,6 +433,11 @@ void MainView::hide_notice() {
     note_bar_->hide();
 }
 
+std::optional<int> MainView::notice_hide_ms() const {
+    if (!note_job_->isActive()) return std::nullopt;
+    return note_job_->interval();
+}
+
 bool MainView::notice_shown() const {
     return note_bar_->isVisibleTo(center_);
 }

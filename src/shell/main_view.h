@@ -85,6 +85,7 @@ class MainView : public QWidget {
     bool notice_shown() const;
     QString notice_text() const;
     bool notice_ok() const { return note_ok_; }
+    std::optional<int> notice_hide_ms() const;  // the armed hide's delay, none when not armed
     QString state_word() const;
     QString world_text() const;
     QString nick_text() const;

@@ -102,8 +102,7 @@ void notes_show(App& app, const QJsonArray& rows) {
 
 NotesWindow::NotesWindow(App& app, const QJsonArray& rows, bool fresh)
     : ChildWindow(&app.kit(), QStringLiteral("업데이트 소식"), W, H), app_(app), fresh_(fresh) {
-    const WorkArea a = work_area(parentWidget());
-    move((a.left + a.right) / 2 - W / 2, (a.top + a.bottom) / 2 - H / 2);
+    move(centred(parentWidget(), W, H));
     const QString ver = app.options().version;
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);

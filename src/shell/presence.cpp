@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ui/image_ops.h"
+#include "ui/json_util.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
@@ -61,9 +62,9 @@ QString ago_text(const QJsonValue& when, std::optional<double> now) {
     const double at = now ? *now : QDateTime::currentMSecsSinceEpoch() / 1000.0;
     const double gap = std::max(0.0, at - t);
     if (gap < 60) return QStringLiteral("방금");
-    if (gap < 3600) return QString::number(static_cast<qint64>(gap / 60)) + QStringLiteral("분 전");
-    if (gap < 86400) return QString::number(static_cast<qint64>(gap / 3600)) + QStringLiteral("시간 전");
-    return QString::number(static_cast<qint64>(std::floor(gap / 86400))) + QStringLiteral("일 전");
+    if (gap < 3600) return QString::number(sat_int(gap / 60)) + QStringLiteral("분 전");
+    if (gap < 86400) return QString::number(sat_int(gap / 3600)) + QStringLiteral("시간 전");
+    return QString::number(sat_int(std::floor(gap / 86400))) + QStringLiteral("일 전");
 }
 
 }  // namespace dorzan

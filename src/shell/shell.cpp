@@ -1,8 +1,7 @@
-#include "hub/shell.h"
-
 #include <QPixmap>
 
 #include "hub/app.h"
+#include "hub/window_calls.h"
 #include "shell/boxes.h"
 #include "shell/emblem.h"
 #include "shell/main_shell.h"

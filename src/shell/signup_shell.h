@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <functional>
 
-#include "hub/shell.h"
+#include "hub/window_calls.h"
 #include "shell/signup_host.h"
 #include "shell/signup_view.h"
 #include "shell/verify_view.h"

@@ -32,6 +32,11 @@ QPoint ChildWindow::cascade(KitHost* hub, int w, QWidget* root) {
     return {a.right - w - 40 - 24 * n, a.top + 80 + 24 * n};
 }
 
+QPoint ChildWindow::centred(QWidget* root, int w, int h) {
+    const WorkArea a = work_area(root);
+    return {(a.left + a.right) / 2 - w / 2, (a.top + a.bottom) / 2 - h / 2};
+}
+
 ChildWindow::ChildWindow(KitHost* hub, const QString& title, int w, int h)
     : QWidget(host_or_default(hub) ? host_or_default(hub)->root() : nullptr, Qt::Window),
       app_(host_or_default(hub)) {

@@ -1,6 +1,6 @@
 #pragma once
-// The base of the child windows (cascade near the top right of the work area, dark title bar,
-// fade-in on show) and the short-text prompt AskName built on it.
+// The base of the child windows (cascade near the top right of the work area or centred in it, dark title
+// bar, fade-in on show) and the short-text prompt AskName built on it.
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -21,6 +21,8 @@ class ChildWindow : public QWidget {
     void show();
     // Where a w-wide child window opens with the hub's present windows.
     static QPoint cascade(KitHost* hub, int w, QWidget* root = nullptr);
+    // Where a w × h window stands centred in the work area.
+    static QPoint centred(QWidget* root, int w, int h);
 
   private:
     KitHost* app_;

@@ -8,7 +8,7 @@ namespace dorzan {
 namespace {
 class ClickFilter : public QObject {
   public:
-    ClickFilter(QWidget* w, std::function<void()> fn) : QObject(w), w_(w), fn_(std::move(fn)) {}
+    ClickFilter(QWidget* w, std::function<void(QPoint)> fn) : QObject(w), w_(w), fn_(std::move(fn)) {}
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override {
@@ -19,14 +19,15 @@ class ClickFilter : public QObject {
         }
         if (e->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-            const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
+            auto* me = static_cast<QMouseEvent*>(e);
+            const QPoint at = me->position().toPoint();
             auto* receiver = static_cast<QWidget*>(o);
             const QPoint in_w = receiver == w_ ? at : receiver->mapTo(w_, at);
             const bool go = armed_ && w_->rect().contains(in_w) && fn_;
             armed_ = false;
             if (go) {
                 auto fn = fn_;  // the call may destroy the widget and this filter
-                fn();
+                fn(me->globalPosition().toPoint());
             }
             return true;
         }
@@ -35,12 +36,18 @@ class ClickFilter : public QObject {
 
   private:
     QWidget* w_;
-    std::function<void()> fn_;
+    std::function<void(QPoint)> fn_;
     bool armed_ = false;
 };
 }  // namespace
 
 void on_click(QWidget* w, std::function<void()> fn) {
+    on_click_at(w, [fn = std::move(fn)](QPoint) {
+        if (fn) fn();
+    });
+}
+
+void on_click_at(QWidget* w, std::function<void(QPoint)> fn) {
     auto* f = new ClickFilter(w, std::move(fn));
     w->setCursor(Qt::PointingHandCursor);
     w->installEventFilter(f);

@@ -1,5 +1,6 @@
 #pragma once
 // A click (a left press released inside) on any widget, for pills, labels and rows that act.
+#include <QPoint>
 #include <QWidget>
 #include <functional>
 
@@ -9,5 +10,7 @@ namespace dorzan {
 // of their own, such as buttons, would otherwise swallow them); gives them the hand cursor. A press
 // dragged out of w before its release does nothing. The filter lives as long as w.
 void on_click(QWidget* w, std::function<void()> fn);
+// The same, with the pointer's screen position at the release (for a menu opened there).
+void on_click_at(QWidget* w, std::function<void(QPoint)> fn);
 
 }  // namespace dorzan

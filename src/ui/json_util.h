@@ -4,8 +4,24 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <cmath>
+#include <limits>
+#include <type_traits>
 
 namespace dorzan {
+
+// A service number as an integer: truncated toward zero and held to the type's range, so a huge
+// or infinite value saturates instead of being undefined; NaN reads as `fallback`.
+template <class Int = qint64>
+Int sat_int(double d, std::type_identity_t<Int> fallback = 0) {
+    static_assert(std::is_integral_v<Int>);
+    using L = std::numeric_limits<Int>;
+    if (std::isnan(d)) return fallback;
+    const double top = std::ldexp(1.0, L::digits);  // one past the largest value, exactly
+    if (d >= top) return L::max();
+    if (d <= (L::is_signed ? -top : -1.0)) return L::min();
+    return static_cast<Int>(d);
+}
 
 inline QString str(const QJsonObject& o, const char* key) {
     const QJsonValue v = o.value(QLatin1String(key));
@@ -15,9 +31,10 @@ inline double num(const QJsonObject& o, const char* key, double fallback = 0.0) 
     const QJsonValue v = o.value(QLatin1String(key));
     return v.isDouble() ? v.toDouble() : fallback;
 }
-inline qint64 inum(const QJsonObject& o, const char* key, qint64 fallback = 0) {
+template <class Int = qint64>
+Int inum(const QJsonObject& o, const char* key, std::type_identity_t<Int> fallback = 0) {
     const QJsonValue v = o.value(QLatin1String(key));
-    return v.isDouble() ? static_cast<qint64>(v.toDouble()) : fallback;
+    return v.isDouble() ? sat_int<Int>(v.toDouble(), fallback) : fallback;
 }
 // Python-style truth of a JSON value.
 inline bool truthy(const QJsonValue& v) {

@@ -330,8 +330,8 @@ QLabel* crown_label(MedalState& hub, QWidget* parent, const QString& nick, const
                     int px) {
     const std::optional<Crown> crown = crown_of(hub, nick);
     if (!crown) return nullptr;
-    const std::optional<QPixmap> pm = rank_icon(hub, int(inum(*crown, "size")), str(*crown, "boss"),
-                                                int(inum(*crown, "rank")), px, medal_style(*crown));
+    const std::optional<QPixmap> pm = rank_icon(hub, inum<int>(*crown, "size"), str(*crown, "boss"),
+                                                inum<int>(*crown, "rank"), px, medal_style(*crown));
     if (!pm) return nullptr;
     auto* l = new QLabel(parent);
     l->setPixmap(*pm);

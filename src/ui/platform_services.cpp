@@ -50,7 +50,7 @@ bool is_windows() {
     return platform().is_windows();
 }
 
-const QString& exe_dir() {
+QString exe_dir() {
     Folders& f = folders();
     std::lock_guard g(f.lock);
     if (f.exe.isEmpty())
@@ -58,7 +58,7 @@ const QString& exe_dir() {
     return f.exe;
 }
 
-const QString& base_dir() {
+QString base_dir() {
     Folders& f = folders();
     {
         std::lock_guard g(f.lock);
@@ -289,15 +289,17 @@ void open_discord(const QString& link) {
     open_web_link(link);
 }
 
-void process_setup() {
+void process_setup(SetupFiles files) {
     // The trust store is read by the first secure request (make_ssl), not here: parsing the system
     // roots is the dearest step of a start, and a start against a plain loopback service never needs it.
     is_windows();
     exe_dir();
     base_dir();
     theme_set_current(theme_load());
-    move_old_files();
-    QThreadPool::globalInstance()->start([] { drop_old_icons(); });
+    if (files == SetupFiles::tidy) {
+        move_old_files();
+        QThreadPool::globalInstance()->start([] { drop_old_icons(); });
+    }
     palette_init();
 }
 

@@ -28,12 +28,15 @@ inline constexpr const char* DATA_FOLDER_NAME = "도르잔";
 inline constexpr const char* OLD_FAVOURITES_NAME = "경매장_즐겨찾기.json";
 
 // Process set-up, run first by the client and by both worker processes: trust store, program
-// folder, data folder, theme, old files, old icons (background), palette.
-void process_setup();
+// folder, data folder, theme, old files, old icons (background), palette. A worker leaves the old
+// files to its hub, which tidies the same data folder: it passes `keep`.
+enum class SetupFiles { tidy, keep };
+void process_setup(SetupFiles files = SetupFiles::tidy);
 
 bool is_windows();
-const QString& exe_dir();
-const QString& base_dir();
+// Copies: another thread may point the folders elsewhere at any time.
+QString exe_dir();
+QString base_dir();
 // Tests point the data folder and the program folder elsewhere.
 void set_base_dir(const QString& dir);
 void set_exe_dir(const QString& dir);

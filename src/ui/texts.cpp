@@ -4,6 +4,8 @@
 #include <QTimeZone>
 #include <cmath>
 
+#include "ui/json_util.h"
+
 namespace dorzan {
 
 namespace {
@@ -57,7 +59,7 @@ double gap_s(const QDateTime& a, const QDateTime& b) {
 }
 
 long long floor_div(double v, double unit) {
-    return static_cast<long long>(std::floor(v / unit));
+    return sat_int<long long>(std::floor(v / unit));
 }
 
 QString relative(double gap, bool with_days) {
@@ -80,7 +82,7 @@ std::optional<double> epoch_of(const QJsonValue& v, bool missing_is_zero) {
 }
 
 QDateTime from_epoch(double s) {
-    return QDateTime::fromMSecsSinceEpoch(std::llround(s * 1000.0)).toLocalTime();
+    return QDateTime::fromMSecsSinceEpoch(sat_int(std::round(s * 1000.0))).toLocalTime();
 }
 
 std::optional<QDate> read_day(const QString& day) {
@@ -221,10 +223,11 @@ QString when_text(const QJsonValue& stamp) {
 
 QString fmt_secs(double secs) {
     if (!std::isfinite(secs)) secs = 0;
-    // Hundredths first, so 59.999 carries into the minutes instead of reading 0:60.00.
-    const long long cs = std::llround(secs * 100.0);
-    const long long m = cs >= 0 ? cs / 6000 : -((-cs + 5999) / 6000);
-    const long long rest = cs - m * 6000;
+    // Hundredths first, so 59.999 carries into the minutes instead of reading 0:60.00; a huge time
+    // saturates. Floor division without negating, which would overflow at the smallest value.
+    const long long cs = sat_int<long long>(std::round(secs * 100.0));
+    long long m = cs / 6000, rest = cs % 6000;
+    if (rest < 0) --m, rest += 6000;
     return QStringLiteral("%1:%2.%3")
         .arg(m)
         .arg(rest / 100, 2, 10, QChar('0'))

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 
 #include "chatlink/relay_files.h"
 #include "relay_fixture.h"
@@ -321,6 +322,24 @@ TEST_F(RelayClientTest, PollNotes) {
     app->relay_st = "linking";
     relay_beat(*app);
     EXPECT_EQ(sent.back()["st"].toString(), "linking");
+}
+
+TEST_F(RelayClientTest, QuitEndsAReaderThatIgnoresItsQuit) {
+    make();
+    in_guild(RELAY_ON);
+    app->relay_opt.set = STYLE;
+    app->relay_opt.phrase = "p";
+    script({{"notes", QJsonArray{}}, {"end", "deaf"}});
+    relay_start(*app);
+    ASSERT_TRUE(app->relay_proc);
+    const auto pid = static_cast<pid_t>(app->relay_proc->pid());
+    ASSERT_TRUE(test::wait_until([&] { return lines_of("relay_first.jsonl").size() == 1; }, 30000));
+    relay_quit(*app);
+    EXPECT_FALSE(app->relay_proc);
+    EXPECT_TRUE(test::wait_until([&] { return ::kill(pid, 0) != 0; }, 20000));  // ended and reaped
+    const auto cmds = lines_of("relay_cmds.jsonl");                             // it was asked first
+    ASSERT_FALSE(cmds.empty());
+    EXPECT_EQ(cmds.back().value("cmd").toString(), "quit");
 }
 
 TEST_F(RelayClientTest, AnUnexpectedDeathResyncsWithTheMemoButNofontDoesNot) {

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "community/staff_kit.h"
+#include "community/staff_tools.h"
 #include "hub/app.h"
 #include "platform/fake/fake_platform.h"
 #include "shell/main_shell.h"

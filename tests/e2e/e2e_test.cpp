@@ -58,7 +58,7 @@ TEST_F(EndToEnd, SignUpThenStartWithTheStoredKey) {
 
     // First start: no key, so the splash offers sign-up.
     {
-        Client client(data_, shots_);
+        Client client(peer, data_, shots_);
         std::optional<Win> splash;
         ASSERT_TRUE(wait_until([&] { return (splash = window_sized(client.pid(), is_splash)).has_value(); },
                                START_WAIT))
@@ -113,7 +113,7 @@ TEST_F(EndToEnd, SignUpThenStartWithTheStoredKey) {
     // greeting, when the splash has faded.
     const int from = peer.count();
     {
-        Client client(data_, shots_);
+        Client client(peer, data_, shots_);
         ASSERT_TRUE(wait_until([&] { return window_sized(client.pid(), is_splash).has_value(); }, START_WAIT))
             << "no splash window: " << client.describe();
         ASSERT_TRUE(peer.wait_for("hello", from, 20000)) << "no hello with the stored key";

@@ -20,8 +20,6 @@ using dorzan::test::wait_events;
 using dorzan::test::wait_until;
 
 inline const QString BIN = qEnvironmentVariable("DORZAN_TEST_BIN");
-constexpr int WS_PORT = 47790;  // the ports the test client is built for
-constexpr int RPC_PORT = 47791;
 inline const QString TITLE = QStringLiteral("케르노아 도르잔");
 constexpr int START_WAIT = 60000;  // an ASan build starting on a loaded machine
 
@@ -35,7 +33,7 @@ class StandIn {
   public:
     explicit StandIn(const QElapsedTimer& clock) : clock_(clock) {
         QObject::connect(&proc_, &QProcess::readyReadStandardOutput, [this] { read(); });
-        proc_.start(BIN + "/dorzan_peer", {QString::number(WS_PORT), QString::number(RPC_PORT)});
+        proc_.start(BIN + "/dorzan_peer", {"0", "0"});  // ports of the system's choosing
     }
     ~StandIn() {
         proc_.kill();
@@ -50,6 +48,9 @@ class StandIn {
         return std::nullopt;
     }
     int count() const { return int(seen_.size()); }
+    // The addresses the stand-in listens on, for the client it serves.
+    QString server() const { return server_; }
+    QString database() const { return database_; }
     bool wait_for(const QString& kind, int from, int ms) {
         return wait_events([&] { return find(kind, from).has_value(); }, ms);
     }
@@ -61,7 +62,15 @@ class StandIn {
         while ((nl = buf_.indexOf('\n')) >= 0) {
             const QByteArray line = buf_.left(nl);
             buf_.remove(0, nl + 1);
-            if (line.startsWith("peer: service")) listening_ = true;
+            if (line.startsWith("peer: service")) {
+                // "peer: service ws://127.0.0.1:P, database http://127.0.0.1:Q"
+                const QList<QByteArray> words = line.split(' ');
+                if (words.size() >= 5) {
+                    server_ = QString::fromUtf8(words[2]).chopped(1);
+                    database_ = QString::fromUtf8(words[4]);
+                }
+                listening_ = true;
+            }
             if (!line.startsWith("peer: {")) continue;
             const QJsonObject o = QJsonDocument::fromJson(line.mid(6)).object();
             if (!o.isEmpty()) seen_.push_back({clock_.elapsed(), o});
@@ -71,6 +80,7 @@ class StandIn {
     QProcess proc_;
     QByteArray buf_;
     bool listening_ = false;
+    QString server_, database_;
     std::vector<Seen> seen_;
 };
 
@@ -113,8 +123,10 @@ inline std::optional<Win> window_sized(qint64 pid, const std::function<bool(QSiz
 
 class Client {
   public:
-    Client(const QString& data_parent, const QString& out_dir) : out_dir_(out_dir) {
+    Client(const StandIn& peer, const QString& data_parent, const QString& out_dir) : out_dir_(out_dir) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DORZAN_TEST_SERVER", peer.server());
+        env.insert("DORZAN_TEST_SUPA_URL", peer.database());
         env.remove("DORZAN_DEMO_FIGHT");
         env.insert("XDG_DATA_HOME", data_parent);
         env.remove("LOCALAPPDATA");

@@ -130,7 +130,7 @@ TEST(FightEndToEnd, AKitFightToAClearIsLoggedListedAndItsPicturesGoAtQuit) {
         30000))
         << "no game window";
 
-    Client client(data, shots_out);
+    Client client(peer, data, shots_out);
     ASSERT_TRUE(peer.wait_for("hello", 0, START_WAIT)) << "no hello: " << client.describe();
     std::optional<Win> main;
     ASSERT_TRUE(

@@ -270,6 +270,11 @@ TEST_F(Records, SizeChipAndItsMenu) {
     // The fixed chip opens nothing; the other opens the menu, whose row sets the size.
     QTest::mouseClick(chips[1], Qt::LeftButton);
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<NameMenu*>(w));
+    // Only a left press released on the chip opens it: not a right click, nor a press dragged off.
+    QTest::mouseClick(chips[0], Qt::RightButton);
+    QTest::mousePress(chips[0], Qt::LeftButton);
+    QTest::mouseRelease(chips[0], Qt::LeftButton, {}, QPoint(chips[0]->width() + 20, 5));
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<NameMenu*>(w));
     QTest::mouseClick(chips[0], Qt::LeftButton);
     NameMenu* menu = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "../hub/rec_shell.h"
+#include "fuzz_folder.h"
 #include "hub/app.h"
 
 using namespace dorzan;
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return new QApplication(argc, argv);
     }();
     static App* app = [] {
+        test::fuzz_data_folder();  // whatever a handler saves goes there
         AppOptions o;
         o.autostart = false;
         auto* a = new App(o, [](App&) { return std::make_unique<test::RecShell>(); });

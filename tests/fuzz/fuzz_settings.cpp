@@ -1,10 +1,10 @@
 // Fuzz entry: the same bytes as every settings file the client reads, through each reader.
 #include <QFile>
-#include <QTemporaryDir>
 #include <cstdint>
 
 #include "chatlink/relay_files.h"
 #include "chatlink/relay_state.h"
+#include "fuzz_folder.h"
 #include "hub/account_key.h"
 #include "market/auc_state.h"
 #include "market/horn_state.h"
@@ -14,15 +14,11 @@
 using namespace dorzan;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static QTemporaryDir* dir = [] {
-        auto* d = new QTemporaryDir;
-        set_base_dir(d->path());
-        return d;
-    }();
+    const QString& dir = test::fuzz_data_folder();
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     for (const char* name :
          {ACCOUNT_KEY_FILE, RELAY_FILE, RELAY_BANK, THEME_FILE_NAME, HORN_ALERT_FILE, FAVOR_FILE}) {
-        QFile f(dir->path() + "/" + QString::fromUtf8(name));
+        QFile f(dir + "/" + QString::fromUtf8(name));
         if (f.open(QIODevice::WriteOnly)) f.write(bytes);
     }
     (void)read_account_key();

@@ -1,6 +1,6 @@
 // Starts of the single-instance guard for the instance rows.
-//   one_start start PORT         one start: prints "owner" (then listens until a line on stdin and
-//                                prints "wakes N"), "woke" or "none"
+//   one_start start PORT         one start: prints "owner" (then listens until a line "q N" on stdin,
+//                                waits for N wakes, at most 30 s, and prints "wakes K"), "woke" or "none"
 //   one_start storm PORT R N     R rounds of N starts within one second; prints one line a round:
 //                                "round R owners O woke W none X wakes K"
 #include <net/if.h>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
 #include <cstdio>
@@ -65,12 +66,20 @@ int one_start(quint16 port) {
     std::printf("owner\n");
     std::fflush(stdout);
     NoteQueue q;
+    int wakes = 0;
     {
         OneListener l(std::move(r.server), &q);
-        char line[16];
+        char line[32] = {};
         (void)std::fgets(line, sizeof line, stdin);
+        // The listener reads what is still in its backlog: wait for the wakes the starts reported.
+        const int want = std::atoi(line + 1);
+        QDeadlineTimer dl(30000);
+        for (;;) {
+            while (auto n = q.take()) wakes += n->kind == QLatin1String("wake");
+            if (wakes >= want || dl.hasExpired()) break;
+            QThread::msleep(5);
+        }
     }
-    int wakes = 0;
     while (auto n = q.take()) wakes += n->kind == QLatin1String("wake");
     std::printf("wakes %d\n", wakes);
     return 0;
@@ -102,8 +111,7 @@ int storm(const QString& self, const QString& port, int rounds, int starts) {
         for (auto& p : ps)
             if (p.get() != owner) p->waitForFinished(10000);
         if (owner) {
-            QThread::msleep(300);  // the listener reads what is still in its backlog
-            owner->write("q\n");
+            owner->write("q " + QByteArray::number(woke) + "\n");
             owner->closeWriteChannel();
             owner->waitForFinished(10000);
             const QByteArray rest = owner->readAll().trimmed();

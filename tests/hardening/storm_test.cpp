@@ -154,7 +154,21 @@ TEST_F(StormTest, StartCloseStormAgainstAFlappingPeer) {
     const int gap = 40;
     int round = 0;
     peer.hello_answer = OK_HELLO;
+    // Connections of a start whose key is marked to live through a retry.
+    auto of_key = [&](const QString& key) {
+        int n = 0;
+        for (Conn* c : peer.conns()) {
+            const QList<Frame> t = peer.texts(*c);
+            if (!t.isEmpty() && t[0].obj().value("lic").toString() == key) ++n;
+        }
+        return n;
+    };
     peer.after_hello = [&](RawPeer& p, Conn& c) {
+        const QString key = p.texts(c).value(0).obj().value("lic").toString();
+        if (key.endsWith("-R")) {
+            if (of_key(key) == 1) p.reset(c);  // its first connection goes, so it must retry
+            return;
+        }
         if (round++ % 2) p.reset(c);  // every other connection is reset at once
     };
     // Each start gets a key of its own, so the peer can tell its connections from the hello.
@@ -164,8 +178,8 @@ TEST_F(StormTest, StartCloseStormAgainstAFlappingPeer) {
     o.version = "v1.6.5";
     o.timing = scaled(gap);
     link = std::make_unique<Link>(&q, o);
-    auto restart = [&](int i) {
-        const QString key = "KEY-" + QString::number(i);
+    auto restart = [&](int i, bool retry = false) {
+        const QString key = "KEY-" + QString::number(i) + (retry ? "-R" : "");
         started[key] = {peer.now(), 0};
         link->start(key, "FP");
         started[key].second = link->gen();
@@ -174,15 +188,20 @@ TEST_F(StormTest, StartCloseStormAgainstAFlappingPeer) {
     restart(0);
     auto* rng = QRandomGenerator::global();
     int most_live = 0;
+    int retried = 0;
     for (int i = 1; i <= 1000; ++i) {
-        if (rng->bounded(2))
+        if (i % 40 == 0) {
+            // Now and then a start that lives through a reset and its retry before the storm goes on.
+            restart(i, true);
+            const QString key = "KEY-" + QString::number(i) + "-R";
+            if (test::wait_until([&] { return of_key(key) >= 2; }, 30000)) ++retried;
+        } else if (rng->bounded(2)) {
             restart(i);
-        else {
+        } else {
             link->close();
             mark();
         }
-        // Now and then a longer wait, so that a generation lives through resets and retries.
-        test::spin(rng->bounded(25) == 0 ? 150 : int(rng->bounded(3)));
+        test::spin(int(rng->bounded(3)));
         drain();
         most_live = std::max(most_live, link->live_count());
     }
@@ -215,7 +234,8 @@ TEST_F(StormTest, StartCloseStormAgainstAFlappingPeer) {
             ++pairs;
             EXPECT_GE(times[i] - times[i - 1], gap - 10) << "generation " << g;
         }
-    EXPECT_GE(pairs, 5) << "too few generations lived through a retry";
+    EXPECT_EQ(retried, 25) << "a start that was reset did not try again";
+    EXPECT_GE(pairs, retried) << "a retry was not counted";
     // Every `hello` note's generation has a greeted connection on the peer's side.
     std::map<int, int> hellos;
     for (const Stamped& s : notes)

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "hub/account.h"
-#include "hub/shell.h"
+#include "hub/window_calls.h"
 
 namespace dorzan::test {
 

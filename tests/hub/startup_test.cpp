@@ -156,6 +156,17 @@ bool send_raw(quint16 port, const QByteArray& bytes) {
     s.disconnectFromHost();
     return true;
 }
+// Sends, ends its own side, and waits for the listener to close the connection: by then it has
+// judged the bytes and put any note on the queue.
+bool send_judged(quint16 port, const QByteArray& bytes) {
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    if (!s.waitForConnected(5000)) return false;
+    s.write(bytes);
+    if (!s.waitForBytesWritten(5000)) return false;
+    ::shutdown(int(s.socketDescriptor()), SHUT_WR);
+    return s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(20000);
+}
 }  // namespace
 
 TEST(SingleInstance, SecondStartWakesTheFirst) {
@@ -186,8 +197,7 @@ TEST(SingleInstance, SecondStartWakesTheFirst) {
             {QByteArray(70, 'x') + "DORZAN-WAKE\n", false},
         };
         for (const Case& c : cases) {
-            ASSERT_TRUE(send_raw(port, c.bytes));
-            test::spin(150);
+            ASSERT_TRUE(send_judged(port, c.bytes));
             EXPECT_EQ(bool(q.take()), c.wakes) << c.bytes.left(20).toStdString();
         }
     }

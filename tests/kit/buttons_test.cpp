@@ -1,5 +1,6 @@
 // Animated buttons and tab bars, with the colour blending and easing they use.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QTest>
@@ -252,11 +253,19 @@ TEST_F(Tabs, BadgeWidensAndShiftsFollowingTabs) {
 }
 
 TEST_F(Tabs, StartSlidesToCurrent) {
+    QElapsedTimer since;
+    since.start();
     TabBar bar(&host, items, "guild", {}, QString("home"));
     EXPECT_EQ(bar.line(), bar.place_of("home"));
-    spin(20);
-    EXPECT_EQ(bar.line(), bar.place_of("home")) << "the slide waits 30 ms";
-    EXPECT_TRUE(wait_until([&] { return bar.line() == bar.place_of("guild"); }, 2000));
+    // When the line is first seen away from its start, at least the slide's 30 ms have passed.
+    qint64 left_at = -1;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            if (left_at < 0 && bar.line() != bar.place_of("home")) left_at = since.elapsed();
+            return bar.line() == bar.place_of("guild");
+        },
+        20000));
+    EXPECT_GE(left_at, 30) << "the slide waits 30 ms";
     TabBar unknown_start(&host, items, "chat", {}, QString("nope"));
     EXPECT_EQ(unknown_start.line(), unknown_start.place_of("chat"));
 }

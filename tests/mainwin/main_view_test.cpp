@@ -84,9 +84,9 @@ TEST_F(MainViewTest, NoticeReplacesAndHidesAfterThreeSeconds) {
     EXPECT_TRUE(view->notice_shown());
     EXPECT_EQ(view->notice_text(), "둘째");
     EXPECT_FALSE(view->notice_ok());
-    test::spin(2500);
-    EXPECT_TRUE(view->notice_shown());
-    EXPECT_TRUE(test::wait_until([&] { return !view->notice_shown(); }, 1500));
+    EXPECT_EQ(view->notice_hide_ms(), 3000);  // the view's own hide, armed for three seconds
+    EXPECT_TRUE(test::wait_until([&] { return !view->notice_shown(); }, 20000));
+    EXPECT_FALSE(view->notice_hide_ms());
 }
 
 TEST_F(MainViewTest, TopBarTexts) {

@@ -46,7 +46,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "peer: cannot listen on 127.0.0.1:%u/%u\n", ws_port, rpc_port);
         return 1;
     }
-    std::printf("peer: service ws://127.0.0.1:%u, database http://127.0.0.1:%u\n", ws_port, rpc_port);
+    // Port 0 lets the system pick: the line names the ports taken.
+    std::printf("peer: service ws://127.0.0.1:%u, database http://127.0.0.1:%u\n", service.port(),
+                rpc.port());
     std::fflush(stdout);
     return app.exec();
 }

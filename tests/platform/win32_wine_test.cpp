@@ -2,11 +2,8 @@
 // reports what the layer saw; the window list goes through the client's own game-window pick.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
-
 #include "ui/platform_services.h"
+#include "wine_run.h"
 
 using namespace dorzan;
 
@@ -19,31 +16,11 @@ struct WineRun {
 
 WineRun run_under_wine() {
     WineRun r;
-    const QString wine = QStandardPaths::findExecutable("wine");
-    const QString exe = qEnvironmentVariable("DORZAN_WIN32_RUN");
-    if (wine.isEmpty()) {
-        r.skip = "wine is not installed (scripts/setup.sh installs it)";
-        return r;
-    }
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("WINEPREFIX", qEnvironmentVariable("DORZAN_WINE_PREFIX"));
-    env.insert("WINEDEBUG", "-all");
-    env.insert("WINEDLLOVERRIDES", "mscoree,mshtml=");  // no Mono or Gecko prompts
-    p.setProcessEnvironment(env);
-    QDir().mkpath(qEnvironmentVariable("DORZAN_WINE_PREFIX"));
-    p.start(wine, {exe});
-    const bool finished = p.waitForFinished(240000);
-    // The program writes in text mode: lines end in CR LF.
-    const QString out = QString::fromUtf8(p.readAllStandardOutput()).replace("\r\n", "\n");
-    if (!out.contains("ready\n")) {
-        const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed().right(400);
-        r.skip = (finished ? QString("Wine did not start the program (exit %1): ").arg(p.exitCode())
-                           : QString("Wine did not answer in 240 s: ")) +
-                 (err.isEmpty() ? out.trimmed().right(400) : err);
-        if (!finished) p.kill(), p.waitForFinished(5000);
-        return r;
-    }
+    const test::WineOut run =
+        test::wine_run(qEnvironmentVariable("DORZAN_WIN32_RUN"), qEnvironmentVariable("DORZAN_WINE_PREFIX"));
+    r.skip = run.skip;
+    if (!r.skip.isEmpty()) return r;
+    const QString& out = run.out;
     for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
         QStringList f = line.split(' ');
         const QString key = f.takeFirst();

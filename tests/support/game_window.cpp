@@ -1,5 +1,6 @@
 #include "support/game_window.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QWindow>
 
@@ -75,6 +76,10 @@ void GameWindow::minimise() {
 }
 
 void GameWindow::restore() {
+    // The toolkit learns the window manager's minimise from notifications that may still be on their
+    // way, and on the way it may pass through "normal": a restore it takes for "already normal" does
+    // nothing. Catch up with the window system first.
+    QGuiApplication::sync();
     showNormal();
     raise();
 }

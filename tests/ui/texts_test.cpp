@@ -5,8 +5,12 @@
 
 #include <QJsonValue>
 #include <QTimeZone>
+#include <climits>
+#include <cmath>
+#include <limits>
 
 #include "support/qt_test_util.h"
+#include "ui/json_util.h"
 
 using namespace dorzan;
 
@@ -164,11 +168,46 @@ TEST(Texts, EpochTexts) {
     }
 
     const std::pair<QJsonValue, const char*> secs[] = {
-        {75.5, "1:15.50"},   {5, "0:05.00"},      {59.999, "1:00.00"},
-        {59.994, "0:59.99"}, {0, "0:00.00"},      {QJsonValue(), "0:00.00"},
-        {3600, "60:00.00"},  {"12.5", "0:12.50"},
+        {75.5, "1:15.50"},
+        {5, "0:05.00"},
+        {59.999, "1:00.00"},
+        {59.994, "0:59.99"},
+        {0, "0:00.00"},
+        {QJsonValue(), "0:00.00"},
+        {3600, "60:00.00"},
+        {"12.5", "0:12.50"},
+        // Service times out of every range saturate instead of overflowing.
+        {9223372036854775808.0, "1537228672809129:18.07"},
+        {1e308, "1537228672809129:18.07"},
+        {-1e308, "-1537228672809130:41.92"},
+        {-0.5, "-1:59.50"},
     };
     for (const auto& [v, want] : secs) EXPECT_EQ(fmt_secs(v), want) << v.toVariant().toString().toStdString();
+    for (const double huge : {1e308, -1e308, 9223372036854775808.0}) when_text(QJsonValue(huge));
+}
+
+TEST(JsonNumbers, ServiceNumbersSaturateToTheTypesRange) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    const std::tuple<double, qint64, int> cases[] = {
+        {42.9, 42, 42},
+        {-42.9, -42, -42},
+        {9223372036854775808.0, INT64_MAX, INT_MAX},
+        {-9223372036854775808.0, INT64_MIN, INT_MIN},
+        {1e308, INT64_MAX, INT_MAX},
+        {-1e308, INT64_MIN, INT_MIN},
+        {inf, INT64_MAX, INT_MAX},
+        {-inf, INT64_MIN, INT_MIN},
+        {2147483648.0, 2147483648LL, INT_MAX},
+        {-2147483649.0, -2147483649LL, INT_MIN},
+        {nan, 7, 7},  // the fallback
+    };
+    for (const auto& [d, wide, narrow] : cases) {
+        EXPECT_EQ(sat_int(d, 7), wide) << d;
+        EXPECT_EQ(sat_int<int>(d, 7), narrow) << d;
+        if (std::isfinite(d)) EXPECT_EQ(inum<int>(QJsonObject{{"n", d}}, "n", 7), narrow) << d;
+    }
+    EXPECT_EQ(sat_int<unsigned>(-5.0), 0u);
+    EXPECT_EQ(inum(QJsonObject{{"n", "12"}}, "n", -1), -1);  // not a number: the fallback
 }
 
 TEST(Texts, DaysInKoreanTime) {

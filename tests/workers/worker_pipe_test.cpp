@@ -8,11 +8,13 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <csignal>
 
 #include "hub/workers.h"
 #include "support/qt_test_util.h"
 #include "ui/platform_services.h"
+#include "ui/ui_test_scopes.h"
 
 using namespace dorzan;
 using dorzan::test::wait_until;
@@ -163,6 +165,7 @@ TEST_F(WorkerProcTest, StartsWithItsFirstFrameAndEchoesInOrder) {
     EXPECT_TRUE(proc.alive());
 
     proc.stop(QJsonObject{{"cmd", "quit"}}, 5000, 2000);
+    ASSERT_TRUE(proc.wait_stopped(20000));
     EXPECT_EQ(proc.exit_code(), 0);
     EXPECT_FALSE(proc.alive());
 }
@@ -184,6 +187,7 @@ TEST_F(WorkerProcTest, ExitCodesAndTermination) {
     ASSERT_TRUE(wait_frames(1));
     EXPECT_EQ(got[0].value("pid").toInteger(), proc.pid());
     proc.stop(QJsonObject{{"cmd", "quit"}}, 5000, 2000);
+    ASSERT_TRUE(proc.wait_stopped(20000));
     EXPECT_EQ(proc.exit_code(), 0);
 
     // A worker that ignores its quit is terminated after the grace.
@@ -194,6 +198,7 @@ TEST_F(WorkerProcTest, ExitCodesAndTermination) {
     ASSERT_TRUE(deaf.start("echo", s, q));
     deaf.send({{"cmd", "deaf"}});
     deaf.stop(QJsonObject{{"cmd", "quit"}}, 300, 5000);
+    ASSERT_TRUE(deaf.wait_stopped(20000));
     EXPECT_EQ(deaf.exit_code(), 128 + SIGTERM);
 
     // A program that cannot start says why and leaves no process.
@@ -203,6 +208,65 @@ TEST_F(WorkerProcTest, ExitCodesAndTermination) {
     EXPECT_FALSE(none.start("echo", s, q, &err));
     EXPECT_FALSE(err.isEmpty());
     EXPECT_FALSE(none.alive());
+}
+
+TEST_F(WorkerProcTest, StopReturnsWithinTheGraceAndANewWorkerStartsBesideIt) {
+    start();
+    ASSERT_TRUE(wait_frames(1));
+    ASSERT_TRUE(proc.send({{"cmd", "stubborn"}}));
+    const qint64 old_pid = proc.pid();
+    proc.stop(QJsonObject{{"cmd", "quit"}}, 120000, 500);
+    // Back before the grace ran out: the worker, which answers quit but goes on, still runs.
+    EXPECT_FALSE(process_gone(old_pid));
+    EXPECT_FALSE(proc.exit_code());
+
+    // The handle starts the next worker at once; what the stopped one still sends lands on the
+    // same queue as its successor's frames.
+    start();
+    EXPECT_NE(proc.pid(), old_pid);
+    ASSERT_TRUE(wait_frames(3));
+    QStringList kinds;
+    for (size_t i = 1; i < got.size(); ++i) kinds << got[i].value("kind").toString();
+    kinds.sort();
+    EXPECT_EQ(kinds, QStringList({"bye", "first"}));
+    ::kill(static_cast<pid_t>(old_pid), SIGKILL);  // not to wait out its grace
+    EXPECT_TRUE(wait_until([&] { return process_gone(old_pid); }, 20000));
+}
+
+TEST_F(WorkerProcTest, TheEndOfTheProgramWaitsBoundedThenKills) {
+    start();
+    ASSERT_TRUE(wait_frames(1));
+    proc.send({{"cmd", "stubborn"}});
+    proc.stop(QJsonObject{{"cmd", "quit"}}, 120000, 500);
+    EXPECT_FALSE(proc.wait_stopped(0));
+    WorkerProc::finish_stops(0);
+    ASSERT_TRUE(proc.wait_stopped(20000));
+    EXPECT_EQ(proc.exit_code(), 128 + SIGKILL);
+    EXPECT_TRUE(proc.pipe_closed());
+    WorkerProc::finish_stops(0);  // nothing left: back at once
+}
+
+TEST(WorkerLife, AHostileFirstFrameIsRefusedBeforeAnythingIsAllocated) {
+    const QTemporaryDir home;
+    for (const std::uint32_t announced : {0xffffffffu, std::uint32_t(WORKER_FRAME_MAX) + 1}) {
+        SCOPED_TRACE(announced);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // A sanitizer build fails an allocation this large instead of handing out address space.
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":max_allocation_size_mb=64");
+        env.insert("LOCALAPPDATA", home.path());
+        p.setProcessEnvironment(env);
+        p.start(stub_path(), worker_args("echo"));
+        ASSERT_TRUE(p.waitForStarted(10000));
+        const char head[4] = {char(announced >> 24), char(announced >> 16), char(announced >> 8),
+                              char(announced)};
+        p.write(QByteArray(head, 4) + QByteArray(64, 'x'));
+        p.waitForBytesWritten(10000);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().right(2000).toStdString();
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());  // it never got to its hello
+    }
 }
 
 TEST(WorkerLife, EndsWhenItsHubDies) {
@@ -226,4 +290,33 @@ TEST(WorkerLife, UnknownWorkerAndNoMarker) {
     p.start(stub_path(), {});
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitCode(), 9);  // the stub's own answer: no worker was asked for
+}
+
+TEST(WorkerSetUp, LeavesTheDefaultDataFolderAlone) {
+    // The worker's default data folder holds item pictures of an older version; the hub's is elsewhere.
+    QTemporaryDir home, hub;
+    test::EnvScope env;
+    env.set("LOCALAPPDATA", "");
+    env.set("APPDATA", "");
+    env.set("XDG_DATA_HOME", home.path().toUtf8());
+    const QString picture = home.path() + "/" + QString::fromUtf8(DATA_FOLDER_NAME) + "/icons/a.png";
+    test::touch(picture);
+    test::BaseDirScope keep(hub.path());
+
+    auto q = std::make_shared<FrameQueue>();
+    WorkerProc proc;
+    WorkerSpawn s;
+    s.program = stub_path();
+    s.args = worker_args("setup");
+    ASSERT_TRUE(proc.start("setup", s, q));
+    std::vector<QJsonObject> got;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            for (auto& o : q->take(10)) got.push_back(std::move(o));
+            return !got.empty();
+        },
+        20000));
+    EXPECT_EQ(got[0].value("base").toString(), hub.path());
+    EXPECT_TRUE(QFile::exists(picture));
+    proc.stop(QJsonObject{{"cmd", "quit"}}, 5000, 2000);
 }

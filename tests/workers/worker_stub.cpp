@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QThread>
+#include <QThreadPool>
 #include <cstdio>
 #include <iostream>
 
@@ -25,10 +26,13 @@ int echo(WorkerStart& w) {
                       {"pid", QCoreApplication::applicationPid()}};
     w.pipe.send(hello);
     w.pipe.listen();
+    bool stubborn = false;
     for (;;) {
         for (const QJsonObject& c : w.pipe.inbox().take(50)) {
             const QString cmd = c.value("cmd").toString();
-            if (cmd == "quit") return 0;
+            if (cmd == "stubborn") stubborn = true;  // answers quit from now on, but does not end
+            if (cmd == "quit" && stubborn) w.pipe.send({{"kind", "bye"}});
+            if (cmd == "quit" && !stubborn) return 0;
             if (cmd == "exit") return c.value("code").toInt();
             if (cmd == "echo") w.pipe.send({{"kind", "echo"}, {"n", c.value("n")}, {"pad", c.value("pad")}});
             if (cmd == "deaf") {  // ignores everything, even quit
@@ -47,11 +51,23 @@ int wait(WorkerStart& w) {
         QThread::msleep(1000);
     }
 }
+// Reports the data folder once every background step of the set-up has finished.
+int setup(WorkerStart& w) {
+    QThreadPool::globalInstance()->waitForDone();
+    w.pipe.send({{"kind", "setup"}, {"base", base_dir()}});
+    w.pipe.listen();
+    for (;;) {
+        for (const QJsonObject& c : w.pipe.inbox().take(50))
+            if (c.value("cmd").toString() == "quit") return 0;
+        QThread::msleep(2);
+    }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     add_worker("echo", echo);
     add_worker("wait", wait);
+    add_worker("setup", setup);
     if (auto rc = run_worker_if_asked(argc, argv)) return *rc;
     if (argc > 1 && QByteArray(argv[1]) == "--hub") {
         QCoreApplication app(argc, argv);

@@ -1,4 +1,5 @@
 // A small program that links every call of the Win32 layer; built by the cross-compiler test.
+#include "platform/win32/process_win32.h"
 #include "platform/win32/win32_api.h"
 
 int main(int argc, char**) {
@@ -28,5 +29,19 @@ int main(int argc, char**) {
     OvlLayer layer;
     layer.push(1, px.data(), 1, 1, 0, 0, &err);
     hotkey_loop([](const char*) {}, [](std::function<void()>) { return false; });
+    Child child;
+    child.start(command_line(L"x", {quote_arg(L"y")}), {}, &err);
+    int code = 0;
+    child.wait(0) && child.exit_code(code);
+    child.terminate();
+    write_all(child.take_to_child(), "x", 1);
+    read_exact(child.take_from_child(), nullptr, 0);
+    close_pipe(0);
+    PipeReader reader;
+    reader.start(
+        0, [](const char*, std::size_t) {}, [] {});
+    reader.stop(0);
+    std::uintptr_t in = 0, out = 0;
+    take_standard_pipes(in, out);
     return 0;
 }

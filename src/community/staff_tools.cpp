@@ -1,13 +1,10 @@
-#include "community/staff_kit.h"
+#include "community/staff_tools.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QImageReader>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QVBoxLayout>
 
 #include "hub/app.h"
 #include "shell/main_view.h"
@@ -21,47 +18,7 @@ FilePicker& picker() {
     static FilePicker p;
     return p;
 }
-template <class L>
-L* lay(QWidget* w, int l, int t, int r, int b, int spacing) {
-    auto* out = new L(w);
-    out->setContentsMargins(l, t, r, b);
-    out->setSpacing(spacing);
-    return out;
-}
 }  // namespace
-
-QVBoxLayout* vcol(QWidget* w, int l, int t, int r, int b, int spacing) {
-    return lay<QVBoxLayout>(w, l, t, r, b, spacing);
-}
-QHBoxLayout* hrow(QWidget* w, int l, int t, int r, int b, int spacing) {
-    return lay<QHBoxLayout>(w, l, t, r, b, spacing);
-}
-
-QWidget* row_in(QWidget* parent, QBoxLayout* into, int spacing) {
-    auto* w = new QWidget(parent);
-    hrow(w, 0, 0, 0, 0, spacing);
-    into->addWidget(w);
-    return w;
-}
-
-QFrame* hrule(QWidget* parent, const QString& colour) {
-    auto* f = new QFrame(parent);
-    f->setFixedHeight(1);
-    set_bg(f, colour);
-    return f;
-}
-
-QFrame* vrule(QWidget* parent, const QString& colour) {
-    auto* f = new QFrame(parent);
-    f->setFixedWidth(1);
-    set_bg(f, colour);
-    return f;
-}
-
-void width_chars(QWidget* w, int n) {
-    // Characters are counted in the width of "0", as text widths in characters are.
-    w->setFixedWidth(QFontMetrics(w->font()).horizontalAdvance(QLatin1Char('0')) * n + 4);
-}
 
 QString thousands(qint64 n) {
     // Unsigned, so the smallest number has a magnitude too.

@@ -1,18 +1,12 @@
 #pragma once
-// Small pieces the staff pages and the question page share: layouts, rules, the picture dialog
-// and a picture reader with a size limit, redraws of the shown page and the menu marks.
+// Small pieces the staff pages and the question page share: the picture dialog and a picture
+// reader with a size limit, redraws of the shown page and the menu marks.
 #include <QImage>
 #include <QJsonObject>
 #include <QString>
 #include <functional>
 #include <optional>
 
-#include "ui/click.h"  // on_click, which the staff pages use throughout
-
-class QBoxLayout;
-class QFrame;
-class QHBoxLayout;
-class QVBoxLayout;
 class QWidget;
 
 namespace dorzan {
@@ -22,15 +16,6 @@ class App;
 // A picture whose pixels would take more than this is taken as unreadable.
 inline constexpr qint64 STAFF_PIC_PIXEL_BYTES = 256LL * 1024 * 1024;
 
-QVBoxLayout* vcol(QWidget* w, int l = 0, int t = 0, int r = 0, int b = 0, int spacing = 0);
-QHBoxLayout* hrow(QWidget* w, int l = 0, int t = 0, int r = 0, int b = 0, int spacing = 0);
-// A frame laid out as a row, added to `into`.
-QWidget* row_in(QWidget* parent, QBoxLayout* into, int spacing = 6);
-// A 1-px rule in colour.
-QFrame* hrule(QWidget* parent, const QString& colour);
-QFrame* vrule(QWidget* parent, const QString& colour);
-// A widget n characters (the width of "0" in its font) wide.
-void width_chars(QWidget* w, int n);
 // 12345 -> "12,345".
 QString thousands(qint64 n);
 
