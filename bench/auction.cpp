@@ -50,7 +50,7 @@ struct Page : bench::IconHub {
           }}) {
         for (const AucGroup& g : AUC_TREE()) app->auc_open.insert(g.name);
         app->auc_q = "소드";
-        show_page(*app, "auction");
+        app->show_page("auction");
     }
 };
 

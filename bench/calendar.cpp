@@ -57,10 +57,10 @@ void BM_month_build(benchmark::State& st) {
     g_app->cal_ym = "2026-12";
     g_app->cal_day = "2026-12-15";
     g_app->on_event(month);
-    show_page(*g_app, "cal", true);
+    g_app->show_page("cal", true);
     bench::settle();
     for (auto _ : st) {
-        show_page(*g_app, "cal", true);
+        g_app->show_page("cal", true);
         main_view(*g_app)->repaint();
         st.PauseTiming();
         bench::settle();

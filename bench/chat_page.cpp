@@ -74,7 +74,7 @@ BENCHMARK(BM_poll_pass)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_page_build(benchmark::State& st) {
     hold(5000);
     for (auto _ : st) {
-        show_page(*g_app, "chat", true);
+        g_app->show_page("chat", true);
         QApplication::processEvents();
         view()->repaint();
     }
@@ -94,12 +94,12 @@ void BM_page_scroll(benchmark::State& st) {
 BENCHMARK(BM_page_scroll)->Unit(benchmark::kMillisecond);
 
 void BM_memory(benchmark::State& st) {
-    show_page(*g_app, "home", true);
+    g_app->show_page("home", true);
     g_app->chat_buf.clear();
     QApplication::processEvents();
     const long empty = rss_kb();
     for (auto _ : st) {
-        show_page(*g_app, "chat", true);
+        g_app->show_page("chat", true);
         hold(5000);
         // Every row laid out once, as after scrolling through the whole log.
         view()->to_top();
@@ -115,5 +115,5 @@ BENCHMARK(BM_memory)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_shown(argc, argv, g_app, [] { show_page(*g_app, "chat"); });
+    return bench::run_shown(argc, argv, g_app, [] { g_app->show_page("chat"); });
 }

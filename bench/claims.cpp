@@ -176,7 +176,7 @@ void BM_page_thumbs_arrive(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        show_page(app, "rank_wait", true);
+        app.show_page("rank_wait", true);
         const double loop = longest_pass_ms(filled);
         const double ms = t.nsecsElapsed() / 1e6;
         worst = std::max(worst, loop);

@@ -97,9 +97,9 @@ void BM_BuildChats(benchmark::State& state) {
         const QString key = QStringLiteral("LT사람%1").arg(i);
         note_chat(app, key, line(i), i % 2 == 0, "2026-12-15T09:00:00Z", i % 3 == 0);
     }
-    show_page(app, "chats");
+    app.show_page("chats");
     for (auto _ : state) {
-        show_page(app, "chats", true);
+        app.show_page("chats", true);
         flush();
     }
 }

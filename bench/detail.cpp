@@ -96,7 +96,7 @@ QJsonObject wish100() {
 
 void BM_wish_page_100(benchmark::State& s) {
     Hub& h = hub();
-    show_page(*h.app, "wish");
+    h.app->show_page("wish");
     const QJsonObject ev = wish100();
     for (auto _ : s) {
         h.app->on_event(ev);
@@ -107,7 +107,7 @@ BENCHMARK(BM_wish_page_100)->Unit(benchmark::kMillisecond);
 
 void BM_wish_wheel_step(benchmark::State& s) {
     Hub& h = hub();
-    show_page(*h.app, "wish");
+    h.app->show_page("wish");
     h.app->on_event(wish100());
     QCoreApplication::processEvents();
     auto* area = main_view(*h.app)->page()->findChild<Scroller*>("wish_area");

@@ -50,7 +50,7 @@ QJsonObject day_of_300() {
 void BM_FightPage300(benchmark::State& st) {
     DataHub h({"", true});
     App& app = *h.app;
-    show_page(app, "fight", true);
+    app.show_page("fight", true);
     const QJsonObject day = day_of_300();
     got_fight_mine(app, day);
     settle();
@@ -74,7 +74,7 @@ BENCHMARK(BM_FightPage300)->Unit(benchmark::kMillisecond)->Iterations(20);
 void BM_FightPoll50(benchmark::State& st) {
     DataHub h({"", true});
     App& app = *h.app;
-    show_page(app, "fight", true);
+    app.show_page("fight", true);
     got_fight_mine(app, day_of_300());
     settle();
     app.fight_q = std::make_shared<FrameQueue>();

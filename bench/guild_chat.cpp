@@ -84,7 +84,7 @@ ChatView* view() {
 }
 
 void open_gchat() {
-    show_page(*g_app, "gchat", true);
+    g_app->show_page("gchat", true);
     bench::settle();
 }
 
@@ -140,7 +140,7 @@ BENCHMARK(BM_page_scroll)->Unit(benchmark::kMillisecond);
 void BM_guild_page_200(benchmark::State& st) {
     g_app->on_event(guild_record(200));
     for (auto _ : st) {
-        show_page(*g_app, "guild", true);
+        g_app->show_page("guild", true);
         main_view(*g_app)->repaint();
         st.PauseTiming();
         bench::settle();

@@ -47,7 +47,7 @@ struct Hub {
         app->horn_alert.words = {"쌍검"};
         app->horn_alert.srv = {"류트"};
         app->root->resize(1100, 760);
-        show_page(*app, "horn");
+        app->show_page("horn");
         QApplication::processEvents();
     }
     HornList* list() const { return horn_page(*app)->list(); }
@@ -152,10 +152,10 @@ void BM_BuildPage(benchmark::State& st) {
     h.hist(l);
     for (const int window : {200, 1000}) {
         h.app->horn_show["류트"] = window;
-        show_page(*h.app, "home");
+        h.app->show_page("home");
         QElapsedTimer t;
         t.start();
-        show_page(*h.app, "horn");
+        h.app->show_page("horn");
         h.list()->repaint();
         (window == 200 ? g.build200 : g.build1000) = ms(t);
     }

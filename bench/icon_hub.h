@@ -16,10 +16,7 @@ struct IconHub {
         s.url = web.url();
         app = main_hub(s);
     }
-    ~IconHub() {
-        app.reset();
-        main_hooks() = MainHooks{};
-    }
+    ~IconHub() { app.reset(); }
 };
 
 // Wheel notches over a list, turning back every twenty, one a timed round.

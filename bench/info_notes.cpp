@@ -44,9 +44,9 @@ QJsonArray notes(int versions, int items) {
 
 void BM_InfoRebuild(benchmark::State& st) {
     App& app = hub();
-    show_page(app, "info");
+    app.show_page("info");
     for (auto _ : st) {
-        show_page(app, "info", true);
+        app.show_page("info", true);
         QCoreApplication::processEvents();
     }
     settle();

@@ -70,10 +70,10 @@ void BM_PartyPage(benchmark::State& st) {
     App& app = *h.app;
     for (auto _ : st) {
         app.parties = parties(100);
-        show_page(app, "home");
+        app.show_page("home");
         QElapsedTimer t;
         t.start();
-        show_page(app, "party", true);
+        app.show_page("party", true);
         party_page(app)->repaint();
         g.build100 = ms(t);
 

@@ -38,14 +38,14 @@ std::unique_ptr<App> hub() {
                                  {"prev", prev},
                                  {"month", "2026-12"},
                                  {"prev_month", "2026-11"}};
-    show_page(*app, "rank", true);
+    app->show_page("rank", true);
     return app;
 }
 
 void BM_rank_rebuild(benchmark::State& state) {
     auto app = hub();
     for (auto _ : state) {
-        show_page(*app, "rank", true);
+        app->show_page("rank", true);
         state.PauseTiming();
         settle();
         state.ResumeTiming();

@@ -54,9 +54,9 @@ void BM_member_page_200(benchmark::State& state) {
                                 {"blocked", i % 9 == 0},
                                 {"memo", i % 5 ? "" : "메모 있음"}});
     app->members = QJsonObject{{"list", list}, {"total", 230}, {"page", 0}, {"more", true}};
-    show_page(*app, "members", true);
+    app->show_page("members", true);
     for (auto _ : state) {
-        show_page(*app, "members", true);
+        app->show_page("members", true);
         state.PauseTiming();
         settle();
         state.ResumeTiming();
@@ -67,9 +67,9 @@ BENCHMARK(BM_member_page_200)->Unit(benchmark::kMillisecond);
 void BM_guild_list_500(benchmark::State& state) {
     auto app = hub();
     app->adm_guilds = guilds(500);
-    show_page(*app, "guilds_adm", true);
+    app->show_page("guilds_adm", true);
     for (auto _ : state) {
-        show_page(*app, "guilds_adm", true);
+        app->show_page("guilds_adm", true);
         state.PauseTiming();
         settle();
         state.ResumeTiming();
@@ -101,7 +101,7 @@ void BM_pick_report_300(benchmark::State& state) {
                                 {"context", ctx}});
     }
     app->reports["open"] = open;
-    show_page(*app, "reports", true);
+    app->show_page("reports", true);
     int i = 0;
     for (auto _ : state) {
         pick_report(*app, open[(i++ * 37) % 300].toObject());

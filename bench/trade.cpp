@@ -39,7 +39,7 @@ QJsonObject answer100() {
 struct Board : bench::IconHub {
     Board() {
         app->root->resize(1280, 800);
-        show_page(*app, "trade");
+        app->show_page("trade");
     }
 };
 

@@ -8,8 +8,8 @@ namespace dorzan {
 
 void register_overlay(App& app) {
     // Every guild chat event, unchanged; the guild chat handler catches a failure.
-    app.overlay_add = [](App& a, const QJsonObject& ev) { a.overlay().add(ev); };
-    app.overlay_open = [](App& a) { overlay_open(a); };
+    app.hooks.overlay_add.set([](App& a, const QJsonObject& ev) { a.overlay().add(ev); });
+    app.hooks.overlay_open.set([](App& a) { overlay_open(a); });
     app.events.on("ovl_focus", [](App& a, const QJsonObject& ev) {
         const bool on = truthy(ev, "on");
         try {

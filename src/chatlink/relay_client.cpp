@@ -58,7 +58,7 @@ double relay_now(const App& app) {
 
 void relay_redraw(App& app, bool relay_tab_only) {
     if (relay_tab_only ? on_relay_tab(app) : app.page == QLatin1String("guild"))
-        app.shell().show_page(QStringLiteral("guild"), true);
+        app.show_page(QStringLiteral("guild"), true);
 }
 
 // ---- The reader process ----

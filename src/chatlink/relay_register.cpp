@@ -5,7 +5,6 @@
 #include "chatlink/relay_client.h"
 #include "hub/app.h"
 #include "hub/features.h"
-#include "hub/relay_hooks.h"
 #include "ui/json_util.h"
 
 namespace dorzan {
@@ -31,13 +30,14 @@ void chat_fix(App& app, const QJsonObject& ev) {
             line.insert("fixed", by.isEmpty() ? QStringLiteral("1") : by);
         }
         app.gchat_log.replace(i, line);
-        if (app.page == QLatin1String("gchat")) app.shell().show_page(QStringLiteral("gchat"), true);
+        if (app.page == QLatin1String("gchat")) app.show_page(QStringLiteral("gchat"), true);
         return;
     }
 }
 }  // namespace
 
 void register_relay(App& app) {
+    app.hooks.loads.add(LoadStep::relay, [](App& a) { a.relay_opt = relay_load(); });
     app.events.on("relay_phrase", [](App& a, const QJsonObject& ev) {
         got_relay_phrase(a, ev);
         relay_redraw(a);
@@ -49,8 +49,7 @@ void register_relay(App& app) {
     app.events.on("guild_relay", [](App& a, const QJsonObject& ev) {
         if (a.guild) a.guild->insert("relay", obj(ev, "relay"));
         relay_sync(a);
-        if (a.page == QLatin1String("guild") || a.page == QLatin1String("gchat"))
-            a.shell().show_page(a.page, true);
+        if (a.page == QLatin1String("guild") || a.page == QLatin1String("gchat")) a.show_page(a.page, true);
     });
     app.events.on("relay_img", [](App& a, const QJsonObject& ev) { pass_or_answer(a, ev, false); });
     app.events.on("relay_ai", [](App& a, const QJsonObject& ev) { pass_or_answer(a, ev, true); });
@@ -70,10 +69,9 @@ void register_relay(App& app) {
     app.results.set(DoneRow::relay_use, [](App& a, const QJsonObject& reply) {
         if (!truthy(reply, "ok")) a.notice(QStringLiteral("관리자가 정한 설정이라 바꿀 수 없습니다."), false);
     });
-    app.hooks.on_quit(QuitStep::reader, relay_quit);
-    relay_hooks().sync = relay_sync;
+    app.hooks.quit.add(QuitStep::reader, relay_quit);
     // The guild page calls its own slot after a guild record was stored.
-    app.relay_sync = [](App& a) { relay_sync(a); };
+    app.hooks.relay_sync.set([](App& a) { relay_sync(a); });
 }
 
 }  // namespace dorzan

@@ -26,7 +26,7 @@ const QStringList ASK_KINDS = {"오류", "건의", "계정 · 코드", "기타"}
 namespace {
 
 void rebuild_ask(App& app) {
-    app.shell().show_page("ask", true);
+    app.show_page("ask", true);
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ void cal_move(App& app, int step) {
                       ? cal_today_text()
                       : first.toString(QStringLiteral("yyyy-MM-dd"));
     app.cal_data.clear();
-    show_page(app, QStringLiteral("cal"), true);
+    app.show_page(QStringLiteral("cal"), true);
 }
 
 void cal_today(App& app) {
@@ -129,12 +129,12 @@ void cal_today(App& app) {
     if (ym != app.cal_ym) app.cal_data.clear();
     app.cal_ym = ym;
     app.cal_day = cal_today_text();
-    show_page(app, QStringLiteral("cal"), true);
+    app.show_page(QStringLiteral("cal"), true);
 }
 
 void cal_pick(App& app, const QString& day) {
     app.cal_day = day;
-    show_page(app, QStringLiteral("cal"), true);
+    app.show_page(QStringLiteral("cal"), true);
 }
 
 void cal_edit_open(App& app, const QJsonObject& rec, const QString& kind, const QString& day) {
@@ -143,7 +143,7 @@ void cal_edit_open(App& app, const QJsonObject& rec, const QString& kind, const 
 }
 
 void cal_delete(App& app, const QJsonObject& rec, const QString& kind) {
-    const auto& ask = main_hooks().ask;
+    const auto& ask = app.hooks.ask;
     QPointer<App> ap(&app);
     const bool yes =
         ask && ask(app, QStringLiteral("일정 지우기"),
@@ -157,7 +157,7 @@ void got_cal(App& app, const QJsonObject& ev) {
     if (ym != app.cal_ym) return;
     app.cal_data.clear();
     app.cal_data.insert(ym, ev);
-    if (app.page == QLatin1String("cal") && main_view(app)) show_page(app, QStringLiteral("cal"), true);
+    if (app.page == QLatin1String("cal") && main_view(app)) app.show_page(QStringLiteral("cal"), true);
 }
 
 void got_cal_changed(App& app, const QJsonObject&) {
@@ -173,14 +173,14 @@ void got_cal_remind(App& app, const QJsonObject& ev) {
     QPointer<App> ap(&app);
     app.toasts().show(QStringLiteral("달력"), str(ev, "when") + QStringLiteral(" 시작합니다"), title,
                       [ap](const QString&) {
-                          if (ap) show_page(*ap, QStringLiteral("cal"));
+                          if (ap) ap->show_page(QStringLiteral("cal"));
                       });
     play_ding();
 }
 
 void got_guild_ev(App& app, const QJsonObject& ev) {
     app.gev = QJsonObject{{"list", list(ev, "list")}};
-    if (events_tab_shown(app)) show_page(app, QStringLiteral("guild"), true);
+    if (events_tab_shown(app)) app.show_page(QStringLiteral("guild"), true);
 }
 
 void got_guild_ev_changed(App& app, const QJsonObject&) {

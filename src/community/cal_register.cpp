@@ -6,6 +6,13 @@
 namespace dorzan {
 
 void register_cal(App& app) {
+    app.pages.add(QStringLiteral("cal"), QStringLiteral("달력"), PageMenu::menu);
+    // The month shown is asked whenever it is not the one stored, forced or not.
+    app.pages.ask(QStringLiteral("cal"), [](App& a, bool) {
+        std::vector<QJsonObject> out;
+        if (!a.cal_data.contains(a.cal_ym)) out.push_back({{"do", "cal_month"}, {"ym", a.cal_ym}});
+        return out;
+    });
     app.pages.build(QStringLiteral("cal"), build_cal);
     app.events.on(QStringLiteral("cal"), got_cal);
     app.events.on(QStringLiteral("cal_changed"), got_cal_changed);
@@ -13,8 +20,8 @@ void register_cal(App& app) {
     app.events.on(QStringLiteral("guild_ev"), got_guild_ev);
     app.events.on(QStringLiteral("guild_ev_changed"), got_guild_ev_changed);
     app.results.set(DoneRow::cal, cal_done);
-    app.guild_events = guild_events;
-    app.guild_event_new = [](App& a) { cal_edit_open(a, {}, QStringLiteral("guild")); };
+    app.hooks.guild_events.set(guild_events);
+    app.hooks.guild_event_new.set([](App& a) { cal_edit_open(a, {}, QStringLiteral("guild")); });
 }
 
 }  // namespace dorzan

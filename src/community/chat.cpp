@@ -87,7 +87,7 @@ void chat_redraw(App& app) {
         typed = p->entry->value().isEmpty() ? QString() : p->entry->text();
         cursor = p->entry->cursorPosition();
     }
-    show_page(app, QStringLiteral("chat"), true);
+    app.show_page(QStringLiteral("chat"), true);
     ChatPanel* now = chat_panel(app);
     if (!typed.isEmpty() && now && now->entry) {
         now->entry->set_value(typed);
@@ -97,7 +97,7 @@ void chat_redraw(App& app) {
 
 void set_chat_ch(App& app, const QString& ch) {
     app.chat_ch = ch;
-    show_page(app, QStringLiteral("chat"), true);
+    app.show_page(QStringLiteral("chat"), true);
 }
 
 void send_chat(App& app) {

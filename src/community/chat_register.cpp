@@ -79,7 +79,9 @@ void got_online(App& app, const QJsonObject& ev) {
 }  // namespace
 
 void register_chat(App& app) {
-    app.hooks.chat_channels = [](App& a) { return chat_channels(a); };
+    app.hooks.greet.add(GreetStep::chat_channel, [](App& a) {
+        if (!chat_channels(a).contains(a.chat_ch)) a.chat_ch = QStringLiteral("전체");
+    });
     app.events.on(QStringLiteral("chat"), got_chat);
     app.events.on(QStringLiteral("chat_hist"), got_hist);
     app.events.on(QStringLiteral("chat_more"), got_more);
@@ -92,9 +94,18 @@ void register_chat(App& app) {
         a.notice(QStringLiteral("관리자가 채팅을 금지했습니다 (") + left_text(str(ev, "until")) + ")", false);
     });
     app.events.on(QStringLiteral("online"), got_online);
+    app.pages.add(QStringLiteral("chat"), QStringLiteral("전체 채팅"), PageMenu::menu);
+    // The channel shown is seen; the row's dot stays lit while another channel has unseen lines.
+    app.pages.side(QStringLiteral("chat"), [](App& a, bool) {
+        a.chat_new.remove(a.chat_ch);
+        if (MainView* mv = main_view(a))
+            mv->set_menu(QStringLiteral("chat"), std::nullopt, !a.chat_new.isEmpty());
+    });
+    app.pages.leave(QStringLiteral("chat"), [](App& a, bool) { a.chat_view.clear(); });
     app.pages.build(QStringLiteral("chat"), build_chat);
     // A new character starts with empty buffers: nothing is left unread.
-    app.hooks.after_switch.push_back([](App& a) {
+    app.hooks.switched.add(SwitchStep::chat, [](App& a) {
+        a.chat_buf.clear();
         a.chat_new.clear();
         a.chat_low.clear();
         if (MainView* mv = main_view(a)) mv->set_menu(QStringLiteral("chat"), std::nullopt, false);

@@ -62,11 +62,11 @@ QWidget* chat_row(App& app, QWidget* parent, const QString& key, const QJsonObje
     QWidget* side = nullptr;
     if (room) {
         const QString rid = key.mid(1);
-        name = app.chat_room_title ? app.chat_room_title(app, rid) : key;
+        name = app.hooks.chat_room_title ? app.hooks.chat_room_title(app, rid) : key;
         QLabel* many = label(row, QStringLiteral("여럿"), BLUE, 7, false, bg);
         many->adjustSize();
         many->move(12, 24);
-        const int n = app.chat_room_size ? app.chat_room_size(app, rid) : 0;
+        const int n = app.hooks.chat_room_size ? app.hooks.chat_room_size(app, rid) : 0;
         side = label(row, QStringLiteral("%1명").arg(n), DIM, 8, false, bg);
     } else {
         name = bare(key);
@@ -110,7 +110,7 @@ QWidget* chat_row(App& app, QWidget* parent, const QString& key, const QJsonObje
     App* a = &app;
     hoverable({row}, bg, HOV, [a, key, room](QMouseEvent*) {
         if (room) {
-            if (a->chat_open_room) a->chat_open_room(*a, key.mid(1));
+            if (a->hooks.chat_open_room) a->hooks.chat_open_room(*a, key.mid(1));
         } else {
             open_msg_window(*a, key);
         }

@@ -24,7 +24,7 @@ Toasts* hub_toasts(App& app) {
 }
 
 void chats_redraw(App& app) {
-    if (app.page == QLatin1String("chats")) show_page(app, QStringLiteral("chats"), true);
+    if (app.page == QLatin1String("chats")) app.show_page(QStringLiteral("chats"), true);
 }
 
 void note_chat(App& app, const QString& key, const QString& text, bool mine, const QJsonValue& at,

@@ -24,7 +24,7 @@ namespace dorzan {
 namespace {
 
 bool ask(App& app, const QString& title, const QString& text, const QString& sub) {
-    const auto& a = main_hooks().ask;
+    const auto& a = app.hooks.ask;
     return a && a(app, title, text, sub);
 }
 
@@ -253,9 +253,9 @@ void got_discord(App& app, const QJsonObject& ev) {
     app.discord = d;
     if (main_view(app)) {
         if (app.page == QLatin1String("home") && !app.home_edit)
-            show_page(app, QStringLiteral("home"), true);
+            app.show_page(QStringLiteral("home"), true);
         else if (app.page == QLatin1String("party"))
-            show_page(app, QStringLiteral("party"), true);
+            app.show_page(QStringLiteral("party"), true);
     }
     if (truthy(ev, "just"))
         app.notice(QStringLiteral("디스코드 ") + str(ev, "name") + QStringLiteral(" 계정이 연결되었습니다."),
@@ -280,7 +280,7 @@ void got_discord_fail(App& app, const QJsonObject& ev) {
 void got_gdc_own_ready(App& app, const QJsonObject&) {
     app.notice(QStringLiteral("봇이 들어왔어요. 대화를 이을 채널을 골라 주세요."), true);
     app.guild_tab = QStringLiteral("discord");
-    show_page(app, QStringLiteral("guild"), true);
+    app.show_page(QStringLiteral("guild"), true);
 }
 
 }  // namespace dorzan

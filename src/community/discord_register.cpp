@@ -13,15 +13,14 @@ void register_discord(App& app) {
     app.events.on(QStringLiteral("discord_fail"), got_discord_fail);
     app.events.on(QStringLiteral("gdc_chans"), gdc_pick);
     app.events.on(QStringLiteral("gdc_own_ready"), got_gdc_own_ready);
-    app.guild_discord_tab = guild_discord_tab;
-    app.gdc_open = gdc_open;
-    app.gdc_voice = [](App& a) { gdc_voice(a); };
-    app.gdc_done_text = [](const QJsonObject& r) {
-        return gdc_done_text(str(r, "what")).value_or(QString());
-    };
-    MainHooks& h = main_hooks();
-    h.discord_link = discord_link;
-    h.discord_unlink = discord_unlink;
+    app.hooks.guild_discord_tab.set(guild_discord_tab);
+    app.hooks.gdc_open.set(gdc_open);
+    app.hooks.gdc_voice.set([](App& a) { gdc_voice(a); });
+    app.hooks.gdc_done_text.set(
+        [](const QJsonObject& r) { return gdc_done_text(str(r, "what")).value_or(QString()); });
+    Hooks& h = app.hooks;
+    h.discord_link.set(discord_link);
+    h.discord_unlink.set(discord_unlink);
 }
 
 }  // namespace dorzan

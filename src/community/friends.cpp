@@ -51,7 +51,7 @@ QSet<QString> nicks_of(const QJsonArray& rows) {
 }
 
 bool ask_user(App& app, const QString& title, const QString& text) {
-    MainHooks& h = main_hooks();
+    Hooks& h = app.hooks;
     return h.ask && h.ask(app, title, text, {});
 }
 
@@ -106,7 +106,7 @@ void got_friends(App& app, const QJsonObject& ev) {
     app.friends.incoming = list(ev, "incoming");
     app.friends.outgoing = list(ev, "outgoing");
     app.friends.blocked = list(ev, "blocked");
-    if (app.page == QLatin1String("friends")) show_page(app, QStringLiteral("friends"), true);
+    if (app.page == QLatin1String("friends")) app.show_page(QStringLiteral("friends"), true);
     if (auto* list = qobject_cast<OnlinePopup*>(app.popup.data())) list->render();
 }
 

@@ -55,9 +55,9 @@ bool shown(const App& app) {
 
 std::unique_ptr<ViewRow> line_row(App& app, const QJsonObject& item) {
     LineAction fix;
-    if (app.relay_fix_dialog)
+    if (app.hooks.relay_fix_dialog)
         fix = [](App& a, const QJsonObject& line) {
-            if (a.relay_fix_dialog) a.relay_fix_dialog(a, line);
+            if (a.hooks.relay_fix_dialog) a.hooks.relay_fix_dialog(a, line);
         };
     return chat_row(
         app, item, [](App& a, const QJsonObject& line) { gchat_del_mine(a, line); }, fix);
@@ -151,7 +151,7 @@ void gchat_redraw(App& app) {
         typed = p->entry->text();
         cursor = p->entry->cursorPosition();
     }
-    show_page(app, QStringLiteral("gchat"), true);
+    app.show_page(QStringLiteral("gchat"), true);
     GchatPanel* now = gchat_panel(app);
     if (!typed.isEmpty() && now && now->entry) {
         now->entry->set_value(typed);
@@ -164,9 +164,9 @@ void got_gchat(App& app, const QJsonObject& ev) {
     std::optional<qint64> oldest = log_oldest(app);
     chat_append_fresh(app.gchat_log, line, oldest);
     mark_log(app, oldest);
-    if (app.overlay_add) {
+    if (app.hooks.overlay_add) {
         try {
-            app.overlay_add(app, ev);
+            app.hooks.overlay_add(app, ev);
         } catch (const std::exception& e) {
             diag(QStringLiteral("게임 위 채팅창 오류 : ") + QString::fromUtf8(e.what()));
         } catch (...) {
@@ -391,7 +391,7 @@ void build_gchat(App& app, QWidget* page) {
             hl->addWidget(new Btn(
                 head, QStringLiteral("# 디스코드"),
                 [ap] {
-                    if (ap && ap->gdc_open) ap->gdc_open(*ap);
+                    if (ap && ap->hooks.gdc_open) ap->hooks.gdc_open(*ap);
                 },
                 false, 9));
             int n = 0;
@@ -399,14 +399,14 @@ void build_gchat(App& app, QWidget* page) {
             hl->addWidget(new Btn(
                 head, QStringLiteral("🔊 음성") + (n ? QStringLiteral(" %1").arg(n) : QString()),
                 [ap] {
-                    if (ap && ap->gdc_voice) ap->gdc_voice(*ap);
+                    if (ap && ap->hooks.gdc_voice) ap->hooks.gdc_voice(*ap);
                 },
                 n != 0, 9));
         }
         hl->addWidget(new Btn(
             head, QStringLiteral("게임 위 채팅창"),
             [ap] {
-                if (ap && ap->overlay_open) ap->overlay_open(*ap);
+                if (ap && ap->hooks.overlay_open) ap->hooks.overlay_open(*ap);
             },
             false, 9));
     }

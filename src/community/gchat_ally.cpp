@@ -36,7 +36,7 @@ bool is_master(const App& app) {
 
 void ask_main(App& app, const QString& title, const QString& text, const QString& sub,
               std::function<void()> yes) {
-    const MainHooks& h = main_hooks();
+    const Hooks& h = app.hooks;
     if (h.ask && h.ask(app, title, text, sub)) yes();
 }
 

@@ -52,10 +52,15 @@ void register_gchat(App& app) {
     app.results.set(DoneRow::ally_dc, [](App& a, const QJsonObject& r) {
         bool ok = false;
         QString text = ally_done_text(r, &ok);
-        if (ok && str(r, "what").startsWith(QLatin1String("guild_dc_")) && a.gdc_done_text)
-            text = a.gdc_done_text(r);
+        if (ok && str(r, "what").startsWith(QLatin1String("guild_dc_")) && a.hooks.gdc_done_text)
+            text = a.hooks.gdc_done_text(r);
         if (!text.isEmpty()) a.notice(text, ok);
     });
+    app.pages.add(QStringLiteral("gchat"), QStringLiteral("길드 채팅"), PageMenu::menu);
+    app.pages.side(QStringLiteral("gchat"), [](App& a, bool) {
+        if (MainView* mv = main_view(a)) mv->set_menu(QStringLiteral("gchat"), std::nullopt, false);
+    });
+    app.pages.leave(QStringLiteral("gchat"), [](App& a, bool) { a.gchat_view.clear(); });
     app.pages.build(QStringLiteral("gchat"), build_gchat);
 }
 

@@ -378,7 +378,7 @@ void build_guilds_adm(App& app, QWidget* page) {
     auto search = [ap, find] {
         if (!ap) return;
         ap->adm_guild_opt["q"] = find->text().trimmed();
-        ap->shell().show_page("guilds_adm", true);
+        ap->show_page("guilds_adm", true);
     };
     QObject::connect(find, &QLineEdit::returnPressed, bar, search);
     bl->addWidget(find);
@@ -391,7 +391,7 @@ void build_guilds_adm(App& app, QWidget* page) {
             [ap, val] {
                 if (!ap) return;
                 ap->adm_guild_opt["srv"] = val;
-                ap->shell().show_page("guilds_adm", true);
+                ap->show_page("guilds_adm", true);
             },
             srv == val));
     }

@@ -25,7 +25,7 @@ void got_guild_deny(App& app, const QJsonObject& ev) {
 
 void got_guild_news(App& app, const QJsonObject& ev) {
     app.guild_news = list(ev, "list");
-    if (app.page == QLatin1String("guild_new")) app.shell().show_page(QStringLiteral("guild_new"), true);
+    if (app.page == QLatin1String("guild_new")) app.show_page(QStringLiteral("guild_new"), true);
 }
 
 void got_guild_news_new(App& app, const QJsonObject& ev) {
@@ -37,7 +37,7 @@ void got_guild_news_new(App& app, const QJsonObject& ev) {
 
 void got_adm_guilds(App& app, const QJsonObject& ev) {
     app.adm_guilds = list(ev, "list");
-    if (app.page == QLatin1String("guilds_adm")) app.shell().show_page(QStringLiteral("guilds_adm"), true);
+    if (app.page == QLatin1String("guilds_adm")) app.show_page(QStringLiteral("guilds_adm"), true);
     if (auto* w = qobject_cast<GuildSetWindow*>(app.gset_win.data())) w->refresh(*app.adm_guilds);
 }
 
@@ -51,9 +51,21 @@ void register_guild_adm(App& app) {
     app.events.on(QStringLiteral("guild_news_new"), got_guild_news_new);
     app.events.on(QStringLiteral("adm_guilds"), got_adm_guilds);
     app.results.set(DoneRow::adm_guild, adm_guild_result);
+    app.pages.add(QStringLiteral("guild_new"), QStringLiteral("길드 승인"), PageMenu::staff);
+    // Opened by the user: the stored list goes and a fresh one is asked.
+    app.pages.requests(QStringLiteral("guild_new"), [](App& a, bool force) {
+        if (force) return;
+        a.guild_news.reset();
+        a.send({{"do", "guild_news"}});
+    });
+    app.pages.side(QStringLiteral("guild_new"), [](App& a, bool) {
+        if (MainView* mv = main_view(a)) mv->set_menu(QStringLiteral("guild_new"), std::nullopt, false);
+    });
+    app.pages.add(QStringLiteral("guilds_adm"), QStringLiteral("길드 목록"), PageMenu::staff);
+    app.pages.ask(QStringLiteral("guilds_adm"), ask_on_open({{"do", "adm_guilds"}}));
     app.pages.build(QStringLiteral("guild_new"), build_guild_news);
     app.pages.build(QStringLiteral("guilds_adm"), build_guilds_adm);
-    app.hooks.guild_shot_open = guild_shot_open_in_browser;
+    app.hooks.guild_shot_open.set(guild_shot_open_in_browser);
 }
 
 }  // namespace dorzan

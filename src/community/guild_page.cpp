@@ -44,7 +44,7 @@ QString rank_of(const QJsonObject& o) {
 }
 
 bool ask_main(App& app, const QString& title, const QString& text) {
-    const MainHooks& h = main_hooks();
+    const Hooks& h = app.hooks;
     return h.ask && h.ask(app, title, text, {});
 }
 
@@ -195,13 +195,13 @@ QWidget* head_card(App& app, QWidget* page) {
 void fill_body(App& app, QWidget* in, QVBoxLayout* box) {
     const QString& tab = app.guild_tab;
     if (tab == QLatin1String("events")) {
-        if (app.guild_events) app.guild_events(app, in);
+        if (app.hooks.guild_events) app.hooks.guild_events(app, in);
     } else if (tab == QLatin1String("relay")) {
-        if (app.guild_relay_tab) app.guild_relay_tab(app, in);
+        if (app.hooks.guild_relay_tab) app.hooks.guild_relay_tab(app, in);
     } else if (tab == QLatin1String("ally")) {
         guild_ally_tab(app, in);
     } else if (tab == QLatin1String("discord")) {
-        if (app.guild_discord_tab) app.guild_discord_tab(app, in);
+        if (app.hooks.guild_discord_tab) app.hooks.guild_discord_tab(app, in);
     } else if (tab == QLatin1String("asks")) {
         const QList<QJsonObject> asks = objects(list(*app.guild, "asks"));
         if (asks.isEmpty()) {
@@ -268,7 +268,7 @@ void build_guild(App& app, QWidget* page) {
         Btn* add = new Btn(
             bar_row, QStringLiteral("+ 길드 일정 올리기"),
             [a] {
-                if (a->guild_event_new) a->guild_event_new(*a);
+                if (a->hooks.guild_event_new) a->hooks.guild_event_new(*a);
             },
             true, 9, 0, 28, MAIN_BG);
         add->setObjectName(QStringLiteral("guild_event_new"));
@@ -395,7 +395,7 @@ QWidget* guild_ask_row(App& app, QWidget* parent, const QJsonObject& ask) {
 void guild_tab_to(App& app, const QString& tab) {
     app.guild_tab = tab;
     if (tab == QLatin1String("events")) app.send({{"do", "guild_ev_list"}});
-    show_page(app, QStringLiteral("guild"), true);
+    app.show_page(QStringLiteral("guild"), true);
 }
 
 void guild_ask_open(App& app) {

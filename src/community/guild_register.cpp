@@ -10,6 +10,7 @@
 #include "community/guild_kit.h"
 #include "hub/app.h"
 #include "hub/features.h"
+#include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "ui/json_util.h"
 #include "ui/texts.h"
@@ -22,7 +23,7 @@ void redraw_pages(App& app) {
     if (app.page == QLatin1String("gchat"))
         gchat_redraw(app);
     else if (app.page == QLatin1String("guild"))
-        show_page(app, QStringLiteral("guild"), true);
+        app.show_page(QStringLiteral("guild"), true);
 }
 
 void refresh_top(App& app) {
@@ -30,7 +31,7 @@ void refresh_top(App& app) {
 }
 
 void sync_relay(App& app) {
-    if (app.relay_sync) app.relay_sync(app);
+    if (app.hooks.relay_sync) app.hooks.relay_sync(app);
 }
 
 void ask_guild(App& app) {
@@ -79,7 +80,7 @@ void register_guild(App& app) {
     app.events.on(QStringLiteral("guild_notice"), [](App& a, const QJsonObject& ev) {
         if (a.guild) (*a.guild)["notice"] = str(ev, "text");
         a.notice(QStringLiteral("길드 공지가 바뀌었습니다 (%1)").arg(str(ev, "by")), true);
-        if (a.page == QLatin1String("guild")) show_page(a, QStringLiteral("guild"), true);
+        if (a.page == QLatin1String("guild")) a.show_page(QStringLiteral("guild"), true);
     });
     app.events.on(QStringLiteral("guild_join"), [](App& a, const QJsonObject& ev) {
         a.notice(bare(str(ev, "nick")) + QStringLiteral("님이 길드에 들어왔습니다."), true);
@@ -117,6 +118,12 @@ void register_guild(App& app) {
         a.notice(str(ev, "name") + QStringLiteral(" 길드 가입이 받아들여지지 않았습니다."), false);
     });
     app.events.on(QStringLiteral("who"), ginvite_who);
+    app.pages.add(QStringLiteral("guild"), QStringLiteral("길드"), PageMenu::menu);
+    app.pages.ask(QStringLiteral("guild"), ask_on_open({{"do", "guild"}}));
+    // The dot an alliance invitation lit, forced or not.
+    app.pages.side(QStringLiteral("guild"), [](App& a, bool) {
+        if (MainView* mv = main_view(a)) mv->set_menu(QStringLiteral("guild"), std::nullopt, false);
+    });
     app.pages.build(QStringLiteral("guild"), build_guild);
     app.results.set(DoneRow::guild, [](App& a, const QJsonObject& r) {
         const QString what = str(r, "what");

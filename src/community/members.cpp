@@ -349,7 +349,7 @@ void mod_row(App& app, QWidget* parent, QVBoxLayout* into, const QJsonObject& m)
             if (!ap) return;
             ap->mod_pick_nick = nick;
             ap->mod_pick_perms = held;
-            ap->shell().show_page("mods", true);
+            ap->show_page("mods", true);
         },
         false, 8, 0, 24));
     rl->addWidget(new Btn(

@@ -11,9 +11,14 @@ void register_members(App& app) {
     app.events.on(QStringLiteral("mods"), got_mods);
     app.results.set(DoneRow::member, member_result);
     app.results.set(DoneRow::mod_set, mod_set_result);
+    app.pages.add(QStringLiteral("members"), QStringLiteral("가입자"), PageMenu::staff);
+    app.pages.requests(QStringLiteral("members"), [](App& a, bool force) {
+        if (!force) members_ask(a);
+    });
+    app.pages.add(QStringLiteral("mods"), QStringLiteral("운영자 관리"), PageMenu::staff);
+    app.pages.ask(QStringLiteral("mods"), ask_on_open({{"do", "mods"}}));
     app.pages.build(QStringLiteral("members"), build_members);
     app.pages.build(QStringLiteral("mods"), build_mods);
-    main_hooks().members_ask = members_ask;
 }
 
 }  // namespace dorzan

@@ -45,7 +45,7 @@ MessageWindow::MessageWindow(App& app, const QString& nick)
     invite_ = new Btn(
         head, QStringLiteral("상대 추가"),
         [a, partner] {
-            if (a->msg_invite) a->msg_invite(*a, partner);
+            if (a->hooks.msg_invite) a->hooks.msg_invite(*a, partner);
         },
         false, 8, 0, 24, TOPBAR);
     hl->addWidget(invite_, 0, Qt::AlignVCenter);

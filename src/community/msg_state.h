@@ -19,11 +19,6 @@ struct MsgState {
     QMap<QString, QJsonObject> chats;
     int chat_seq = 0;
     QSet<QString> status_online, status_mobile;
-    // Filled by the rooms: the invitation window for a partner, and a room opened from the list.
-    std::function<void(App&, const QString& partner)> msg_invite;
-    std::function<void(App&, const QString& rid)> chat_open_room;
-    std::function<QString(App&, const QString& rid)> chat_room_title;
-    std::function<int(App&, const QString& rid)> chat_room_size;
 };
 
 }  // namespace dorzan

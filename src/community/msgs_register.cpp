@@ -1,4 +1,6 @@
 // Registers conversations and one-to-one messages with the hub: router branches, steps, pages and slots.
+#include <QJsonArray>
+
 #include "community/chats_page.h"
 #include "community/conversations.h"
 #include "hub/app.h"
@@ -13,9 +15,20 @@ void register_msgs(App& app) {
     app.events.on(QStringLiteral("msg_fail"), got_msg_fail);
     app.events.on(QStringLiteral("read"), got_read);
     app.events.on(QStringLiteral("status"), got_status);
+    app.pages.add(QStringLiteral("chats"), QStringLiteral("메시지"), PageMenu::top_bar, false);
+    // The partners' online state; rooms ("#" and an id) are not asked.
+    app.pages.ask(QStringLiteral("chats"), [](App& a, bool force) {
+        std::vector<QJsonObject> out;
+        if (force || a.chats.isEmpty()) return out;
+        QJsonArray nicks;
+        for (const QString& k : a.chats.keys())
+            if (!k.startsWith('#')) nicks.append(k);
+        out.push_back({{"do", "status"}, {"nicks", nicks}});
+        return out;
+    });
     app.pages.build(QStringLiteral("chats"), build_chats);
-    app.hooks.open_msg = open_msg_window;
-    main_hooks().chat_badge = [](App& a) { return chat_badge(a); };
+    app.hooks.open_msg.set(open_msg_window);
+    app.hooks.chat_badge.set([](App& a) { return chat_badge(a); });
 }
 
 }  // namespace dorzan

@@ -19,22 +19,34 @@ void register_people(App& app) {
     app.events.on(QStringLiteral("counts"), counts_ask_notes);
     app.events.on(QStringLiteral("who"), online_who);
     app.results.set(DoneRow::note, note_done);
+    app.pages.add(QStringLiteral("friends"), QStringLiteral("친구"), PageMenu::top_bar, false);
+    app.pages.ask(QStringLiteral("friends"), ask_on_open({{"do", "friends"}}));
+    app.pages.add(QStringLiteral("inbox"), QStringLiteral("쪽지함"), PageMenu::top_bar, false);
+    app.pages.ask(QStringLiteral("inbox"), [](App& a, bool force) {
+        std::vector<QJsonObject> out;
+        if (!force) out.push_back({{"do", "notes"}, {"box", a.inbox_box}});
+        return out;
+    });
     app.pages.build(QStringLiteral("friends"), build_friends);
     app.pages.build(QStringLiteral("inbox"), build_inbox);
-    app.hooks.open_note = open_note_window;
-    app.hooks.on_down.push_back(notes_link_down);
+    app.hooks.open_note.set(open_note_window);
+    app.hooks.down.add(DownStep::notes, notes_link_down);
+    app.hooks.greet.add(GreetStep::friends, [](App& a) { a.send({{"do", "friends"}}); });
+    app.hooks.reconnected.add(ReconnectedStep::inbox, [](App& a) {
+        if (a.page == QLatin1String("inbox")) a.send({{"do", "notes"}, {"box", a.inbox_box}});
+    });
 
-    MainHooks& h = main_hooks();
-    h.open_online = [](App& a) -> QWidget* {
+    Hooks& h = app.hooks;
+    h.open_online.set([](App& a) -> QWidget* {
         MainView* mv = main_view(a);
         return mv ? new OnlinePopup(a, mv->online_btn()) : nullptr;
-    };
-    h.online_follow = [](App& a) {
+    });
+    h.online_follow.set([](App& a) {
         if (auto* list = qobject_cast<OnlinePopup*>(a.popup.data())) list->follow();
-    };
-    h.online_close = [](App& a, const QString& from) {
+    });
+    h.online_close.set([](App& a, const QString& from) {
         if (auto* list = qobject_cast<OnlinePopup*>(a.popup.data())) list->close(from);
-    };
+    });
 }
 
 }  // namespace dorzan

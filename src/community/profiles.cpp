@@ -152,7 +152,7 @@ void got_profile(App& app, const QJsonObject& ev) {
     if (auto* form = qobject_cast<ProfileForm*>(app.home_form.data()))
         form->fill(ev);
     else
-        show_page(app, QStringLiteral("home"), true);
+        app.show_page(QStringLiteral("home"), true);
 }
 
 void profile_set_done(App& app, const QJsonObject& reply) {
@@ -162,7 +162,7 @@ void profile_set_done(App& app, const QJsonObject& reply) {
     }
     app.notice(QStringLiteral("프로필을 저장했습니다."), true);
     app.home_edit = false;
-    if (home_shown(app)) show_page(app, QStringLiteral("home"), true);
+    if (home_shown(app)) app.show_page(QStringLiteral("home"), true);
     // The stored profile is from before the save: ask for the saved one.
     app.send({{"do", "profile"}, {"nick", app.me.nick}});
 }

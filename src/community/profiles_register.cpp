@@ -12,19 +12,20 @@
 namespace dorzan {
 
 void register_profiles(App& app) {
+    app.hooks.switched.add(SwitchStep::profile, [](App& a) { a.my_profile.reset(); });
     app.events.on(QStringLiteral("profile"), got_profile);
     app.results.set(DoneRow::profile_set, profile_set_done);
-    app.hooks.profile_open = open_profile_window;
+    app.hooks.profile_open.set(open_profile_window);
 
-    MainHooks& h = main_hooks();
-    h.profile_view = [](App& a, QWidget* card) {
+    Hooks& h = app.hooks;
+    h.profile_view.set([](App& a, QWidget* card) {
         if (!a.my_profile) return;
         QPointer<App> ap(&a);
         profile_view(a, card, *a.my_profile, T(HOME_CARD), [ap] {
             if (ap) profile_edit_open(*ap);
         });
-    };
-    h.profile_form = [](App& a, QWidget* card) -> QWidget* {
+    });
+    h.profile_form.set([](App& a, QWidget* card) -> QWidget* {
         QPointer<App> ap(&a);
         return new ProfileForm(
             a, card, a.my_profile,
@@ -32,7 +33,7 @@ void register_profiles(App& app) {
                 if (ap) home_edit_cancel(*ap);
             },
             T(HOME_CARD));
-    };
+    });
 }
 
 }  // namespace dorzan

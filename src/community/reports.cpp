@@ -387,12 +387,12 @@ void set_report_tab(App& app, const QString& tab) {
     app.report_tab = tab;
     app.report_sel.reset();
     app.send({{"do", "reports"}, {"status", tab}});
-    app.shell().show_page("reports", true);
+    app.show_page("reports", true);
 }
 
 void pick_report(App& app, const QJsonObject& group) {
     app.report_sel = report_key(group);
-    app.shell().show_page("reports", true);
+    app.show_page("reports", true);
 }
 
 void report_act(App& app, const QJsonArray& ids, const QString& action) {

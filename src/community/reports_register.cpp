@@ -11,8 +11,14 @@ void register_reports(App& app) {
     app.events.on(QStringLiteral("reports"), got_reports);
     app.results.set(DoneRow::report, report_result);
     app.results.set(DoneRow::report_act, report_act_result);
+    app.pages.add(QStringLiteral("reports"), QStringLiteral("신고 처리"), PageMenu::staff);
+    app.pages.ask(QStringLiteral("reports"), [](App& a, bool force) {
+        std::vector<QJsonObject> out;
+        if (!force) out.push_back({{"do", "reports"}, {"status", a.report_tab}});
+        return out;
+    });
     app.pages.build(QStringLiteral("reports"), build_reports);
-    app.hooks.open_report = open_report_window;
+    app.hooks.open_report.set(open_report_window);
     // Counts can come before the main window: the badge is set again when it opens (home first).
     app.pages.side(QStringLiteral("home"), [](App& a, bool) {
         if (a.report_n) menu_mark(a, QStringLiteral("reports"), std::nullopt, a.report_n);

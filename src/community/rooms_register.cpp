@@ -7,16 +7,17 @@
 namespace dorzan {
 
 void register_rooms(App& app) {
+    app.hooks.reconnect.add(ReconnectStep::rooms, lost_rooms);
+    app.hooks.stopped.add(StopStep::rooms, lost_rooms);
     app.events.on(QStringLiteral("room"), got_room);
     app.events.on(QStringLiteral("room_msg"), got_room_msg);
     app.events.on(QStringLiteral("who"), invite_who);
     app.results.set(DoneRow::room_skipped, room_skipped_done);
     app.results.set(DoneRow::room_leave, room_leave_done);
-    app.hooks.lost_rooms = lost_rooms;
-    app.msg_invite = [](App& a, const QString& partner) { open_invite(a, partner, false); };
-    app.chat_open_room = open_room;
-    app.chat_room_title = [](App& a, const QString& rid) { return room_title(a, rid); };
-    app.chat_room_size = [](App& a, const QString& rid) { return int(room_members(a, rid).size()); };
+    app.hooks.msg_invite.set([](App& a, const QString& partner) { open_invite(a, partner, false); });
+    app.hooks.chat_open_room.set(open_room);
+    app.hooks.chat_room_title.set([](App& a, const QString& rid) { return room_title(a, rid); });
+    app.hooks.chat_room_size.set([](App& a, const QString& rid) { return int(room_members(a, rid).size()); });
 }
 
 }  // namespace dorzan

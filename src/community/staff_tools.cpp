@@ -29,7 +29,7 @@ QString thousands(qint64 n) {
 }
 
 void redraw_if_shown(App& app, const QString& key) {
-    if (app.page == key) app.shell().show_page(key, true);
+    if (app.page == key) app.show_page(key, true);
 }
 
 void menu_mark(App& app, const QString& key, std::optional<bool> dot, std::optional<int> count) {
@@ -37,7 +37,7 @@ void menu_mark(App& app, const QString& key, std::optional<bool> dot, std::optio
 }
 
 bool kit_ask(App& app, const QString& title, const QString& text, const QString& sub) {
-    MainHooks& h = main_hooks();
+    Hooks& h = app.hooks;
     return h.ask && h.ask(app, title, text, sub);
 }
 

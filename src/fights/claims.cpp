@@ -220,7 +220,7 @@ void build_rank_wait(App& app, QWidget* page) {
 
 void rank_wait_select(App& app, const QString& id) {
     app.rank_wait_pick = id;
-    show_page(app, "rank_wait", true);
+    app.show_page("rank_wait", true);
 }
 
 QStringList party_parts(const QString& text) {
@@ -311,7 +311,7 @@ void fight_thumb(App& app, QLabel* lb, const QString& name) {
 
 void got_rank_wait(App& app, const QJsonObject& ev) {
     app.rank_wait_data = ev;
-    if (app.page == "rank_wait") show_page(app, "rank_wait", true);
+    if (app.page == "rank_wait") app.show_page("rank_wait", true);
 }
 
 void got_rank_wait_count(App& app, const QJsonObject& ev) {

@@ -37,8 +37,6 @@ struct FightState {
     // start a scripted stand-in. The hub adds the fight folder to the first frame.
     WorkerSpawn fight_spawn;
     int fight_poll_gap = 500, fight_watch_gap = 15000;  // ms
-    // The clear submission window on a run; empty: the button does nothing.
-    std::function<void(App&, const QJsonObject& run)> rank_submit_open;
 };
 
 // Asks for the user's fight records of the day shown (`fight_mine` {day}).

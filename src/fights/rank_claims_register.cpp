@@ -13,8 +13,10 @@ void register_rank_claims(App& app) {
     app.events.on(QStringLiteral("rank_wait"), got_rank_wait);
     app.events.on(QStringLiteral("rank_wait_count"), got_rank_wait_count);
     app.results.set(DoneRow::rank_fix, rank_fix_result);
+    app.pages.add(QStringLiteral("rank_wait"), QStringLiteral("기록 검증"), PageMenu::staff);
+    app.pages.ask(QStringLiteral("rank_wait"), ask_on_open({{"do", "rank_wait"}}));
     app.pages.build(QStringLiteral("rank_wait"), build_rank_wait);
-    app.rank_fix_open = rank_fix_open;
+    app.hooks.rank_fix_open.set(rank_fix_open);
     // A count that came before the main window shows once the window's first page is up.
     app.pages.side(QStringLiteral("home"), [](App& a, bool) {
         if (!a.rank_wait_n) return;

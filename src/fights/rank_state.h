@@ -27,8 +27,6 @@ struct RankState {
     std::optional<int> rank_wait_n;         // a waiting count that came before the main window
     QHash<QString, QPixmap> fight_thumbs;   // screenshot name -> its thumbnail, kept for the run
     QPointer<QWidget> rank_fix_win;
-    // The staff's fix window on a ranking row, handed the row and the whole list; empty: nothing.
-    std::function<void(App&, const QJsonObject& row, const QJsonObject& list)> rank_fix_open;
 };
 
 }  // namespace dorzan

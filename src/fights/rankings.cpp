@@ -52,7 +52,7 @@ QString month_number(const QString& month) {
 }
 
 void rankings_rebuild(App& app) {
-    app.shell().show_page("rank", true);
+    app.show_page("rank", true);
 }
 
 struct Place {
@@ -407,7 +407,7 @@ void rank_row(App& app, QWidget* parent, QVBoxLayout* into, const QJsonObject& r
         l->addWidget(new Btn(
             r, "고치기",
             [ap = QPointer<App>(&app), row, data] {
-                if (ap && ap->rank_fix_open) ap->rank_fix_open(*ap, row, data);
+                if (ap && ap->hooks.rank_fix_open) ap->hooks.rank_fix_open(*ap, row, data);
             },
             false, 8, 0, 22, bg, GOLD));
     }
@@ -590,7 +590,7 @@ void got_rank_list(App& app, const QJsonObject& ev) {
 
 void rank_crowns(App& app, const QJsonObject&) {
     static const QStringList pages = {"chat", "gchat", "party", "rank", "home"};
-    if (pages.contains(app.page)) app.shell().show_page(app.page, true);
+    if (pages.contains(app.page)) app.show_page(app.page, true);
 }
 
 void got_season_notice(App& app, const QJsonObject& ev) {

@@ -10,6 +10,12 @@ void register_rankings(App& app) {
     app.events.on(QStringLiteral("crowns"), rank_crowns);
     app.events.on(QStringLiteral("season_notice"), got_season_notice);
     app.results.set(DoneRow::rank_word, rank_word_result);
+    app.pages.add(QStringLiteral("rank"), QStringLiteral("전투순위"), PageMenu::menu);
+    app.pages.ask(QStringLiteral("rank"), [](App& a, bool force) {
+        std::vector<QJsonObject> out;
+        if (!force) out.push_back({{"do", "rank_list"}, {"boss", a.rank_boss}, {"size", a.rank_size}});
+        return out;
+    });
     app.pages.build(QStringLiteral("rank"), build_rank);
 }
 

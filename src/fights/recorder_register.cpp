@@ -8,10 +8,10 @@
 namespace dorzan {
 
 void register_recorder(App& app) {
-    main_hooks().fight_start = fight_start;
-    app.hooks.on_quit(QuitStep::fight, fight_stop);
-    app.hooks.on_quit(QuitStep::pictures, fight_clean);
-    app.hooks.after_greet.push_back(fight_send_unsent);
+    app.hooks.fight_start.set(fight_start);
+    app.hooks.quit.add(QuitStep::fight, fight_stop);
+    app.hooks.quit.add(QuitStep::pictures, fight_clean);
+    app.hooks.greeted.add(GreetedStep::fight_unsent, fight_send_unsent);
 }
 
 }  // namespace dorzan

@@ -30,7 +30,7 @@ namespace dorzan {
 namespace {
 
 void records_rebuild(App& app) {
-    if (app.page == "fight") app.shell().show_page("fight", true);
+    if (app.page == "fight") app.show_page("fight", true);
 }
 
 bool is_clear(const QJsonObject& run) {
@@ -77,7 +77,7 @@ QWidget* right_end(App& app, QWidget* parent, const QJsonObject& run) {
             auto* b = new Btn(
                 parent, "순위 등록",
                 [ap, run] {
-                    if (ap && ap->rank_submit_open) ap->rank_submit_open(*ap, run);
+                    if (ap && ap->hooks.rank_submit_open) ap->hooks.rank_submit_open(*ap, run);
                 },
                 true, 8, 0, 22);
             b->setObjectName("submit");

@@ -7,7 +7,7 @@
 namespace dorzan {
 
 void register_submit(App& app) {
-    app.rank_submit_open = rank_submit_open;
+    app.hooks.rank_submit_open.set(rank_submit_open);
     app.events.on(QStringLiteral("rank_result"), got_rank_result);
     app.results.set(DoneRow::rank_submit, rank_submit_result);
 }

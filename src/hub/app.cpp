@@ -39,10 +39,8 @@ App::App(AppOptions opt, ShellMaker make) : link(&q, opt.link), opt_(std::move(o
     toasts_ = std::make_unique<Toasts>(*kit_);
     set_kit_host(kit_.get());
     fp = device_id();
-    relay_opt = relay_load();
-    horn_alert = horn_alert_load();
-    favors = favor_load();
     install_features(*this);
+    hooks.loads.run(*this);
     shell_ = make ? make(*this) : std::make_unique<Shell>();
     if (!shell_) shell_ = std::make_unique<Shell>();
     shell_->show_splash();
@@ -201,7 +199,7 @@ void App::handle(const Note& n) {
     } else if (k == QLatin1String("hello_fail")) {
         const QString why = n.text();
         greeted = false;
-        run_steps(hooks.on_down);
+        hooks.down.run(*this);
         if (why == QLatin1String("deleted")) {
             // On the splash the link is closed below and its stop note never comes: end here.
             end_deleted();
@@ -215,7 +213,7 @@ void App::handle(const Note& n) {
         }
     } else if (k == QLatin1String("down")) {
         greeted = false;
-        run_steps(hooks.on_down);
+        hooks.down.run(*this);
         if (shell_->splash_up()) {
             // A refusal already on the splash keeps its own text.
             if (!splash_failed_) {
@@ -228,12 +226,12 @@ void App::handle(const Note& n) {
     } else if (k == QLatin1String("stopped")) {
         const QString why = n.text();
         greeted = false;
-        run_steps(hooks.on_down);
+        hooks.down.run(*this);
         if (why == QLatin1String("deleted")) {
             end_deleted();
             return;
         }
-        if (hooks.lost_rooms) hooks.lost_rooms(*this);
+        hooks.stopped.run(*this);
         const QString text = why_text(why, QStringLiteral("연결이 끊겼습니다."));
         if (shell_->main_exists()) {
             shell_->show_state(QStringLiteral("off"));
@@ -276,21 +274,7 @@ void App::greeting(const QJsonObject& reply) {
         return;
     }
     alts = list(reply, "alts");
-    const QStringList channels = hooks.chat_channels ? hooks.chat_channels(*this) : [this] {
-        QStringList c{QStringLiteral("전체")};
-        const QString w = world_of(me.nick);
-        if (!w.isEmpty()) c << w;
-        return c;
-    }();
-    if (!channels.contains(chat_ch)) chat_ch = QStringLiteral("전체");
-    send({{"do", "friends"}});
-    send({{"do", "crowns"}});
-    fight_ask(*this);
-    send({{"do", "app_info"}});
-    send({{"do", "horn_hides"}});
-    send({{"do", "horn_words"}});
-    send({{"do", "links"}});
-    horn_alert_start(*this);
+    hooks.greet.run(*this);
 
     if (sp) {
         splash_say(me.nick + QStringLiteral("님, 어서 오세요"), SILVER);
@@ -307,33 +291,19 @@ void App::greeting(const QJsonObject& reply) {
         shell_->destroy_root_children();
         shell_->open_main();
     } else {
-        if (hooks.lost_rooms) hooks.lost_rooms(*this);
-        horn_asked.clear();
-        if (page == QLatin1String("horn") && hooks.ask_horns) hooks.ask_horns(*this, horn_srv);
+        hooks.reconnect.run(*this);
         shell_->show_state(QStringLiteral("on"));
         shell_->show_me(me.nick, world_of(me.nick));
         shell_->show_online(online);
         if (char_switch) {
             char_switch = false;
-            chat_buf.clear();
-            my_profile.reset();
-            home_edit = false;
-            horn_srv.clear();
-            if (hooks.char_switched) hooks.char_switched(*this);
-            run_steps(hooks.after_switch);
+            hooks.switched.run(*this);
             notice(bare(me.nick) + QStringLiteral(" 캐릭터로 바꿨습니다."));
-            shell_->show_page(page == QLatin1String("horn") ? QStringLiteral("home") : page, true);
+            show_page(page == QLatin1String("horn") ? QStringLiteral("home") : page, true);
         }
-        if (page == QLatin1String("inbox")) send({{"do", "notes"}, {"box", inbox_box}});
+        hooks.reconnected.run(*this);
     }
-    run_steps(hooks.after_greet);
-}
-
-void App::run_steps(const std::vector<Step>& steps) {
-    // A copy: a step may add another.
-    const std::vector<Step> run = steps;
-    for (const Step& step : run)
-        if (step) step(*this);
+    hooks.greeted.run(*this);
 }
 
 bool App::is_me(const QString& nick) const {
@@ -347,9 +317,7 @@ QString App::main_nick() const {
 void App::quit() {
     if (quitting_) return;
     quitting_ = true;
-    const auto steps = hooks.quit_steps;
-    for (const auto& [at, step] : steps)
-        if (step) step(*this);
+    hooks.quit.run(*this);
     toasts_->close_all();
     // Hidden now, destroyed later: quit may run inside a question box's loop or from the handler
     // of a window the root holds. The root goes when control is back in the outermost loop (or
@@ -377,6 +345,10 @@ void App::on_event(const QJsonObject& ev) {
 
 void App::done(const QJsonObject& reply) {
     results.route(*this, reply);
+}
+
+void App::show_page(const QString& key, bool force) {
+    shell_->show_page(key, force);
 }
 
 void App::notice(const QString& text, bool ok) {

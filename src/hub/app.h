@@ -142,12 +142,11 @@ class App : public QObject,
     void on_event(const QJsonObject& ev);
     void done(const QJsonObject& reply);
     void notice(const QString& text, bool ok = true);
+    // The one way to change or redraw the main window's page (forced: a redraw from stored state).
+    void show_page(const QString& key, bool force = false);
 
     // The splash shows a failure now (a later `down` keeps it).
     bool splash_failed() const { return splash_failed_; }
-
-    // Runs one of the hooks' step lists in order.
-    void run_steps(const std::vector<Step>& steps);
 
   private:
     void greeting(const QJsonObject& reply);

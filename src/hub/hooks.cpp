@@ -3,50 +3,35 @@
 #include <QUrl>
 
 #include "hub/app.h"
-#include "ui/platform_services.h"
 
 namespace dorzan {
 
-namespace {
-void missing(const char* slot) {
-    diag(QStringLiteral("%1: no feature took the call").arg(QString::fromLatin1(slot)));
-}
-}  // namespace
-
 void open_msg(App& app, const QString& nick) {
-    if (app.hooks.open_msg) return app.hooks.open_msg(app, nick);
-    missing("open_msg");
+    app.hooks.open_msg(app, nick);
 }
 
 void open_note(App& app, const QString& nick) {
-    if (app.hooks.open_note) return app.hooks.open_note(app, nick);
-    missing("open_note");
+    app.hooks.open_note(app, nick);
 }
 
 void profile_open(App& app, const QString& nick) {
-    if (app.hooks.profile_open) return app.hooks.profile_open(app, nick);
-    missing("profile_open");
+    app.hooks.profile_open(app, nick);
 }
 
 void open_report(App& app, const QJsonObject& line) {
-    if (app.hooks.open_report) return app.hooks.open_report(app, line);
-    missing("open_report");
+    app.hooks.open_report(app, line);
 }
 
 void guild_shot_open(App& app, const QJsonObject& rec) {
-    if (app.hooks.guild_shot_open) return app.hooks.guild_shot_open(app, rec);
-    missing("guild_shot_open");
+    app.hooks.guild_shot_open(app, rec);
 }
 
 void item_open(App& app, const QJsonObject& it, const QJsonValue& i) {
-    if (app.hooks.item_open) return app.hooks.item_open(app, it, i);
-    missing("item_open");
+    app.hooks.item_open(app, it, i);
 }
 
 bool sys_ask(App& app, const QString& title, const QString& text) {
-    if (app.hooks.sys_ask) return app.hooks.sys_ask(app, title, text);
-    missing("sys_ask");
-    return false;
+    return app.hooks.sys_ask(app, title, text);
 }
 
 QString guild_shot_url(const QString& server, const QString& name) {

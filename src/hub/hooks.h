@@ -1,24 +1,23 @@
 #pragma once
-// Calls of the hub into features that live in other folders. Each feature fills its own slots
-// and adds its steps from its registration function (see features.h); an empty slot does nothing
-// or, for the cross-feature calls, writes one diagnostic line until its feature fills it.
+// Calls of the hub and of features into features that live in other folders. Each feature fills
+// its own slots and adds its steps from its registration function (see features.h).
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QPixmap>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <map>
-#include <vector>
+
+#include "hub/slot.h"
+
+class QWidget;
 
 namespace dorzan {
 
 class App;
 
-using Step = std::function<void(App&)>;
-
-// The order in which quit runs its steps, whatever the order they were added in; the link is
-// closed after all of them.
+// The order quit runs its steps in; the link is closed after all of them.
 enum class QuitStep {
     tray = 0,  // the tray icon
     fight,     // the fight recorder
@@ -27,33 +26,142 @@ enum class QuitStep {
     features,  // other features' threads (icon downloads, the overlay's hotkey)
 };
 
+// Files read while the hub is built, after every feature registered.
+enum class LoadStep {
+    relay = 0,   // the relay client's settings
+    horn_alert,  // megaphone keyword alerts and hidden senders
+    favors,      // saved auction searches
+};
+
+// After a verified greeting, before the windows move on: the greeting's requests.
+enum class GreetStep {
+    chat_channel = 0,  // the public chat's channel, when it is no longer one of the user's
+    friends,           // `friends`
+    crowns,            // `crowns`
+    fight_records,     // the user's fight records
+    app_info,          // `app_info`
+    horn_hides,        // `horn_hides`
+    horn_words,        // `horn_words`
+    links,             // `links`
+    horn_alerts,       // the megaphone lines of each server keyword alerts watch
+};
+
+// A verified greeting while the main window is open (a reconnection), before the top bar shows it.
+enum class ReconnectStep {
+    rooms = 0,  // the open group rooms are given up
+    horns,      // the megaphone servers are asked again
+};
+
+// Last in a reconnection's greeting, after a character switch's redraw.
+enum class ReconnectedStep {
+    inbox = 0,  // the inbox's current box, while the inbox page shows
+};
+
+// After every verified greeting, last, once the windows have moved on.
+enum class GreetedStep {
+    price_history = 0,  // price histories asked while the link was down
+    fight_unsent,       // fight records not yet delivered
+};
+
+// After a character switch's greeting, before the notice and the page redraw.
+enum class SwitchStep {
+    chat = 0,  // the public chat's buffers and unseen marks
+    profile,   // the stored own profile
+    home,      // the home page's editing
+    horn,      // the megaphone page's server
+};
+
+// The link went down, was refused or was stopped.
+enum class DownStep {
+    notes = 0,  // notes waiting for their answer
+};
+
+// The link stopped for good (any reason but a deleted account).
+enum class StopStep {
+    rooms = 0,  // the open group rooms are given up
+};
+
 struct Hooks {
-    std::function<void(App&)> lost_rooms;                     // group rooms given up
-    std::function<void(App&, const QString&)> icon_soon;      // an item icon arrived
-    std::function<void(App&, const QString&)> ask_horns;      // megaphone lines of a server
-    std::function<QStringList(App&)> chat_channels;           // public chat channel keys
-    std::function<void(App&, const QJsonArray&)> notes_show;  // patch notes
-    std::function<void(App&, const QJsonObject&)> notes_box;  // one inbox box arrived
-    std::function<void(App&)> char_switched;                  // after a character switch greeting
+    Slot<void(App&, const QString&)> icon_soon{"icon_soon"};       // an item icon arrived
+    Slot<void(App&, const QJsonArray&)> notes_show{"notes_show"};  // patch notes
 
-    // Fixed moments, run in the order the steps were added.
-    std::vector<Step> after_greet;   // after every verified greeting (the first and each reconnection)
-    std::vector<Step> after_switch;  // after a character switch's greeting, before the page redraw
-    std::vector<Step> on_down;       // the link went down or was stopped
+    StepList<LoadStep> loads{"load step"};
+    StepList<GreetStep> greet{"greeting step"};
+    StepList<ReconnectStep> reconnect{"reconnection step"};
+    StepList<SwitchStep> switched{"switch step"};
+    StepList<ReconnectedStep> reconnected{"reconnected step"};
+    StepList<GreetedStep> greeted{"greeted step"};
+    StepList<DownStep> down{"link down step"};
+    StepList<StopStep> stopped{"stop step"};
+    StepList<QuitStep> quit{"quit step"};
 
-    // Quit steps, run by QuitStep and then in the order added within one step.
-    void on_quit(QuitStep at, Step step) { quit_steps.emplace(at, std::move(step)); }
-    std::multimap<QuitStep, Step> quit_steps;
+    // Calls from one feature into another's windows.
+    Slot<void(App&, const QString& nick)> open_msg{"open_msg"};          // one-to-one message window
+    Slot<void(App&, const QString& nick)> open_note{"open_note"};        // a new note to nick
+    Slot<void(App&, const QString& nick)> profile_open{"profile_open"};  // profile window of a full nickname
+    Slot<void(App&, const QJsonObject& line)> open_report{"open_report"};         // report window on a line
+    Slot<void(App&, const QJsonObject& rec)> guild_shot_open{"guild_shot_open"};  // a record with `shot`
+    Slot<void(App&, const QJsonObject& it, const QJsonValue& i)> item_open{"item_open"};  // item window
+    // The system's yes/no box (a native message box, not the kit's dimmed question); unfilled: no.
+    Slot<bool(App&, const QString& title, const QString& text)> sys_ask{"sys_ask"};
+    // Yes or no over the main window; unfilled: the question counts as answered no.
+    Slot<bool(App&, const QString& title, const QString& text, const QString& sub)> ask{"ask"};
 
-    // Calls from one feature into another's windows. Empty until that feature registers.
-    std::function<void(App&, const QString& nick)> open_msg;            // one-to-one message window
-    std::function<void(App&, const QString& nick)> open_note;           // a new note to nick
-    std::function<void(App&, const QString& nick)> profile_open;        // profile window of a full nickname
-    std::function<void(App&, const QJsonObject& line)> open_report;     // report window on a line
-    std::function<void(App&, const QJsonObject& rec)> guild_shot_open;  // a record with `shot`
-    std::function<void(App&, const QJsonObject& it, const QJsonValue& i)> item_open;  // item window
-    // The system's yes/no box (a native message box, not the kit's dimmed question).
-    std::function<bool(App&, const QString& title, const QString& text)> sys_ask;
+    // The main window's calls into features.
+    Slot<void(App&, bool keep)> item_away{"item_away"};  // the item hover card
+    Slot<void(App&, QWidget*)> suggest_click_away{"suggest_click_away"};
+    Slot<void(App&, QWidget*)> kw_pop_click_away{"kw_pop_click_away"};
+    Slot<void(App&)> icon_wait_prune{"icon_wait_prune"};
+    Slot<QWidget*(App&)> open_online{"open_online"};  // a new online list under the online button
+    Slot<void(App&)> online_follow{"online_follow"};  // moves the online list back under its button
+    Slot<void(App&, const QString& from)> online_close{"online_close"};  // ends the list; `from`: who asked
+    Slot<void(App&, QPoint)> char_menu{"char_menu"};
+    Slot<void(App&)> update_now{"update_now"};
+    Slot<void(App&)> notes_check{"notes_check"};  // patch notes, 1.5 s after the window opens
+    Slot<void(App&)> fight_start{"fight_start"};  // the fight recorder, 3 s after
+    Slot<void(App&)> upd_check{"upd_check"};      // the update check, 60 s after
+    Slot<int(App&)> chat_badge{"chat_badge"};     // unread conversations
+    Slot<void(App&)> discord_link{"discord_link"};
+    Slot<void(App&)> discord_unlink{"discord_unlink"};
+    // The home page's profile card: the loaded profile, and the editing form (kept in home_form).
+    Slot<void(App&, QWidget* card)> profile_view{"profile_view"};
+    Slot<QWidget*(App&, QWidget* card)> profile_form{"profile_form"};
+    Slot<void(App&, QWidget* area, const QString& card_colour)> app_card{"app_card"};
+    Slot<QPixmap(App&, int side)> emblem_badge{"emblem_badge"};
+
+    // Between the market's features: every open item detail window refills its body (after icons
+    // were drawn); the trade post form with the item of a listing; the board filtered to one name.
+    Slot<void(App&)> pins_refill{"pins_refill"};
+    Slot<void(App&, const QJsonObject& listing)> trade_write{"trade_write"};
+    Slot<void(App&, const QString& name)> trade_show_name{"trade_show_name"};
+
+    // Conversations into group rooms: the invitation window for a partner, a room opened from the
+    // list, its title and its size.
+    Slot<void(App&, const QString& partner)> msg_invite{"msg_invite"};
+    Slot<void(App&, const QString& rid)> chat_open_room{"chat_open_room"};
+    Slot<QString(App&, const QString& rid)> chat_room_title{"chat_room_title"};
+    Slot<int(App&, const QString& rid)> chat_room_size{"chat_room_size"};
+
+    // The guild pages into the game chat link: the reader in line with the record's relay
+    // switches, the "게임 채팅" tab (only while relay.on), a chat row's correction, the overlay.
+    Slot<void(App&)> relay_sync{"relay_sync"};
+    Slot<void(App&, QWidget* body)> guild_relay_tab{"guild_relay_tab"};
+    Slot<void(App&, const QJsonObject& line)> relay_fix_dialog{"relay_fix_dialog"};
+    Slot<void(App&)> overlay_open{"overlay_open"};
+    Slot<void(App&, const QJsonObject& ev)> overlay_add{"overlay_add"};  // may throw
+    // The guild page's other tabs and windows: events, the event editor, Discord.
+    Slot<void(App&, QWidget* body)> guild_events{"guild_events"};
+    Slot<void(App&)> guild_event_new{"guild_event_new"};
+    Slot<void(App&, QWidget* body)> guild_discord_tab{"guild_discord_tab"};
+    Slot<void(App&)> gdc_open{"gdc_open"};
+    Slot<void(App&)> gdc_voice{"gdc_voice"};
+    // The success notice of a guild_dc_ request; empty text: nothing shown.
+    Slot<QString(const QJsonObject& reply)> gdc_done_text{"gdc_done_text"};
+
+    // The fight pages: the clear submission window on a run, the staff's fix window on a ranking
+    // row (handed the row and the whole list).
+    Slot<void(App&, const QJsonObject& run)> rank_submit_open{"rank_submit_open"};
+    Slot<void(App&, const QJsonObject& row, const QJsonObject& list)> rank_fix_open{"rank_fix_open"};
 };
 
 // The cross-feature calls with their safe default: a diagnostic line while nothing filled them.

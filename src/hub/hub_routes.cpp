@@ -27,17 +27,13 @@ void got_me(App& app, const QJsonObject& ev) {
 
 void got_notes(App& app, const QJsonObject& ev) {
     if (str(ev, "app") == QLatin1String("pc")) {
-        if (app.hooks.notes_show) app.hooks.notes_show(app, list(ev, "list"));
-        return;
-    }
-    if (app.hooks.notes_box) {
-        app.hooks.notes_box(app, ev);
+        app.hooks.notes_show(app, list(ev, "list"));
         return;
     }
     QString box = str(ev, "box");
     if (box.isEmpty()) box = QStringLiteral("in");
     app.notes[box] = list(ev, "list");
-    if (app.page == QLatin1String("inbox")) app.shell().show_page(QStringLiteral("inbox"), true);
+    if (app.page == QLatin1String("inbox")) app.show_page(QStringLiteral("inbox"), true);
 }
 
 // The season medals everyone wears: replaced whole. The rankings feature adds the redraw after it.

@@ -5,21 +5,24 @@
 namespace dorzan {
 
 namespace {
-// Every page of the main window; "friends", "inbox" and "chats" are the top-bar pages.
-const char* const KEYS[] = {
-    "home",      "friends",    "inbox",     "chats",    "chat",    "gchat",   "guild", "party",
-    "cal",       "fight",      "rank",      "horn",     "auction", "wish",    "trade", "reports",
-    "guild_new", "guilds_adm", "rank_wait", "ask_wait", "mods",    "members", "info",  "ask",
-};
+
+PageDesc blank(const QString& key) {
+    PageDesc d;
+    d.key = key;
+    return d;
+}
+
 }  // namespace
 
-PageRegistry::PageRegistry() {
-    for (const char* k : KEYS) {
-        const QString key = QString::fromLatin1(k);
-        pages_.insert(key, PageDesc{key, {}, {}, {}, {}});
-        order_ << key;
-    }
+PageAsk ask_on_open(QJsonObject request) {
+    return [request](App&, bool force) {
+        std::vector<QJsonObject> out;
+        if (!force) out.push_back(request);
+        return out;
+    };
 }
+
+PageRegistry::PageRegistry() = default;
 
 PageDesc* PageRegistry::find(const QString& key) {
     auto it = pages_.find(key);
@@ -34,7 +37,7 @@ const PageDesc* PageRegistry::find(const QString& key) const {
 PageDesc& PageRegistry::at(const QString& key) {
     if (PageDesc* d = find(key)) return *d;
     registration_clash(QStringLiteral("unknown page ") + key);
-    pages_.insert(key, PageDesc{key, {}, {}, {}, {}});
+    pages_.insert(key, blank(key));
     order_ << key;
     return *find(key);
 }
@@ -47,11 +50,33 @@ void PageRegistry::build(const QString& key, PageBuilder builder, PageBuilder re
 }
 
 void PageRegistry::side(const QString& key, PageStep step) {
-    at(key).side.push_back(std::move(step));
+    PageDesc& d = at(key);
+    if (step) d.side.push_back(std::move(step));
 }
 
 void PageRegistry::requests(const QString& key, PageStep step) {
-    at(key).requests.push_back(std::move(step));
+    PageDesc& d = at(key);
+    if (step) d.requests.push_back(std::move(step));
+}
+
+void PageRegistry::add(const QString& key, const QString& title, PageMenu menu, bool repeat) {
+    if (find(key)) return registration_clash(QStringLiteral("page ") + key);
+    PageDesc d = blank(key);
+    d.title = title;
+    d.menu = menu;
+    d.repeat = repeat;
+    pages_.insert(key, d);
+    order_ << key;
+}
+
+void PageRegistry::ask(const QString& key, PageAsk ask) {
+    PageDesc& d = at(key);
+    if (d.ask) return registration_clash(QStringLiteral("page requests ") + key);
+    d.ask = std::move(ask);
+}
+
+void PageRegistry::leave(const QString& key, PageStep step) {
+    if (step) at(key).leave.push_back(std::move(step));
 }
 
 }  // namespace dorzan

@@ -342,7 +342,7 @@ void fill_body(App& app, QWidget* holder) {
     note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ll->addWidget(note, 1);
     auto* wish = new Btn(
-        line, QString("장바구니 %1").arg(app.wish_keys.size()), [&app] { show_page(app, "wish"); }, false, 9,
+        line, QString("장바구니 %1").arg(app.wish_keys.size()), [&app] { app.show_page("wish"); }, false, 9,
         0, 24, {}, GOLD);
     wish->setObjectName("wish_btn");
     app.wish_btn = wish;

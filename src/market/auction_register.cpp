@@ -1,6 +1,8 @@
 // Registers the auction search page with the hub: its page descriptor (built anew on entry, redrawn
 // in place around the name box), the branches `auction`, `metal` and `auc_names`, and the
 // suggestion list's closing slots.
+#include <QDateTime>
+
 #include "hub/app.h"
 #include "hub/features.h"
 #include "market/auction_page.h"
@@ -10,6 +12,23 @@
 namespace dorzan {
 
 void register_auction(App& app) {
+    app.hooks.loads.add(LoadStep::favors, [](App& a) { a.favors = favor_load(); });
+    app.pages.add(QStringLiteral("auction"), QStringLiteral("경매장"), PageMenu::menu);
+    app.pages.ask(QStringLiteral("auction"), [](App& a, bool force) {
+        std::vector<QJsonObject> out;
+        if (a.metal_max.isEmpty()) out.push_back({{"do", "metal"}});
+        if (!force && !a.wish_data) out.push_back({{"do", "wish_list"}});
+        const double age = QDateTime::currentMSecsSinceEpoch() / 1000.0 - a.auc_names_at;
+        if (!force && (!a.auc_names || age > 600))
+            out.push_back({{"do", "auc_names"}, {"ver", a.auc_names_ver}});
+        return out;
+    });
+    app.pages.leave(QStringLiteral("auction"), [](App& a, bool) {
+        a.auc_view.clear();
+        if (a.page == QLatin1String("auction")) return;
+        suggest_close(a);
+        a.auc_focus = false;
+    });
     app.pages.build(
         "auction", [](App& a, QWidget* page) { build_auction(a, page); },
         [](App& a, QWidget* page) {
@@ -21,9 +40,8 @@ void register_auction(App& app) {
     app.events.on("auction", [](App& a, const QJsonObject& ev) { got_auction(a, ev); });
     app.events.on("metal", [](App& a, const QJsonObject& ev) { got_metal(a, ev); });
     app.events.on("auc_names", [](App& a, const QJsonObject& ev) { got_auc_names(a, ev); });
-    MainHooks& h = main_hooks();
-    h.suggest_close = [](App& a) { suggest_close(a); };
-    h.suggest_click_away = [](App& a, QWidget* w) { suggest_click_away(a, w); };
+    Hooks& h = app.hooks;
+    h.suggest_click_away.set([](App& a, QWidget* w) { suggest_click_away(a, w); });
 }
 
 }  // namespace dorzan

@@ -17,7 +17,6 @@
 #include "market/icon_slots.h"
 #include "market/item_card.h"
 #include "market/item_texts.h"
-#include "market/market_hooks.h"
 #include "market/market_widgets.h"
 #include "market/price_windows.h"
 #include "ui/btn.h"
@@ -192,7 +191,7 @@ DetailWindow::DetailWindow(App& app, const QJsonObject& listing, const QString& 
     auto* write = new Btn(
         foot, "이 아이템으로 거래 글 쓰기",
         [&app, listing] {
-            if (market_hooks().trade_write) market_hooks().trade_write(app, listing);
+            if (app.hooks.trade_write) app.hooks.trade_write(app, listing);
         },
         true, 9, 200);
     write->setObjectName("detail_trade_write");
@@ -201,7 +200,7 @@ DetailWindow::DetailWindow(App& app, const QJsonObject& listing, const QString& 
     auto* board = new Btn(
         foot, "이 아이템 거래 글",
         [&app, pick] {
-            if (market_hooks().trade_show_name) market_hooks().trade_show_name(app, pick);
+            if (app.hooks.trade_show_name) app.hooks.trade_show_name(app, pick);
         },
         false, 9, 130);
     board->setObjectName("detail_trade_board");

@@ -155,7 +155,7 @@ void horn_alert_check(App& app, const QString& srv, const QList<HornLine>& lines
 
 void horn_open(App& app, const QString& srv) {
     app.horn_srv = srv;
-    show_page(app, QStringLiteral("horn"));
+    app.show_page(QStringLiteral("horn"));
     try {
         from_tray(app);
         app.shell().from_tray();

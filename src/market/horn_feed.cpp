@@ -105,7 +105,7 @@ void ask_horns(App& app, const QString& srv) {
 void set_horn_srv(App& app, const QString& srv) {
     app.horn_srv = srv;
     app.horn_count.valid = false;
-    show_page(app, QStringLiteral("horn"), true);
+    app.show_page(QStringLiteral("horn"), true);
 }
 
 // ---- matching and rows

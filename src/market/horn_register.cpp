@@ -3,16 +3,40 @@
 #include "hub/features.h"
 #include "market/horn_feed.h"
 #include "market/horn_page.h"
+#include "ui/texts.h"
 
 namespace dorzan {
 
+namespace {
+
+void horn_srv_default(App& a) {
+    if (!a.horn_srv.isEmpty()) return;
+    const QString w = world_of(a.me.nick);
+    a.horn_srv = HORN_SERVERS.contains(w) ? w : HORN_SERVERS.first();
+}
+
+}  // namespace
+
 void register_horn(App& app) {
-    app.hooks.ask_horns = ask_horns;
+    app.hooks.reconnect.add(ReconnectStep::horns, [](App& a) {
+        a.horn_asked.clear();
+        if (a.page == QLatin1String("horn")) ask_horns(a, a.horn_srv);
+    });
+    app.hooks.switched.add(SwitchStep::horn, [](App& a) { a.horn_srv.clear(); });
     app.events.on("horn_hist", got_horn_hist);
     app.events.on("horn", got_horn_event);
     app.events.on("horn_more", got_horn_more);
     app.events.on("horn_find", got_horn_found);
     app.events.on("horn_wipe", got_horn_wipe);
+    app.pages.add(QStringLiteral("horn"), QStringLiteral("거뿔 확인"), PageMenu::menu);
+    // No server chosen yet: the user's world when it is one of the servers, else the first.
+    app.pages.side(QStringLiteral("horn"), [](App& a, bool) { horn_srv_default(a); });
+    // Sent once per connection and server, forced or not.
+    app.pages.requests(QStringLiteral("horn"), [](App& a, bool) {
+        horn_srv_default(a);
+        ask_horns(a, a.horn_srv);
+    });
+    app.pages.leave(QStringLiteral("horn"), [](App& a, bool) { a.horn_view.clear(); });
     app.pages.build("horn", build_horn, redraw_horn);
 }
 

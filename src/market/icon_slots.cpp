@@ -6,16 +6,10 @@
 
 #include "hub/app.h"
 #include "market/icons.h"
-#include "market/market_hooks.h"
 #include "ui/platform_services.h"
 #include "ui/widgets.h"
 
 namespace dorzan {
-
-MarketHooks& market_hooks() {
-    static MarketHooks hooks;
-    return hooks;
-}
 
 QString icon_url(App& app) {
     return web_url(app.options().link.url.toString(), "/icons/");
@@ -80,9 +74,9 @@ void icon_draw(App& app) {
         }
         if (!left.isEmpty()) app.icon_wait[file] += left;
     }
-    if (market_hooks().pins_refill) {
+    if (app.hooks.pins_refill) {
         try {
-            market_hooks().pins_refill(app);
+            app.hooks.pins_refill(app);
         } catch (...) {
         }
     }

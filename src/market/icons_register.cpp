@@ -16,9 +16,9 @@ void register_icons(App& app) {
     const QString host = app.options().link.url.host();
     o.local_only = host.isEmpty() || host == "127.0.0.1" || host == "localhost";
     app.icons = std::make_shared<Icons>(o);
-    app.hooks.icon_soon = [](App& a, const QString& file) { icon_soon(a, file); };
-    main_hooks().icon_wait_prune = [](App& a) { icon_wait_prune(a); };
-    app.hooks.on_quit(QuitStep::features, [](App& a) {
+    app.hooks.icon_soon.set([](App& a, const QString& file) { icon_soon(a, file); });
+    app.hooks.icon_wait_prune.set([](App& a) { icon_wait_prune(a); });
+    app.hooks.quit.add(QuitStep::features, [](App& a) {
         if (a.icons) a.icons->stop();
     });
 }

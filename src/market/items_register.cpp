@@ -9,7 +9,7 @@ namespace dorzan {
 
 void register_items(App& app) {
     (void)app;
-    main_hooks().item_away = [](App& a, bool keep) { item_away(a, keep); };
+    app.hooks.item_away.set([](App& a, bool keep) { item_away(a, keep); });
 }
 
 }  // namespace dorzan

@@ -36,7 +36,7 @@ void light_dot(App& app) {
 void toast(App& app, const QString& key, const QString& text, const QString& title) {
     QPointer<App> ap(&app);
     app.toasts().show(key, text, title, [ap](const QString&) {
-        if (ap) show_page(*ap, QStringLiteral("party"));
+        if (ap) ap->show_page(QStringLiteral("party"));
     });
 }
 
@@ -169,7 +169,7 @@ void party_do(App& app, const QString& kind, const QJsonObject& p) {
 }
 
 void party_delete(App& app, const QJsonObject& p) {
-    const auto& ask = main_hooks().ask;
+    const auto& ask = app.hooks.ask;
     QPointer<App> ap(&app);
     const bool yes = ask && ask(app, QStringLiteral("파티 지우기"),
                                 str(p, "where") + QStringLiteral(" 파티 글을 지울까요?"), {});

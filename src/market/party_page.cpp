@@ -201,7 +201,7 @@ QWidget* party_row(App& app, QWidget* parent, const QJsonObject& p) {
             auto* l = label(head, QStringLiteral("디스코드 연결 필요"), T("#96beff"), 8, false, bg);
             l->setObjectName("party_discord_link");
             on_click(l, [ap] {
-                if (ap) show_page(*ap, QStringLiteral("home"));
+                if (ap) ap->show_page(QStringLiteral("home"));
             });
             row_of(head)->addWidget(l);
         }

@@ -4,6 +4,8 @@
 #include "market/party.h"
 #include "market/party_page.h"
 #include "market/party_windows.h"
+#include "shell/main_view.h"
+#include "shell/page_routing.h"
 
 namespace dorzan {
 
@@ -20,6 +22,20 @@ void register_party(App& app) {
     app.events.on("party_gone_mine", got_party_gone_mine);
     app.events.on("party_voice", got_party_voice);
     app.results.set(DoneRow::party, party_done);
+    app.pages.add(QStringLiteral("party"), QStringLiteral("파티모집"), PageMenu::menu);
+    app.pages.ask(QStringLiteral("party"), [](App& a, bool force) {
+        std::vector<QJsonObject> out;
+        if (!force && !a.discord) out.push_back({{"do", "discord_me"}});
+        if (!force) out.push_back({{"do", "party"}});
+        return out;
+    });
+    app.pages.side(QStringLiteral("party"), [](App& a, bool) {
+        if (MainView* mv = main_view(a)) mv->set_menu(QStringLiteral("party"), std::nullopt, false, 0);
+    });
+    // The banner of a closed party goes with the page.
+    app.pages.leave(QStringLiteral("party"), [](App& a, bool shown) {
+        if (shown && a.page != QLatin1String("party")) a.party_gone.reset();
+    });
     app.pages.build("party", build_party, redraw_party);
 }
 

@@ -207,7 +207,7 @@ QWidget* trade_card(App& app, QWidget* parent, const QJsonObject& post) {
         } else if (t == "지우기") {
             fg = RED;
             go = [&app, id] {
-                const auto& ask = main_hooks().ask;
+                const auto& ask = app.hooks.ask;
                 if (ask && ask(app, "거래 글 지우기", "이 거래 글을 지울까요?", {}))
                     app.send({{"do", "trade_del"}, {"id", id}});
             };
@@ -319,7 +319,7 @@ void trade_set(App& app, const TradeFilter& c) {
     if (c.name) app.trade.name = *c.name;
     if (c.mine) app.trade.mine = *c.mine;
     app.trade.data.reset();
-    show_page(app, "trade", true);
+    app.show_page("trade", true);
 }
 
 void trade_show_name(App& app, const QString& name) {
@@ -330,12 +330,12 @@ void trade_show_name(App& app, const QString& name) {
     app.trade.data.reset();
     if (auto* box = qobject_cast<TradeQueryBox*>(page_root(app) ? app.trade_box.data() : nullptr))
         box->set_value({});
-    show_page(app, "trade", true);
+    app.show_page("trade", true);
 }
 
 void got_trade(App& app, const QJsonObject& ev) {
     app.trade.data = ev;
-    if (app.page == "trade") show_page(app, "trade", true);
+    if (app.page == "trade") app.show_page("trade", true);
 }
 
 void got_trade_changed(App& app, const QJsonObject&) {
@@ -353,7 +353,7 @@ void trade_result(App& app, const QJsonObject& reply) {
     if (what == "trade_save") {
         app.notice("거래 글을 올렸습니다.", true);
         if (app.trade_win) app.trade_win->close();
-        if (app.page != "trade") show_page(app, "trade");
+        if (app.page != "trade") app.show_page("trade");
         return;
     }
     app.notice(what == "trade_done" ? "거래 완료로 바꿨습니다." : "거래 글을 지웠습니다.", true);

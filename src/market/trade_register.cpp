@@ -2,7 +2,6 @@
 // branches `trade`, `trade_changed` and `item_names`, and the results of its requests.
 #include "hub/app.h"
 #include "hub/features.h"
-#include "market/market_hooks.h"
 #include "market/trade_page.h"
 #include "market/trade_window.h"
 #include "shell/page_routing.h"
@@ -10,6 +9,11 @@
 namespace dorzan {
 
 void register_trade(App& app) {
+    app.pages.add(QStringLiteral("trade"), QStringLiteral("거래 글"), PageMenu::menu);
+    // Page 0 when the user opens the board or no list is stored; a redraw keeps "더 보기"'s pages.
+    app.pages.requests(QStringLiteral("trade"), [](App& a, bool force) {
+        if (!force || !a.trade.data) trade_ask(a, 0);
+    });
     app.pages.build(
         "trade", [](App& a, QWidget* page) { build_trade(a, page); },
         [](App& a, QWidget* page) { trade_redraw(a, page); });
@@ -17,9 +21,8 @@ void register_trade(App& app) {
     app.events.on("trade_changed", [](App& a, const QJsonObject& ev) { got_trade_changed(a, ev); });
     app.events.on("item_names", [](App& a, const QJsonObject& ev) { got_item_names(a, ev); });
     app.results.set(DoneRow::trade, [](App& a, const QJsonObject& r) { trade_result(a, r); });
-    main_hooks().trade_ask = [](App& a) { trade_ask(a, 0); };
-    market_hooks().trade_write = [](App& a, const QJsonObject& it) { trade_write(a, trade_pick_of(it)); };
-    market_hooks().trade_show_name = [](App& a, const QString& name) { trade_show_name(a, name); };
+    app.hooks.trade_write.set([](App& a, const QJsonObject& it) { trade_write(a, trade_pick_of(it)); });
+    app.hooks.trade_show_name.set([](App& a, const QString& name) { trade_show_name(a, name); });
 }
 
 }  // namespace dorzan

@@ -262,7 +262,7 @@ void TradeWindow::choose() {
 void TradeWindow::go_auction() {
     App& app = app_;
     close();
-    show_page(app, "auction");
+    app.show_page("auction");
     app.notice("아이템을 두 번 눌러 상세 창을 연 뒤 [이 아이템으로 거래 글 쓰기] 를 눌러 주세요.", true);
 }
 

@@ -152,7 +152,7 @@ void build_wish(App& app, QWidget* parent) {
         hl->addWidget(n, 0, Qt::AlignBottom);
     }
     hl->addStretch(1);
-    hl->addWidget(new Btn(head, "경매장으로", [&app] { show_page(app, "auction"); }));
+    hl->addWidget(new Btn(head, "경매장으로", [&app] { app.show_page("auction"); }));
     rc->addWidget(head);
 
     auto* bar = new QWidget(root);
@@ -246,7 +246,7 @@ void got_wish_list(App& app, const QJsonObject& ev) {
         app.icons->want(files);
     }
     wish_count_show(app);
-    if (app.page == "wish") show_page(app, "wish", true);
+    if (app.page == "wish") app.show_page("wish", true);
 }
 
 }  // namespace dorzan

@@ -245,7 +245,7 @@ double now_s() {
 
 void home_redraw(App& app) {
     if (app.page == QLatin1String("home") && app.shell().main_exists())
-        app.shell().show_page(QStringLiteral("home"), true);
+        app.show_page(QStringLiteral("home"), true);
 }
 
 }  // namespace
@@ -345,6 +345,7 @@ void got_app_info(App& app, const QJsonObject& ev) {
 }
 
 void register_app_link(App& app) {
+    app.hooks.greet.add(GreetStep::app_info, [](App& a) { a.send({{"do", "app_info"}}); });
     app.events.on(QStringLiteral("app_code"), got_app_code);
     app.events.on(QStringLiteral("app_info"), got_app_info);
 }

@@ -58,7 +58,7 @@ void close_set(App& app, const QString& mode) {
     app.close_mode = mode;
     close_save(app);
     if (app.page == QLatin1String("info") && app.shell().main_exists())
-        app.shell().show_page(QStringLiteral("info"), true);
+        app.show_page(QStringLiteral("info"), true);
 }
 
 }  // namespace dorzan

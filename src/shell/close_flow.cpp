@@ -69,11 +69,11 @@ void on_close(App& app) {
 void register_close_tray(App& app) {
     close_load(app);
     if (app.root) app.root->installEventFilter(new CloseFilter(app));
-    app.hooks.on_quit(QuitStep::tray, [](App& a) { tray_stop(a); });
-    MainHooks& h = main_hooks();
-    h.upd_check = [](App& a) { upd_check(a); };
-    h.update_now = [](App& a) { update_now(a); };
-    h.app_card = [](App& a, QWidget* area, const QString& bg) { app_card(a, area, bg); };
+    app.hooks.quit.add(QuitStep::tray, [](App& a) { tray_stop(a); });
+    Hooks& h = app.hooks;
+    h.upd_check.set([](App& a) { upd_check(a); });
+    h.update_now.set([](App& a) { update_now(a); });
+    h.app_card.set([](App& a, QWidget* area, const QString& bg) { app_card(a, area, bg); });
 }
 
 }  // namespace dorzan

@@ -47,7 +47,7 @@ void destroy_panel(QPointer<QWidget>& slot) {
 // `from` names the calls that led here, the nearest first; the list writes them into its closing line.
 void close_online(App& app, const QString& from) {
     if (!app.popup) return;
-    if (main_hooks().online_close) main_hooks().online_close(app, from);
+    if (app.hooks.online_close) app.hooks.online_close(app, from);
     // Whatever the list's own close did, no panel outlives a close.
     destroy_panel(app.popup);
 }
@@ -94,7 +94,7 @@ void toggle_online(App& app) {
         close_online(app, "toggle_online");
         return;
     }
-    MainHooks& h = main_hooks();
+    Hooks& h = app.hooks;
     QWidget* list = h.open_online ? h.open_online(app) : nullptr;
     if (!list) return;  // the online list is not built in this client
     app.popup = list;
@@ -134,9 +134,9 @@ void click_main(App& app, QWidget* on) {
 }
 
 void main_moved(App& app) {
-    if (main_hooks().item_away) main_hooks().item_away(app, false);
+    if (app.hooks.item_away) app.hooks.item_away(app, false);
     close_menu(app, true);
-    if (app.popup && main_hooks().online_follow) main_hooks().online_follow(app);
+    if (app.popup && app.hooks.online_follow) app.hooks.online_follow(app);
 }
 
 void close_menu(App& app, bool force) {
@@ -182,7 +182,7 @@ class InputFilter : public QObject {
                 if (me->button() != Qt::LeftButton || !o->isWidgetType() || seen(o, e, me->timestamp()))
                     return false;
                 auto* w = static_cast<QWidget*>(o);
-                MainHooks& h = main_hooks();
+                Hooks& h = app_.hooks;
                 if (h.suggest_click_away) h.suggest_click_away(app_, w);
                 if (h.kw_pop_click_away) h.kw_pop_click_away(app_, w);
                 if (app_.root && w->window() == app_.root.get() && main_view(app_)) click_main(app_, w);

@@ -114,7 +114,7 @@ void discord_card(App& app, QWidget* parent, QVBoxLayout* cards) {
         rl->addWidget(new Btn(
             row, "연결 끊기",
             [ap] {
-                if (ap && main_hooks().discord_unlink) main_hooks().discord_unlink(*ap);
+                if (ap && ap->hooks.discord_unlink) ap->hooks.discord_unlink(*ap);
             },
             false, 9, 0, 24));
     } else {
@@ -136,7 +136,7 @@ void discord_card(App& app, QWidget* parent, QVBoxLayout* cards) {
         rl->addWidget(new Btn(
             row, "디스코드 연결",
             [ap] {
-                if (ap && main_hooks().discord_link) main_hooks().discord_link(*ap);
+                if (ap && ap->hooks.discord_link) ap->hooks.discord_link(*ap);
             },
             false, 9, 0, 24, {}, "#ffffff", 14, DISCORD));
     }
@@ -185,7 +185,7 @@ QWidget* page_head(QWidget* page, const QString& title) {
 
 void build_home(App& app, QWidget* page) {
     MainView* mv = main_view(app);
-    MainHooks& h = main_hooks();
+    Hooks& h = app.hooks;
     QVBoxLayout* col = column_of(page);
 
     auto* head = new QWidget(page);
@@ -247,7 +247,7 @@ void build_home(App& app, QWidget* page) {
 
 void home_edit_cancel(App& app) {
     app.home_edit = false;
-    show_page(app, "home", true);
+    app.show_page("home", true);
 }
 
 void profile_edit_open(App& app) {
@@ -255,7 +255,7 @@ void profile_edit_open(App& app) {
     app.home_edit = true;
     // Opened from elsewhere, the home page's own requests already ask for the profile.
     const bool shown = app.page == QLatin1String("home");
-    show_page(app, "home", shown);
+    app.show_page("home", shown);
     if (shown && !app.my_profile) app.send({{"do", "profile"}, {"nick", app.me.nick}});
 }
 

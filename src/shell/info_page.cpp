@@ -98,7 +98,7 @@ void build_info(App& app, QWidget* page) {
     auto* id = new QHBoxLayout;
     id->setContentsMargins(36, 24, 36, 10);
     id->setSpacing(24);
-    MainHooks& h = main_hooks();
+    Hooks& h = app.hooks;
     app.info_badge = h.emblem_badge ? h.emblem_badge(app, 110) : QPixmap();
     QLabel* badge = label(in);
     badge->setPixmap(app.info_badge);

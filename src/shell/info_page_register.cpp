@@ -8,12 +8,14 @@
 namespace dorzan {
 
 void register_info_page(App& app) {
+    app.hooks.greet.add(GreetStep::links, [](App& a) { a.send({{"do", "links"}}); });
+    app.pages.add(QStringLiteral("info"), QStringLiteral("정보"), PageMenu::bottom);
     app.pages.build("info", build_info);
-    app.hooks.notes_show = notes_show;
-    main_hooks().notes_check = notes_check;
+    app.hooks.notes_show.set(notes_show);
+    app.hooks.notes_check.set(notes_check);
     app.events.on("links", [](App& a, const QJsonObject& ev) {
         a.links = ev;
-        if (a.page == QLatin1String("info")) show_page(a, "info", true);
+        if (a.page == QLatin1String("info")) a.show_page("info", true);
     });
 }
 

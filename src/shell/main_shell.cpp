@@ -18,21 +18,21 @@ class AppMainHost : public QObject, public MainViewHost {
     explicit AppMainHost(App& app) : QObject(&app), app_(app) { setObjectName("main_view_host"); }
     QString window_title() const override { return app_title(); }
     void char_menu(QPoint at) override {
-        if (main_hooks().char_menu) main_hooks().char_menu(app_, at);
+        if (app_.hooks.char_menu) app_.hooks.char_menu(app_, at);
     }
     void reconnect() override { app_.reconnect(); }
     void toggle_online() override { dorzan::toggle_online(app_); }
-    void show_page(const QString& key) override { dorzan::show_page(app_, key); }
+    void show_page(const QString& key) override { app_.show_page(key); }
     void update_now() override {
-        if (main_hooks().update_now) main_hooks().update_now(app_);
+        if (app_.hooks.update_now) app_.hooks.update_now(app_);
     }
     QString guild_name() const override { return app_.guild ? str(*app_.guild, "name") : QString(); }
     QString role() const override { return app_.me.role; }
     QStringList perms() const override { return app_.me.perm_list(); }
     QString page() const override { return app_.page; }
-    void show_home_forced() override { dorzan::show_page(app_, "home", true); }
+    void show_home_forced() override { app_.show_page("home", true); }
     QPixmap emblem_badge(int side) override {
-        return main_hooks().emblem_badge ? main_hooks().emblem_badge(app_, side) : QPixmap();
+        return app_.hooks.emblem_badge ? app_.hooks.emblem_badge(app_, side) : QPixmap();
     }
 
   private:
@@ -68,6 +68,7 @@ MainViewHost& main_view_host(App& app) {
 }
 
 void register_main_window(App& app) {
+    app.hooks.switched.add(SwitchStep::home, [](App& a) { a.home_edit = false; });
     app.events.on("online", got_online);
     app.events.on("counts", got_counts);
     register_page_steps(app);
@@ -106,7 +107,7 @@ void MainShell::show_update() {
 }
 
 void MainShell::show_page(const QString& page, bool force) {
-    dorzan::show_page(app_, page, force);
+    switch_page(app_, page, force);
 }
 
 void MainShell::destroy_root_children() {

@@ -107,7 +107,7 @@ void alt_add_open(App& app) {
 }
 
 void alt_del(App& app, const QString& nick) {
-    MainHooks& h = main_hooks();
+    Hooks& h = app.hooks;
     const QString text = bare(nick) + QStringLiteral(" 을(를) 내 캐릭터에서 뺄까요?\n") +
                          QStringLiteral("그 캐릭터의 프로필도 지워집니다. 전투기록은 본캐에 남습니다.");
     QPointer<App> ap(&app);

@@ -14,7 +14,7 @@ namespace {
 
 void got_alts(App& app, const QJsonObject& ev) {
     app.alts = list(ev, "list");
-    if (app.page == QLatin1String("home") && app.home_edit) show_page(app, "home", true);
+    if (app.page == QLatin1String("home") && app.home_edit) app.show_page("home", true);
 }
 
 void got_char(App& app, const QJsonObject& ev) {
@@ -43,7 +43,7 @@ void register_own_chars(App& app) {
     app.events.on("alt_fail", to_alt_window);
     app.events.on("alt_added", got_alt_added);
     app.results.set(DoneRow::account_delete, account_delete_done);
-    main_hooks().char_menu = [](App& a, QPoint at) { char_menu(a, at); };
+    app.hooks.char_menu.set([](App& a, QPoint at) { char_menu(a, at); });
 }
 
 }  // namespace dorzan

@@ -1,7 +1,5 @@
 #include "shell/page_routing.h"
 
-#include <QDateTime>
-#include <QHash>
 #include <QJsonArray>
 #include <QTimer>
 
@@ -18,124 +16,33 @@
 
 namespace dorzan {
 
-MainHooks& main_hooks() {
-    static MainHooks hooks;
-    return hooks;
-}
-
-namespace {
-
-// The title a page draws while its own feature has no builder yet.
-QString page_title(const QString& key) {
-    if (key == "friends") return "친구";
-    if (key == "inbox") return "쪽지함";
-    if (key == "chats") return "메시지";
-    if (key == "wish") return "장바구니";
-    for (const auto& g : menu_groups())
-        for (const auto& r : g.rows)
-            if (r.key == key) return r.label;
-    for (const auto& r : staff_rows())
-        if (r.key == key) return r.label;
-    for (const auto& r : bottom_rows())
-        if (r.key == key) return r.label;
-    return key;
-}
-
-void close_kw_pop(App& app) {
-    if (!app.kw_pop) return;
-    if (main_hooks().kw_pop_close) return main_hooks().kw_pop_close(app);
-    QWidget* w = app.kw_pop.data();
-    app.kw_pop.clear();
-    w->hide();
-    w->deleteLater();
-}
-
-}  // namespace
-
 PageBuilder page_builder(App& app, const QString& key) {
     const PageDesc* d = app.pages.find(key);
     if (d && d->build) return d->build;
     if (key == "home" || !d) return [](App& a, QWidget* page) { build_home(a, page); };
-    return [key](App&, QWidget* page) { page_head(page, page_title(key)); };
+    const QString title = d->title.isEmpty() ? key : d->title;
+    return [title](App&, QWidget* page) { page_head(page, title); };
 }
 
 MainView* main_view(const App& app) {
     return app.root ? app.root->findChild<MainView*>("main_view", Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-PageFacts page_facts(App& app) {
-    PageFacts f;
-    f.nick = app.me.nick;
-    f.has_profile = app.my_profile.has_value();
-    f.has_discord = app.discord.has_value();
-    f.inbox_box = app.inbox_box;
-    f.conversations = app.chats.keys();
-    f.cal_ym = app.cal_ym;
-    if (app.cal_data.contains(app.cal_ym))
-        f.cal_data_ym = app.cal_ym;
-    else if (!app.cal_data.isEmpty())
-        f.cal_data_ym = app.cal_data.firstKey();
-    f.fight_day = app.fight_day;
-    f.rank_boss = app.rank_boss;
-    f.rank_size = app.rank_size;
-    const QString world = world_of(app.me.nick);
-    const QString home_srv = HORN_SERVERS.contains(world) ? world : HORN_SERVERS.first();
-    if (app.horn_srv.isEmpty()) app.horn_srv = home_srv;
-    f.horn_srv = app.horn_srv;
-    f.horn_asked = app.horn_asked.contains(app.horn_srv);
-    f.metal_empty = app.metal_max.isEmpty();
-    f.has_wish = app.wish_data.has_value();
-    f.has_auc_names = app.auc_names.has_value();
-    f.auc_names_age = QDateTime::currentMSecsSinceEpoch() / 1000.0 - app.auc_names_at;
-    f.auc_names_ver = app.auc_names_ver;
-    f.has_trade = app.trade.data.has_value();
-    f.trade_filter = {{"kind", app.trade.kind},
-                      {"srv", app.trade.srv.isEmpty() ? home_srv : app.trade.srv},
-                      {"q", app.trade.q},
-                      {"mine", app.trade.mine},
-                      {"name", app.trade.name}};
-    f.report_tab = app.report_tab;
-    f.mem_opt = app.mem_opt;
-    return f;
-}
-
-namespace {
-
-// Sends one entry request; the megaphone, trade and member requests go through their features
-// once those are registered, since they keep state of their own about what was asked.
-void send_entry(App& app, const QJsonObject& r) {
-    const QString kind = str(r, "do");
-    MainHooks& h = main_hooks();
-    if (kind == "horns") {
-        if (app.hooks.ask_horns) return app.hooks.ask_horns(app, str(r, "srv"));
-        if (app.send(r)) app.horn_asked.insert(str(r, "srv"));
-        return;
-    }
-    if (kind == "trade_list") {
-        if (app.trade.srv.isEmpty()) app.trade.srv = str(r, "srv");
-        if (h.trade_ask) return h.trade_ask(app);
-    }
-    if (kind == "members" && h.members_ask) return h.members_ask(app);
-    if (kind == "guild_news") app.guild_news.reset();
-    app.send(r);
-}
-
-}  // namespace
-
-void show_page(App& app, const QString& key_in, bool force) {
+void switch_page(App& app, const QString& key_in, bool force) {
     MainView* mv = main_view(app);
     if (!mv) return;
-    MainHooks& h = main_hooks();
-    if (app.page == "ask" && h.ask_keep) h.ask_keep(app);
-    close_kw_pop(app);
-    const QString key = page_after_click(key_in, app.page, force);
-    if (app.page == "party" && key != "party") app.party_gone.reset();
-    if (key != "home") {
-        app.home_edit = false;
-        app.home_form.clear();
-    }
-    const bool moved = key != app.page;
+    const QString shown = app.page;
+    const QString key = page_after_click(app.pages, key_in, shown, force);
+    const bool moved = key != shown;
     app.page = key;
+    // Every page's clears: live handles, popups, what the shown page leaves behind (its typing
+    // kept). Each compares the page now chosen with its own; the flag says it was the one shown.
+    for (const QString& k : app.pages.keys()) {
+        const PageDesc* d = app.pages.find(k);
+        const std::vector<PageStep> steps = d->leave;  // a copy: a step may register more
+        for (const PageStep& step : steps)
+            if (step) step(app, k == shown);
+    }
 
     // Marking: people buttons, menu rows, marker, logo.
     mv->friend_btn()->set_strong(key == "friends");
@@ -148,16 +55,9 @@ void show_page(App& app, const QString& key_in, bool force) {
     mv->menu_slide();
     mv->logo_on(key == "home");
 
-    app.gchat_view.clear();
-    app.auc_view.clear();
-    app.chat_view.clear();
-    app.horn_view.clear();
+    Hooks& h = app.hooks;
     if (h.item_away) h.item_away(app, false);
     close_menu(app, true);
-    if (key != "auction") {
-        if (h.suggest_close) h.suggest_close(app);
-        app.auc_focus = false;
-    }
     const PageDesc* desc = app.pages.find(key);
     const bool in_place = force && !moved && desc && desc->redraw;
     if (!in_place) mv->clear();
@@ -167,35 +67,29 @@ void show_page(App& app, const QString& key_in, bool force) {
     // The page's own steps, then its requests, then its builder. A copy: a step may register more.
     if (desc) {
         const PageDesc d = *desc;
-        for (const PageStep& step : d.side) step(app, force);
-        for (const PageStep& step : d.requests) step(app, force);
+        for (const PageStep& step : d.side)
+            if (step) step(app, force);  // an empty step is skipped
+        send_page_requests(app, key, force);
         if (in_place) return d.redraw(app, mv->page());
     }
     page_builder(app, key)(app, mv->page());
 }
 
 void register_page_steps(App& app) {
-    app.pages.build("home", [](App& a, QWidget* page) { build_home(a, page); });
-    // The entry requests first, so a feature's own request steps follow them.
-    for (const QString& key : app.pages.keys())
-        app.pages.requests(key, [key](App& a, bool force) {
-            for (const QJsonObject& r : page_requests(key, force, page_facts(a))) send_entry(a, r);
-        });
-    auto unmark = [](const QString& key, std::optional<int> count = std::nullopt) {
-        return [key, count](App& a, bool) {
-            if (MainView* mv = main_view(a)) mv->set_menu(key, std::nullopt, false, count);
-        };
-    };
-    app.pages.side("chat", [](App& a, bool) {
-        a.chat_new.remove(a.chat_ch);
-        if (MainView* mv = main_view(a)) mv->set_menu("chat", std::nullopt, !a.chat_new.isEmpty());
+    PageRegistry& p = app.pages;
+    p.add("home", {}, PageMenu::none);
+    p.build("home", [](App& a, QWidget* page) { build_home(a, page); });
+    p.ask("home", [](App& a, bool force) {
+        std::vector<QJsonObject> out;
+        if (!force || !a.my_profile) out.push_back({{"do", "profile"}, {"nick", a.me.nick}});
+        if (!force || !a.discord) out.push_back({{"do", "discord_me"}});
+        return out;
     });
-    for (const char* key : {"gchat", "guild", "guild_new"}) app.pages.side(key, unmark(key));
-    app.pages.side("party", unmark("party", 0));
-    app.pages.side("fight", [](App& a, bool) { a.fight_now_lbl.clear(); });
-    app.pages.side("ask", [](App& a, bool force) {
-        a.ask_text.clear();
-        if (MainView* mv = main_view(a); mv && !force) mv->set_menu("ask", std::nullopt, false);
+    // Profile editing ends once home is left.
+    p.leave("home", [](App& a, bool) {
+        if (a.page == "home") return;
+        a.home_edit = false;
+        a.home_form.clear();
     });
 }
 
@@ -212,15 +106,16 @@ QString link_state_word(const App& app) {
 
 void open_main(App& app) {
     if (main_view(app)) return;
-    MainHooks& h = main_hooks();
+    Hooks& h = app.hooks;
     QPointer<App> ap(&app);
-    auto later = [ap](int ms, std::function<void(App&)> fn) {
-        if (!fn) return;
-        QTimer::singleShot(ms, ap.data(), [ap, fn] {
-            if (ap && main_view(*ap)) fn(*ap);
+    // Only a slot filled by now is called later.
+    auto later = [ap](int ms, Slot<void(App&)> Hooks::*slot) {
+        if (!(ap->hooks.*slot)) return;
+        QTimer::singleShot(ms, ap.data(), [ap, slot] {
+            if (ap && main_view(*ap)) (ap->hooks.*slot)(*ap);
         });
     };
-    later(1500, h.notes_check);
+    later(1500, &Hooks::notes_check);
     auto* mv = new MainView(app.root.get(), main_view_host(app));
     // A stop can arrive during the greeting's delay: show the link as it is, not as it was.
     mv->show_state(link_state_word(app));
@@ -229,9 +124,9 @@ void open_main(App& app) {
     mv->friend_btn()->set_badge(app.counts.requests);
     mv->inbox_btn()->set_badge(app.counts.notes);
     mv->chat_btn()->set_badge(h.chat_badge ? h.chat_badge(app) : 0);
-    show_page(app, "home", true);
-    later(3000, h.fight_start);
-    later(60000, h.upd_check);
+    app.show_page("home", true);
+    later(3000, &Hooks::fight_start);
+    later(60000, &Hooks::upd_check);
     QWidget* root = app.root.get();
     install_input_filter(app);
     dark_title(root, TOPBAR, SILVER, LINE);
@@ -248,14 +143,14 @@ void open_main(App& app) {
 
 void set_friend_tab(App& app, const QString& tab) {
     app.friend_tab = tab;
-    show_page(app, "friends", true);
+    app.show_page("friends", true);
 }
 
 void set_inbox_box(App& app, const QString& box) {
     app.inbox_box = box;
     app.inbox_sel.reset();
     app.send({{"do", "notes"}, {"box", box}});
-    show_page(app, "inbox", true);
+    app.show_page("inbox", true);
 }
 
 void pick_note(App& app, const QJsonObject& note) {
@@ -275,7 +170,7 @@ void pick_note(App& app, const QJsonObject& note) {
         app.send({{"do", "note_read"}, {"id", note.value("id")}});
     }
     app.inbox_sel = sel;
-    show_page(app, "inbox", true);
+    app.show_page("inbox", true);
 }
 
 void delete_all_notes(App& app) {
@@ -288,7 +183,7 @@ void delete_all_notes(App& app) {
     }
     close_floating(app);
     const QString text = word + " " + QString::number(held->size()) + "개를 모두 지울까요?";
-    MainHooks& h = main_hooks();
+    Hooks& h = app.hooks;
     QPointer<App> ap(&app);
     const bool yes = h.ask && h.ask(app, "전체 삭제", text, "지운 쪽지는 되돌릴 수 없습니다.");
     if (!ap || !yes) return;

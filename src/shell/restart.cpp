@@ -158,7 +158,7 @@ void theme_set(App& app, const QString& key) {
     }
     app.theme_want = key;
     if (app.page == QLatin1String("info") && app.shell().main_exists())
-        app.shell().show_page(QStringLiteral("info"), true);
+        app.show_page(QStringLiteral("info"), true);
 }
 
 }  // namespace dorzan

@@ -37,17 +37,14 @@ class ClientShell final : public StartShell, public MainShell {
 }  // namespace
 
 std::unique_ptr<Shell> make_shell(App& app) {
-    MainHooks& h = main_hooks();
-    if (!h.emblem_badge)
-        h.emblem_badge = [](App&, int side) { return QPixmap::fromImage(the_emblem().badge(side)); };
-    if (!h.ask)
-        h.ask = [](App& a, const QString& title, const QString& text, const QString& sub) {
-            return dorzan::ask(a.root.data(), title, text, sub);
-        };
-    if (!app.hooks.sys_ask)
-        app.hooks.sys_ask = [](App& a, const QString& title, const QString& text) {
-            return message_box(visible_window(a), QMessageBox::Question, title, text, true);
-        };
+    Hooks& h = app.hooks;
+    h.emblem_badge.set([](App&, int side) { return QPixmap::fromImage(the_emblem().badge(side)); });
+    h.ask.set([](App& a, const QString& title, const QString& text, const QString& sub) {
+        return dorzan::ask(a.root.data(), title, text, sub);
+    });
+    app.hooks.sys_ask.set([](App& a, const QString& title, const QString& text) {
+        return message_box(visible_window(a), QMessageBox::Question, title, text, true);
+    });
     app.toasts().set_badge(QPixmap::fromImage(the_emblem().badge(20)));
     return std::make_unique<ClientShell>(app);
 }

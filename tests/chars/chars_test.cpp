@@ -47,7 +47,6 @@ class Chars : public ::testing::Test {
     }
     void TearDown() override {
         app.reset();
-        main_hooks() = MainHooks{};
         set_anim_instant(false);
     }
     QString take() {
@@ -261,10 +260,9 @@ TEST_F(Chars, Shots) {
         o.link.url = QUrl("wss://dorzan.example:443/ws");
         o.send_hook = [](const QJsonObject&) { return true; };
         // The client's shell gives the emblem's badges; these tests make the main window's half alone.
-        main_hooks().emblem_badge = [](App&, int side) {
-            return QPixmap::fromImage(the_emblem().badge(side));
-        };
         app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
+        app->hooks.emblem_badge.replace(
+            [](App&, int side) { return QPixmap::fromImage(the_emblem().badge(side)); });
         app->me.nick = app->me.main = "LT하늘";
         app->me.verified = true;
         app->alts = QJsonArray{"WF하늘별", "MD구름"};
@@ -303,7 +301,7 @@ TEST_F(Chars, Shots) {
 
         app->theme_want = theme == "night" ? "light" : "night";
         app->on_event({{"ev", "links"}, {"sub", "https://x.example/m"}});
-        show_page(*app, "info");
+        app->show_page("info");
         save("info_page", app->root.data());
         // The page's bare corner has the theme's page colour.
         const QImage page = main_view(*app)->page()->grab().toImage();

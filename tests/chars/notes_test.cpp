@@ -64,7 +64,6 @@ class Notes : public ::testing::Test {
     }
     void TearDown() override {
         app.reset();
-        main_hooks() = MainHooks{};
         set_anim_instant(false);
     }
     QString file() const { return dir.path() + "/" + QString::fromUtf8(NOTES_FILE); }
@@ -182,7 +181,7 @@ TEST_F(Notes, InfoPage) {
     EXPECT_FALSE(support_ready(""));
 
     link_up = false;
-    show_page(*app, "info");
+    app->show_page("info");
     EXPECT_TRUE(sent.contains(R"({"do":"ping"})"));
     EXPECT_TRUE(texts().contains("· 서버 : dorzan.example (끊김)"));
     EXPECT_TRUE(texts().contains("정기후원 · 준비 중"));

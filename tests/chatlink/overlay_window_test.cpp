@@ -43,7 +43,7 @@ class OverlayWindowTest : public OverlayTest {
   protected:
     OverlayWindow* open() {
         ov();
-        hub().overlay_open(hub());
+        hub().hooks.overlay_open(hub());
         return qobject_cast<OverlayWindow*>(hub().ovl_win.data());
     }
 };
@@ -53,7 +53,7 @@ TEST_F(OverlayWindowTest, OpeningTwiceRaisesTheOneWindow) {
     ASSERT_TRUE(w);
     EXPECT_EQ(w->size(), QSize(420, 690));
     EXPECT_EQ(w->windowTitle(), "게임 위 채팅창");
-    hub().overlay_open(hub());
+    hub().hooks.overlay_open(hub());
     EXPECT_EQ(hub().ovl_win.data(), w);
     int windows = 0;
     for (QWidget* t : QApplication::topLevelWidgets())
@@ -170,6 +170,6 @@ TEST_F(OverlayWindowTest, ClosingInMovingModeSavesThePlaceAndForgetsTheWindow) {
     EXPECT_NEAR(saved().value("rect").toObject().value("x").toDouble(), (ov().box->x) / 1280.0, 1e-4);
     EXPECT_FALSE(hub().ovl_win);
     EXPECT_TRUE(wait_until([&] { return gone.isNull(); }));
-    hub().overlay_open(hub());  // a new one opens after the close
+    hub().hooks.overlay_open(hub());  // a new one opens after the close
     EXPECT_TRUE(hub().ovl_win);
 }

@@ -262,7 +262,7 @@ TEST_F(OverlayX11, Shots) {
     for (const char* theme : {"night", "light"}) {
         theme_set_current(theme);
         palette_init();
-        hub().overlay_open(hub());
+        hub().hooks.overlay_open(hub());
         auto* w = qobject_cast<OverlayWindow*>(hub().ovl_win.data());
         ASSERT_TRUE(w);
         spin(500);

@@ -40,7 +40,7 @@ QByteArray png(int w, int h) {
 }  // namespace
 
 TEST_F(StaffTest, TheDraftSurvivesEveryRebuildUntilAnAcceptedSend) {
-    show_page(*app, "ask");
+    app->show_page("ask");
     EXPECT_EQ(take(), R"({"do":"ask_mine"})");
     box(page())->setPlainText("  게임이 멈춰요\n");
     click(btn(page(), "건의"));
@@ -63,8 +63,8 @@ TEST_F(StaffTest, TheDraftSurvivesEveryRebuildUntilAnAcceptedSend) {
     EXPECT_TRUE(shows(page(), "선택 · 한 장"));
     EXPECT_EQ(box(page())->toPlainText(), "게임이 멈춰요");
 
-    show_page(*app, "info");
-    show_page(*app, "ask");
+    app->show_page("info");
+    app->show_page("ask");
     EXPECT_EQ(box(page())->toPlainText(), "게임이 멈춰요");
     sent.clear();
     click(btn(page(), "보내기"));
@@ -79,7 +79,7 @@ TEST_F(StaffTest, TheDraftSurvivesEveryRebuildUntilAnAcceptedSend) {
 }
 
 TEST_F(StaffTest, SendingChecksLengthAndCutsAtFiveHundred) {
-    show_page(*app, "ask");
+    app->show_page("ask");
     sent.clear();
     box(page())->setPlainText("가");
     ask_send(*app);
@@ -102,7 +102,7 @@ TEST_F(StaffTest, AScreenshotOverTheLimitOrUnreadableStopsTheSend) {
     const QString huge = write_file(dir, "big.png", big);
     const QString junk = write_file(dir, "junk.png", "no picture");
     const QString good = write_file(dir, "ok.png", png(20, 20));
-    show_page(*app, "ask");
+    app->show_page("ask");
     box(page())->setPlainText("캡쳐 붙여요");
     sent.clear();
     for (const QString& path : {huge, junk}) {
@@ -124,7 +124,7 @@ TEST_F(StaffTest, StaffListPutsWaitingFirstAndAnswersTrimmed) {
         QJsonObject{{"id", 2}, {"status", "wait"}, {"text", "기다리는 것"}, {"nick", "WF나"}},
         QJsonObject{{"id", 3}, {"status", "done"}, {"text", "답이 빈 것"}, {"reply", ""}},
     };
-    show_page(*app, "ask_wait");
+    app->show_page("ask_wait");
     EXPECT_EQ(take(), R"({"do":"ask_wait"})");
     EXPECT_TRUE(shows(page(), "불러오는 중…"));
     ev({{"ev", "ask_wait"}, {"list", list}});
@@ -159,14 +159,13 @@ TEST_F(StaffTest, AnAnswerLightsTheDotAndAsksForTheOwnList) {
     EXPECT_EQ(notice(), "ok:문의에 답이 왔습니다 · 고쳤어요");
     EXPECT_EQ(take(), R"({"do":"ask_mine"})");
     EXPECT_TRUE(mv->menu_state("ask")->dot);
-    show_page(*app, "ask");
+    app->show_page("ask");
     EXPECT_FALSE(mv->menu_state("ask")->dot);
 }
 
 TEST_F(StaffTest, CountsBeforeTheMainWindowShowWhenItOpens) {
     // A hub whose window opens after the counts came.
     app.reset();
-    main_hooks() = MainHooks{};
     AppOptions o;
     o.autostart = false;
     o.send_hook = [](const QJsonObject&) { return true; };
@@ -195,10 +194,10 @@ TEST_F(StaffTest, HostileRecordsDrawWithoutTrouble) {
          R"({"ev":"rank_list","boss":"브리 레흐 3관","size":4,"rows":[{"mates":"x","secs":"y","at":null},5,{"mates":[1,null]}],"prev":[7,{"mates":[],"word":3}],"days_left":"z","month":"99"})"},
     };
     for (const auto& f : frames) {
-        show_page(*app, f[0]);
+        app->show_page(f[0]);
         ev(QJsonDocument::fromJson(QByteArray(f[1])).object());
         EXPECT_EQ(app->page, f[0]);
     }
     pick_report(*app, {{"msg_id", -3}, {"ch", QJsonValue::Null}});
-    show_page(*app, "reports", true);
+    app->show_page("reports", true);
 }

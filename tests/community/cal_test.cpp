@@ -98,7 +98,7 @@ TEST_F(Cal, GridCellsAndDayPanel) {
     for (const Case c : {Case{"2026-02", 4}, Case{"2026-12", 5}, Case{"2026-08", 6}}) {
         app->cal_ym = c.ym;
         app->cal_data.clear();
-        show_page(*app, "cal", true);
+        app->show_page("cal", true);
         flush();
         const int cells = mv->page()->findChildren<QWidget*>("cal_cell").size() +
                           mv->page()->findChildren<QWidget*>("cal_blank").size();
@@ -106,7 +106,7 @@ TEST_F(Cal, GridCellsAndDayPanel) {
     }
     app->cal_ym = "2026-12";
     app->cal_day = "2026-12-15";
-    show_page(*app, "cal", true);
+    app->show_page("cal", true);
     month({{"mine", QJsonArray{item("2026-12-15", "19:00", "셋"), item("2026-12-15", "", "하나"),
                                item("2026-12-15", "09:00", "둘")}}});
     QWidget* day = nullptr;
@@ -134,7 +134,7 @@ TEST_F(Cal, GridCellsAndDayPanel) {
 }
 
 TEST_F(Cal, MonthEventsAndChanges) {
-    show_page(*app, "cal");
+    app->show_page("cal");
     flush();
     take();
     month({{"ym", "2026-11"}, {"mine", QJsonArray{item("2026-11-02", "", "x")}}});
@@ -305,7 +305,7 @@ TEST_F(Cal, Shots) {
             if (!dir.isEmpty()) shot.save(dir + "/" + name + "_" + theme + ".png");
         };
         app->root->resize(1280, 860);
-        show_page(*app, "cal");
+        app->show_page("cal");
         QJsonObject mine19 = item("2026-12-15", "19:00", "물약 사기");
         mine19["remind"] = 30;
         mine19["memo"] = "4관 전에";

@@ -31,17 +31,16 @@ class ChatHubFixture : public ::testing::Test {
         app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
         app->me.nick = app->me.main = "LT하늘";
         app->me.verified = true;
-        app->hooks.sys_ask = [this](App&, const QString& t, const QString& text) {
+        app->hooks.sys_ask.replace([this](App&, const QString& t, const QString& text) {
             asked << t + "|" + text;
             return yes;
-        };
+        });
         open_main(*app);
         main_view(*app)->resize(1000, 700);
         main_view(*app)->show();
     }
     void TearDown() override {
         app.reset();
-        main_hooks() = MainHooks{};
         set_text_clock(nullptr);
         set_anim_instant(false);
     }

@@ -29,7 +29,7 @@ class ChatPage : public test::ChatHubFixture {
   protected:
     void SetUp() override {
         ChatHubFixture::SetUp();
-        show_page(*app, "chat");
+        app->show_page("chat");
         sent.clear();
     }
     static QJsonObject chat(qint64 id, const QString& from = "WF달빛", const QString& ch = "전체",
@@ -81,7 +81,7 @@ TEST_F(ChatPage, BlockedSenderIsKeptButNotDrawnOrUnread) {
     EXPECT_EQ(list()->count(), 3);
     EXPECT_FALSE(app->chat_new.contains("류트"));
     app->friends.blocked = QJsonArray{};
-    show_page(*app, "chat", true);
+    app->show_page("chat", true);
     EXPECT_EQ(list()->count(), 4);
 }
 

@@ -203,7 +203,7 @@ TEST_F(Discord, EventsAndConsentLinks) {
     ev({{"ev", "discord"}, {"linked", false}});
     EXPECT_TRUE(mv->page()->property("before").isValid());
 
-    show_page(*app, "friends");
+    app->show_page("friends");
     flush();
     ev({{"ev", "gdc_own_ready"}});
     EXPECT_EQ(app->page, "guild");
@@ -250,7 +250,7 @@ TEST_F(Discord, Shots) {
                 guild_with(dc, rank);
                 (*app->guild)["ok"] = true;
                 (*app->guild)["rank"] = rank;
-                show_page(*app, "guild", true);
+                app->show_page("guild", true);
                 flush();
                 save(app->root, QString("gdc_%1_%2").arg(name, rank));
             }

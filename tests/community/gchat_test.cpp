@@ -47,9 +47,9 @@ class Gchat : public test::ChatHubFixture {
   protected:
     void SetUp() override {
         ChatHubFixture::SetUp();
-        app->relay_sync = [this](App&) { ++syncs; };
+        app->hooks.relay_sync.replace([this](App&) { ++syncs; });
         ev(guild_rec());
-        show_page(*app, "gchat");
+        app->show_page("gchat");
         sent.clear();
     }
     static QJsonObject line(double id, const QString& from = "LT바람", const QString& text = "안녕") {
@@ -103,10 +103,10 @@ TEST_F(Gchat, RecordKeepsOrEmptiesTheLog) {
 TEST_F(Gchat, FirstHistoryIsMarkedOnlyOnceSent) {
     link_up = false;
     ev(guild_rec("master", 9));  // a new guild: not loaded; link down while the page builds
-    show_page(*app, "gchat", true);
+    app->show_page("gchat", true);
     EXPECT_FALSE(app->gchat_loaded);
     link_up = true;
-    show_page(*app, "gchat", true);
+    app->show_page("gchat", true);
     EXPECT_TRUE(app->gchat_loaded);
 }
 
@@ -160,10 +160,10 @@ TEST_F(Gchat, LiveLineIsStoredWithItsKeysAndAppendedAlone) {
     hist(50);
     GchatPanel* before = panel();
     int got = 0;
-    app->overlay_add = [&](App&, const QJsonObject&) {
+    app->hooks.overlay_add.replace([&](App&, const QJsonObject&) {
         ++got;
         throw std::runtime_error("창 없음");
-    };
+    });
     QJsonObject e = line(51);
     e["extra"] = 1;
     e["dc"] = true;
@@ -282,10 +282,10 @@ TEST_F(Gchat, ResultTexts) {
 
 TEST_F(Gchat, InvitationIsAskedAfterTheBranchReturns) {
     int asked = 0;
-    main_hooks().ask = [&](App&, const QString&, const QString&, const QString&) {
+    app->hooks.ask.replace([&](App&, const QString&, const QString&, const QString&) {
         ++asked;
         return true;
-    };
+    });
     ev({{"ev", "guild_invite"}, {"id", 3}, {"name", "달빛단"}, {"by", "WF달빛"}});
     EXPECT_EQ(asked, 0);
     ev(line(99));  // handled while the question waits

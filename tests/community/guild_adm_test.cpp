@@ -196,7 +196,7 @@ TEST_F(StaffTest, ScreenshotAddressesComeFromTheOneShotFunction) {
 }
 
 TEST_F(StaffTest, ApprovalPageShowsLoadingEmptyAndCards) {
-    show_page(*app, "guild_new");
+    app->show_page("guild_new");
     EXPECT_EQ(take(), R"({"do":"guild_news"})");
     EXPECT_TRUE(shows(page(), "불러오는 중…"));
     ev({{"ev", "guild_news"}, {"list", QJsonArray{}}});
@@ -267,7 +267,7 @@ TEST_F(StaffTest, GuildListPageFiltersLocallyAndNamesTheMaster) {
                             {"relay", QJsonObject{{"on", true}}},
                             {"stat", QJsonObject{{"senders", QJsonArray{"LT하늘", "LT바람"}}}}});
     list.append(QJsonObject{{"id", 2}, {"name", "달빛"}, {"server", "울프"}, {"mates", 1}});
-    show_page(*app, "guilds_adm");
+    app->show_page("guilds_adm");
     EXPECT_EQ(take(), R"({"do":"adm_guilds"})");
     ev({{"ev", "adm_guilds"}, {"list", list}});
     EXPECT_TRUE(shows(page(), "모든 서버 · 2개"));
@@ -276,7 +276,7 @@ TEST_F(StaffTest, GuildListPageFiltersLocallyAndNamesTheMaster) {
     EXPECT_TRUE(shows(page(), "꺼짐"));
     EXPECT_TRUE(shows(page(), "—"));  // no master
     QString opened;
-    app->hooks.profile_open = [&](App&, const QString& n) { opened = n; };
+    app->hooks.profile_open.replace([&](App&, const QString& n) { opened = n; });
     for (QLabel* l : page()->findChildren<QLabel*>())
         if (l->text() == "—") press(l);
     EXPECT_EQ(opened, "");
@@ -306,7 +306,7 @@ TEST_F(StaffTest, SettingsWindowKeepsSwitchesOnRefreshAndClosesOnlyOnItsOwnSave)
                         {"server", "류트"},
                         {"relay", QJsonObject{{"on", true}, {"share", false}}},
                         {"stat", QJsonObject{}}};
-    show_page(*app, "guilds_adm");
+    app->show_page("guilds_adm");
     ev({{"ev", "adm_guilds"}, {"list", QJsonArray{g}}});
     sent.clear();
     click(btn(page(), "설정"));

@@ -39,7 +39,7 @@ class GuildStandIn : public test::StandInFixture {
 }  // namespace
 
 TEST_F(GuildStandIn, PublicChatEchoThenTooFastGivesTheTextBack) {
-    show_page(*app, "chat");
+    app->show_page("chat");
     ASSERT_TRUE(wait_until([&] { return app->chat_buf["전체"].size() > 100; }, 10000));
     ChatPanel* p = chat_panel(*app);
     ASSERT_TRUE(p);
@@ -68,7 +68,7 @@ TEST_F(GuildStandIn, PublicChatEchoThenTooFastGivesTheTextBack) {
 }
 
 TEST_F(GuildStandIn, GuildChatHistoryOlderPageAndEcho) {
-    show_page(*app, "gchat");
+    app->show_page("gchat");
     ASSERT_TRUE(wait_until([&] { return app->gchat_log.size() >= 60; }, 10000));
     EXPECT_TRUE(app->gchat_loaded);
     EXPECT_TRUE(app->gchat_more_flag);
@@ -95,7 +95,7 @@ TEST_F(GuildStandIn, GuildChatHistoryOlderPageAndEcho) {
 }
 
 TEST_F(GuildStandIn, AcceptedJoinRequestBecomesAMember) {
-    show_page(*app, "guild");
+    app->show_page("guild");
     guild_ask_answer(*app, "LT새내기", true);
     ASSERT_TRUE(wait_until([&] { return has_mate("LT새내기"); }, 10000)) << notices.join(" / ").toStdString();
     EXPECT_TRUE(notices.contains("새내기님이 길드에 들어왔습니다."));
@@ -124,7 +124,7 @@ TEST_F(GuildStandIn, DiscordRoomsUpToTheCapThenTheServiceRefuses) {
     ASSERT_EQ(str(dc(), "mode"), "dz");
     ASSERT_EQ(list(dc(), "voices").size(), 2);
     app->guild_tab = "discord";
-    show_page(*app, "guild", true);
+    app->show_page("guild", true);
     EXPECT_TRUE(test::texts_of(mv->page()).contains("  2 / 3"));
 
     app->send({{"do", "guild_dc_voice_add"}, {"name", "셋째 방"}});
@@ -140,7 +140,7 @@ TEST_F(GuildStandIn, DiscordRoomsUpToTheCapThenTheServiceRefuses) {
 }
 
 TEST_F(GuildStandIn, OwnServerBotInviteLandsOnTheDiscordTab) {
-    show_page(*app, "home");
+    app->show_page("home");
     gdc_own_invite(*app);
     ASSERT_TRUE(wait_until([&] { return !fake->links.isEmpty(); }, 10000));
     EXPECT_TRUE(fake->links.last().startsWith(peer.web_base())) << fake->links.last().toStdString();

@@ -79,23 +79,22 @@ class Guild : public ::testing::Test {
         };
         app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
         me("LT구름");
-        main_hooks().ask = [this](App&, const QString& title, const QString& text, const QString&) {
+        app->hooks.ask.replace([this](App&, const QString& title, const QString& text, const QString&) {
             asked << title + "|" + text;
             return answer;
-        };
+        });
         open_main(*app);
         main_view(*app)->resize(1000, 700);
         main_view(*app)->show();
     }
     void TearDown() override {
         app.reset();
-        main_hooks() = MainHooks{};
         set_anim_instant(false);
     }
     void me(const QString& nick) { app->me.nick = app->me.main = nick, app->me.verified = true; }
     void open(const QJsonObject& rec) {
         app->on_event(rec);
-        show_page(*app, "guild", true);
+        app->show_page("guild", true);
         sent.clear();
     }
     QWidget* page() { return main_view(*app); }
@@ -209,7 +208,7 @@ TEST_F(Guild, RowsTabsAndRelayFallback) {
 
     // The events tab asks for its list first; its body is the calendar feature's slot.
     int bodies = 0;
-    app->guild_events = [&](App&, QWidget*) { ++bodies; };
+    app->hooks.guild_events.replace([&](App&, QWidget*) { ++bodies; });
     guild_tab_to(*app, "events");
     ASSERT_FALSE(sent.isEmpty());
     EXPECT_EQ(sent.first()["do"].toString(), "guild_ev_list");
@@ -450,7 +449,7 @@ TEST_F(Guild, Shots) {
         add({{"from", "LT모래"}, {"text", "@하늘 보스 같이 가요"}, {"tags", QJsonArray{"LT하늘"}}});
         add({{"from", "LT바람"}, {"text", "@모두 길드전 10분 전!"}, {"tags", QJsonArray{"*"}}});
         add({{"from", "LT하늘"}, {"text", "네 알겠습니다"}, {"to_ally", true}});
-        show_page(*app, "gchat");
+        app->show_page("gchat");
         app->on_event({{"ev", "guild_hist"}, {"list", l}, {"before", 0}, {"more", true}});
         shot("gchat");
         GchatPanel* p = gchat_panel(*app);

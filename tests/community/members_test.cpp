@@ -41,7 +41,7 @@ TEST(Members, FooterRange) {
 
 TEST_F(StaffTest, MemberFiltersGoBackToTheFirstPageAndPagingKeepsThem) {
     app->mem_opt["page"] = 3;
-    show_page(*app, "members");
+    app->show_page("members");
     EXPECT_EQ(take(), R"({"do":"members","only":"","page":3,"q":"","sort":"seen","srv":""})");
     EXPECT_TRUE(shows(page(), "불러오는 중…"));
     ev({{"ev", "members"}, {"list", QJsonArray{}}, {"total", 0}, {"page", 0}});
@@ -73,7 +73,7 @@ TEST_F(StaffTest, MemberFiltersGoBackToTheFirstPageAndPagingKeepsThem) {
 }
 
 TEST_F(StaffTest, MemberRowActionsAskWhereTheyShould) {
-    show_page(*app, "members");
+    app->show_page("members");
     ev({{"ev", "members"},
         {"list", QJsonArray{member("LT관리", "admin"), member("LT막힌", "mod", true),
                             member("LT보통", "", false, "메모")}},
@@ -117,7 +117,7 @@ TEST_F(StaffTest, MemberRowActionsAskWhereTheyShould) {
 }
 
 TEST_F(StaffTest, AppointFormSendsWordsInTableOrderAndEditPrefills) {
-    show_page(*app, "mods");
+    app->show_page("mods");
     EXPECT_EQ(take(), R"({"do":"mods"})");
     ev({{"ev", "mods"},
         {"list", QJsonArray{QJsonObject{{"nick", "WF달빛"}, {"perms", QJsonArray{"gset", "report"}}}}}});

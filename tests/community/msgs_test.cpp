@@ -126,7 +126,7 @@ TEST_F(Msgs, ListRowsAndBadges) {
     EXPECT_EQ(unread("WF달빛"), 0);
     EXPECT_EQ(mv->chat_btn()->badge(), 150);
     app->status_online = {"WF달빛"};
-    show_page(*app, "chats");
+    app->show_page("chats");
     EXPECT_EQ(take(), R"({"do":"status","nicks":["LT바람","WF달빛"]})");
     const auto rows = mv->page()->findChildren<QWidget*>("chat_row");
     ASSERT_EQ(rows.size(), 2);
@@ -315,7 +315,7 @@ TEST_F(Msgs, LostRoomsAndLeaving) {
     w->send();  // the failed line's notice is logged
     link_up = true;
     ev({{"ev", "msg"}, {"from", "LT바람"}, {"text", "x"}, {"at", "2026-12-15T09:00:00Z"}});
-    app->hooks.lost_rooms(*app);
+    lost_rooms(*app);
     EXPECT_FALSE(w->alive());
     EXPECT_FALSE(w->input()->isEnabled());
     EXPECT_EQ(row_text(w->body()->row(w->body()->count() - 1)), "연결이 끊겨 대화방에서 나왔습니다");
@@ -395,7 +395,7 @@ TEST_F(Msgs, Shots) {
         for (int i = 0; i < 3; ++i) ev(msg("MD새벽", "부재중 메시지"));
         ev(room("8", {"LT하늘", "LT바람", "WF달빛", "MD새벽", "HP노을", "TW별빛", "LT구름", "WF이슬"},
                 "LT바람", {"LT하늘", "WF달빛", "MD새벽", "HP노을", "TW별빛", "LT구름", "WF이슬"}));
-        show_page(*app, "chats");
+        app->show_page("chats");
         save(app->root, "chats");
 
         open_msg(*app, "LT바람");
@@ -431,7 +431,7 @@ TEST_F(Msgs, Shots) {
         save(inv, "invite");
         inv->close();
 
-        app->hooks.lost_rooms(*app);
+        lost_rooms(*app);
         save(rw, "room_disabled");
 
         for (const char* n : {"HP노을", "TW별빛", "LT구름"}) ev(msg(n, "토스트 알림 확인용 메시지입니다"));

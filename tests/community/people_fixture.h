@@ -41,12 +41,12 @@ class PeopleFixture : public ::testing::Test {
         app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
         app->me.nick = app->me.main = "LT하늘";
         app->me.verified = true;
-        main_hooks().ask = [this](App&, const QString& title, const QString& text, const QString&) {
+        app->hooks.ask.replace([this](App&, const QString& title, const QString& text, const QString&) {
             asked << title + "|" + text;
             return answer;
-        };
+        });
         // The patch-notes check 1.5 s after the window opens would land in a slow test's requests.
-        main_hooks().notes_check = nullptr;
+        app->hooks.notes_check.replace(nullptr);
         open_main(*app);
         mv = main_view(*app);
         ASSERT_TRUE(mv);
@@ -59,7 +59,6 @@ class PeopleFixture : public ::testing::Test {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<Floating*>(w) || qobject_cast<ChildWindow*>(w)) delete w;
         app.reset();
-        main_hooks() = MainHooks{};
         set_anim_instant(false);
     }
     // The requests sent since the last call, as compact JSON joined by blanks.

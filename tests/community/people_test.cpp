@@ -287,7 +287,7 @@ TEST_F(People, FriendEventsAndCounts) {
     ev({{"ev", "counts"}, {"requests", 2}, {"notes", 3}});
     EXPECT_EQ(take(), "");
     EXPECT_EQ(mv->inbox_btn()->badge(), 3);
-    show_page(*app, "inbox");
+    app->show_page("inbox");
     sent.clear();
     ev({{"ev", "counts"}, {"requests", 2}, {"notes", "x"}});
     EXPECT_EQ(take(), R"({"box":"in","do":"notes"})");
@@ -306,7 +306,7 @@ TEST_F(People, FriendsPageTabs) {
         {"incoming", QJsonArray{QJsonObject{{"nick", "HP노을"}, {"at", "2026-12-15T08:00:00Z"}}}},
         {"outgoing", QJsonArray{}},
         {"blocked", QJsonArray{}}});
-    show_page(*app, "friends");
+    app->show_page("friends");
     sent.clear();
     QWidget* page = mv->page();
     EXPECT_EQ(buttons_of(page).mid(0, 4), (QStringList{"친구 3", "받은 신청 1", "보낸 신청", "차단 목록"}));
@@ -333,7 +333,7 @@ TEST_F(People, FriendsPageTabs) {
 
 TEST_F(People, InboxBoxes) {
     app->counts.notes = 7;
-    show_page(*app, "inbox");
+    app->show_page("inbox");
     EXPECT_EQ(texts_of(mv->page(), "empty"), QStringList{"불러오는 중…"});
     EXPECT_EQ(mv->page()->findChild<Btn*>("box_in")->text(), "받은 쪽지 7");
     ev({{"ev", "notes"}, {"box", "in"}, {"list", QJsonArray{}}});
@@ -431,7 +431,7 @@ TEST_F(Notes, RefusalsKeepTheTextAndAllowAnotherTry) {
     // The link goes down while sending.
     win->send();
     EXPECT_TRUE(win->sending());
-    app->run_steps(app->hooks.on_down);
+    app->hooks.down.run(*app);
     EXPECT_EQ(win->hint()->text(), "연결이 끊겨 보내지 못했습니다.");
     EXPECT_FALSE(win->sending());
 
@@ -486,7 +486,7 @@ TEST_F(People, Shots) {
                                     QJsonObject{{"nick", "LT구름"}, {"at", "2026-12-14T12:40:00Z"}}}},
             {"outgoing", QJsonArray{QJsonObject{{"nick", "TW별빛"}, {"at", "2026-12-13T19:00:00Z"}}}},
             {"blocked", QJsonArray{QJsonObject{{"nick", "WF먹구름"}, {"at", "2026-12-01T10:00:00Z"}}}}});
-        show_page(*app, "friends");
+        app->show_page("friends");
         for (const QString tab : {"friends", "incoming", "outgoing", "blocked"}) {
             set_friend_tab(*app, tab);
             save(app->root, "friends_" + tab);
@@ -504,7 +504,7 @@ TEST_F(People, Shots) {
                         {"text", "어제 파티 고마웠어요. 다음에 또 불러 주세요. 정말 재미있었어요"},
                         {"at", "2026-12-14T22:40:00Z"},
                         {"read", true}}};
-        show_page(*app, "inbox");
+        app->show_page("inbox");
         ev({{"ev", "notes"}, {"box", "in"}, {"list", in}});
         pick_note(*app, in[1].toObject());
         save(app->root, "inbox_in");

@@ -256,7 +256,7 @@ TEST_F(Profiles, TheDraftSurvivesForcedRebuildsAndEditingAnewStartsFresh) {
     form()->word()->set_value("쓰는 중");
     QTest::keyClick(form()->word(), Qt::Key_End);
     // A greeting redraws home, as do the alternates' list and a phone-app countdown.
-    show_page(*app, "home", true);
+    app->show_page("home", true);
     flush();
     ev({{"ev", "alts"}, {"list", QJsonArray{"WF하늘별"}}});
     ASSERT_TRUE(form());
@@ -372,8 +372,8 @@ TEST_F(Profiles, FooterFollowsWhoseProfileItIs) {
     EXPECT_TRUE(texts_of(win("WF달빛")).contains("한마디가 없습니다"));
 
     QStringList opened;
-    app->hooks.open_msg = [&](App&, const QString& n) { opened << "msg " + n; };
-    app->hooks.open_note = [&](App&, const QString& n) { opened << "note " + n; };
+    app->hooks.open_msg.replace([&](App&, const QString& n) { opened << "msg " + n; });
+    app->hooks.open_note.replace([&](App&, const QString& n) { opened << "note " + n; });
     take();
     QWidget* foot = win("WF달빛")->findChild<QWidget*>("profile_foot");
     click(button(foot, "메시지"));

@@ -121,7 +121,7 @@ TEST_F(StaffTest, ALateResultLeavesANewerWindowAlone) {
 
 TEST_F(StaffTest, TwoGroupsOfOneMessageNumberAreChosenAndActedOnApart) {
     ev({{"ev", "report_count"}, {"n", 3}});
-    show_page(*app, "reports");
+    app->show_page("reports");
     EXPECT_EQ(take(), R"({"do":"reports","status":"open"})");
     EXPECT_TRUE(shows(page(), "불러오는 중…"));
     ev({{"ev", "reports"},
@@ -163,7 +163,7 @@ TEST_F(StaffTest, TwoGroupsOfOneMessageNumberAreChosenAndActedOnApart) {
 }
 
 TEST_F(StaffTest, ReportCountOnTheDoneTabSetsOnlyTheBadge) {
-    show_page(*app, "reports");
+    app->show_page("reports");
     set_report_tab(*app, "done");
     EXPECT_EQ(take(), R"({"do":"reports","status":"open"} {"do":"reports","status":"done"})");
     ev({{"ev", "reports"}, {"status", "done"}, {"list", QJsonArray{}}});
@@ -186,7 +186,7 @@ TEST_F(StaffTest, HandledGroupsShowTheActionAndAuctionCommentsTheirPlace) {
     done_group["reporters"] = QJsonArray{"LT혼자"};
     done_group["details"] = QJsonArray{"현금 거래", "두 번째"};
     app->report_tab = "done";
-    show_page(*app, "reports");
+    app->show_page("reports");
     ev({{"ev", "reports"}, {"status", "done"}, {"list", QJsonArray{done_group}}});
     EXPECT_TRUE(shows(page(), "채팅 금지 7일 · LT관리"));
     pick_report(*app, done_group);

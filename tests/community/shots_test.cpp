@@ -161,7 +161,7 @@ TEST_F(StaffTest, Shots) {
         ev({{"ev", "report_count"}, {"n", 3}});
         ev({{"ev", "ask_count"}, {"n", 2}});
 
-        show_page(*app, "guild_new");
+        app->show_page("guild_new");
         ev({{"ev", "guild_news"},
             {"list", QJsonArray{QJsonObject{{"id", 1},
                                             {"name", "별빛기사단"},
@@ -175,23 +175,23 @@ TEST_F(StaffTest, Shots) {
                                             {"nick", "WF그늘"},
                                             {"at", iso(90000)}}}}});
         shot(app->root, "guild_new");
-        show_page(*app, "guilds_adm");
+        app->show_page("guilds_adm");
         ev({{"ev", "adm_guilds"}, {"list", guilds()}});
         shot(app->root, "guilds_adm");
         click(btns(page(), "설정").value(0));
         shot(app->gset_win, "guild_set");
         app->gset_win->close();
 
-        show_page(*app, "reports");
+        app->show_page("reports");
         ev({{"ev", "reports"}, {"status", "open"}, {"list", report_groups()}});
         pick_report(*app, report_groups()[0].toObject());
         shot(app->root, "reports");
-        show_page(*app, "members");
+        app->show_page("members");
         QJsonObject m = members_page();
         m["ev"] = "members";
         ev(m);
         shot(app->root, "members");
-        show_page(*app, "mods");
+        app->show_page("mods");
         app->mod_pick_nick = "LT새싹";
         ev({{"ev", "mods"},
             {"list", QJsonArray{QJsonObject{{"nick", "LT가입자5"},
@@ -202,7 +202,7 @@ TEST_F(StaffTest, Shots) {
                                             {"at", ep(86400 * 5)}}}}});
         shot(app->root, "mods");
 
-        show_page(*app, "ask");
+        app->show_page("ask");
         app->ask_shot = pic_path;
         app->ask_draft = "경매장 검색이 가끔 멈춥니다.";
         ev({{"ev", "ask_mine"},
@@ -219,7 +219,7 @@ TEST_F(StaffTest, Shots) {
                                             {"at", ep(3000)},
                                             {"text", "달력에 주간 보기가 있으면 좋겠어요."}}}}});
         shot(app->root, "ask");
-        show_page(*app, "ask_wait");
+        app->show_page("ask_wait");
         ev({{"ev", "ask_wait"},
             {"list", QJsonArray{QJsonObject{{"id", 1},
                                             {"status", "done"},
@@ -252,7 +252,7 @@ TEST_F(StaffTest, Shots) {
         app->me.role = "mod";
         app->me.perms = QStringList{"report", "ask"};
         app->shell().show_admin(app->me);
-        show_page(*app, "home");
+        app->show_page("home");
         shot(app->root, "mod_menu");
 
         // Rankings, with the crowns the hub keeps.
@@ -269,7 +269,7 @@ TEST_F(StaffTest, Shots) {
                                   {"WF용사5", QJsonArray{crown(1, 4, "old", false)}},
                                   {"MD새벽", QJsonArray{crown(3, 4, "flag", false)}}};
         app->root->resize(1180, 1000);
-        show_page(*app, "rank");
+        app->show_page("rank");
         ev(rank_list(23, 12, full_podium()));
         rank_goto(*app, 0);
         shot(app->root, "rank_first");
@@ -283,7 +283,7 @@ TEST_F(StaffTest, Shots) {
         ev(rank_list(0, -1, {}));
         shot(app->root, "rank_empty");
         app->rank_size = 3;
-        show_page(*app, "rank", true);
+        app->show_page("rank", true);
         shot(app->root, "rank_loading");
         rank_word_open(*app, 2, "고마워요 다들");
         shot(prompt(), "rank_word");

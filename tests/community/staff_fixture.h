@@ -31,7 +31,6 @@ class StaffTest : public ::testing::Test {
     void SetUp() override { make("wss://kernoa.example:8443/ws"); }
     void make(const QString& server) {
         app.reset();
-        main_hooks() = MainHooks{};
         set_anim_instant(true);
         AppOptions o;
         o.autostart = false;
@@ -43,16 +42,16 @@ class StaffTest : public ::testing::Test {
         app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
         app->me.nick = app->me.main = "LT하늘";
         app->me.verified = true;
-        main_hooks().ask = [this](App&, const QString& title, const QString& text, const QString&) {
+        app->hooks.ask.replace([this](App&, const QString& title, const QString& text, const QString&) {
             asked << title + "|" + text;
             return yes;
-        };
-        app->hooks.sys_ask = [this](App&, const QString& title, const QString& text) {
+        });
+        app->hooks.sys_ask.replace([this](App&, const QString& title, const QString& text) {
             asked << title + "|" + text;
             return yes;
-        };
+        });
         // The patch-notes check 1.5 s after the window opens would land in a slow test's requests.
-        main_hooks().notes_check = nullptr;
+        app->hooks.notes_check.replace(nullptr);
         open_main(*app);
         mv = main_view(*app);
         ASSERT_TRUE(mv);
@@ -62,7 +61,6 @@ class StaffTest : public ::testing::Test {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<ChildWindow*>(w)) delete w;
         app.reset();
-        main_hooks() = MainHooks{};
         set_file_picker({});
         set_anim_instant(false);
     }

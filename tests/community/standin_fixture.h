@@ -64,7 +64,6 @@ class StandInFixture : public ::testing::Test {
     }
     void TearDown() override {
         app.reset();
-        main_hooks() = MainHooks{};
         remove_account_key();
         set_anim_instant(false);
     }

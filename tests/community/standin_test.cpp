@@ -29,7 +29,7 @@ using namespace dorzan::peer;
 using StandIn = test::StandInFixture;
 
 TEST_F(StandIn, AcceptingARequestShowsTheNewFriend) {
-    show_page(*app, "friends");
+    app->show_page("friends");
     ASSERT_TRUE(test::wait_until([&] { return app->friends.incoming.size() == 2; }, 10000));
     const int asked = frames_of("friends");
     act(*app, "friend_accept", "HP노을");
@@ -48,7 +48,7 @@ TEST_F(StandIn, ARoomFromAMessageWindowEndsWithTheConnection) {
     open_msg(*app, "LT바람");
     auto* mw = qobject_cast<MessageWindow*>(app->msg_windows.value("LT바람").data());
     ASSERT_TRUE(mw);
-    app->msg_invite(*app, "LT바람");  // the head's "상대 추가"
+    app->hooks.msg_invite(*app, "LT바람");  // the head's "상대 추가"
     auto* inv = qobject_cast<InviteWindow*>(app->invite_win.data());
     ASSERT_TRUE(inv);
     ASSERT_TRUE(test::wait_until([&] { return inv->people().contains("WF달빛"); }, 10000));

@@ -75,8 +75,8 @@ class ClaimsDemo : public ::testing::Test {
         o.poll_gap = 5;
         o.begin_delay = 5;
         o.greet_main_delay = 30;
-        main_hooks().notes_check = nullptr;
         app = std::make_unique<App>(o, [this](App& a) { return std::make_unique<NoticeLog>(a, notices); });
+        app->hooks.notes_check.replace(nullptr);  // before the greeting opens the main window
         ASSERT_TRUE(test::wait_until([&] { return main_view(*app) != nullptr; }, 15000));
         mv = main_view(*app);
     }
@@ -84,7 +84,6 @@ class ClaimsDemo : public ::testing::Test {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<Floating*>(w) || qobject_cast<ChildWindow*>(w)) delete w;
         app.reset();
-        main_hooks() = MainHooks{};
         remove_account_key();
         set_anim_instant(false);
     }
@@ -165,7 +164,7 @@ TEST_F(ClaimsDemo, StaffSeeTheClaimsWithTheirPicturesAndDecide) {
     start("mod:rank");
     ASSERT_TRUE(test::wait_until(
         [&] { return mv->menu_state("rank_wait") && mv->menu_state("rank_wait")->count == 3; }, 10000));
-    show_page(*app, "rank_wait");
+    app->show_page("rank_wait");
     ASSERT_TRUE(test::wait_until(
         [&] {
             return shot("start") && !shot("start")->pixmap().isNull() && !shot("near")->pixmap().isNull() &&

@@ -69,7 +69,7 @@ class Claims : public ::testing::Test {
         fake->area = WorkArea{0, 0, 1920, 1040};
         app = make_app();
         app->me.role = "admin";
-        main_hooks().notes_check = nullptr;
+        app->hooks.notes_check.replace(nullptr);
         open_main(*app);
         mv = main_view(*app);
         ASSERT_TRUE(mv);
@@ -80,7 +80,6 @@ class Claims : public ::testing::Test {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<Floating*>(w) || qobject_cast<ChildWindow*>(w)) delete w;
         app.reset();
-        main_hooks() = MainHooks{};
         set_anim_instant(false);
     }
     std::unique_ptr<App> make_app() {
@@ -148,10 +147,10 @@ class Claims : public ::testing::Test {
 }  // namespace
 
 TEST_F(Claims, ThePageFromItsEventsAndThePick) {
-    show_page(*app, "rank_wait");
+    app->show_page("rank_wait");
     EXPECT_EQ(take(), R"({"do":"rank_wait"})");
     EXPECT_TRUE(texts().contains("불러오는 중…"));
-    show_page(*app, "rank_wait", true);
+    app->show_page("rank_wait", true);
     EXPECT_EQ(take(), "");
 
     wait_list({});
@@ -272,7 +271,7 @@ TEST_F(Claims, ThumbnailsFromTheWebServer) {
     web.route("/guild_shots/junk.jpg", HttpReply{200, "image/jpeg", "not a picture"});
     wait_list({claim(1, "LT바람", {{"start", "big.jpg"}, {"near", "gone.jpg"}, {"end", "small.jpg"}}),
                claim(2, "LT바람", {{"start", "junk.jpg"}, {"near", "../etc/x.jpg"}, {"end", "a\\b.jpg"}})});
-    show_page(*app, "rank_wait", true);
+    app->show_page("rank_wait", true);
     ASSERT_TRUE(test::wait_until(
         [&] {
             return !shot("start")->pixmap().isNull() && !shot("end")->pixmap().isNull() &&
@@ -328,8 +327,8 @@ TEST_F(Claims, TheFixWindow) {
     const QJsonObject row{
         {"id", 77}, {"mates", QJsonArray{"LT바람", "LT루나", "LT구름"}}, {"secs", 201.5}, {"at", 1765000000}};
     const QJsonObject list{{"boss", "탈라 가흐"}, {"size", 3}, {"rows", QJsonArray{row}}};
-    ASSERT_TRUE(app->rank_fix_open);
-    app->rank_fix_open(*app, row, list);
+    ASSERT_TRUE(app->hooks.rank_fix_open);
+    app->hooks.rank_fix_open(*app, row, list);
     RankFixWindow* w = window<RankFixWindow>();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->size(), QSize(460, 230));
@@ -365,11 +364,11 @@ TEST_F(Claims, TheFixWindow) {
 
     // Withdrawing asks first.
     bool yes = false;
-    app->hooks.sys_ask = [&](App&, const QString& title, const QString& text) {
+    app->hooks.sys_ask.replace([&](App&, const QString& title, const QString& text) {
         EXPECT_EQ(title, "순위에서 빼기");
         EXPECT_EQ(text, "이 기록을 순위에서 뺄까요?\n올린 사람 전투기록에는 '인정 취소'로 표시됩니다.");
         return yes;
-    };
+    });
     w->undo();
     EXPECT_EQ(take(), "");
     yes = true;
@@ -385,7 +384,7 @@ TEST_F(Claims, TheFixWindow) {
     EXPECT_FALSE(wp);
 
     // The newest window takes the answers; one closed meanwhile still refreshes on success.
-    app->rank_fix_open(*app, row, list);
+    app->hooks.rank_fix_open(*app, row, list);
     window<RankFixWindow>()->close();
     flush();
     mv->hide_notice();
@@ -428,11 +427,11 @@ TEST_F(Claims, Shots) {
         app.reset();
         app = make_app();
         app->me.role = "admin";
-        main_hooks().notes_check = nullptr;
+        app->hooks.notes_check.replace(nullptr);
         open_main(*app);
         mv = main_view(*app);
         mv->window()->resize(1180, 760);
-        show_page(*app, "rank_wait", true);
+        app->show_page("rank_wait", true);
         wait_list(claims);
         ASSERT_TRUE(test::wait_until(
             [&] { return !shot("start")->pixmap().isNull() && !shot("end")->pixmap().isNull(); }, 15000));
@@ -451,7 +450,7 @@ TEST_F(Claims, Shots) {
                               {"mates", QJsonArray{"LT바람", "LT루나", "LT구름"}},
                               {"secs", 201.5},
                               {"at", 1765000000}};
-        app->rank_fix_open(*app, row, {{"boss", "탈라 가흐"}, {"size", 3}});
+        app->hooks.rank_fix_open(*app, row, {{"boss", "탈라 가흐"}, {"size", 3}});
         RankFixWindow* w = window<RankFixWindow>();
         ASSERT_TRUE(w);
         w->entry()->setText("바람, 루나");

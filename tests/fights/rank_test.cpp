@@ -96,7 +96,7 @@ TEST(Rank, DateCut) {
 }
 
 TEST_F(StaffTest, RankPagesClampAndOnlyTheFirstHundredRowsCount) {
-    show_page(*app, "rank");
+    app->show_page("rank");
     EXPECT_EQ(take(), QString(R"({"boss":"%1","do":"rank_list","size":4})").arg(BOSS0));
     EXPECT_TRUE(page()->findChild<QLabel*>("rank_loading"));
     ev(list_ev(rows(101, 100)));  // the user's row is the 101st: never shown, never searched
@@ -126,7 +126,7 @@ TEST_F(StaffTest, RankPagesClampAndOnlyTheFirstHundredRowsCount) {
 }
 
 TEST_F(StaffTest, AnotherListsAnswerShowsTheLoadingText) {
-    show_page(*app, "rank");
+    app->show_page("rank");
     ev(list_ev(rows(3), QString::fromUtf8(FIGHT_BOSSES[1])));
     EXPECT_TRUE(page()->findChild<QLabel*>("rank_loading"));
     ev(list_ev(rows(3), BOSS0, 2));
@@ -155,15 +155,15 @@ TEST_F(StaffTest, FixButtonShowsToRankStaffOnRowsWithAnId) {
     for (const Row& t : table) {
         app->me.role = t.role;
         app->me.perms = t.perms;
-        show_page(*app, "rank", true);
+        app->show_page("rank", true);
         ev(list_ev(r));
         EXPECT_EQ(btns(page(), "고치기").size(), t.buttons) << t.role;
     }
     QJsonObject got_row, got_list;
-    app->rank_fix_open = [&](App&, const QJsonObject& row, const QJsonObject& list) {
+    app->hooks.rank_fix_open.replace([&](App&, const QJsonObject& row, const QJsonObject& list) {
         got_row = row;
         got_list = list;
-    };
+    });
     click(btn(page(), "고치기"));
     EXPECT_EQ(got_row.value("id"), 1);
     EXPECT_EQ(got_list.value("rows").toArray().size(), 2);
@@ -177,7 +177,7 @@ TEST_F(StaffTest, PodiumColumnsGapsLinesAndTheWordPill) {
                     {"word_by", "WF가"}},
         QJsonObject{{"mates", QJsonArray{"LT하늘", "LT바람"}}, {"secs", 99}, {"word", ""}},
     };
-    show_page(*app, "rank");
+    app->show_page("rank");
     ev(list_ev(rows(1), BOSS0, 4, prev));
     QWidget* pod = page()->findChild<QWidget*>("podium");
     ASSERT_TRUE(pod);
@@ -304,7 +304,7 @@ TEST_F(StaffTest, CrownsRedrawExactlyTheirFivePages) {
     const Row rows[] = {{"chat", true}, {"gchat", true},  {"party", true},    {"rank", true},
                         {"home", true}, {"fight", false}, {"reports", false}, {"info", false}};
     for (const Row& r : rows) {
-        show_page(*app, r.page);
+        app->show_page(r.page);
         sent.clear();
         // A half-typed line in the page's first field.
         QLineEdit* field = page()->findChild<QLineEdit*>();
@@ -320,7 +320,7 @@ TEST_F(StaffTest, CrownsRedrawExactlyTheirFivePages) {
             EXPECT_EQ(now->text(), "반쯤 친 줄");
         }
     }
-    show_page(*app, "rank");
+    app->show_page("rank");
     draws = 0;
     ev({{"ev", "crowns"}});  // without a map: stored empty, the page drawn again
     EXPECT_EQ(draws, 1);

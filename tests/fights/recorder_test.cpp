@@ -71,7 +71,7 @@ TEST_F(Recorder, NotesBecomeFightLogsAndOfflineOnesGoUpAfterTheGreeting) {
     EXPECT_EQ(app->fight_unsent.size(), 2);
     link_up = true;
     sent.clear();
-    app->run_steps(app->hooks.after_greet);
+    app->hooks.greeted.run(*app);
     QList<int> locals;
     for (const QJsonObject& r : sent)
         if (r.value("do") == "fight_log") locals << r.value("local").toInt();
@@ -99,17 +99,17 @@ TEST_F(Recorder, TheLiveLine) {
     for (const Case& c : cases) EXPECT_EQ(fight_now_text(c.now), QString::fromUtf8(c.text));
 
     // Shown in place on the fight page only; another page keeps the note for later.
-    show_page(*app, "fight");
+    app->show_page("fight");
     flush();
     ASSERT_TRUE(app->fight_now_lbl);
     QWidget* page_lbl = app->fight_now_lbl;
     fight_note(*app, {{"kind", "now"}, {"game", true}, {"boss", "탈라 가흐"}, {"secs", 5.0}, {"hp", 90.0}});
     EXPECT_EQ(static_cast<QLabel*>(page_lbl)->text(), "지금 : 탈라 가흐 기록 중 · 0:05 · 체력 90%");
     EXPECT_EQ(app->fight_now_lbl.data(), page_lbl);  // changed, not rebuilt
-    show_page(*app, "home");
+    app->show_page("home");
     flush();
     fight_note(*app, {{"kind", "now"}, {"boss", "탈라 가흐"}, {"secs", 9.0}, {"hp", 80.0}});
-    show_page(*app, "fight");
+    app->show_page("fight");
     flush();
     EXPECT_EQ(static_cast<QLabel*>(app->fight_now_lbl.data())->text(),
               "지금 : 탈라 가흐 기록 중 · 0:09 · 체력 80%");

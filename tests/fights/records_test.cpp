@@ -80,7 +80,7 @@ class Records : public test::PeopleFixture {
         test::spin(100);
     }
     void open(const QJsonObject& day) {
-        show_page(*app, "fight");
+        app->show_page("fight");
         flush();
         ev(day);
     }
@@ -351,7 +351,7 @@ TEST_F(Records, Shots) {
         ev(day_of({}));
         snap("fight-empty");
         app->fight_data.reset();
-        show_page(*app, "fight", true);
+        app->show_page("fight", true);
         snap("fight-loading");
     }
 }

@@ -199,7 +199,7 @@ class HostileService : public test::MarketTest {
     void expect_answering(const std::string& where) {
         ASSERT_TRUE(main_view(*app)) << where;
         for (const QString& key : {QStringLiteral("friends"), QStringLiteral("home")}) {
-            show_page(*app, key);
+            app->show_page(key);
             QCoreApplication::processEvents();
             EXPECT_EQ(app->page, key) << where;
         }
@@ -221,7 +221,7 @@ TEST_F(HostileService, EveryEventKindSurvivesMalformedFields) {
     int n = 0;
     for (const QString& kind : kinds) {
         // Each kind meets a shown page of its own, so page redraws run too.
-        show_page(*app, pages[n++ % pages.size()]);
+        app->show_page(pages[n++ % pages.size()]);
         for (const Variant& v : variants()) feed_checked(event_of(kind, v), kind + " · " + v.name);
     }
     expect_answering("after every kind");

@@ -7,6 +7,7 @@
 #include "hub/app.h"
 #include "hub/hooks.h"
 #include "hub/routers.h"
+#include "hub/slot.h"
 #include "rec_shell.h"
 #include "support/qt_test_util.h"
 
@@ -54,6 +55,16 @@ TEST_F(Extensions, ASecondRegistrationIsAClashUnlessTheKindIsShared) {
         {"page builder", [&] { app->pages.build("home", [](App&, QWidget*) {}); }, true},
         {"unknown page", [&] { app->pages.side("nowhere", [](App&, bool) {}); }, true},
         {"page steps", [&] { app->pages.side("cal", {}), app->pages.requests("cal", {}); }, false},
+        {"page registered twice", [&] { app->pages.add("cal", "달력", PageMenu::menu); }, true},
+        {"page requests twice",
+         [&] {
+             app->pages.ask("guild", ask_on_open({{"do", "guild"}}));
+         },
+         true},
+        {"slot a feature filled", [&] { app->hooks.open_msg.set([](App&, const QString&) {}); }, true},
+        {"step at a taken rank", [&] { app->hooks.quit.add(QuitStep::tray, [](App&) {}); }, true},
+        {"test double of a slot", [&] { app->hooks.open_msg.replace([](App&, const QString&) {}); }, false},
+        {"test double of a step", [&] { app->hooks.quit.replace(QuitStep::tray, [](App&) {}); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,17 +85,35 @@ TEST_F(Extensions, SharedKindsRunEveryHandlerInRegistrationOrder) {
     EXPECT_EQ(order, (QStringList{"second:LT하늘", "third"}));
 }
 
-TEST_F(Extensions, StepListsRunAtTheirMomentInTheOrderAdded) {
+TEST_F(Extensions, ASlotIsFilledOnceAndAnswersEmptyWhileUnfilled) {
+    Slot<int(App&, int)> twice{"twice"};
+    EXPECT_FALSE(twice);
+    EXPECT_EQ(twice(*app, 4), 0);  // the safe default: a diagnostic line and an empty answer
+    twice.set([](App&, int n) { return n * 2; });
+    EXPECT_THROW(twice.set([](App&, int n) { return n; }), std::logic_error);
+    EXPECT_EQ(twice(*app, 4), 8);  // the first assignment stays
+
+    Slot<bool(App&)> ask{"ask"};
+    EXPECT_FALSE(ask(*app));  // an unanswered question counts as no
+    enum class Rank { a, b };
+    StepList<Rank> steps{"steps"};
+    steps.add(Rank::a, [](App&) {});
+    EXPECT_THROW(steps.add(Rank::a, [](App&) {}), std::logic_error);
+    EXPECT_NO_THROW(steps.add(Rank::b, {}));  // an empty step is not added
+    EXPECT_FALSE(steps.has(Rank::b));
+}
+
+TEST_F(Extensions, StepListsRunAtTheirMomentByRank) {
     QStringList order;
     auto step = [&order](const char* name) { return [&order, name](App&) { order << name; }; };
-    app->hooks.after_greet.push_back(step("greet1"));
-    app->hooks.after_greet.push_back(step("greet2"));
+    // Added out of rank order: they run by rank.
+    app->hooks.greeted.replace(GreetedStep::fight_unsent, step("greet2"));
+    app->hooks.greeted.replace(GreetedStep::price_history, step("greet1"));
     // Before the page is redrawn for the new character.
-    app->hooks.after_switch.push_back(
-        [&](App&) { order << (shell->calls.contains("page:home!") ? "switch1 late" : "switch1"); });
-    app->hooks.after_switch.push_back(step("switch2"));
-    app->hooks.on_down.push_back(step("down1"));
-    app->hooks.on_down.push_back(step("down2"));
+    app->hooks.switched.replace(SwitchStep::chat, [&](App&) {
+        order << (shell->calls.contains("page:home!") ? "switch1 late" : "switch1");
+    });
+    app->hooks.down.replace(DownStep::notes, step("down1"));
     shell->splash_on = false;
     shell->main_on = true;
 
@@ -99,7 +128,7 @@ TEST_F(Extensions, StepListsRunAtTheirMomentInTheOrderAdded) {
     app->char_switch = true;
     app->q.put("hello", {VERIFIED});
     app->poll();
-    EXPECT_EQ(order, (QStringList{"switch1", "switch2", "greet1", "greet2"}));
+    EXPECT_EQ(order, (QStringList{"switch1", "greet1", "greet2"}));
     EXPECT_TRUE(shell->calls.contains("page:home!"));
 
     for (const char* kind : {"down", "hello_fail", "stopped"}) {
@@ -107,8 +136,23 @@ TEST_F(Extensions, StepListsRunAtTheirMomentInTheOrderAdded) {
         order.clear();
         app->q.put(kind, {QString(kind) == "stopped" ? "gone" : "busy"});
         app->poll();
-        EXPECT_EQ(order, (QStringList{"down1", "down2"}));
+        EXPECT_EQ(order, (QStringList{"down1"}));
     }
+}
+
+TEST_F(Extensions, AVerifiedGreetingSendsTheFeaturesRequestsInTheirFixedOrder) {
+    app->horn_alert.words = {"창"};  // never set: the own server is watched
+    shell->splash_on = false;
+    shell->main_on = true;
+    app->page = "inbox";
+    app->q.put("hello", {VERIFIED});
+    app->poll();
+    const QStringList greeting{"friends",    "crowns",     "fight_mine", "app_info",
+                               "horn_hides", "horn_words", "links",      "horns"};
+    ASSERT_GT(sent.size(), greeting.size());
+    EXPECT_EQ(sent.mid(0, greeting.size()), greeting);
+    // A reconnection on the inbox page asks for its box again, after the greeting's own requests.
+    EXPECT_TRUE(sent.mid(greeting.size()).contains("notes"));
 }
 
 TEST(GuildShotUrl, OneEncodedSegmentUnderTheServersWebAddress) {

@@ -185,7 +185,7 @@ TEST_F(HubTest, FinalStopInTheMainPhaseShowsOffAndTheWarningBox) {
     peer.hello_reply = VERIFIED;
     make();
     bool rooms_lost = false;
-    app->hooks.lost_rooms = [&](App&) { rooms_lost = true; };
+    app->hooks.stopped.replace(StopStep::rooms, [&](App&) { rooms_lost = true; });
     ASSERT_TRUE(wait_call("open_main"));
     peer.last()->kick("elsewhere");
     ASSERT_TRUE(wait_call("warn:" + why_text("elsewhere", "")));

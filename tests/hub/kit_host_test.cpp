@@ -32,7 +32,6 @@ class KitHostTest : public ::testing::Test {
   protected:
     void SetUp() override {
         set_anim_instant(true);
-        main_hooks() = MainHooks{};
         AppOptions o;
         o.autostart = false;
         o.send_hook = [](const QJsonObject&) { return true; };
@@ -40,7 +39,6 @@ class KitHostTest : public ::testing::Test {
     }
     void TearDown() override {
         app.reset();
-        main_hooks() = MainHooks{};
         set_anim_instant(false);
     }
     std::unique_ptr<App> app;
@@ -99,7 +97,7 @@ TEST_F(KitHostTest, ToastsWearTheEmblemBadge) {
 }
 
 TEST_F(KitHostTest, MainWindowQuestionsAreTheKitsYesOrNo) {
-    ASSERT_TRUE(main_hooks().ask);
+    ASSERT_TRUE(app->hooks.ask);
     for (const bool yes : {true, false}) {
         QTimer::singleShot(0, [yes] {
             for (QWidget* w : QApplication::topLevelWidgets())
@@ -111,7 +109,7 @@ TEST_F(KitHostTest, MainWindowQuestionsAreTheKitsYesOrNo) {
                     return;
                 }
         });
-        EXPECT_EQ(main_hooks().ask(*app, "전체 삭제", "받은 쪽지를 모두 지울까요?", {}), yes);
+        EXPECT_EQ(app->hooks.ask(*app, "전체 삭제", "받은 쪽지를 모두 지울까요?", {}), yes);
     }
 }
 

@@ -161,10 +161,10 @@ TEST_F(RoutingTest, KindsWithoutABranchChangeNothing) {
 TEST_F(RoutingTest, NotesGoToPatchNotesOrToTheirBox) {
     QJsonArray shown;
     int patch = 0;
-    app->hooks.notes_show = [&](App&, const QJsonArray& l) {
+    app->hooks.notes_show.replace([&](App&, const QJsonArray& l) {
         ++patch;
         shown = l;
-    };
+    });
     app->on_event({{"ev", "notes"}, {"app", "pc"}, {"list", QJsonArray{"v1"}}});
     EXPECT_EQ(patch, 1);
     EXPECT_EQ(shown, QJsonArray{"v1"});

@@ -35,7 +35,6 @@ class ShellBoxes : public ::testing::Test {
   protected:
     void SetUp() override {
         set_anim_instant(true);
-        main_hooks() = MainHooks{};
         AppOptions o;
         o.autostart = false;
         o.send_hook = [this](const QJsonObject& r) {
@@ -60,7 +59,6 @@ class ShellBoxes : public ::testing::Test {
         answer_.stop();
         app.reset();
         remove_account_key();
-        main_hooks() = MainHooks{};
         set_anim_instant(false);
     }
     // Runs fn from the application's loop and returns the loop's exit code once the run ends.
@@ -160,10 +158,10 @@ TEST_F(ShellBoxes, AnUpdateWithoutItsLauncherSaysSoAndKeepsRunning) {
     ASSERT_TRUE(launcher_path_in(exe_dir()).isEmpty());  // no launcher beside the test
     app->new_ver = "1.7.0";
     QStringList asked;
-    app->hooks.sys_ask = [&](App&, const QString& title, const QString&) {
+    app->hooks.sys_ask.replace([&](App&, const QString& title, const QString&) {
         asked << title;
         return true;
-    };
+    });
     update_now(*app);
     EXPECT_EQ(asked, QStringList{"새 버전으로 바꾸기"});
     ASSERT_EQ(boxes.size(), 1u);

@@ -1,9 +1,14 @@
-// The entry requests of every page, opened by the user and redrawn from stored state.
+// The entry requests of every page, opened by the user and redrawn from stored state, as each
+// feature's page descriptor gives them; and the descriptors against the main window's menus.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "hub/app.h"
+#include "shell/main_shell.h"
+#include "shell/main_view_menu.h"
 #include "shell/page_routing_table.h"
 #include "support/qt_test_util.h"
 
@@ -11,44 +16,62 @@ using namespace dorzan;
 
 namespace {
 
-QString sent(const std::vector<QJsonObject>& reqs) {
-    QStringList out;
-    for (const auto& r : reqs) out << QString::fromUtf8(QJsonDocument(r).toJson(QJsonDocument::Compact));
-    return out.join(' ');
-}
-
-// A user just signed in: nothing stored yet.
-PageFacts fresh() {
-    PageFacts f;
-    f.nick = "LT하늘";
-    f.inbox_box = "out";
-    f.conversations = {"RT별", "#12"};
-    f.cal_ym = "2026-10";
-    f.rank_boss = "자쿰";
-    f.rank_size = 4;
-    f.horn_srv = "류트";
-    f.auc_names_ver = "7";
-    f.trade_filter = {{"kind", "sell"}, {"srv", "류트"}, {"q", ""}, {"mine", false}, {"name", ""}};
-    f.mem_opt = {{"q", ""}, {"srv", ""}, {"sort", "seen"}, {"only", ""}, {"page", 0}};
-    return f;
-}
-
-// Everything a page can find stored.
-PageFacts stored() {
-    PageFacts f = fresh();
-    f.has_profile = f.has_discord = true;
-    f.cal_data_ym = "2026-10";
-    f.fight_day = "2026-10-24";
-    f.horn_asked = true;
-    f.metal_empty = false;
-    f.has_wish = f.has_auc_names = f.has_trade = true;
-    f.auc_names_age = 10;
-    return f;
-}
+class PageTable : public ::testing::Test {
+  protected:
+    void SetUp() override { make(); }
+    // A new hub: nothing is left from the last case.
+    void make() {
+        app.reset();
+        AppOptions o;
+        o.autostart = false;
+        o.send_hook = [this](const QJsonObject& r) {
+            sent << QString::fromUtf8(QJsonDocument(r).toJson(QJsonDocument::Compact));
+            return true;
+        };
+        app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
+    }
+    // A user just signed in: nothing stored yet.
+    void fresh() {
+        app->me.nick = "LT하늘";
+        app->inbox_box = "out";
+        app->chats = {{"RT별", {}}, {"#12", {}}};
+        app->cal_ym = "2026-10";
+        app->rank_boss = "자쿰";
+        app->rank_size = 4;
+        app->horn_srv = "류트";
+        app->auc_names_ver = "7";
+        app->trade.kind = "sell";
+        app->trade.srv = "류트";
+        app->mem_opt = {{"q", ""}, {"srv", ""}, {"sort", "seen"}, {"only", ""}, {"page", 0}};
+    }
+    // Everything a page can find stored.
+    void stored() {
+        fresh();
+        app->my_profile = QJsonObject{{"nick", "LT하늘"}};
+        app->discord = QJsonObject{{"linked", false}};
+        app->cal_data.insert("2026-10", {});
+        app->fight_day = "2026-10-24";
+        app->horn_asked.insert("류트");
+        app->metal_max = {{"1", 1}};
+        app->wish_data = QJsonArray{};
+        app->auc_names = QJsonArray{};
+        app->auc_names_at = now() - 10;
+        app->trade.data = QJsonObject{};
+    }
+    static double now() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
+    // What opening (or redrawing) the page sends.
+    QString asked(const QString& key, bool force) {
+        sent.clear();
+        send_page_requests(*app, key, force);
+        return sent.join(' ');
+    }
+    std::unique_ptr<App> app;
+    QStringList sent;
+};
 
 }  // namespace
 
-TEST(PageTable, RequestsByPageForcedAndUnforced) {
+TEST_F(PageTable, RequestsByPageForcedAndUnforced) {
     struct Case {
         QString key;
         bool force;
@@ -108,31 +131,69 @@ TEST(PageTable, RequestsByPageForcedAndUnforced) {
     for (const auto& c : cases) {
         SCOPED_TRACE(
             (c.key + (c.force ? " forced" : " unforced") + (c.store ? " stored" : " fresh")).toStdString());
-        EXPECT_EQ(sent(page_requests(c.key, c.force, c.store ? stored() : fresh())), c.want);
+        make();
+        c.store ? stored() : fresh();
+        EXPECT_EQ(asked(c.key, c.force), c.want);
     }
 }
 
-TEST(PageTable, StaleNamesAndOtherMonthAskAgain) {
-    PageFacts f = stored();
-    f.auc_names_age = 601;
-    EXPECT_EQ(sent(page_requests("auction", false, f)), R"({"do":"auc_names","ver":"7"})");
-    EXPECT_EQ(sent(page_requests("auction", true, f)), "");
-    f.cal_data_ym = "2026-09";
-    EXPECT_EQ(sent(page_requests("cal", true, f)), R"({"do":"cal_month","ym":"2026-10"})");
-    f.conversations = {"#3"};  // rooms only: still asked, with no nicknames
-    EXPECT_EQ(sent(page_requests("chats", false, f)), R"({"do":"status","nicks":[]})");
-    f.conversations = {};
-    EXPECT_EQ(sent(page_requests("chats", false, f)), "");
+TEST_F(PageTable, StaleNamesAndOtherMonthAskAgain) {
+    stored();
+    app->auc_names_at = now() - 601;
+    EXPECT_EQ(asked("auction", false), R"({"do":"auc_names","ver":"7"})");
+    EXPECT_EQ(asked("auction", true), "");
+    app->cal_data = {{"2026-09", {}}};
+    EXPECT_EQ(asked("cal", true), R"({"do":"cal_month","ym":"2026-10"})");
+    app->chats = {{"#3", {}}};  // rooms only: still asked, with no nicknames
+    EXPECT_EQ(asked("chats", false), R"({"do":"status","nicks":[]})");
+    app->chats.clear();
+    EXPECT_EQ(asked("chats", false), "");
 }
 
-TEST(PageTable, RepeatedClickGoesHomeOnlyFromTopBarPages) {
-    for (const auto& key : PAGE_KEYS()) {
+TEST_F(PageTable, EveryPageIsRegisteredAndARepeatedClickGoesHomeOnlyFromTopBarPages) {
+    const QStringList keys = {"home",      "friends",  "inbox", "chats",   "chat",      "gchat",
+                              "guild",     "party",    "cal",   "fight",   "rank",      "horn",
+                              "auction",   "wish",     "trade", "reports", "guild_new", "guilds_adm",
+                              "rank_wait", "ask_wait", "mods",  "members", "info",      "ask"};
+    QStringList registered = app->pages.keys();
+    registered.sort();
+    QStringList want = keys;
+    want.sort();
+    EXPECT_EQ(registered, want);
+    for (const QString& key : keys) {
         SCOPED_TRACE(key.toStdString());
-        const bool top = is_top_bar_page(key);
-        EXPECT_EQ(page_after_click(key, key, false), top ? "home" : key);
-        EXPECT_EQ(page_after_click(key, key, true), key);
-        EXPECT_EQ(page_after_click(key, "home", false), key);
+        const bool top = key == "friends" || key == "inbox" || key == "chats";
+        EXPECT_EQ(app->pages.find(key)->menu == PageMenu::top_bar, top);
+        EXPECT_EQ(page_after_click(app->pages, key, key, false), top ? "home" : key);
+        EXPECT_EQ(page_after_click(app->pages, key, key, true), key);
+        EXPECT_EQ(page_after_click(app->pages, key, "home", false), key);
     }
+    EXPECT_EQ(page_after_click(app->pages, "nowhere", "nowhere", false), "home");
     EXPECT_TRUE(menu_row_lit("auction", "wish"));
     EXPECT_FALSE(menu_row_lit("wish", "auction"));
+}
+
+TEST_F(PageTable, EveryMenuRowHasItsDescriptorAndEveryDescriptorWithARowIsInItsMenu) {
+    std::vector<MenuRowDef> groups;
+    for (const MenuGroupDef& g : menu_groups()) groups.insert(groups.end(), g.rows.begin(), g.rows.end());
+    const std::pair<PageMenu, std::vector<MenuRowDef>> menus[] = {
+        {PageMenu::menu, groups}, {PageMenu::staff, staff_rows()}, {PageMenu::bottom, bottom_rows()}};
+    for (const auto& [menu, rows] : menus)
+        for (const MenuRowDef& r : rows) {
+            SCOPED_TRACE(r.key.toStdString());
+            const PageDesc* d = app->pages.find(r.key);
+            ASSERT_TRUE(d);
+            EXPECT_EQ(d->menu, menu);
+            EXPECT_EQ(d->title, r.label);
+        }
+    for (const QString& key : app->pages.keys()) {
+        SCOPED_TRACE(key.toStdString());
+        const PageDesc* d = app->pages.find(key);
+        if (d->menu == PageMenu::none || d->menu == PageMenu::top_bar) continue;
+        bool found = false;
+        for (const auto& [menu, rows] : menus)
+            for (const MenuRowDef& r : rows)
+                if (r.key == key) found = menu == d->menu && r.label == d->title;
+        EXPECT_TRUE(found);
+    }
 }

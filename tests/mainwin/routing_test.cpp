@@ -40,10 +40,7 @@ class RoutingTest : public ::testing::Test {
         app->me.nick = app->me.main = "LT하늘";
         app->me.verified = true;
     }
-    void TearDown() override {
-        main_hooks() = MainHooks{};
-        set_anim_instant(false);
-    }
+    void TearDown() override { set_anim_instant(false); }
     void open() {
         open_main(*app);
         mv = main_view(*app);
@@ -72,37 +69,37 @@ TEST_F(RoutingTest, FirstHomeAsksForWhatIsNotStoredThenRedrawsQuietly) {
     EXPECT_TRUE(mv->page()->findChild<QWidget*>("profile_loading"));
     app->my_profile = QJsonObject{{"nick", "LT하늘"}};
     app->discord = QJsonObject{{"linked", false}};
-    show_page(*app, "home", true);
+    app->show_page("home", true);
     EXPECT_EQ(take(), "");
-    show_page(*app, "home");
+    app->show_page("home");
     EXPECT_EQ(take(), R"({"do":"profile","nick":"LT하늘"} {"do":"discord_me"})");
 }
 
 TEST_F(RoutingTest, RepeatedClicksGoHomeFromTopBarPagesAndReloadMenuPages) {
     open();
-    show_page(*app, "friends");
+    app->show_page("friends");
     EXPECT_EQ(take(), R"({"do":"friends"})");
     EXPECT_TRUE(mv->friend_btn()->strong());
     EXPECT_FALSE(mv->slider_shown());
-    show_page(*app, "friends");
+    app->show_page("friends");
     EXPECT_EQ(app->page, "home");
     EXPECT_EQ(take(), R"({"do":"profile","nick":"LT하늘"} {"do":"discord_me"})");
     EXPECT_FALSE(mv->friend_btn()->strong());
 
-    show_page(*app, "guild");
+    app->show_page("guild");
     EXPECT_EQ(take(), R"({"do":"guild"})");
     QWidget* first = mv->page();
-    show_page(*app, "guild");
+    app->show_page("guild");
     EXPECT_EQ(app->page, "guild");
     EXPECT_EQ(take(), R"({"do":"guild"})");
     EXPECT_NE(mv->page(), first);  // rebuilt
     EXPECT_TRUE(mv->menu_state("guild")->on);
 
-    show_page(*app, "wish");
+    app->show_page("wish");
     EXPECT_TRUE(mv->menu_state("auction")->on);
-    show_page(*app, "trade");
+    app->show_page("trade");
     take();
-    show_page(*app, "trade");
+    app->show_page("trade");
     EXPECT_EQ(app->page, "trade");
     EXPECT_NE(take(), "");
 }
@@ -117,7 +114,7 @@ TEST_F(RoutingTest, SwitchClearsLiveHandlesAndPageState) {
     app->home_edit = true;
     app->party_gone = QPair<QString, QString>{"a", "b"};
     app->page = "party";
-    show_page(*app, "info");
+    app->show_page("info");
     EXPECT_EQ(take(), R"({"do":"ping"})");  // the info page's connection word
     EXPECT_FALSE(app->chat_view || app->gchat_view || app->auc_view || app->horn_view);
     EXPECT_FALSE(app->home_edit);
@@ -126,26 +123,26 @@ TEST_F(RoutingTest, SwitchClearsLiveHandlesAndPageState) {
     // The chat page clears the current channel only; the row keeps its dot for the other.
     app->chat_new = {"전체", "류트"};
     mv->set_menu("chat", std::nullopt, true);
-    show_page(*app, "chat");
+    app->show_page("chat");
     EXPECT_EQ(app->chat_new, QSet<QString>{"류트"});
     EXPECT_TRUE(mv->menu_state("chat")->dot);
     // The horn page picks the user's own server and asks for it once.
-    show_page(*app, "horn");
+    app->show_page("horn");
     EXPECT_EQ(app->horn_srv, "류트");
     EXPECT_EQ(take(), R"({"do":"horns","srv":"류트"})");
-    show_page(*app, "horn", true);
+    app->show_page("horn", true);
     EXPECT_EQ(take(), "");
 }
 
 TEST_F(RoutingTest, DeleteAllNotes) {
     open();
     int asked = 0;
-    main_hooks().ask = [&](App&, const QString& title, const QString& text, const QString&) {
+    app->hooks.ask.replace([&](App&, const QString& title, const QString& text, const QString&) {
         ++asked;
         EXPECT_EQ(title, "전체 삭제");
         EXPECT_EQ(text, "받은 쪽지 2개를 모두 지울까요?");
         return true;
-    };
+    });
     app->inbox_box = "out";
     delete_all_notes(*app);  // nothing loaded
     EXPECT_EQ(mv->notice_text(), "지울 보낸 쪽지가 없습니다.");
@@ -200,7 +197,7 @@ TEST_F(RoutingTest, NicknameMenuSurvivesItsOwnClickButNotASwitch) {
     close_menu(*app);
     EXPECT_FALSE(app->menu);
     make_menu();
-    show_page(*app, "info");  // a switch closes it at once
+    app->show_page("info");  // a switch closes it at once
     EXPECT_FALSE(app->menu);
     make_menu();
     main_moved(*app);
@@ -210,7 +207,7 @@ TEST_F(RoutingTest, NicknameMenuSurvivesItsOwnClickButNotASwitch) {
 
 TEST_F(RoutingTest, OnlineListClosesOnClicksButNotOnItsButton) {
     open();
-    main_hooks().open_online = [](App& a) { return new QWidget(a.root.get(), Qt::Tool); };
+    app->hooks.open_online.replace([](App& a) { return new QWidget(a.root.get(), Qt::Tool); });
     toggle_online(*app);
     ASSERT_TRUE(app->popup);
     click_main(*app, mv->online_btn());
@@ -269,28 +266,35 @@ TEST_F(RoutingTest, APageDescriptorDrivesShowPageAndItsRedrawKeepsTheTyping) {
         [&](App&, QWidget*) { order << "redraw"; });
     open();
     app->cal_ym = "2026-10";
-    show_page(*app, "cal");
+    app->show_page("cal");
     EXPECT_EQ(order, (QStringList{"side", "requests", "build"}));
-    // The main window's own entry request comes before the feature's.
+    // The page's own entry request comes before the test's.
     EXPECT_EQ(take(), R"({"do":"cal_month","ym":"2026-10"} {"do":"cal_extra"})");
 
     order.clear();
-    show_page(*app, "cal", true);  // a forced redraw of the shown page: in place
+    app->show_page("cal", true);  // a forced redraw of the shown page: in place
     EXPECT_EQ(order, (QStringList{"side!", "requests", "redraw"}));
     auto* typed = mv->page()->findChild<QLineEdit*>("typed");
     ASSERT_TRUE(typed);
     EXPECT_EQ(typed->text(), "길드 보스");
 
     order.clear();
-    show_page(*app, "home");
-    show_page(*app, "cal", true);  // arriving forced is a fresh build
+    app->show_page("home");
+    app->show_page("cal", true);  // arriving forced is a fresh build
     EXPECT_EQ(order, (QStringList{"side!", "requests", "build"}));
 }
 
-TEST(PageKeys, EveryPageWithEntryRequestsIsAPageOfTheHub) {
-    const QStringList keys = PAGE_KEYS();
-    for (const QString& key : entry_request_keys()) EXPECT_TRUE(keys.contains(key)) << key.toStdString();
-    EXPECT_EQ(keys, PageRegistry().keys());
+TEST_F(RoutingTest, AnEmptyStepIsSkipped) {
+    open();
+    app->cal_ym = "2026-10";
+    app->pages.side("cal", {});
+    app->pages.requests("cal", {});
+    // Held by the descriptor itself, not only refused by the registry.
+    app->pages.find("cal")->side.push_back({});
+    app->pages.find("cal")->requests.push_back({});
+    EXPECT_NO_THROW(app->show_page("cal"));
+    EXPECT_EQ(app->page, "cal");
+    EXPECT_EQ(take(), R"({"do":"cal_month","ym":"2026-10"})");
 }
 
 // Pictures of the whole window in both themes: each must exist and wear its theme's colours.
@@ -315,7 +319,7 @@ TEST_F(RoutingTest, Shots) {
             open();
             mv->set_menu("gchat", std::nullopt, true);
             if (admin) mv->set_menu("reports", std::nullopt, std::nullopt, 5);
-            show_page(*app, admin ? "guild" : "home");
+            app->show_page(admin ? "guild" : "home");
             app->notice(admin ? "하지 못했습니다." : "저장했습니다.", !admin);
             ASSERT_TRUE(app->root && app->root->isVisible());
             test::spin(500);  // the slide and fade-ins, for the picture

@@ -73,12 +73,11 @@ class AuctionTest : public ::testing::Test {
         app->auc_names = QJsonArray{};
         app->auc_names_at = 1e12;
         open_main(*app);
-        show_page(*app, "auction");
+        app->show_page("auction");
         sent.clear();
     }
     void TearDown() override {
         app.reset();
-        main_hooks() = MainHooks{};
         set_anim_instant(false);
     }
     QList<QJsonObject> of(const QString& kind) {
@@ -453,7 +452,7 @@ TEST_F(AuctionTest, SavedSearches) {
 
     // Running 소울 while the box holds other text, from another page.
     type("다른 말");
-    show_page(*app, "home");
+    app->show_page("home");
     sent.clear();
     w->use(1);
     ASSERT_EQ(of("auction").size(), 1);
@@ -462,7 +461,7 @@ TEST_F(AuctionTest, SavedSearches) {
     EXPECT_EQ(req.value("sort").toString(), "price");
     EXPECT_FALSE(req.value("desc").toBool());
     EXPECT_EQ(req.value("filters").toArray(), QJsonArray{});
-    show_page(*app, "auction");
+    app->show_page("auction");
     EXPECT_EQ(box()->value(), "소울");
     EXPECT_FALSE(app->fav_win);
 }

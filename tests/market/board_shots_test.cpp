@@ -109,7 +109,7 @@ TEST(BoardShots, Screens) {
             w->grab().save(dir + "/" + name + "_" + theme + ".png");
         };
 
-        show_page(*app, "trade");
+        app->show_page("trade");
         test::spin(200);
         shot(app->root, "trade_loading");
         app->on_event({{"ev", "trade"}, {"list", QJsonArray{}}, {"page", 0}});
@@ -197,7 +197,7 @@ TEST(BoardShots, Screens) {
             if (t->objectName() == "lowest" && t->isVisible()) shot(t, "lowest");
         }
 
-        show_page(*app, "wish");
+        app->show_page("wish");
         test::spin(200);
         shot(app->root, "wish_loading");
         app->on_event({{"ev", "wish_list"}, {"list", QJsonArray{}}, {"keys", QJsonArray{}}});
@@ -220,7 +220,6 @@ TEST(BoardShots, Screens) {
         for (const auto& p : app->pins)
             if (p) p->close();
         app.reset();
-        main_hooks() = MainHooks{};
     }
     theme_set_current("night");
     palette_init();

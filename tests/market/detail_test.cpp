@@ -177,7 +177,7 @@ TEST_F(DetailTest, CommentsByWriterAndAccount) {
     }
     // The report line: the negative id and the listing's channel.
     QJsonObject reported;
-    app->hooks.open_report = [&](App&, const QJsonObject& line) { reported = line; };
+    app->hooks.open_report.replace([&](App&, const QJsonObject& line) { reported = line; });
     DetailWindow* w = win(app->pin_order.last());
     w->cmt_report(list[2].toObject());
     EXPECT_EQ(reported.value("id").toInt(), -3);
@@ -254,7 +254,7 @@ TEST_F(DetailTest, LostHistoryAskGoesOutAfterAGreeting) {
     DetailWindow* w = open(listing("카이트 실드", 100, "k1", {{"name", "카이트 실드"}}), "0");
     ASSERT_TRUE(app->hist_asked.contains(hist_key(w->listing())));
     sent.clear();
-    app->run_steps(app->hooks.after_greet);
+    app->hooks.greeted.run(*app);
     EXPECT_TRUE(sent_kinds().contains("auc_hist"));
     // Off-line the key is not marked, so a later window asks again.
     link_up = false;
@@ -307,7 +307,7 @@ TEST_F(DetailTest, RefillKeepsTheScrollPlace) {
 }
 
 TEST_F(DetailTest, WishPageAndItsAnswers) {
-    show_page(*app, "wish");
+    app->show_page("wish");
     EXPECT_EQ(sent_kinds(), QStringList{"wish_list"});
     QWidget* page = mv->page()->findChild<QWidget*>("wish_page");
     ASSERT_TRUE(page);
@@ -339,7 +339,7 @@ TEST_F(DetailTest, WishPageAndItsAnswers) {
     EXPECT_TRUE(app->pins.contains("w0:롱 소드:100:2030-01-01T00:00:00Z"));
 
     // The auction page's button shows the count.
-    show_page(*app, "auction");
+    app->show_page("auction");
     auto* wish = qobject_cast<Btn*>(app->wish_btn.data());
     ASSERT_TRUE(wish);
     EXPECT_EQ(wish->text(), "장바구니 1");

@@ -203,10 +203,10 @@ TEST_F(HornTest, SubscriptionIsMarkedOnlyOnALiveSendAndAskedAgainOnReconnection)
     EXPECT_EQ(kinds().count("horns"), 1);
     EXPECT_FALSE(app->horn_asked.contains("류트"));
     link_up = true;
-    show_page(*app, "horn");
+    app->show_page("horn");
     EXPECT_EQ(kinds(), QStringList{"horns"});
     EXPECT_TRUE(app->horn_asked.contains("류트"));
-    show_page(*app, "horn", true);
+    app->show_page("horn", true);
     EXPECT_TRUE(sent.isEmpty());
     app->handle(Note{
         "hello", {QJsonObject{{"ok", true}, {"char", "LT하늘"}, {"nick", "LT하늘"}, {"verified", true}}}});
@@ -360,19 +360,19 @@ TEST_F(HornTest, PopupsCloseOnTheAnchorsSecondClickAndOnAClickOutside) {
     ASSERT_TRUE(pop);
     EXPECT_EQ(pop->parentWidget(), mv);
     EXPECT_FALSE(pop->isWindow());
-    main_hooks().kw_pop_click_away(*app, name);  // the press the input filter sees
+    app->hooks.kw_pop_click_away(*app, name);  // the press the input filter sees
     press_release(name);
     EXPECT_FALSE(app->kw_pop);
 
     press_release(name);
     ASSERT_TRUE(app->kw_pop);
-    main_hooks().kw_pop_click_away(*app, page()->note_line());
+    app->hooks.kw_pop_click_away(*app, page()->note_line());
     EXPECT_FALSE(app->kw_pop);
 
     // The "+ 키워드" pill while the sender popup is open only closes it.
     press_release(name);
     auto* add = page()->findChild<QWidget*>("horn_word_add");
-    main_hooks().kw_pop_click_away(*app, add);
+    app->hooks.kw_pop_click_away(*app, add);
     horn_word_add(*app, add);
     EXPECT_FALSE(app->kw_pop);
 

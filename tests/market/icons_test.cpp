@@ -36,10 +36,7 @@ class IconsTest : public ::testing::Test {
         o.send_hook = [](const QJsonObject&) { return true; };
         app = std::make_unique<App>(o);
     }
-    void TearDown() override {
-        app.reset();
-        main_hooks() = MainHooks{};
-    }
+    void TearDown() override { app.reset(); }
     // Runs the hub's note queue as its poll does.
     void pump() {
         while (auto n = app->q.take()) app->handle(*n);
@@ -208,13 +205,8 @@ TEST_F(IconsTest, QuitStepAbortsDownloadsAndJoinsEveryWorker) {
     app->icons->want(files);
     ASSERT_TRUE(test::wait_until([&] { return web.requests.size() >= HANDS; }));
     // Every feature's quit step, as quitting runs them (other features have theirs too).
-    int steps = 0;
-    for (const auto& [at, step] : app->hooks.quit_steps)
-        if (at == QuitStep::features) {
-            step(*app);
-            ++steps;
-        }
-    EXPECT_GE(steps, 1);
+    ASSERT_TRUE(app->hooks.quit.has(QuitStep::features));
+    app->hooks.quit.run_at(QuitStep::features, *app);
     EXPECT_EQ(app->icons->hands_started(), 0);
     app->icons->want({"later.png"});  // a stopped pool fetches nothing
     EXPECT_EQ(app->icons->hands_started(), 0);

@@ -37,7 +37,6 @@ class CardTest : public ::testing::Test {
     }
     void TearDown() override {
         app.reset();
-        main_hooks() = MainHooks{};
         set_anim_instant(false);
     }
     QStringList texts(QWidget* w) {

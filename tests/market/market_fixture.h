@@ -43,7 +43,6 @@ class MarketTest : public ::testing::Test {
     }
     void TearDown() override {
         drop_app();
-        main_hooks() = MainHooks{};
         set_base_dir(old_base);
         set_anim_instant(false);
     }
@@ -56,11 +55,11 @@ class MarketTest : public ::testing::Test {
     }
     void open_page(const QString& key) {
         // The patch-notes check 1.5 s after the window opens would land in a slow test's requests.
-        main_hooks().notes_check = nullptr;
+        app->hooks.notes_check.replace(nullptr);
         open_main(*app);
         mv = main_view(*app);
         ASSERT_TRUE(mv);
-        show_page(*app, key);
+        app->show_page(key);
     }
     void feed(const QJsonObject& ev) { app->on_event(ev); }
     // The kinds sent since the last call, with their fields, as compact JSON.

@@ -113,7 +113,7 @@ TEST(MarketShots, Screens) {
             a.auc_names = QJsonArray{};
             a.auc_names_at = 1e12;
         });
-        show_page(*app, "auction");
+        app->show_page("auction");
         test::spin(300);
         app->root->grab().save(dir + "/auction_empty_" + theme + ".png");
         app->auc_q = "소드";
@@ -184,7 +184,6 @@ TEST(MarketShots, Screens) {
         test::spin(300);
         app->item_win->grab().save(dir + "/card_plain_" + theme + ".png");
         app.reset();
-        main_hooks() = MainHooks{};
     }
     theme_set_current("night");
     palette_init();

@@ -197,12 +197,12 @@ TEST_F(PartyTest, PartyOneInsertsInPostingOrderClosesOrRerendersTheRequestWindow
     EXPECT_FALSE(app->party_ask_win);
     EXPECT_EQ(app->parties.size(), 2);
 
-    show_page(*app, "home");
+    app->show_page("home");
     feed({{"ev", "party_one"}, {"id", 5}, {"where", "d"}, {"by", "LT하늘"}, {"at", NOW}});
     EXPECT_FALSE(mv->menu_state("party")->dot);
     feed({{"ev", "party_one"}, {"id", 6}, {"where", "e"}, {"by", "LT남"}, {"at", NOW}});
     EXPECT_TRUE(mv->menu_state("party")->dot);
-    show_page(*app, "party");
+    app->show_page("party");
     EXPECT_FALSE(mv->menu_state("party")->dot);
 }
 
@@ -309,8 +309,8 @@ TEST_F(PartyTest, TheBannerOfAVanishedPartyGoesWithTheNextPage) {
     ASSERT_TRUE(page()->banner());
     EXPECT_EQ(page()->banner()->findChild<QLabel*>("party_banner_text")->text(),
               "참가했던 브리 레흐 파티가 없어졌습니다 · 올린 지 2시간이 지남");
-    show_page(*app, "home");
-    show_page(*app, "party");
+    app->show_page("home");
+    app->show_page("party");
     EXPECT_FALSE(page()->banner());
 }
 

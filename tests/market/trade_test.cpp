@@ -48,7 +48,7 @@ class TradeTest : public MarketTest {
     void enter() {
         open_page("home");
         sent.clear();
-        show_page(*app, "trade");
+        app->show_page("trade");
     }
     TradeWindow* form() { return qobject_cast<TradeWindow*>(app->trade_win.data()); }
     void key(QWidget* w, int k, const QString& text = {}) {
@@ -83,11 +83,11 @@ TEST_F(TradeTest, EntryAsksOnceAndAnswersRedrawWithoutAsking) {
     EXPECT_FALSE(button("trade_more"));
 
     // Elsewhere a change asks nothing; on the board it asks page 0 again.
-    show_page(*app, "home");
+    app->show_page("home");
     sent.clear();
     feed({{"ev", "trade_changed"}});
     EXPECT_TRUE(sent.isEmpty());
-    show_page(*app, "trade");
+    app->show_page("trade");
     ASSERT_EQ(sent.size(), 1);
     sent.clear();
     feed({{"ev", "trade_changed"}});
@@ -265,10 +265,10 @@ TEST_F(TradeTest, ResultsGoToTheFormOrTheNotice) {
 TEST_F(TradeTest, OwnDeleteAsksFirst) {
     QStringList asked;
     bool yes = false;
-    main_hooks().ask = [&](App&, const QString& title, const QString& text, const QString&) {
+    app->hooks.ask.replace([&](App&, const QString& title, const QString& text, const QString&) {
         asked << title + "|" + text;
         return yes;
-    };
+    });
     open_page("trade");
     feed(answer({post(7, "open", "sell", true)}));
     sent.clear();

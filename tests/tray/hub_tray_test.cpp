@@ -160,16 +160,15 @@ TEST_F(HubTray, QuitRunsItsStepsInOrder) {
     auto step = [&order](const char* name) {
         return [&order, name](App& a) { order << QString::fromUtf8(name) + (a.tray ? "+tray" : ""); };
     };
-    app->hooks.on_quit(QuitStep::features, step("features"));
-    app->hooks.on_quit(QuitStep::reader, step("relay_stop"));
-    app->hooks.on_quit(QuitStep::fight, step("fight_stop"));
-    app->hooks.on_quit(QuitStep::pictures, step("fight_clean"));
-    app->hooks.on_quit(QuitStep::fight, step("fight_stop2"));
+    app->hooks.quit.replace(QuitStep::features, step("features"));
+    app->hooks.quit.replace(QuitStep::reader, step("relay_stop"));
+    app->hooks.quit.replace(QuitStep::fight, step("fight_stop"));
+    app->hooks.quit.replace(QuitStep::pictures, step("fight_clean"));
     QObject::connect(app->root.get(), &QObject::destroyed, [&] {
         order << QString("root") + (app->link.state() == LinkState::idle ? "+link_closed" : "");
     });
     app->quit();
-    EXPECT_EQ(order, (QStringList{"fight_stop", "fight_stop2", "fight_clean", "relay_stop", "features"}));
+    EXPECT_EQ(order, (QStringList{"fight_stop", "fight_clean", "relay_stop", "features"}));
     EXPECT_TRUE(app->root && !app->root->isVisible());  // hidden; it goes from the loop
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(order.last(), "root+link_closed");
