@@ -1,11 +1,14 @@
 // The boss-bar reader and the recorder on the kit's scenes. Benchmarks: the idle pass (the lower
 // 55 % of the window, find_bars, names) at 1080p and 2160p, and a fight reading (darkness box, bar,
 // hp_of, name_of), each computed on a kit frame and, on an X display, grabbed from a window that
-// shows it. Then the accuracy over every kit variant (sizes, UI scales, bosses, fonts, bands,
-// damage numbers, tooltip and cursor, decoys), and with --worker a scripted fight of the real
-// worker process against a 1080p game window: its own minute lines give its processor use idle and
-// in a fight, /proc its peak memory. Ends with one summary line.
-//   xvfb-run -a -s "-screen 0 3840x2160x24" build-bench/bench/bench_fights [--worker]
+// shows it. Then the accuracy by cover kind (sizes, UI scales, bosses, fonts, every band and the
+// last 5 %, damage numbers across the bar in two fonts and sizes, tooltips, pointers, names drawn
+// by another rasteriser) and the decoys; 20 seeded kit fights with random covers replayed through
+// the real recorder on a fake clock; the same fight on the real clock beside eight busy loops
+// (about 150 s; --no-busy leaves it out); and with --worker a scripted fight of the real worker
+// process against a 1080p game window: its own minute lines give its processor use idle and in a
+// fight, /proc its peak memory. Ends with a summary line and one "target:" line per goal.
+//   xvfb-run -a -s "-screen 0 3840x2160x24" build-rel/bench/bench_fights [--worker] [--no-busy]
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,10 +18,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <random>
+#include <thread>
 
 #include "../tests/fights/bar_kit.h"
+#include "../tests/fights/cover_kit.h"
 #include "fights/bar_reader.h"
 #include "fights/fight_eye.h"
 #include "hub/worker_pipe.h"
@@ -153,50 +160,24 @@ void BM_fight_reading_grabbed(benchmark::State& st) {
 }
 
 struct Accuracy {
-    int frames = 0, hp_ok = 0, named = 0, name_ok = 0, decoys = 0, decoy_hits = 0;
-    int clean = 0, clean_ok = 0;  // frames with nothing over the bar
+    std::vector<std::pair<barkit::Cover, barkit::Tally>> kinds;
+    barkit::Tally all, covered;
+    int decoys = 0, decoy_hits = 0;
 };
 
 Accuracy accuracy() {
     Accuracy a;
+    for (barkit::Cover c : barkit::COVERS) {
+        barkit::Tally t;
+        for (unsigned i = 0; i < 300; ++i)
+            barkit::tally(t, barkit::render(barkit::cover_spec(c, 7000 + i)), names());
+        a.kinds.push_back({c, t});
+        a.all.add(t);
+        if (c != barkit::Cover::none && c != barkit::Cover::stb_name) a.covered.add(t);
+    }
     std::mt19937 rng(11);
     const int sizes[][2] = {{1280, 720}, {1600, 900}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
     const double scales[] = {0.8, 1.0, 1.25, 1.5};
-    std::uniform_real_distribution<double> u(0, 1);
-    for (const auto& sz : sizes)
-        for (double ui : scales)
-            for (int boss = 0; boss < 4; ++boss)
-                for (int font = 0; font < 2; ++font)
-                    for (int i = 0; i < 6; ++i) {
-                        barkit::Spec s;
-                        s.width = sz[0];
-                        s.height = sz[1];
-                        s.ui = ui;
-                        s.boss = boss;
-                        s.font = font;
-                        s.hp = i == 0 ? 0.0 : u(rng) * 100.0;
-                        s.seed = static_cast<unsigned>(rng());
-                        const int occ = static_cast<int>(rng() % 4);  // none, damage across, tooltip, cursor
-                        s.damage = 1 + static_cast<int>(rng() % 3);   // always some above the bar
-                        s.damage_cross = occ == 1;
-                        s.tooltip = occ == 2;
-                        s.cursor = occ == 3;
-                        const barkit::Frame f = barkit::render(s);
-                        const cv::Mat bar = f.rgb(f.truth.bar).clone();
-                        const HpRead r = hp_of(bar, bar.cols);
-                        const bool ok = r.hp && std::abs(*r.hp - *f.truth.hp) <= 0.2;
-                        ++a.frames;
-                        a.hp_ok += ok;
-                        if (occ == 0) {
-                            ++a.clean;
-                            a.clean_ok += ok;
-                        }
-                        const NameRead n =
-                            name_of(bar, {0, bar.cols - 1, 0, bar.rows - 1, bar.cols, bar.rows}, names());
-                        ++a.named;
-                        a.name_ok +=
-                            n.boss && *n.boss == QString::fromUtf8(FIGHT_BOSSES[static_cast<size_t>(boss)]);
-                    }
     for (const auto& sz : sizes)
         for (double ui : scales)
             for (auto decoy :
@@ -220,6 +201,79 @@ Accuracy accuracy() {
                         }
                 }
     return a;
+}
+
+// How far a fight's recorded times fall from the truth of what the kit showed.
+struct FightErr {
+    int fights = 0, clears = 0, fails = 0;
+    double clear_err = 0, near_err = 0;  // the largest, in seconds
+};
+
+// One kit fight with covers through the recorder; `clock` gives the fight's time, `pass` runs
+// the recorder until the fight is over or the time runs out.
+void judge(FightErr& e, barkit::KitFight& f, std::optional<double> t0) {
+    ++e.fights;
+    const auto clears = f.sink.of("clear");
+    e.fails += static_cast<int>(f.sink.of("fail").size());
+    if (clears.size() != 1 || !t0) return;
+    ++e.clears;
+    const QJsonObject c = clears[0];
+    e.clear_err = std::max(e.clear_err, std::abs(c.value("secs").toDouble() - (barkit::KIT_ZERO_AT - *t0)));
+    const QJsonValue near = c.value("near_secs");
+    e.near_err =
+        std::max(e.near_err, near.isDouble() ? std::abs(near.toDouble() - (barkit::KIT_NEAR_AT - *t0)) : 1e9);
+}
+
+FightErr replayed_fights(int n) {
+    FightErr e;
+    for (int i = 1; i <= n; ++i) {
+        const unsigned seed = static_cast<unsigned>(i);
+        std::mt19937 rng(seed);
+        double t = -std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+        barkit::KitFight f([seed](double at) { return barkit::covered_fight_spec(at, seed); },
+                           [&] { return t; }, names());
+        std::optional<double> t0;
+        while (t < 150 && f.sink.of("clear").empty() && f.sink.of("fail").empty()) {
+            t += f.eye->pass();
+            if (!t0 && f.eye->fight()) t0 = f.eye->fight()->t0m - 500.0;
+        }
+        judge(e, f, t0);
+    }
+    return e;
+}
+
+// The same on the real clock, with eight threads spinning beside the recorder.
+FightErr busy_fight() {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> loops;
+    for (int i = 0; i < 8; ++i)
+        loops.emplace_back([&] {
+            volatile unsigned long x = 0;
+            while (!stop.load(std::memory_order_relaxed)) x = x + 1;
+        });
+    const auto begun = std::chrono::steady_clock::now();
+    auto clock = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count() - 0.5;
+    };
+    const unsigned seed = 3;
+    barkit::KitFight f([seed](double at) { return barkit::covered_fight_spec(at, seed); }, clock, names());
+    std::optional<double> t0;
+    f.eye->run_while([](double secs) { std::this_thread::sleep_for(std::chrono::duration<double>(secs)); },
+                     [&] {
+                         if (!t0 && f.eye->fight()) t0 = f.eye->fight()->t0m - 500.0;
+                         return clock() < 150 && f.sink.of("clear").empty() && f.sink.of("fail").empty();
+                     });
+    stop = true;
+    for (auto& l : loops) l.join();
+    FightErr e;
+    judge(e, f, t0);
+    return e;
+}
+
+void target(const char* name, double goal, double measured, const char* unit, bool at_least) {
+    const bool met = at_least ? measured >= goal : measured <= goal;
+    std::printf("target: %s goal %g%s measured %.3g%s %s\n", name, goal, unit, measured, unit,
+                met ? "met" : "missed");
 }
 
 struct WorkerRun {
@@ -322,11 +376,13 @@ BENCHMARK(BM_fight_reading)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fight_reading_grabbed)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    bool worker = false;
+    bool worker = false, busy = true;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--worker")
             worker = true;
+        else if (QByteArray(argv[i]) == "--no-busy")
+            busy = false;
         else
             args.push_back(argv[i]);
     }
@@ -354,11 +410,50 @@ int main(int argc, char** argv) {
             benchmark::DoNotOptimize(name_of(b, {0, b.cols - 1, 0, b.rows - 1, b.cols, b.rows}, names()));
         },
         200);
+    // The idle pass at 2160p as the recorder runs it: the grab of the lower part and the search.
+    double idle4k = -1;
+    bool idle4k_grabbed = false;
+    {
+        barkit::Spec k;
+        k.width = 3840;
+        k.height = 2160;
+        k.boss = 1;
+        const cv::Mat f4 = barkit::render(k).rgb;
+        const int top = 2160 * 45 / 100;
+        if (on_x()) {
+            const Shown shown = show(f4);
+            idle4k = time_ms(
+                [&] {
+                    if (const auto g = grab_rgb(shown.at.x(), shown.at.y() + top, 3840, 2160 - top))
+                        idle_once(*g);
+                },
+                31);
+            idle4k_grabbed = true;
+        } else {
+            const cv::Mat low4 = f4(cv::Range(top, 2160), cv::Range::all()).clone();
+            idle4k = time_ms([&] { idle_once(low4); }, 31);
+        }
+    }
     const Accuracy a = accuracy();
-    std::printf(
-        "accuracy: %d fight frames (%d clean): hp within 0.2 on %d (clean %d), right boss on %d of %d; "
-        "decoys %d, a tracked boss on %d\n",
-        a.frames, a.clean, a.hp_ok, a.clean_ok, a.name_ok, a.named, a.decoys, a.decoy_hits);
+    std::printf("accuracy by cover kind (the bar's rectangle, as a fight reads it):\n");
+    for (const auto& [c, t] : a.kinds)
+        std::printf(
+            "  %-9s hp within 0.2 %d/%d (no reading %d) named %d/%d above %d false zeros %d wrong bosses "
+            "%d\n",
+            barkit::cover_name(c), t.hp_ok, t.frames, t.unread, t.named, t.frames, t.above, t.false_zero,
+            t.wrong_boss);
+    std::printf("  decoys %d, a tracked boss on %d\n", a.decoys, a.decoy_hits);
+    const FightErr rep = replayed_fights(20);
+    std::printf("replayed: %d fights, %d clears, %d fails, clear off by %.3f s at most, 5%% mark by %.3f s\n",
+                rep.fights, rep.clears, rep.fails, rep.clear_err, rep.near_err);
+    std::optional<FightErr> bz;
+    if (busy) {
+        bz = busy_fight();
+        std::printf(
+            "busy: a fight beside eight busy loops: %d clears, %d fails, clear off by %.3f s, 5%% mark by "
+            "%.3f s\n",
+            bz->clears, bz->fails, bz->clear_err, bz->near_err);
+    }
     WorkerRun w;
     if (worker && on_x()) {
         w = worker_run(QCoreApplication::applicationDirPath() + "/../bin/dorzan");
@@ -366,11 +461,25 @@ int main(int argc, char** argv) {
         std::printf("worker: idle cpu %.1f%% fight cpu %.1f%% peak rss %.1f MB\n", w.idle_cpu, w.fight_cpu,
                     w.rss_mb);
     }
-    std::printf("recorder: hp %.1f%% names %.1f%% decoys %d idle %.2f ms read %.2f ms cpu %s rss %s\n",
-                100.0 * a.hp_ok / a.frames, 100.0 * a.name_ok / a.named, a.decoy_hits, idle, read,
-                w.fight_cpu < 0
-                    ? "-"
-                    : QString::asprintf("%.1f%%/%.1f%%", w.idle_cpu, w.fight_cpu).toUtf8().constData(),
-                w.rss_mb < 0 ? "-" : QString::asprintf("%.0fMB", w.rss_mb).toUtf8().constData());
+    std::printf(
+        "recorder: hp %.1f%% names %.1f%% decoys %d idle %.2f ms read %.2f ms cpu %s rss %s\n",
+        100.0 * a.all.hp_ok / a.all.frames, 100.0 * a.all.named / a.all.frames, a.decoy_hits, idle, read,
+        w.fight_cpu < 0 ? "-"
+                        : QString::asprintf("%.1f%%/%.1f%%", w.idle_cpu, w.fight_cpu).toUtf8().constData(),
+        w.rss_mb < 0 ? "-" : QString::asprintf("%.0fMB", w.rss_mb).toUtf8().constData());
+    target("fight_hp_all", 99, 100.0 * a.all.hp_ok / a.all.frames, "%", true);
+    target("fight_hp_covered", 98, 100.0 * a.covered.hp_ok / a.covered.frames, "%", true);
+    target("fight_named", 99, 100.0 * a.all.named / a.all.frames, "%", true);
+    target("fight_false_zeros", 0, a.all.false_zero, "", false);
+    target("fight_wrong_bosses", 0, a.all.wrong_boss + a.decoy_hits, "", false);
+    target("fight_above_truth", 0, a.all.above, "", false);
+    target("fight_replay_clear", 0.1, rep.clears == rep.fights ? rep.clear_err : 1e9, "s", false);
+    target("fight_replay_near", 1, rep.clears == rep.fights ? rep.near_err : 1e9, "s", false);
+    target("fight_replay_lost_clears", 0, rep.fights - rep.clears, "", false);
+    target(idle4k_grabbed ? "fight_idle_2160p" : "fight_idle_2160p_ungrabbed", 20, idle4k, "ms", false);
+    if (bz) {
+        target("fight_busy_clear", 0.1, bz->clears == 1 ? bz->clear_err : 1e9, "s", false);
+        target("fight_busy_near", 1, bz->clears == 1 ? bz->near_err : 1e9, "s", false);
+    }
     return 0;
 }

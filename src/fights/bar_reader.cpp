@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <opencv2/imgproc.hpp>
@@ -81,8 +82,19 @@ Masks masks(const cv::Mat& rgb) {
 
 std::vector<BarBox> find_bars(const cv::Mat& rgb, double fill) {
     if (rgb.empty()) return {};
-    const cv::Mat p = purple_mask(rgb);
-    const int W = p.cols, H = p.rows;
+    // The runs look at every second row; the other rows are classified only where a bar could
+    // stand, next to a second row that a span covers: a bar is at least 8 rows high.
+    const int W = rgb.cols, H = rgb.rows;
+    cv::Mat p = cv::Mat::zeros(H, W, CV_8U);
+    std::vector<char> done(static_cast<size_t>(H), 0);
+    auto mask_row = [&](int y) {
+        if (done[static_cast<size_t>(y)]) return;
+        done[static_cast<size_t>(y)] = 1;
+        const auto* s = rgb.ptr<cv::Vec3b>(y);
+        auto* d = p.ptr<uchar>(y);
+        for (int x = 0; x < W; ++x) d[x] = is_purple(s[x][0], s[x][1], s[x][2]) ? 1 : 0;
+    };
+    for (int y = 0; y < H; y += 2) mask_row(y);
     const double tenth = 0.1 * W;
     struct Span {
         int l, r;
@@ -125,11 +137,25 @@ std::vector<BarBox> find_bars(const cv::Mat& rgb, double fill) {
         const int L = s.l, R = s.r;
         if (std::abs((L + R) / 2.0 - W / 2.0) > 6.0) continue;
         const int w = R - L + 1;
-        auto covered = [&](int y) {
+        auto share_above = [&](int y) {
             const uchar* row = p.ptr<uchar>(y);
             int n = 0;
             for (int x = L; x <= R; ++x) n += row[x];
             return static_cast<double>(n) / w > fill;
+        };
+        std::vector<signed char> cover(static_cast<size_t>(H), -1);
+        auto covered = [&](int y) {
+            signed char& c = cover[static_cast<size_t>(y)];
+            if (c < 0) {
+                if (y % 2 == 0) {
+                    c = share_above(y);
+                } else {
+                    const bool near = (y - 1 >= 0 && share_above(y - 1)) || (y + 1 < H && share_above(y + 1));
+                    if (near) mask_row(y);
+                    c = near && share_above(y);
+                }
+            }
+            return c > 0;
         };
         for (int y = 0; y < H;) {
             if (!covered(y)) {
@@ -254,6 +280,7 @@ NameRead name_of(const cv::Mat& rgb, const BarBox& box, const std::vector<NameTe
     NameRead out;
     const auto pic = name_picture(rgb, box);
     if (!pic) return out;
+    out.text = true;
     cv::Mat a = pic->real - cv::mean(pic->real)[0];
     const double n = cv::norm(a);
     const NameTemplate* best = nullptr;
@@ -281,25 +308,41 @@ double round2(double v) {
     return std::strtod(buf, nullptr);
 }
 
-HpRead hp_of(const cv::Mat& bar, int w) {
+namespace {
+
+// The rows a reading looks at: every row, or the single row of a thin bar.
+std::vector<int> reading_rows(int rows) {
+    std::vector<int> out;
+    if (rows < 4) {
+        out.push_back(rows >= 3 ? 2 : rows - 1);
+        return out;
+    }
+    for (int y = 0; y < rows; ++y) out.push_back(y);
+    return out;
+}
+
+// What one column of the bar shows over the trusted rows.
+struct Column {
+    std::array<int, 7> n{};  // pixels of each code
+    int first = 0;           // the code of the first trusted row
+    bool uniform = true;     // every trusted row has the same code
+};
+
+// The single-row reading on columns that all agree, step by step as the bar is drawn.
+HpRead uniform_read(const std::vector<Column>& cols, int w) {
     HpRead out;
-    if (bar.empty() || w <= 0) return out;
-    const int y = bar.rows >= 3 ? 2 : bar.rows - 1;
-    const auto* px = bar.ptr<cv::Vec3b>(y);
-    const int n = bar.cols;
-    std::vector<int> code(static_cast<size_t>(n));
+    const int n = static_cast<int>(cols.size());
     int coded = 0, grey = 0;
-    for (int x = 0; x < n; ++x) {
-        code[x] = colour_code(px[x][0], px[x][1], px[x][2]);
-        coded += code[x] != 0;
-        grey += code[x] == 6;
+    for (const Column& c : cols) {
+        coded += c.first != 0;
+        grey += c.first == 6;
     }
     if (static_cast<double>(coded) / n < 0.8) return out;
     int counts[6] = {0, 0, 0, 0, 0, 0};
     bool any = false;
     for (int x = 0; x < std::min(6, n); ++x)
-        if (code[x] >= 1 && code[x] <= 5) {
-            ++counts[code[x]];
+        if (cols[x].first >= 1 && cols[x].first <= 5) {
+            ++counts[cols[x].first];
             any = true;
         }
     if (!any) {
@@ -314,7 +357,7 @@ HpRead hp_of(const cv::Mat& bar, int w) {
         if (counts[c] > counts[front]) front = c;
     int last = -1, miss = 0;
     for (int x = 0; x < n; ++x) {
-        if (code[x] == front) {
+        if (cols[x].first == front) {
             last = x;
             miss = 0;
         } else if (last >= 0 && ++miss >= 5) {
@@ -324,6 +367,163 @@ HpRead hp_of(const cv::Mat& bar, int w) {
     const FightBand& band = FIGHT_BANDS[static_cast<size_t>(front - 1)];
     out.hp = round2(band.base + 20.0 * std::min(1.0, static_cast<double>(last + 1) / w));
     out.band = QString::fromUtf8(band.name);
+    return out;
+}
+
+int luma(const cv::Vec3b& p) {
+    return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+}
+
+}  // namespace
+
+HpRead hp_of(const cv::Mat& bar, int w) {
+    HpRead out;
+    if (bar.empty() || w <= 0) return out;
+    const int n = bar.cols;
+    const std::vector<int> rows = reading_rows(bar.rows);
+    const int nr = static_cast<int>(rows.size());
+    cv::Mat code(nr, n, CV_8U);
+    std::vector<Column> cols(static_cast<size_t>(n));
+    bool all_uniform = true;
+    for (int i = 0; i < nr; ++i) {
+        const auto* px = bar.ptr<cv::Vec3b>(rows[i]);
+        auto* cd = code.ptr<uchar>(i);
+        for (int x = 0; x < n; ++x) {
+            const int c = colour_code(px[x][0], px[x][1], px[x][2]);
+            cd[x] = static_cast<uchar>(c);
+            Column& col = cols[x];
+            ++col.n[c];
+            if (i == 0)
+                col.first = c;
+            else if (c != col.first)
+                col.uniform = false;
+        }
+    }
+    for (const Column& c : cols) all_uniform = all_uniform && c.uniform;
+    // A bar drawn alike in every row reads as its one row does.
+    if (all_uniform) return uniform_read(cols, w);
+
+    // Something lies over part of the bar (the name, damage numbers, a tooltip, the pointer).
+    // Each column speaks only through the rows that show a bar colour: the front colour, or the
+    // layer behind it; a column showing neither tells nothing, and a front end hidden under such
+    // columns is no reading rather than a low one.
+    // Grey is the empty layer only when about as bright as the bright grey of the bar: a dark
+    // tooltip or a letter's shadow is grey too.
+    cv::Mat grey_ok(nr, n, CV_8U, cv::Scalar(0));
+    {
+        std::vector<int> lum;
+        for (int i = 0; i < nr; ++i) {
+            const auto* px = bar.ptr<cv::Vec3b>(rows[i]);
+            const auto* cd = code.ptr<uchar>(i);
+            for (int x = 0; x < n; ++x)
+                if (cd[x] == 6) lum.push_back(luma(px[x]));
+        }
+        if (!lum.empty()) {
+            auto at = lum.begin() + static_cast<long>(lum.size() * 9 / 10);
+            std::nth_element(lum.begin(), at, lum.end());
+            const int floor_lum = *at * 6 / 10;
+            for (int i = 0; i < nr; ++i) {
+                const auto* px = bar.ptr<cv::Vec3b>(rows[i]);
+                const auto* cd = code.ptr<uchar>(i);
+                auto* ok = grey_ok.ptr<uchar>(i);
+                for (int x = 0; x < n; ++x) ok[x] = cd[x] == 6 && luma(px[x]) >= floor_lum;
+            }
+        }
+    }
+    // What each column says for a front colour: 1 the front shows, 2 the layer behind it shows,
+    // 0 neither, or both alike.
+    auto column_says = [&](int front, std::vector<int>& says) {
+        const int back = front == 0 || front == 5 ? 6 : front + 1;
+        says.assign(static_cast<size_t>(n), 0);
+        for (int x = 0; x < n; ++x) {
+            int f = 0, b = 0;
+            for (int i = 0; i < nr; ++i) {
+                const int c = code.at<uchar>(i, x);
+                f += front && c == front;
+                b += back == 6 ? grey_ok.at<uchar>(i, x) : c == back;
+            }
+            // A few pixels of the other colour are a letter's edge or a cover's: the column says
+            // what its rows mostly show.
+            says[x] = f > 0 && f >= 3 * b ? 1 : b > 0 && b >= 3 * f ? 2 : 0;
+        }
+    };
+    // The frame's purple end at the right of a bar that is not full is no front: the reading
+    // stops short of it, where the row's scan stops at it.
+    int end = n;
+    {
+        int run = 0;
+        while (run < n && cols[n - 1 - run].n[1] * 2 > nr) ++run;
+        if (run > 0 && run < n && run <= w / 50 + 3) end = n - run;
+    }
+    const int head = std::min(6, end);
+    const int tol = std::max(1, w / 100);  // columns worth 0.2 of health
+    bool head_has[6] = {false, false, false, false, false, false};
+    for (int x = 0; x < head; ++x)
+        for (int c = 1; c <= 5; ++c) head_has[c] = head_has[c] || cols[x].n[c] > 0;
+    struct Split {
+        int front = 0, lo = 0, hi = 0, explained = -1, trusted = 0;
+    };
+    Split best;
+    std::vector<int> says;
+    for (int c = 1; c <= 5; ++c) {
+        if (!head_has[c]) continue;
+        // The front ends where the fewest columns disagree: front columns after it, back columns
+        // before it. A cover fools a few columns; a stretch of the minimum wide means the end
+        // lies hidden somewhere in it.
+        column_says(c, says);
+        // A column or two of one kind between others is a cover's edge (a tooltip's border, a
+        // stroke of a number), not where a layer begins; a run at the bar's end is kept.
+        for (int x = 0; x < end;) {
+            int y = x;
+            while (y < end && says[y] == says[x]) ++y;
+            if (says[x] != 0 && y - x < 3 && x > 0 && y < end)
+                std::fill(says.begin() + x, says.begin() + y, 0);
+            x = y;
+        }
+        int err = 0, trusted = 0;
+        for (int x = 0; x < end; ++x) {
+            err += says[x] == 1;
+            trusted += says[x] != 0;
+        }
+        int least = err, lo = 0, hi = 0;
+        for (int x = 0; x < end; ++x) {
+            err += says[x] == 2 ? 1 : says[x] == 1 ? -1 : 0;
+            if (err < least) {
+                least = err;
+                lo = hi = x + 1;
+            } else if (err == least) {
+                hi = x + 1;
+            }
+        }
+        const int explained = trusted - least;
+        if (explained > best.explained) best = {c, lo, hi, explained, trusted};
+    }
+    if (!best.front) {
+        // No bar colour at the head: an empty bar when its head and nearly all it shows are grey.
+        column_says(0, says);
+        int trusted = 0, grey = 0;
+        bool head_grey = true;
+        for (int x = 0; x < n; ++x) {
+            trusted += says[x] != 0;
+            grey += says[x] == 2;
+            if (x < head) head_grey = head_grey && says[x] == 2;
+        }
+        if (head_grey && trusted * 2 >= n && static_cast<double>(grey) / trusted > 0.8) {
+            out.hp = 0.0;
+            out.band = QString::fromUtf8(FIGHT_EMPTY_BAND);
+        } else {
+            out.covered = trusted * 2 >= n;
+        }
+        return out;
+    }
+    if (best.trusted * 2 < n) return out;  // hardly any of it shows a bar: not a bar
+    const FightBand& band = FIGHT_BANDS[static_cast<size_t>(best.front - 1)];
+    out.band = QString::fromUtf8(band.name);
+    if (best.lo == 0 || best.hi - best.lo > tol) {
+        out.covered = true;
+        return out;
+    }
+    out.hp = round2(band.base + 20.0 * std::min(1.0, static_cast<double>(best.lo) / w));
     return out;
 }
 

@@ -40,11 +40,13 @@ struct NameTemplate {
 struct NameRead {
     std::optional<QString> boss, font;
     double score = 0;
+    bool text = false;  // the box holds letters, read or not
 };
 
 struct HpRead {
     std::optional<double> hp;
-    std::optional<QString> band;
+    std::optional<QString> band;  // with `covered`: the front colour that shows
+    bool covered = false;         // a bar, but where its front ends is hidden: no reading
 };
 
 struct Masks {

@@ -190,11 +190,21 @@ double FightEye::pass() {
 }
 
 void FightEye::run(const std::function<void(double)>& sleep) {
-    for (;;) sleep(pass());
+    run_while(sleep, [] { return true; });
+    for (;;) sleep(FIGHT_IDLE_GAP);
+}
+
+void FightEye::run_while(const std::function<void(double)>& sleep, const std::function<bool()>& go_on) {
+    while (go_on()) {
+        const double begun = seams_.mono();
+        const double gap = pass();
+        const double wait = begun + gap - seams_.mono();
+        if (wait > 0) sleep(wait);
+    }
 }
 
 bool FightEye::idle_step(const GameRect& g) {
-    const double t_begin = seams_.mono();
+    const double t_begin = seams_.mono(), wall_begin = seams_.wall();  // the grab's moment
     const int top = g.top + static_cast<int>(std::floor(g.height * FIGHT_IDLE_TOP));
     const GameRect lower{g.left, top, g.width, g.top + g.height - top};
     const auto frame = grab(lower);
@@ -217,6 +227,11 @@ bool FightEye::idle_step(const GameRect& g) {
     const cv::Mat crop = (*frame)(cv::Range(bar->top, bar->bottom + 1), cv::Range(bar->left, bar->right + 1));
     const HpRead hp = hp_of(crop, bar->w);
     const QString boss = *name.boss, font = *name.font;
+    if (hp.covered && hp.band == u(FIGHT_BANDS[0].name)) {
+        // A full bar under a tooltip or the pointer: no new sighting, nor the loss of one.
+        if (seen_ && seen_->armed && seen_->boss == boss) start(*seen_, *bar, lower, font, name.score);
+        return true;
+    }
     if (!hp.hp || *hp.hp < FIGHT_FULL_HP) {
         if (!seen_ || seen_->boss != boss)
             log(u("%1 (%2) 체력 %3 % — 100 % 가 아니라 기록하지 않습니다").arg(boss, font, fight_num(hp.hp)));
@@ -228,7 +243,7 @@ bool FightEye::idle_step(const GameRect& g) {
         start(mark, *bar, lower, font, name.score);
         return true;
     }
-    ArmMark m{boss, font, true, seams_.wall(), seams_.mono(), grab_picture(g)};
+    ArmMark m{boss, font, true, wall_begin, t_begin, grab_picture(g)};
     seen_ = std::move(m);
     return true;
 }
@@ -262,7 +277,9 @@ void FightEye::start(const ArmMark& mark, const BarBox& box, const GameRect& at,
 double FightEye::fight_step(const GameRect& g) {
     FightRun& f = *fight_;
     const double now = seams_.mono();
-    const double light = dark(g);
+    const auto dark_grab = grab(dark_box(g));
+    if (!dark_grab) return FIGHT_NOGAME_GAP;  // a pass that saw nothing changes nothing
+    const double light = mean_brightness(*dark_grab);
     const QString light_text = fight_fixed(light, 0);
     if (light < FIGHT_DARK_LEVEL) {
         if (!f.dark) f.dark = now;
@@ -301,46 +318,80 @@ double FightEye::fight_step(const GameRect& g) {
     }
     f.dark.reset();
 
-    const double t_read = seams_.mono();
+    const double t_read = seams_.mono();  // the reading's moment: its grab's
     const auto frame = grab(f.bar);
     if (!frame) return FIGHT_NOGAME_GAP;  // counts as a pass without the game window
     HpRead hp = hp_of(*frame, f.w);
     if (hp.hp) {
         const NameRead n =
             name_of(*frame, BarBox{0, frame->cols - 1, 0, frame->rows - 1, frame->cols, frame->rows}, names_);
-        if (!n.boss || *n.boss != f.boss) hp = HpRead{};
+        // Another boss's name is no reading, and so is a bar without letters. Letters that read
+        // as no name (the pointer or a number over it) leave the fight's bar when the reading
+        // goes on from the last one; a bar gone leaves the background, which reads as anything.
+        if (n.boss ? *n.boss != f.boss : !n.text || !(std::abs(*hp.hp - f.hp) <= FIGHT_NAMELESS_STEP))
+            hp = HpRead{};
     }
     perf_.read_ms.push_back((seams_.mono() - t_read) * 1000.0);
-    f.hist.push_back({round_to(now - f.t0m, 2), hp.hp ? round_to(*hp.hp, 1) : -1.0});
+    f.hist.push_back({round_to(t_read - f.t0m, 2), hp.hp ? round_to(*hp.hp, 1) : -1.0});
     if (f.hist.size() > 120) f.hist.erase(f.hist.begin(), f.hist.end() - 80);
 
+    auto pace = [](double v) {
+        return v < FIGHT_NEAR_HP ? FIGHT_LAST_GAP : v < 20.0 ? FIGHT_FAST_GAP : FIGHT_READ_GAP;
+    };
+    if (hp.covered) return pace(f.hp);  // the bar is there, its end hidden: wait for a clear look
     if (!hp.hp) {
-        if (!f.gone) {
-            f.gone = now;
-            log(u("막대 사라짐 (마지막 %1 %)").arg(fight_num(f.hp)));
-        }
-        if (!f.cand && zero_once()) log(u("0 % 를 한 번 본 뒤 막대가 사라져 클리어로 봅니다"));
-        if (f.cand) {
-            clear();
-            return FIGHT_IDLE_GAP;
-        }
-        if (now - *f.gone > FIGHT_LOST_GIVEUP) {
-            log(u("막대가 900초 동안 안 보여 이번 판을 버립니다"));
-            end_fight();
-            return FIGHT_IDLE_GAP;
-        }
-        return FIGHT_GONE_GAP;
+        f.held.reset();
+        return no_reading(t_read);
     }
     const double v = *hp.hp;
+    if (f.held) {
+        const FightHeld h = *f.held;
+        f.held.reset();
+        if (std::abs(v - h.hp) <= FIGHT_HELD_NOISE) {
+            // Confirmed: the held reading is acted on at its own moment, then this one.
+            const double pause = reading(h.hp, h.band, h.at, g);
+            if (!fight_) return pause;
+            return reading(v, *hp.band, t_read, g);
+        }
+    }
+    if (v > f.hp + FIGHT_CANCEL_HP || v < f.hp - FIGHT_JUMP_HP) {
+        // Against the fall beyond noise: held for the next pass to confirm.
+        f.held = FightHeld{v, t_read, *hp.band};
+        return pace(std::min(f.hp, v));
+    }
+    return reading(v, *hp.band, t_read, g);
+}
+
+double FightEye::no_reading(double now) {
+    FightRun& f = *fight_;
+    if (!f.gone) {
+        f.gone = now;
+        log(u("막대 사라짐 (마지막 %1 %)").arg(fight_num(f.hp)));
+    }
+    if (!f.cand && zero_once()) log(u("0 % 를 한 번 본 뒤 막대가 사라져 클리어로 봅니다"));
+    if (f.cand) {
+        clear();
+        return FIGHT_IDLE_GAP;
+    }
+    if (now - *f.gone > FIGHT_LOST_GIVEUP) {
+        log(u("막대가 900초 동안 안 보여 이번 판을 버립니다"));
+        end_fight();
+        return FIGHT_IDLE_GAP;
+    }
+    return FIGHT_GONE_GAP;
+}
+
+double FightEye::reading(double v, const QString& band, double now, const GameRect& g) {
+    FightRun& f = *fight_;
     if (f.gone) {
         log(u("막대 다시 보임 (%1초 뒤) · %2 %").arg(fight_fixed(now - *f.gone, 1), fight_num(v)));
         f.gone.reset();
     }
-    if (*hp.band != f.band) {
-        const QString name = f.stamp + u("_") + *hp.band + u("_") + fight_fixed(v, 1) + u(".png");
+    if (band != f.band) {
+        const QString name = f.stamp + u("_") + band + u("_") + fight_fixed(v, 1) + u(".png");
         save_png(name, grab_picture(grown(f.bar, 4)));
-        log(u("체력 구간 %1 → %2 · %3 %").arg(f.band, *hp.band, fight_num(v)));
-        f.band = *hp.band;
+        log(u("체력 구간 %1 → %2 · %3 %").arg(f.band, band, fight_num(v)));
+        f.band = band;
     }
     f.hp = v;
     f.hp_min = std::min(f.hp_min, v);

@@ -34,6 +34,12 @@ inline constexpr double FIGHT_MIN_CLEAR = 120.0;
 inline constexpr double FIGHT_CANCEL_HP = 1.0;
 inline constexpr double FIGHT_IDLE_TOP = 0.45;
 inline constexpr double FIGHT_REPORT_EVERY = 60.0;
+// A reading further than this from the last one, up or down, is held back a pass for its
+// confirmation: a cover that fools the reader rarely fools it twice in the same way.
+inline constexpr double FIGHT_JUMP_HP = 10.0;
+inline constexpr double FIGHT_HELD_NOISE = 2.0;
+// A reading whose name is hidden still counts when it goes on from the fight's last reading.
+inline constexpr double FIGHT_NAMELESS_STEP = 2.0;
 inline constexpr const char* FIGHT_DIR = "전투기록";
 inline constexpr const char* FIGHT_LOG_FILE = "전투기록_진단.txt";
 inline constexpr const char* FIGHT_EVENT_FILE = "전투기록.jsonl";
@@ -75,6 +81,12 @@ struct FightCand {
     std::optional<cv::Mat> shot;
 };
 
+// A reading held back a pass, with the time of its grab.
+struct FightHeld {
+    double hp = 0, at = 0;
+    QString band;
+};
+
 struct FightRun {
     QString boss, font;
     double t0 = 0;   // wall-clock time of the arming
@@ -92,6 +104,7 @@ struct FightRun {
     QString near_shot;
     std::optional<double> zero_at;
     std::optional<cv::Mat> zero_shot, zero_bar;
+    std::optional<FightHeld> held;
 };
 
 struct FightPerf {
@@ -106,7 +119,10 @@ class FightEye {
     FightEye(QString folder, FightSeams seams, FightSink& sink);  // the templates built in
 
     double pass();  // one pass of the loop; gives back the pause before the next
+    // The loop: each pass is due its pause after the one before began, so a late pass is caught
+    // up on rather than pushing every later one back.
     [[noreturn]] void run(const std::function<void(double)>& sleep);
+    void run_while(const std::function<void(double)>& sleep, const std::function<bool()>& go_on);
 
     // The steps, open for tests.
     bool idle_step(const GameRect& g);
@@ -134,6 +150,8 @@ class FightEye {
     void start(const ArmMark& mark, const BarBox& box, const GameRect& frame_at, const QString& font,
                double score);
     std::optional<cv::Mat> grab(const GameRect& r);
+    double reading(double v, const QString& band, double at, const GameRect& g);
+    double no_reading(double at);
     std::optional<cv::Mat> grab_picture(const GameRect& r);
     QString time_text(double wall) const;
     QString stamp_of(double wall) const;

@@ -1,10 +1,13 @@
 #include "fights/fight_worker.h"
 
+#include <cxxabi.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QThread>
+#include <cstdlib>
 #include <exception>
 #include <typeinfo>
 
@@ -18,6 +21,14 @@ bool append_line(const QString& path, const QByteArray& line) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
     return f.write(line + '\n') == line.size() + 1;
+}
+QString readable_type(const std::type_info* t) {
+    if (!t) return QStringLiteral("unknown");
+    int status = 0;
+    char* d = abi::__cxa_demangle(t->name(), nullptr, nullptr, &status);
+    const QString out = QString::fromUtf8(status == 0 && d ? d : t->name());
+    std::free(d);
+    return out;
 }
 }  // namespace
 
@@ -57,16 +68,29 @@ void FightFiles::note(const QJsonObject& note) {
     if (pipe_) pipe_->send(note);  // a full queue drops the note whole
 }
 
+void fight_guarded(FightSink& files, const std::function<void()>& body) {
+    QString kind, what;
+    try {
+        body();
+        return;
+    } catch (const std::exception& e) {
+        kind = readable_type(&typeid(e));
+        what = QString::fromUtf8(e.what());
+    } catch (...) {
+        kind = readable_type(abi::__cxa_current_exception_type());
+    }
+    QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                   QStringLiteral("  ") + QString::fromUtf8("인식이 멈췄습니다 : ") + kind;
+    if (!what.isEmpty()) line += QStringLiteral(" ") + what;
+    files.log(line);
+}
+
 int fight_worker(const QString& folder, WorkerPipe* pipe) {
     FightFiles files(folder, pipe);
-    try {
+    fight_guarded(files, [&] {
         FightEye eye(folder, fight_system_seams(), files);
         eye.run([](double secs) { QThread::usleep(static_cast<unsigned long>(secs * 1e6)); });
-    } catch (const std::exception& e) {
-        files.log(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                  QStringLiteral("  ") + QString::fromUtf8("인식이 멈췄습니다 : ") +
-                  QString::fromUtf8(typeid(e).name()) + QStringLiteral(" ") + QString::fromUtf8(e.what()));
-    }
+    });
     if (pipe) pipe->flush();
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The recorder's worker process: its folder, its files and the entry that runs the recorder.
 #include <QString>
+#include <functional>
 
 #include "fights/fight_eye.h"
 
@@ -26,6 +27,8 @@ class FightFiles : public FightSink {
     WorkerPipe* pipe_;
 };
 
+// Runs the body; anything it throws ends in the one "인식이 멈췄습니다" line, with a readable kind.
+void fight_guarded(FightSink& files, const std::function<void()>& body);
 // Makes the recorder and runs it; anything that escapes it ends in one log line and a quiet end.
 int fight_worker(const QString& folder, WorkerPipe* pipe);
 // The worker table's body: the first frame's `folder` is the fight folder.

@@ -13,6 +13,11 @@
 
 #include "ui/medal_colors.h"
 
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb/stb_truetype.h>
+
+#include <QFile>
+
 namespace barkit {
 
 namespace {
@@ -137,6 +142,106 @@ int first_group_width(const QImage& img, const cv::Rect& bar) {
     return first < 0 ? 0 : last - first + 1;
 }
 
+const char* const FONT_FILES[2] = {"/usr/share/fonts/truetype/unfonts-core/UnBatangBold.ttf",
+                                   "/usr/share/fonts/truetype/nanum/NanumGothic.ttf"};
+
+// The name as stb_truetype's coverage at pixel height 100, in white with the alpha of its ink:
+// another rasteriser's letters than Qt's or the templates' FreeType.
+struct NameBitmap {
+    QImage first, rest;  // ARGB32, white; the rest empty but for the last boss's split name
+};
+
+QImage word_bitmap(const stbtt_fontinfo& fi, const QString& text) {
+    const float scale = stbtt_ScaleForPixelHeight(&fi, 100);
+    int asc = 0, desc = 0, gap = 0;
+    stbtt_GetFontVMetrics(&fi, &asc, &desc, &gap);
+    const int base = static_cast<int>(std::ceil(asc * scale)) + 2;
+    const int height = base + static_cast<int>(std::ceil(-desc * scale)) + 2;
+    std::vector<std::pair<int, uint>> placed;
+    double pen = 0;
+    for (uint cp : text.toUcs4()) {
+        int adv = 0, lsb = 0;
+        stbtt_GetCodepointHMetrics(&fi, static_cast<int>(cp), &adv, &lsb);
+        placed.push_back({static_cast<int>(std::lround(pen)), cp});
+        pen += adv * scale;
+    }
+    const int width = static_cast<int>(pen) + 8;
+    QImage ink(width, height, QImage::Format_ARGB32);
+    ink.fill(Qt::transparent);
+    int lo = width, hi = 0;
+    for (const auto& [x, cp] : placed) {
+        int x0, y0, x1, y1;
+        stbtt_GetCodepointBitmapBox(&fi, static_cast<int>(cp), scale, scale, &x0, &y0, &x1, &y1);
+        const int gw = x1 - x0, gh = y1 - y0;
+        if (gw <= 0 || gh <= 0) continue;
+        std::vector<unsigned char> bmp(static_cast<size_t>(gw * gh));
+        stbtt_MakeCodepointBitmap(&fi, bmp.data(), gw, gh, gw, scale, scale, static_cast<int>(cp));
+        for (int yy = 0; yy < gh; ++yy)
+            for (int xx = 0; xx < gw; ++xx) {
+                const int px = x + x0 + xx, py = base + y0 + yy;
+                const int a = bmp[static_cast<size_t>(yy * gw + xx)];
+                if (px < 0 || px >= width || py < 0 || py >= height || a == 0) continue;
+                ink.setPixel(px, py, qRgba(255, 255, 255, std::max(qAlpha(ink.pixel(px, py)), a)));
+                lo = std::min(lo, px);
+                hi = std::max(hi, px);
+            }
+    }
+    return lo > hi ? QImage() : ink.copy(lo, 0, hi - lo + 1, height);
+}
+
+NameBitmap name_bitmap(const QString& text, int font, bool split) {
+    static std::mutex m;
+    static std::map<std::tuple<QString, int, bool>, NameBitmap> memo;
+    std::lock_guard<std::mutex> g(m);
+    const auto key = std::make_tuple(text, font, split);
+    if (auto it = memo.find(key); it != memo.end()) return it->second;
+    static QByteArray data[2];
+    static stbtt_fontinfo info[2];
+    static bool ready[2] = {false, false};
+    if (!ready[font]) {
+        QFile f(QString::fromUtf8(FONT_FILES[font]));
+        if (f.open(QIODevice::ReadOnly)) data[font] = f.readAll();
+        ready[font] = !data[font].isEmpty() &&
+                      stbtt_InitFont(&info[font],
+                                     reinterpret_cast<const unsigned char*>(data[font].constData()), 0) != 0;
+    }
+    NameBitmap out;
+    if (!ready[font]) return out;
+    if (split) {
+        const int sp = text.indexOf(' ');
+        out.first = word_bitmap(info[font], text.left(sp));
+        out.rest = word_bitmap(info[font], text.mid(sp + 1));
+    } else {
+        out.first = word_bitmap(info[font], text);
+    }
+    memo[key] = out;
+    return out;
+}
+
+void paint_bitmap_at(QPainter& p, const NameBitmap& n, const cv::Rect& bar, double k) {
+    const double x0 = bar.x + std::round(0.45 * bar.height) + 3;
+    const double h = n.first.height() * k;
+    const double y0 = bar.y + (bar.height - h) / 2.0;
+    const double shadow = std::max(1.0, bar.height / 28.0);
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    double x = x0;
+    for (const QImage* word : {&n.first, &n.rest}) {
+        if (word->isNull()) continue;
+        QImage dark = *word;
+        {
+            QPainter q(&dark);
+            q.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            q.fillRect(dark.rect(), QColor(22, 14, 30));
+        }
+        const double w = word->width() * k;
+        p.drawImage(QRectF(x + shadow, y0 + shadow, w, h), dark);
+        p.drawImage(QRectF(x, y0, w, h), *word);
+        x += w + 1.25 * bar.height;  // the title stands apart from the rest of the name
+    }
+    p.restore();
+}
+
 void paint_name_at(QPainter& p, const NamePaths& n, const cv::Rect& bar, double k) {
     const QRectF b1 = n.first.boundingRect();
     const QRectF b2 = n.rest.boundingRect();
@@ -171,18 +276,19 @@ void paint_name_at(QPainter& p, const NamePaths& n, const cv::Rect& bar, double 
 }
 
 // The scale that gives the name's first group its ratio of the bar's width, fitted on a scratch
-// bar; remembered per name, font and bar size.
-double fit_scale(const QString& text, int font, bool split, const cv::Rect& size, double ratio) {
+// bar; remembered per name, font, drawing and bar size.
+double fit_scale(const QString& text, int font, bool split, int how, const cv::Rect& size, double ratio) {
     static std::mutex m;
-    static std::map<std::tuple<QString, int, int, int>, double> memo;
-    const auto key = std::make_tuple(text, font, size.width, size.height);
+    static std::map<std::tuple<QString, int, int, int, int>, double> memo;
+    const auto key = std::make_tuple(text, font, how, size.width, size.height);
     {
         std::lock_guard<std::mutex> g(m);
         if (auto it = memo.find(key); it != memo.end()) return it->second;
     }
     const NamePaths n = name_paths(text, font, split);
+    const NameBitmap nb = how == 1 ? name_bitmap(text, font, split) : NameBitmap{};
     const double want = ratio * size.width;
-    double k = want / std::max(1.0, n.first.boundingRect().width());
+    double k = want / std::max(1.0, how == 1 ? nb.first.width() : n.first.boundingRect().width());
     const cv::Rect at(0, 0, size.width, size.height);
     for (int i = 0; i < 6; ++i) {
         QImage img(size.width, size.height, QImage::Format_RGB32);
@@ -190,7 +296,10 @@ double fit_scale(const QString& text, int font, bool split, const cv::Rect& size
         {
             QPainter p(&img);
             p.setRenderHint(QPainter::Antialiasing);
-            paint_name_at(p, n, at, k);
+            if (how == 1)
+                paint_bitmap_at(p, nb, at, k);
+            else
+                paint_name_at(p, n, at, k);
         }
         const int got = first_group_width(img, at);
         if (got <= 0) break;
@@ -202,9 +311,13 @@ double fit_scale(const QString& text, int font, bool split, const cv::Rect& size
     return k;
 }
 
-void paint_name(QPainter& p, const QString& text, int font, bool split, const cv::Rect& bar, double ratio) {
-    const double k = fit_scale(text, font, split, bar, ratio);
-    paint_name_at(p, name_paths(text, font, split), bar, k);
+void paint_name(QPainter& p, const QString& text, int font, bool split, const cv::Rect& bar, double ratio,
+                int how = 0) {
+    const double k = fit_scale(text, font, split, how, bar, ratio);
+    if (how == 1 && !name_bitmap(text, font, split).first.isNull())
+        paint_bitmap_at(p, name_bitmap(text, font, split), bar, k);
+    else
+        paint_name_at(p, name_paths(text, font, split), bar, k);
 }
 
 void paint_frame_border(QPainter& p, const cv::Rect& r, double s) {
@@ -235,7 +348,8 @@ void paint_background(QPainter& p, int w, int h, std::mt19937& rng) {
     p.fillRect(QRectF(w * 0.01, h * 0.62, w * 0.26, h * 0.28), QColor(14, 16, 20, 200));
 }
 
-void paint_damage(QPainter& p, const cv::Rect& bar, double s, std::mt19937& rng, int n, bool cross) {
+void paint_damage(QPainter& p, const cv::Rect& bar, double s, std::mt19937& rng, int n, bool cross, int font,
+                  double size) {
     std::uniform_real_distribution<double> u(0, 1);
     const QColor fills[] = {QColor(255, 214, 60), QColor(255, 140, 40), QColor(244, 244, 240)};
     for (int i = 0; i < n; ++i) {
@@ -244,7 +358,8 @@ void paint_damage(QPainter& p, const cv::Rect& bar, double s, std::mt19937& rng,
         QString num;
         for (int d = 0; d < digits; ++d) num += QChar('0' + static_cast<int>(rng() % 10));
         path.addText(0, 0,
-                     font_px(fonts().bold, std::max(10, static_cast<int>(bar.height * (0.7 + 0.4 * u(rng))))),
+                     font_px(font == 1 ? fonts().title : fonts().bold,
+                             std::max(10, static_cast<int>(bar.height * size * (0.7 + 0.4 * u(rng))))),
                      num);
         const QRectF b = path.boundingRect();
         const double x = bar.x + u(rng) * std::max(1.0, bar.width - b.width());
@@ -260,28 +375,50 @@ void paint_damage(QPainter& p, const cv::Rect& bar, double s, std::mt19937& rng,
     }
 }
 
-void paint_tooltip(QPainter& p, const cv::Rect& bar, std::mt19937& rng) {
+void paint_tooltip(QPainter& p, const cv::Rect& bar, std::mt19937& rng, double size, double alpha,
+                   std::optional<double> at) {
     std::uniform_real_distribution<double> u(0, 1);
-    const QRectF r(bar.x + bar.width * (0.45 + 0.35 * u(rng)), bar.y + bar.height * (u(rng) - 0.2),
-                   bar.width * 0.3, bar.height * 2.4);
-    p.fillRect(r, QColor(26, 28, 36));
+    const double left = at ? *at : 0.45 + 0.35 * u(rng);
+    const QRectF r(bar.x + bar.width * left, bar.y + bar.height * (u(rng) - 0.2), bar.width * 0.3 * size,
+                   bar.height * 2.4 * size);
+    p.fillRect(r, QColor(26, 28, 36, static_cast<int>(std::lround(255 * alpha))));
     p.setPen(QColor(110, 110, 120));
     p.drawRect(r);
     p.setPen(QColor(236, 236, 236));
-    p.setFont(font_px(fonts().gothic, std::max(9, bar.height / 2)));
+    p.setFont(font_px(fonts().gothic, std::max(9, static_cast<int>(bar.height / 2 * size))));
     p.drawText(r.adjusted(6, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop,
                QString::fromUtf8("낡은 투구 +7\n방어력 212"));
 }
 
-void paint_cursor(QPainter& p, const cv::Rect& bar, double s, std::mt19937& rng) {
+void paint_cursor(QPainter& p, const cv::Rect& bar, double s, std::mt19937& rng, int shape,
+                  std::optional<cv::Point2d> where) {
     std::uniform_real_distribution<double> u(0, 1);
-    const QPointF at(bar.x + u(rng) * bar.width, bar.y + u(rng) * bar.height);
-    const double k = 20 * std::max(0.6, s);
-    QPolygonF arrow{{0, 0}, {0, 1.0}, {0.27, 0.75}, {0.45, 1.1}, {0.58, 1.04}, {0.4, 0.7}, {0.72, 0.7}};
-    for (QPointF& q : arrow) q = at + q * k;
+    const QPointF at = where ? QPointF(bar.x + where->x * bar.width, bar.y + where->y * bar.height)
+                             : QPointF(bar.x + u(rng) * bar.width, bar.y + u(rng) * bar.height);
+    const double k = 20 * std::max(0.6, s) * (shape == 3 ? 1.8 : 1.0);
     p.setPen(QPen(Qt::black, std::max(1.0, s)));
     p.setBrush(QColor(250, 250, 250));
-    p.drawPolygon(arrow);
+    if (shape == 1) {
+        // A pointing hand: a finger above a palm.
+        QPainterPath hand;
+        hand.addRoundedRect(QRectF(at.x() - 0.12 * k, at.y(), 0.24 * k, 0.6 * k), 0.1 * k, 0.1 * k);
+        hand.addRoundedRect(QRectF(at.x() - 0.3 * k, at.y() + 0.45 * k, 0.7 * k, 0.55 * k), 0.15 * k,
+                            0.15 * k);
+        p.drawPath(hand.simplified());
+    } else if (shape == 2) {
+        // A text beam: a thin upright stroke with short bars at its ends.
+        const double h = 1.1 * k, bw = 0.35 * k;
+        p.setPen(QPen(Qt::black, std::max(2.0, 2.2 * s)));
+        p.drawLine(QPointF(at.x(), at.y()), QPointF(at.x(), at.y() + h));
+        p.drawLine(QPointF(at.x() - bw / 2, at.y()), QPointF(at.x() + bw / 2, at.y()));
+        p.drawLine(QPointF(at.x() - bw / 2, at.y() + h), QPointF(at.x() + bw / 2, at.y() + h));
+        p.setPen(QPen(QColor(250, 250, 250), std::max(1.0, s)));
+        p.drawLine(QPointF(at.x(), at.y()), QPointF(at.x(), at.y() + h));
+    } else {
+        QPolygonF arrow{{0, 0}, {0, 1.0}, {0.27, 0.75}, {0.45, 1.1}, {0.58, 1.04}, {0.4, 0.7}, {0.72, 0.7}};
+        for (QPointF& q : arrow) q = at + q * k;
+        p.drawPolygon(arrow);
+    }
 }
 
 cv::Mat to_mat(const QImage& img) {
@@ -339,15 +476,16 @@ Frame render(const Spec& s) {
         if (s.decoy == Decoy::untracked)
             paint_name(p, QString::fromUtf8("검은 늑대왕 카르곤"), font, false, bar, 0.2);
         else
-            paint_name(p, name, font, boss == 3, bar, ratio);
+            paint_name(p, name, font, boss == 3, bar, ratio, s.name_draw);
         out.truth.bar = bar;
         if (s.decoy == Decoy::none) {
             out.truth.hp = std::max(0.0, s.hp);
             out.truth.boss = boss;
         }
-        if (s.damage > 0) paint_damage(p, bar, sc, rng, s.damage, s.damage_cross);
-        if (s.tooltip) paint_tooltip(p, bar, rng);
-        if (s.cursor) paint_cursor(p, bar, sc, rng);
+        if (s.damage > 0)
+            paint_damage(p, bar, sc, rng, s.damage, s.damage_cross, s.damage_font, s.damage_size);
+        if (s.tooltip) paint_tooltip(p, bar, rng, s.tooltip_size, s.tooltip_alpha, s.tooltip_x);
+        if (s.cursor) paint_cursor(p, bar, sc, rng, s.cursor_shape, s.cursor_at);
         out.truth.occluded = (s.damage > 0 && s.damage_cross) || s.tooltip || s.cursor;
     }
     p.end();

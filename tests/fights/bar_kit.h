@@ -28,7 +28,15 @@ struct Spec {
     bool dark = false;               // the screen faded to black
     int damage = 0;                  // damage numbers over the boss, above the bar
     bool damage_cross = false;       // let them fly across the bar as well
+    int damage_font = 0;             // 0: a bold gothic, 1: the title serif
+    double damage_size = 1.0;        // times the usual size of the numbers
     bool tooltip = false, cursor = false;
+    double tooltip_size = 1.0;             // times the usual size of the tooltip
+    double tooltip_alpha = 1.0;            // its panel's opacity
+    std::optional<double> tooltip_x;       // its left edge as a share of the bar's width
+    int cursor_shape = 0;                  // 0 arrow, 1 hand, 2 text beam, 3 large arrow
+    std::optional<cv::Point2d> cursor_at;  // its tip as shares of the bar's width and height
+    int name_draw = 0;                     // the name by 0: Qt's painter, 1: stb_truetype's bitmaps
     Decoy decoy = Decoy::none;
     unsigned seed = 1;  // background, damage numbers and occluder places
 };

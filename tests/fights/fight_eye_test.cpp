@@ -75,6 +75,7 @@ struct World {
     const NameTemplate* boss = nullptr;
     const NameTemplate* other = nullptr;
     bool wrong_name = false;
+    bool hidden_name = false;  // the pointer over the name
     GameRect rect{0, 0, 1280, 720};
     std::optional<cv::Mat> drawn;
     std::optional<std::tuple<double, bool, bool, const NameTemplate*>> drawn_key;
@@ -97,7 +98,13 @@ struct World {
                 drawn = fightkit::draw(sc);
                 drawn_key = key;
             }
-            const cv::Mat& f = *drawn;
+            cv::Mat f = *drawn;
+            if (hidden_name && !sc.no_bar && !sc.dark) {
+                // The pointer over the name: the letters are there, their shape is not.
+                f = f.clone();
+                const int x = (sc.width - sc.bar_w) / 2 + sc.bar_h / 2;
+                fightkit::fill(f, x, sc.bar_top + sc.bar_h / 4, sc.bar_h, sc.bar_h / 2, {250, 250, 250});
+            }
             const cv::Rect want(r.left - rect.left, r.top - rect.top, r.width, r.height);
             const cv::Rect in = want & cv::Rect(0, 0, f.cols, f.rows);
             if (in != want) return std::nullopt;
@@ -154,6 +161,10 @@ Step no_game(double t) {
 }
 Step failing(double t, bool on) {
     return {t, [on](fightkit::Scene&, bool&, bool& f) { f = on; }};
+}
+// The name hidden from a moment on (the bar stays as it is).
+Step nameless(Bench* b, double t, bool on) {
+    return {t, [b, on](fightkit::Scene&, bool&, bool&) { b->w.hidden_name = on; }};
 }
 
 }  // namespace
@@ -239,7 +250,7 @@ TEST(FightEye, ScriptedFights) {
          {at(0, 100), at(5, 50), at(125, 0), at(125.05, 0.5), gone(125.1)},
          130,
          [&](Bench& r) {
-             ASSERT_EQ(clears(r).size(), 1u);
+             ASSERT_EQ(clears(r).size(), 1u) << r.rec.lines.join('\n').toStdString();
              EXPECT_DOUBLE_EQ(clears(r)[0].value("secs").toDouble(), 125.0);
              EXPECT_EQ(r.rec.count(QString::fromUtf8("0 % 를 한 번 본 뒤 막대가 사라져 클리어로 봅니다")), 1);
          }},
@@ -402,4 +413,74 @@ TEST(FightFiles, LinesEventsAndPictures) {
     EXPECT_EQ(back.pixel(0, 0), qRgb(10, 20, 30));
     EXPECT_EQ(eye.save_png("../escape.png", px), "");
     EXPECT_EQ(eye.shot_path(""), "");
+}
+
+TEST(FightEye, HeldReadingsAndHiddenNames) {
+    // One pass reading 60 % while the candidate stands (a cover over an empty bar): held back, and
+    // not confirmed by the next pass, so the candidate stays and the clear comes at the hold.
+    Bench a;
+    a.play({at(0, 100), at(5, 50), at(130, 0), at(131, 60), at(131.05, 0)}, 145);
+    ASSERT_EQ(a.rec.notes_of("clear").size(), 1u) << a.rec.lines.join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(a.rec.notes_of("clear")[0].value("secs").toDouble(), 130.0);
+    EXPECT_EQ(a.rec.count(QString::fromUtf8("클리어 후보 취소")), 0);
+
+    // Confirmed by the next pass, the rise cancels as it always did, at the reading that rose.
+    Bench b;
+    b.play({at(0, 100), at(5, 50), at(130, 0), at(131, 55)}, 133);
+    EXPECT_EQ(b.rec.count(QString::fromUtf8("클리어 후보 취소 : 체력이 다시 55.0 %")), 1);
+    EXPECT_TRUE(b.rec.notes_of("clear").empty());
+
+    // A single low reading far under the fall is held too: the near mark waits for a second look.
+    Bench c;
+    c.play({at(0, 100), at(5, 50), at(50, 2), at(50.05, 49), at(60, 3)}, 62);
+    ASSERT_TRUE(c.eye->fight());
+    ASSERT_TRUE(c.eye->fight()->near_at);
+    EXPECT_NEAR(*c.eye->fight()->near_at - c.w.base, 60.0, 1e-9);
+
+    // The name hidden from 0.4 % on: the readings go on from the fight's own, down to the empty
+    // bar, and the fight is a clear at its first zero reading.
+    Bench d;
+    d.play({at(0, 100), at(5, 50), at(121, 0.4), nameless(&d, 122, true), at(123, 0), gone(140)}, 142);
+    ASSERT_EQ(d.rec.notes_of("clear").size(), 1u) << d.rec.lines.join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(d.rec.notes_of("clear")[0].value("secs").toDouble(), 123.0);
+
+    // Without a name, a reading that does not go on from the fight's is no reading: the pointer
+    // over the name of a bar that reads empty at once.
+    Bench e;
+    e.play({at(0, 100), at(5, 50), nameless(&e, 10, true), at(10, 0)}, 12);
+    ASSERT_TRUE(e.eye->fight());
+    EXPECT_TRUE(e.eye->fight()->gone);
+    EXPECT_EQ(e.eye->fight()->zero, 0);
+}
+
+TEST(FightEye, AFailedDarknessGrabChangesNothing) {
+    // The dark screen from 10 s, one pass at 10.5 s whose grabs fail: the darkness still began at
+    // 10 s, and the fail is timed from there.
+    Bench r;
+    r.play({at(0, 100), at(5, 42.5), dark(10), failing(10.5, true), failing(10.6, false)}, 13);
+    ASSERT_EQ(r.rec.notes_of("fail").size(), 1u) << r.rec.lines.join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(r.rec.notes_of("fail")[0].value("secs").toDouble(), 10.0);
+}
+
+TEST(FightWorker, EveryEscapeEndsInOneReadableLine) {
+    struct Throws {};
+    const std::vector<std::pair<std::function<void()>, QString>> cases = {
+        {[] { throw std::runtime_error("grab broke"); },
+         QString::fromUtf8("인식이 멈췄습니다 : std::runtime_error grab broke")},
+        {[] { throw 7; }, QString::fromUtf8("인식이 멈췄습니다 : int")},
+        {[] { throw Throws{}; },
+         QString::fromUtf8(
+             "인식이 멈췄습니다 : FightWorker_EveryEscapeEndsInOneReadableLine_Test::TestBody()::Throws")},
+        {[] {}, QString()},
+    };
+    for (const auto& [body, line] : cases) {
+        Recorder rec;
+        fight_guarded(rec, body);
+        if (line.isEmpty()) {
+            EXPECT_TRUE(rec.lines.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(rec.lines.size(), 1);
+        EXPECT_EQ(rec.lines[0], line);
+    }
 }

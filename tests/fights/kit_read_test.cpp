@@ -7,6 +7,7 @@
 #include <map>
 
 #include "bar_kit.h"
+#include "cover_kit.h"
 #include "fights/bar_reader.h"
 #include "fights/fight_eye.h"
 #include "ui/medal_colors.h"
@@ -129,49 +130,19 @@ TEST(KitScenes, DecoysAndTheDarkScreen) {
 
 namespace {
 
-struct Sink : FightSink {
-    QStringList lines;
-    std::vector<QJsonObject> notes;
-    void log(const QString& l) override { lines << l.mid(21); }
-    void event(const QByteArray&) override {}
-    bool picture(const QString&, const cv::Mat&, QString*) override { return true; }
-    void note(const QJsonObject& n) override { notes.push_back(n); }
-    std::vector<QJsonObject> of(const char* kind) const {
-        std::vector<QJsonObject> out;
-        for (const auto& n : notes)
-            if (n.value("kind").toString() == QLatin1String(kind)) out.push_back(n);
-        return out;
-    }
-};
-
-// A kit fight at fake-clock speed: every grab cuts the frame the kit shows at that moment. The
-// scripts change their picture once a second, so each second's frame is drawn once.
-struct KitFight {
+// A kit fight on a fake clock: each pass moves the clock by the pause it gives back.
+struct FakeFight {
     double t = 0;
-    std::function<barkit::Spec(double)> script;
-    Sink sink;
-    std::unique_ptr<FightEye> eye;
-    std::optional<std::pair<double, cv::Mat>> shown;
-    int W, H;
-    explicit KitFight(std::function<barkit::Spec(double)> s, int w = 1280, int h = 720)
-        : script(std::move(s)), W(w), H(h) {
-        FightSeams seams;
-        seams.wall = [this] { return 1765000000.0 + t; };
-        seams.mono = [this] { return 500.0 + t; };
-        seams.cpu = [] { return 0.0; };
-        seams.locate = [this] { return std::optional<GameRect>(GameRect{0, 0, W, H}); };
-        seams.grab = [this](const GameRect& r) -> std::optional<cv::Mat> {
-            const double second = std::floor(t);
-            if (!shown || shown->first != second) shown = {second, barkit::render(script(second)).rgb};
-            const cv::Rect want(r.left, r.top, r.width, r.height);
-            if ((want & cv::Rect(0, 0, W, H)) != want) return std::nullopt;
-            return shown->second(want).clone();
-        };
-        eye = std::make_unique<FightEye>("/tmp/kit", seams, sink, names());
-    }
+    barkit::KitFight fight;
+    explicit FakeFight(std::function<barkit::Spec(double)> s, double start = 0)
+        : t(start),
+          fight(
+              std::move(s), [this] { return t; }, names()) {}
     void play(double until) {
-        while (t < until) t += eye->pass();
+        while (t < until) t += fight.eye->pass();
     }
+    const barkit::FightLog& sink() const { return fight.sink; }
+    QString lines() const { return fight.sink.lines.join('\n'); }
 };
 
 }  // namespace
@@ -180,20 +151,20 @@ TEST(KitFights, AClearAndAFailThroughTheRealReader) {
     // The stand-in game's fight, its picture changing once a second: full at 0–3 s, down to 0 % at
     // 123 s with damage numbers over the boss, empty, then gone. The fight counts from the first
     // full sighting (t = 0); the first picture under 5 % is the one of second 118.
-    KitFight clear([](double t) { return barkit::kit_fight_spec(std::floor(t), 1280, 720, 3, 1); });
+    FakeFight clear([](double t) { return barkit::kit_fight_spec(std::floor(t), 1280, 720, 3, 1); });
     clear.play(140);
-    ASSERT_EQ(clear.sink.of("clear").size(), 1u) << clear.sink.lines.join('\n').toStdString();
-    const QJsonObject c = clear.sink.of("clear")[0];
+    ASSERT_EQ(clear.sink().of("clear").size(), 1u) << clear.lines().toStdString();
+    const QJsonObject c = clear.sink().of("clear")[0];
     EXPECT_EQ(c.value("boss").toString(), QString::fromUtf8("크롬 바스 심연"));
     EXPECT_EQ(c.value("font").toString(), QString::fromUtf8("나눔고딕"));
     EXPECT_NEAR(c.value("secs").toDouble(), 123.0, 0.06);
     EXPECT_NEAR(c.value("near_secs").toDouble(), 118.0, 0.15);  // readings every 0.1 s there
-    EXPECT_TRUE(clear.sink.of("fail").empty());
-    EXPECT_FALSE(clear.sink.lines.filter(QString::fromUtf8("막대 사라짐")).size() > 1)
-        << clear.sink.lines.join('\n').toStdString();
+    EXPECT_TRUE(clear.sink().of("fail").empty());
+    EXPECT_FALSE(clear.sink().lines.filter(QString::fromUtf8("막대 사라짐")).size() > 1)
+        << clear.lines().toStdString();
 
     // Down to 37 % with a tooltip and the cursor over the bar now and then, then the screen fades.
-    KitFight fail([](double at) {
+    FakeFight fail([](double at) {
         const double t = std::floor(at);
         barkit::Spec s;
         s.boss = 1;
@@ -207,13 +178,98 @@ TEST(KitFights, AClearAndAFailThroughTheRealReader) {
         return s;
     });
     fail.play(66);
-    ASSERT_EQ(fail.sink.of("fail").size(), 1u) << fail.sink.lines.join('\n').toStdString();
-    const QJsonObject f = fail.sink.of("fail")[0];
+    ASSERT_EQ(fail.sink().of("fail").size(), 1u) << fail.lines().toStdString();
+    const QJsonObject f = fail.sink().of("fail")[0];
     EXPECT_EQ(f.value("boss").toString(), QString::fromUtf8("브리 레흐 4관"));
     EXPECT_EQ(f.value("font").toString(), QString::fromUtf8("케르옛체"));
     EXPECT_NEAR(f.value("secs").toDouble(), 60.0, 0.06);
     EXPECT_NEAR(f.value("hp").toDouble(), 37.0, 0.2);
-    EXPECT_TRUE(fail.sink.of("clear").empty());
+    EXPECT_TRUE(fail.sink().of("clear").empty());
+}
+
+TEST(KitFights, CoversLateAndEarlyInAClear) {
+    // Each fight counts from its first full sighting at 0 s; the kit's bar is under 5 % from the
+    // picture of second 118 and empty from 123.
+    struct Case {
+        const char* name;
+        std::function<barkit::Spec(double)> script;
+        double until;
+    };
+    auto base = [](double t) { return barkit::kit_fight_spec(std::floor(t), 1280, 720, 0, 1); };
+    const std::vector<Case> cases = {
+        {"damage digits across the bar late in the fight, in both fonts and three sizes",
+         [&](double t) {
+             barkit::Spec s = base(t);
+             const int sec = static_cast<int>(t);
+             if (sec >= 95 && sec < 123) {
+                 s.damage = 3;
+                 s.damage_cross = true;
+                 s.damage_font = sec % 2;
+                 s.damage_size = 0.8 + 0.25 * (sec % 3);
+             }
+             return s;
+         },
+         140},
+        {"the pointer resting on the name from the empty bar until it vanishes, then the dark "
+         "loading screen",
+         [&](double t) {
+             barkit::Spec s = base(t);
+             const int sec = static_cast<int>(t);
+             if (sec >= 123 && s.bar) {
+                 s.cursor = true;
+                 s.cursor_shape = sec % 4;
+                 s.cursor_at = cv::Point2d(0.06, 0.25);
+             }
+             s.dark = sec >= 136;
+             return s;
+         },
+         145},
+        {"tooltips over the bar at full health",
+         [&](double t) {
+             barkit::Spec s = base(t);
+             const int sec = static_cast<int>(t);
+             if (sec == 1 || sec == 2) {
+                 s.tooltip = true;
+                 s.tooltip_x = sec == 1 ? 0.55 : 0.7;
+                 s.tooltip_alpha = sec == 1 ? 1.0 : 0.8;
+                 s.tooltip_size = 0.6;
+             }
+             return s;
+         },
+         140},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFight f(c.script);
+        f.play(c.until);
+        ASSERT_EQ(f.sink().of("clear").size(), 1u) << f.lines().toStdString();
+        EXPECT_TRUE(f.sink().of("fail").empty());
+        const QJsonObject clear = f.sink().of("clear")[0];
+        EXPECT_NEAR(clear.value("secs").toDouble(), barkit::KIT_ZERO_AT, 0.1) << f.lines().toStdString();
+        EXPECT_NEAR(clear.value("near_secs").toDouble(), barkit::KIT_NEAR_AT, 1.0) << f.lines().toStdString();
+    }
+}
+
+TEST(KitScenes, AccuracyByCoverKind) {
+    // Read as a fight reads, the bar's own rectangle, 60 frames a kind. Nothing may read above the
+    // truth, as a false zero or as another boss; what a cover hides is no reading.
+    barkit::Tally all;
+    for (barkit::Cover c : barkit::COVERS) {
+        barkit::Tally t;
+        for (unsigned i = 0; i < 60; ++i)
+            barkit::tally(t, barkit::render(barkit::cover_spec(c, 1000 + i)), names());
+        std::printf("%-9s hp %d/%d (unread %d) named %d above %d false zero %d wrong boss %d\n",
+                    barkit::cover_name(c), t.hp_ok, t.frames, t.unread, t.named, t.above, t.false_zero,
+                    t.wrong_boss);
+        EXPECT_EQ(t.above, 0) << barkit::cover_name(c);
+        EXPECT_EQ(t.false_zero, 0) << barkit::cover_name(c);
+        EXPECT_EQ(t.wrong_boss, 0) << barkit::cover_name(c);
+        if (c == barkit::Cover::none || c == barkit::Cover::stb_name) {
+            EXPECT_EQ(t.hp_ok, t.frames) << barkit::cover_name(c);
+        }
+        all.add(t);
+    }
+    EXPECT_GE(all.hp_ok * 100, all.frames * 97);
 }
 
 // Pictures of kit frames for looking at: DORZAN_SHOT_DIR=/tmp/shots test_fights_kit --gtest_filter=*Shots*
