@@ -69,6 +69,7 @@ void BM_answer_200_built(benchmark::State& s) {
     }
 }
 BENCHMARK(BM_answer_200_built)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("auction.answer_200_built", "BM_answer_200_built", 40, "ms", "cpu");
 
 void BM_paging(benchmark::State& s) {
     Page& p = page();
@@ -80,6 +81,7 @@ void BM_paging(benchmark::State& s) {
     }
 }
 BENCHMARK(BM_paging)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("auction.paging", "BM_paging", 30, "ms", "cpu");
 
 void BM_selection(benchmark::State& s) {
     Page& p = page();
@@ -92,6 +94,8 @@ void BM_selection(benchmark::State& s) {
     s.counters["widgets_made"] = after - before;
 }
 BENCHMARK(BM_selection)->Unit(benchmark::kMicrosecond);
+DORZAN_GOAL("auction.selection_widgets_made", "BM_selection", 0, "", "widgets_made");
+DORZAN_GOAL("auction.selection", "BM_selection", 1, "ms", "cpu");
 
 void BM_keystroke_50k(benchmark::State& s) {
     Page& p = page();
@@ -114,6 +118,7 @@ void BM_keystroke_50k(benchmark::State& s) {
     suggest_close(*p.app);
 }
 BENCHMARK(BM_keystroke_50k)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("auction.keystroke_50k", "BM_keystroke_50k", 5, "ms", "cpu");
 
 }  // namespace
 

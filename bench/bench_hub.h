@@ -14,6 +14,7 @@
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
+#include "target.h"
 #include "ui/anim.h"
 #include "ui/platform_services.h"
 #include "ui/theme.h"
@@ -64,7 +65,8 @@ inline int run(int argc, char** argv, const std::function<void()>& done = {}) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    TargetReporter rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
     if (done) done();
     benchmark::Shutdown();
     return 0;
@@ -83,9 +85,7 @@ inline int run_shown(int argc, char** argv, std::unique_ptr<App>& app,
     main_view(*app)->show();
     if (ready) ready();
     QApplication::processEvents();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    run_benchmarks(&argc, argv);
     app.reset();
     return 0;
 }

@@ -68,6 +68,7 @@ void BM_month_build(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_month_build)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("calendar.month_300", "BM_month_build", 50, "ms", "cpu");
 
 void BM_items_of_42_cells(benchmark::State& st) {
     g_app->cal_ym = "2026-12";
@@ -82,6 +83,7 @@ void BM_items_of_42_cells(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_items_of_42_cells)->Unit(benchmark::kMicrosecond);
+DORZAN_GOAL("calendar.items_of_42_cells", "BM_items_of_42_cells", 2, "ms", "cpu");
 
 // What the grid does instead: the month's items grouped by day in one pass.
 void BM_items_by_day(benchmark::State& st) {

@@ -14,6 +14,7 @@
 #include "hub/app.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
+#include "target.h"
 #include "ui/chat_view.h"
 #include "ui/theme.h"
 
@@ -61,6 +62,8 @@ void BM_live_line(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_live_line)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("chat.live_line_100", "BM_live_line/100", 2, "ms", "cpu");
+DORZAN_GOAL("chat.live_line_5000", "BM_live_line/5000", 2, "ms", "cpu");
 
 void BM_poll_pass(benchmark::State& st) {
     hold(5000);
@@ -70,6 +73,7 @@ void BM_poll_pass(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_poll_pass)->Unit(benchmark::kMillisecond)->Iterations(5);
+DORZAN_GOAL("chat.poll_pass_1000", "BM_poll_pass", 300, "ms", "cpu");
 
 void BM_page_build(benchmark::State& st) {
     hold(5000);
@@ -80,18 +84,21 @@ void BM_page_build(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_page_build)->Unit(benchmark::kMillisecond)->Iterations(10);
+DORZAN_GOAL("chat.page_build_5000", "BM_page_build", 300, "ms", "cpu");
 
 void BM_wheel_notch(benchmark::State& st) {
     hold(5000);
     bench::wheel_notches(st, view);
 }
 BENCHMARK(BM_wheel_notch)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("chat.wheel_notch_5000", "BM_wheel_notch", 8, "ms", "cpu");
 
 void BM_page_scroll(benchmark::State& st) {
     hold(5000);
     bench::page_scrolls(st, view);
 }
 BENCHMARK(BM_page_scroll)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("chat.page_scroll_5000", "BM_page_scroll", 8, "ms", "cpu");
 
 void BM_memory(benchmark::State& st) {
     g_app->show_page("home", true);
@@ -111,6 +118,7 @@ void BM_memory(benchmark::State& st) {
     st.counters["MB_above_empty"] = double(rss_kb() - empty) / 1024.0;
 }
 BENCHMARK(BM_memory)->Unit(benchmark::kMillisecond)->Iterations(1);
+DORZAN_GOAL("chat.memory_5000", "BM_memory", 60, "MB", "MB_above_empty");
 
 }  // namespace
 

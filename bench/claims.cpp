@@ -114,6 +114,7 @@ void BM_submit_press_3x1440p(benchmark::State& state) {
     state.counters["worst_ms"] = worst;
 }
 BENCHMARK(BM_submit_press_3x1440p)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("claims.submit_press_blocks_worst", "BM_submit_press_3x1440p", 50, "ms", "worst_ms");
 
 // What the main loop does with one decoded thumbnail.
 void BM_thumb_to_toolkit_picture(benchmark::State& state) {
@@ -129,6 +130,7 @@ void BM_thumb_to_toolkit_picture(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_thumb_to_toolkit_picture)->Unit(benchmark::kMicrosecond);
+DORZAN_GOAL("claims.thumb_to_picture", "BM_thumb_to_toolkit_picture", 2, "ms", "cpu");
 
 // Off the main thread: one fetched 2560 x 1440 JPEG decoded and fitted within 250 x 141.
 void BM_thumb_decode_1440p(benchmark::State& state) {
@@ -186,6 +188,7 @@ void BM_page_thumbs_arrive(benchmark::State& state) {
     settle();
 }
 BENCHMARK(BM_page_thumbs_arrive)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("claims.thumbs_shown_after_page", "BM_page_thumbs_arrive", 1000, "ms", "wall");
 
 }  // namespace
 

@@ -52,6 +52,7 @@ void BM_MessageWindowOpen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MessageWindowOpen)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("conversations.message_window_1000", "BM_MessageWindowOpen", 250, "ms", "cpu");
 
 void BM_RoomWindowOpen(benchmark::State& state) {
     Hub hub;
@@ -73,6 +74,7 @@ void BM_RoomWindowOpen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RoomWindowOpen)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("conversations.room_window_1000", "BM_RoomWindowOpen", 250, "ms", "cpu");
 
 void BM_LineIntoOpenWindow(benchmark::State& state) {
     Hub hub;
@@ -89,6 +91,7 @@ void BM_LineIntoOpenWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LineIntoOpenWindow)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("conversations.arriving_line", "BM_LineIntoOpenWindow", 3, "ms", "cpu");
 
 void BM_BuildChats(benchmark::State& state) {
     Hub hub;
@@ -104,6 +107,7 @@ void BM_BuildChats(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BuildChats)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("conversations.build_chats_200", "BM_BuildChats", 50, "ms", "cpu");
 
 }  // namespace
 

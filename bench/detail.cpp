@@ -8,6 +8,7 @@
 #include "market/icon_slots.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
+#include "target.h"
 #include "ui/scroller.h"
 
 using namespace dorzan;
@@ -68,6 +69,7 @@ void BM_detail_open_30_lines(benchmark::State& s) {
     }
 }
 BENCHMARK(BM_detail_open_30_lines)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("detail.open_30_lines", "BM_detail_open_30_lines", 60, "ms", "cpu");
 
 void BM_icon_draw_six_windows(benchmark::State& s) {
     Hub& h = hub();
@@ -81,6 +83,7 @@ void BM_icon_draw_six_windows(benchmark::State& s) {
     h.close_all();
 }
 BENCHMARK(BM_icon_draw_six_windows)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("detail.icon_draw_six_windows", "BM_icon_draw_six_windows", 15, "ms", "cpu");
 
 QJsonObject wish100() {
     QJsonArray rows;
@@ -104,6 +107,7 @@ void BM_wish_page_100(benchmark::State& s) {
     }
 }
 BENCHMARK(BM_wish_page_100)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("wish.page_100", "BM_wish_page_100", 60, "ms", "cpu");
 
 void BM_wish_wheel_step(benchmark::State& s) {
     Hub& h = hub();
@@ -114,6 +118,7 @@ void BM_wish_wheel_step(benchmark::State& s) {
     bench::wheel_back_and_forth(s, area);
 }
 BENCHMARK(BM_wish_wheel_step)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("wish.wheel_step", "BM_wish_wheel_step", 8, "ms", "cpu");
 
 }  // namespace
 

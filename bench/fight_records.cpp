@@ -70,6 +70,7 @@ void BM_FightPage300(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_FightPage300)->Unit(benchmark::kMillisecond)->Iterations(20);
+DORZAN_GOAL("records.page_300_runs", "BM_FightPage300", 150, "ms", "cpu");
 
 void BM_FightPoll50(benchmark::State& st) {
     DataHub h({"", true});
@@ -102,6 +103,7 @@ void BM_FightPoll50(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_FightPoll50)->Unit(benchmark::kMicrosecond)->Iterations(200);
+DORZAN_GOAL("records.poll_50_notes", "BM_FightPoll50", 2, "ms", "cpu");
 
 }  // namespace
 

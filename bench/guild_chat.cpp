@@ -12,6 +12,7 @@
 #include "hub/app.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
+#include "target.h"
 #include "ui/chat_view.h"
 #include "ui/theme.h"
 
@@ -97,6 +98,8 @@ void BM_live_line(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_live_line)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("gchat.live_line_100", "BM_live_line/100", 2, "ms", "cpu");
+DORZAN_GOAL("gchat.live_line_5000", "BM_live_line/5000", 2, "ms", "cpu");
 
 void BM_poll_pass(benchmark::State& st) {
     open_gchat();
@@ -107,6 +110,7 @@ void BM_poll_pass(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_poll_pass)->Unit(benchmark::kMillisecond)->Iterations(5);
+DORZAN_GOAL("gchat.poll_pass_1000", "BM_poll_pass", 300, "ms", "cpu");
 
 // A guild record while the page is shown: the whole page is built again, newest lines in view.
 void BM_forced_rebuild(benchmark::State& st) {
@@ -121,6 +125,7 @@ void BM_forced_rebuild(benchmark::State& st) {
     st.counters["at_end"] = view()->at_end() ? 1 : 0;
 }
 BENCHMARK(BM_forced_rebuild)->Unit(benchmark::kMillisecond)->Iterations(10);
+DORZAN_GOAL("gchat.forced_rebuild_5000", "BM_forced_rebuild", 300, "ms", "cpu");
 
 void BM_wheel_notch(benchmark::State& st) {
     open_gchat();
@@ -128,6 +133,7 @@ void BM_wheel_notch(benchmark::State& st) {
     bench::wheel_notches(st, view);
 }
 BENCHMARK(BM_wheel_notch)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("gchat.wheel_notch_5000", "BM_wheel_notch", 8, "ms", "cpu");
 
 void BM_page_scroll(benchmark::State& st) {
     open_gchat();
@@ -135,6 +141,7 @@ void BM_page_scroll(benchmark::State& st) {
     bench::page_scrolls(st, view);
 }
 BENCHMARK(BM_page_scroll)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("gchat.page_scroll_5000", "BM_page_scroll", 8, "ms", "cpu");
 
 // The guild page as master with 200 members, built and painted.
 void BM_guild_page_200(benchmark::State& st) {
@@ -148,6 +155,7 @@ void BM_guild_page_200(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_guild_page_200)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("gchat.guild_page_200", "BM_guild_page_200", 120, "ms", "cpu");
 
 }  // namespace
 

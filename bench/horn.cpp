@@ -1,13 +1,14 @@
-// The megaphone feed under load: events through the router into an open page. Prints one line.
+// The megaphone feed under load: events through the router into an open page. Main-thread CPU
+// time, its goals printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "bench_hub.h"
@@ -17,6 +18,7 @@
 #include "market/horn_page.h"
 #include "shell/main_shell.h"
 #include "shell/page_routing.h"
+#include "target.h"
 #include "ui/anim.h"
 #include "ui/platform_services.h"
 
@@ -57,13 +59,15 @@ struct Hub {
     }
 };
 
-double ms(const QElapsedTimer& t) {
-    return double(t.nsecsElapsed()) / 1e6;
+using bench::Stopwatch;
+
+double ms(const Stopwatch& t) {
+    return t.cpu_ms();
 }
 
 struct Figures {
-    double append100 = 0, pass50 = 0, worst_event = 0, scroll = 0, live_plain = 0, live_search = 0,
-           build200 = 0, build1000 = 0;
+    std::optional<double> append100, pass50, worst_event, scroll, live_plain, live_search, build200,
+        build1000;
     bool rebuilt = false;
 } g;
 
@@ -72,8 +76,7 @@ void BM_Append100(benchmark::State& st) {
     h.hist(batch(150));
     for (auto _ : st) {
         const QJsonObject e{{"ev", "horn"}, {"srv", "류트"}, {"list", batch(100)}};
-        QElapsedTimer t;
-        t.start();
+        Stopwatch t;
         h.ev(e);
         h.list()->repaint();
         st.SetIterationTime(ms(t) / 1000);
@@ -89,12 +92,10 @@ void BM_FiftyEventsOnePass(benchmark::State& st) {
         std::vector<QJsonObject> evs;
         for (int i = 0; i < 50; ++i) evs.push_back({{"ev", "horn"}, {"srv", "류트"}, {"list", batch(10)}});
         HornList* before = h.list();
-        QElapsedTimer all;
-        all.start();
+        Stopwatch all;
         double worst = 0;
         for (const auto& e : evs) {
-            QElapsedTimer t;
-            t.start();
+            Stopwatch t;
             h.ev(e);
             worst = std::max(worst, ms(t));
         }
@@ -115,13 +116,12 @@ void BM_ScrollStep1000(benchmark::State& st) {
     h.list()->repaint();
     int dir = 1;
     for (auto _ : st) {
-        QElapsedTimer t;
-        t.start();
+        Stopwatch t;
         h.list()->wheel(120 * dir);
         h.list()->repaint();
         dir = -dir;
         st.SetIterationTime(ms(t) / 1000);
-        g.scroll = std::max(g.scroll, ms(t));
+        g.scroll = std::max(g.scroll.value_or(0), ms(t));
     }
 }
 BENCHMARK(BM_ScrollStep1000)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
@@ -135,14 +135,13 @@ void BM_LiveOnABusyWeek(benchmark::State& st) {
         double worst = 0;
         for (int i = 0; i < 5; ++i) {
             const QJsonObject e{{"ev", "horn"}, {"srv", "류트"}, {"list", batch(5)}};
-            QElapsedTimer t;
-            t.start();
+            Stopwatch t;
             h.ev(e);
             worst = std::max(worst, ms(t));
         }
         (search ? g.live_search : g.live_plain) = worst;
     }
-    for (auto _ : st) st.SetIterationTime(g.live_search / 1000);
+    for (auto _ : st) st.SetIterationTime(*g.live_search / 1000);
 }
 BENCHMARK(BM_LiveOnABusyWeek)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -153,16 +152,32 @@ void BM_BuildPage(benchmark::State& st) {
     for (const int window : {200, 1000}) {
         h.app->horn_show["류트"] = window;
         h.app->show_page("home");
-        QElapsedTimer t;
-        t.start();
+        Stopwatch t;
         h.app->show_page("horn");
         h.list()->repaint();
         (window == 200 ? g.build200 : g.build1000) = ms(t);
     }
-    for (auto _ : st) st.SetIterationTime(g.build1000 / 1000);
+    for (auto _ : st) st.SetIterationTime(*g.build1000 / 1000);
 }
 BENCHMARK(BM_BuildPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+void print_targets() {
+    const auto t = [](const char* name, double limit, const std::optional<double>& v) {
+        if (v) bench::print_target(name, limit, "ms", *v);
+    };
+    t("horn.append_100", 20, g.append100);
+    t("horn.pass_50_events", 150, g.pass50);
+    t("horn.worst_event_of_50", 5, g.worst_event);
+    if (g.pass50) bench::print_target("horn.rebuilds_in_pass", 0, "", g.rebuilt ? 1 : 0);
+    t("horn.scroll_step_1000_worst", 8, g.scroll);
+    t("horn.live_5_on_100k", 2, g.live_plain);
+    t("horn.live_5_on_100k_search", 10, g.live_search);
+    t("horn.page_200", 100, g.build200);
+    t("horn.page_1000", 200, g.build1000);
+}
+
 }  // namespace
 
-DORZAN_BENCH_MAIN()
+int main(int argc, char** argv) {
+    return bench::run(argc, argv, print_targets);
+}

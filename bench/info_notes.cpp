@@ -52,19 +52,31 @@ void BM_InfoRebuild(benchmark::State& st) {
     settle();
 }
 BENCHMARK(BM_InfoRebuild)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("info.forced_rebuild", "BM_InfoRebuild", 30, "ms", "cpu");
 
-void BM_NotesWindow(benchmark::State& st) {
+// Mode "new" is the check after start (nothing seen yet: the newest three); "all" the info page's.
+void notes_window(benchmark::State& st, const QString& mode) {
     App& app = hub();
     const QJsonArray rows = notes(int(st.range(0)), int(st.range(1)));
     for (auto _ : st) {
-        app.notes_mode = "all";
+        app.notes_mode = mode;
         notes_show(app, rows);
         QCoreApplication::processEvents();
     }
     if (app.notes_win) app.notes_win->close();
     settle();
 }
-BENCHMARK(BM_NotesWindow)->Args({3, 3})->Args({200, 8})->Unit(benchmark::kMillisecond);
+void BM_NotesFresh(benchmark::State& st) {
+    notes_window(st, "new");
+}
+BENCHMARK(BM_NotesFresh)->Args({3, 3})->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("notes.fresh_window_3", "BM_NotesFresh/3/3", 40, "ms", "cpu");
+
+void BM_NotesWindow(benchmark::State& st) {
+    notes_window(st, "all");
+}
+BENCHMARK(BM_NotesWindow)->Args({200, 8})->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("notes.window_200x8", "BM_NotesWindow/200/8", 250, "ms", "cpu");
 
 void BM_NotesScroll(benchmark::State& st) {
     App& app = hub();
@@ -82,6 +94,7 @@ void BM_NotesScroll(benchmark::State& st) {
     settle();
 }
 BENCHMARK(BM_NotesScroll)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("notes.scroll_step", "BM_NotesScroll", 8, "ms", "cpu");
 
 }  // namespace
 

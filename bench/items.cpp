@@ -17,6 +17,7 @@
 #include "market/item_card.h"
 #include "market/item_suggest.h"
 #include "peer.h"
+#include "target.h"
 
 using namespace dorzan;
 
@@ -48,6 +49,7 @@ void BM_suggest_index(benchmark::State& s) {
     for (auto _ : s) benchmark::DoNotOptimize(suggest_index(names));
 }
 BENCHMARK(BM_suggest_index)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("items.suggest_index_50k", "BM_suggest_index", 150, "ms", "cpu");
 
 // Queries of 1 to 8 letters: the start of a name, of a later word, and letters no name has.
 void BM_suggest_find(benchmark::State& s) {
@@ -61,6 +63,14 @@ void BM_suggest_find(benchmark::State& s) {
     benchmark::DoNotOptimize(found);
 }
 BENCHMARK(BM_suggest_find)->DenseRange(1, 8)->Unit(benchmark::kMicrosecond);
+DORZAN_GOAL("items.suggest_find_1_letters", "BM_suggest_find/1", 2, "ms", "cpu");
+DORZAN_GOAL("items.suggest_find_2_letters", "BM_suggest_find/2", 2, "ms", "cpu");
+DORZAN_GOAL("items.suggest_find_3_letters", "BM_suggest_find/3", 2, "ms", "cpu");
+DORZAN_GOAL("items.suggest_find_4_letters", "BM_suggest_find/4", 2, "ms", "cpu");
+DORZAN_GOAL("items.suggest_find_5_letters", "BM_suggest_find/5", 2, "ms", "cpu");
+DORZAN_GOAL("items.suggest_find_6_letters", "BM_suggest_find/6", 2, "ms", "cpu");
+DORZAN_GOAL("items.suggest_find_7_letters", "BM_suggest_find/7", 2, "ms", "cpu");
+DORZAN_GOAL("items.suggest_find_8_letters", "BM_suggest_find/8", 2, "ms", "cpu");
 
 struct Hub {
     peer::Peer web;
@@ -113,6 +123,8 @@ void BM_icons_200(benchmark::State& s) {
     }
 }
 BENCHMARK(BM_icons_200)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+DORZAN_GOAL("items.icons_200_six_workers", "BM_icons_200", 1000, "ms", "wall_ms");
+DORZAN_GOAL("items.icons_asked_twice", "BM_icons_200", 0, "", "asked_twice");
 
 // One draw of 200 arrivals into their waiting labels (pictures decoded and scaled in the pass).
 void BM_icon_draw_200(benchmark::State& s) {
@@ -151,6 +163,7 @@ void BM_icon_draw_200(benchmark::State& s) {
     }
 }
 BENCHMARK(BM_icon_draw_200)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("items.icon_draw_200", "BM_icon_draw_200", 20, "ms", "cpu");
 
 QJsonObject thirty_lines() {
     QJsonArray opts;
@@ -196,14 +209,14 @@ void BM_fill_item_info_30(benchmark::State& s) {
     }
 }
 BENCHMARK(BM_fill_item_info_30)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("items.fill_item_info_30", "BM_fill_item_info_30", 15, "ms", "cpu");
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qa(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    dorzan::bench::run_benchmarks(&argc, argv);
     benchmark::Shutdown();
     return 0;
 }

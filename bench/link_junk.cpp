@@ -7,8 +7,7 @@
 #include "hub/app.h"
 #include "hub/link.h"
 #include "hub/note_queue.h"
-// The hostile peer of the tests, built in here: benchmarks link the core library alone.
-#include "../tests/hardening/raw_peer.cpp"
+#include "raw_peer.h"
 
 using namespace dorzan;
 using namespace dorzan::hostile;

@@ -1,6 +1,6 @@
 // The game overlay's timer turn on the main thread: four unchanged rows (the cached picture pushed
 // again), four wrapped rows fading at size 1.36 (the picture rebuilt every turn), no rows at all,
-// and how often the game-window locator is asked at a fast turn rate. Prints one line.
+// and how often the game-window locator is asked at a fast turn rate.
 #include "chatlink/overlay.h"
 
 #include <benchmark/benchmark.h>
@@ -13,18 +13,13 @@
 #include "hub/app.h"
 #include "hub/rec_shell.h"
 #include "platform/fake/fake_platform.h"
+#include "target.h"
 #include "ui/anim.h"
+#include "ui/image_ops.h"
 
 using namespace dorzan;
 
 namespace {
-
-struct Figures {
-    double tick_ms = 0, rebuild_ms = 0, idle_us = 0;
-    int asks = 0;
-    double asks_secs = 0;
-    int asks_turns = 0;
-} g;
 
 const char* TEXTS[] = {"오늘 9시 탈라 가흐 가실 분 있나요? 자리 둘 남았어요 딜러 한 분 힐러 한 분",
                        "저 갈게요! 조금 늦을 수도 있는데 기다려 주시면 금방 갈게요",
@@ -106,33 +101,19 @@ void locator_rate() {
         for (OverlayRow& row : r.ov().rows) row.t = r.t;  // keep the rows alive
         r.ov().tick();
     }
-    g.asks = asks;
-    g.asks_secs = 4.0;
-    g.asks_turns = 500;
+    // Once a second, and once more for the first turn.
+    bench::print_target("overlay.locator_asks_in_4s", 5, "", asks);
 }
-
-class Catch : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const double per = run.GetAdjustedRealTime();  // in the run's time unit
-            const double ns = per * (run.time_unit == benchmark::kMicrosecond   ? 1e3
-                                     : run.time_unit == benchmark::kMillisecond ? 1e6
-                                                                                : 1.0);
-            const std::string name = run.benchmark_name();
-            if (name.find("Unchanged") != std::string::npos) g.tick_ms = ns / 1e6;
-            if (name.find("Fading") != std::string::npos) g.rebuild_ms = ns / 1e6;
-            if (name.find("Idle") != std::string::npos) g.idle_us = ns / 1e3;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
 BENCHMARK(BM_TickUnchanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickFading)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickIdle)->Unit(benchmark::kMicrosecond);
+DORZAN_GOAL("overlay.tick_unchanged", "BM_TickUnchanged", 0.3, "ms", "cpu");
+// It runs on every turn of a fade; the push to the screen is part of it.
+DORZAN_GOAL("overlay.rebuild_fading", "BM_TickFading", 3, "ms", "wall");
+DORZAN_GOAL("overlay.tick_idle", "BM_TickIdle", 20, "us", "cpu");
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -140,14 +121,8 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     set_base_dir(dir.path());
     set_anim_instant(true);
-    benchmark::Initialize(&argc, argv);
-    Catch reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    images_on_calling_thread();  // as the client runs its picture work
+    bench::run_benchmarks(&argc, argv);
     locator_rate();
-    std::printf(
-        "overlay: tick %.3f ms rebuild %.2f ms idle %.1f us; locator asked %d times in %.0f s at %d "
-        "turns/s\n",
-        g.tick_ms, g.rebuild_ms, g.idle_us, g.asks, g.asks_secs, g.asks_turns);
     return 0;
 }

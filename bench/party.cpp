@@ -1,10 +1,10 @@
-// The party page under load: events through the router into the shown page. Prints one line.
+// The party page under load: events through the router into the shown page. Main-thread CPU
+// time, its goals printed at the end.
 #include "market/party.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "market/party_page.h"
 #include "shell/main_shell.h"
 #include "shell/page_routing.h"
+#include "target.h"
 #include "ui/anim.h"
 #include "ui/platform_services.h"
 #include "ui/widgets.h"
@@ -48,12 +49,15 @@ QJsonArray parties(int n, int from = 0) {
     return a;
 }
 
-double ms(const QElapsedTimer& t) {
-    return double(t.nsecsElapsed()) / 1e6;
+using bench::Stopwatch;
+
+double ms(const Stopwatch& t) {
+    return t.cpu_ms();
 }
 
 struct Figures {
     double build100 = 0, more100 = 0, scroll = 0, key = 0, pass50 = 0;
+    bool ran = false;
 } g;
 
 struct Hub {
@@ -71,13 +75,12 @@ void BM_PartyPage(benchmark::State& st) {
     for (auto _ : st) {
         app.parties = parties(100);
         app.show_page("home");
-        QElapsedTimer t;
-        t.start();
+        Stopwatch t;
         app.show_page("party", true);
         party_page(app)->repaint();
         g.build100 = ms(t);
 
-        t.restart();
+        t.start();
         app.on_event({{"ev", "party"}, {"list", parties(200)}});
         QApplication::processEvents();
         party_page(app)->repaint();
@@ -86,19 +89,19 @@ void BM_PartyPage(benchmark::State& st) {
         PartyList* list = party_page(app)->list();
         list->scroll_to(list->content_height() / 2);
         for (int i = 0; i < 20; ++i) {
-            t.restart();
+            t.start();
             list->wheel(i % 2 ? 120 : -120);
             list->repaint();
             g.scroll = std::max(g.scroll, ms(t));
         }
 
-        t.restart();
+        t.start();
         party_find(app, "크롬");
         party_page(app)->repaint();
         g.key = ms(t);
         party_find(app, "");
 
-        t.restart();
+        t.start();
         for (int i = 0; i < 50; ++i) {
             QJsonObject p = parties(1, i)[0].toObject();
             p["ev"] = "party_one";
@@ -108,10 +111,22 @@ void BM_PartyPage(benchmark::State& st) {
         party_page(app)->repaint();
         g.pass50 = ms(t);
         st.SetIterationTime(g.build100 / 1000);
+        g.ran = true;
     }
 }
 BENCHMARK(BM_PartyPage)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+void print_targets() {
+    if (!g.ran) return;
+    bench::print_target("party.page_100", 50, "ms", g.build100);
+    bench::print_target("party.more_100_cards", 20, "ms", g.more100);
+    bench::print_target("party.scroll_step_worst", 8, "ms", g.scroll);
+    bench::print_target("party.search_key", 10, "ms", g.key);
+    bench::print_target("party.pass_50_party_one", 100, "ms", g.pass50);
+}
+
 }  // namespace
 
-DORZAN_BENCH_MAIN()
+int main(int argc, char** argv) {
+    return bench::run(argc, argv, print_targets);
+}

@@ -43,6 +43,7 @@ void BM_OnlineRender(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OnlineRender)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("people.online_render_300", "BM_OnlineRender", 40, "ms", "cpu");
 
 void BM_NameMenuShown(benchmark::State& state) {
     Hub hub;
@@ -57,6 +58,7 @@ void BM_NameMenuShown(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NameMenuShown)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("people.name_menu_shown", "BM_NameMenuShown", 15, "ms", "cpu");
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // The own profile event to a rebuilt home card (warm and cold medal caches), the editing form and
-// one pick, an awards window of 600 awards with a wheel step, and a medal picker's redraw.
+// one pick, an awards window of 600 awards with a wheel step, and a medal picker's redraw. The form
+// is built on a shown card, so its layout and paint count.
 #include <QJsonArray>
+#include <QVBoxLayout>
 
 #include "bench_hub.h"
 #include "community/awards.h"
@@ -83,15 +85,24 @@ void BM_CardRebuiltCold(benchmark::State& state) {
 }
 BENCHMARK(BM_CardRebuiltWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardRebuiltCold)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("profile.card_rebuilt_warm", "BM_CardRebuiltWarm", 30, "ms", "cpu");
+DORZAN_GOAL("profile.card_rebuilt_cold", "BM_CardRebuiltCold", 80, "ms", "cpu");
 
 void BM_FormBuilt(benchmark::State& state) {
     Hub hub;
     App& app = *hub.app;
     app.my_profile = profile(14);
     QWidget card;
+    auto* col = new QVBoxLayout(&card);
+    card.resize(760, 640);
+    card.show();
+    settle();
     for (auto _ : state) {
         auto* f = new ProfileForm(app, &card, app.my_profile, {}, "#12151f");
-        f->ensurePolished();
+        col->addWidget(f);
+        f->show();
+        settle();
+        f->repaint();
         state.PauseTiming();
         delete f;
         app.profile_draft = {};
@@ -99,6 +110,7 @@ void BM_FormBuilt(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FormBuilt)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("profile.form_built_shown", "BM_FormBuilt", 25, "ms", "cpu");
 
 void BM_FormPick(benchmark::State& state) {
     Hub hub;
@@ -108,6 +120,7 @@ void BM_FormPick(benchmark::State& state) {
     for (auto _ : state) f->pick("main", "알스");
 }
 BENCHMARK(BM_FormPick)->Unit(benchmark::kMicrosecond);
+DORZAN_GOAL("profile.form_pick", "BM_FormPick", 1, "ms", "cpu");
 
 void BM_AwardsWindow600(benchmark::State& state) {
     Hub hub;
@@ -123,6 +136,7 @@ void BM_AwardsWindow600(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AwardsWindow600)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("awards.window_600", "BM_AwardsWindow600", 250, "ms", "wall");
 
 void BM_AwardsWheelStep(benchmark::State& state) {
     Hub hub;
@@ -139,6 +153,7 @@ void BM_AwardsWheelStep(benchmark::State& state) {
     delete w;
 }
 BENCHMARK(BM_AwardsWheelStep)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("awards.wheel_step", "BM_AwardsWheelStep", 8, "ms", "cpu");
 
 void BM_PickerChoose(benchmark::State& state) {
     Hub hub;
@@ -156,6 +171,7 @@ void BM_PickerChoose(benchmark::State& state) {
     delete picker;
 }
 BENCHMARK(BM_PickerChoose)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("awards.picker_choose", "BM_PickerChoose", 16, "ms", "cpu");
 
 }  // namespace
 

@@ -52,12 +52,14 @@ void BM_rank_rebuild(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_rank_rebuild)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("rank.page_rebuild", "BM_rank_rebuild", 60, "ms", "cpu");
 
 void BM_podium_block(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(podium_block(QColor(0x3a, 0x30, 0x16), QColor(0xf5, 0xcf, 0x55), 200, 96));
 }
 BENCHMARK(BM_podium_block)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("rank.podium_block", "BM_podium_block", 5, "ms", "cpu");
 
 void BM_crowns_5000(benchmark::State& state) {
     auto app = hub();
@@ -78,6 +80,7 @@ void BM_crowns_5000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_crowns_5000)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("rank.crowns_5000", "BM_crowns_5000", 50, "ms", "cpu");
 
 }  // namespace
 

@@ -63,6 +63,7 @@ void BM_member_page_200(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_member_page_200)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("staff.member_page_200", "BM_member_page_200", 250, "ms", "cpu");
 
 void BM_guild_list_500(benchmark::State& state) {
     auto app = hub();
@@ -76,12 +77,14 @@ void BM_guild_list_500(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_guild_list_500)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("staff.guild_list_500", "BM_guild_list_500", 300, "ms", "cpu");
 
 void BM_guild_filter_5000(benchmark::State& state) {
     const QJsonArray all = guilds(5000);
     for (auto _ : state) benchmark::DoNotOptimize(adm_guild_filter(all, "ABC", "류트"));
 }
 BENCHMARK(BM_guild_filter_5000)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("staff.guild_filter_5000", "BM_guild_filter_5000", 2, "ms", "cpu");
 
 void BM_pick_report_300(benchmark::State& state) {
     auto app = hub();
@@ -111,6 +114,7 @@ void BM_pick_report_300(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_pick_report_300)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("staff.pick_report_300", "BM_pick_report_300", 150, "ms", "cpu");
 
 }  // namespace
 

@@ -32,6 +32,8 @@
 #include <thread>
 #include <vector>
 
+#include "target.h"
+
 extern char** environ;
 
 namespace {
@@ -294,6 +296,17 @@ void summary() {
         std::snprintf(label, sizeof label, "proportional after %d s idle", g_idle);
         row(label, med(g_client, [](auto& r) { return r.pss_idle; }), 0, "MB");
     }
+    using dorzan::bench::print_target;
+    const double first = med(g_client, [](auto& r) { return r.first_frame_ms; });
+    const double first_bare = med(g_bare, [](auto& r) { return r.first_frame_ms; });
+    const double rss5 = med(g_client, [](auto& r) { return r.rss5; });
+    print_target("startup.first_frame", 250, "ms", first);
+    if (first_bare > 0) print_target("startup.first_frame_to_bare", 3, "x", first / first_bare);
+    print_target("startup.cpu_until_main", 600, "ms", med(g_client, [](auto& r) { return r.cpu_ms; }));
+    print_target("startup.resident_5s", 60, "MB", rss5);
+    if (g_idle > 0)
+        print_target("startup.idle_growth", 1, "MB",
+                     med(g_client, [](auto& r) { return r.rss_idle; }) - rss5);
     std::printf("client marks (median ms from exec):\n");
     std::map<std::string, std::vector<double>> marks;
     for (const Run& r : g_client)

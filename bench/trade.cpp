@@ -7,6 +7,7 @@
 #include "market/trade_page.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
+#include "target.h"
 #include "ui/scroller.h"
 
 using namespace dorzan;
@@ -58,6 +59,7 @@ void BM_trade_answer_100(benchmark::State& s) {
     }
 }
 BENCHMARK(BM_trade_answer_100)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("trade.answer_100_drawn", "BM_trade_answer_100", 50, "ms", "cpu");
 
 void BM_trade_wheel_step(benchmark::State& s) {
     Board& b = board();
@@ -67,6 +69,7 @@ void BM_trade_wheel_step(benchmark::State& s) {
     bench::wheel_back_and_forth(s, area);
 }
 BENCHMARK(BM_trade_wheel_step)->Unit(benchmark::kMillisecond);
+DORZAN_GOAL("trade.wheel_step", "BM_trade_wheel_step", 8, "ms", "cpu");
 
 }  // namespace
 

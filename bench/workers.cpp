@@ -13,7 +13,8 @@
 
 #include "hub/worker_pipe.h"
 #include "platform/x11/x11_platform.h"
-#include "support/game_window.cpp"
+#include "support/game_window.h"
+#include "target.h"
 #include "ui/platform_services.h"
 
 using namespace dorzan;
@@ -152,6 +153,12 @@ BENCHMARK(BM_grab_lower_65)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_game_rect)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_pipe_10000_frames)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_worker_waiting)->Unit(benchmark::kSecond)->Iterations(1);
+DORZAN_GOAL("workers.grab_1080p_shm", "BM_grab_1080p_shm", 1, "ms", "wall");
+DORZAN_GOAL("workers.grab_chat_region", "BM_grab_chat_region", 0.3, "ms", "wall");
+DORZAN_GOAL("workers.game_rect", "BM_game_rect", 0.5, "ms", "wall");
+DORZAN_GOAL("workers.pipe_10000_frames", "BM_pipe_10000_frames", 200, "ms", "wall");
+DORZAN_GOAL("workers.waiting_rss", "BM_worker_waiting", 40, "MB", "rss_mb");
+DORZAN_GOAL("workers.waiting_cpu", "BM_worker_waiting", 0.5, "%", "cpu_pct");
 
 int main(int argc, char** argv) {
     add_worker("echo", echo);
@@ -169,7 +176,6 @@ int main(int argc, char** argv) {
     dorzan::test::GameWindow game({1920, 1080});
     game.show();
     game.wait_painted();
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
+    dorzan::bench::run_benchmarks(&argc, argv);
     return 0;
 }

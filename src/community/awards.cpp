@@ -101,24 +101,27 @@ QWidget* award_row(App& app, QWidget* parent, const Award& award, const QString&
         rl->addWidget(pic_label(row, *pm), 0, Qt::AlignVCenter);
         rl->addSpacing(8);
     }
-    auto* texts = new QWidget(row);
-    QVBoxLayout* tl = bare_col(texts);
-    auto* first = new QWidget(texts);
-    QHBoxLayout* fl = bare_row(first);
+    // The two text lines are nested layouts, not widgets: a window of 600 awards makes 1,200 fewer.
+    auto* tl = new QVBoxLayout;
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(0);
+    auto* fl = new QHBoxLayout;
+    fl->setContentsMargins(0, 0, 0, 0);
+    fl->setSpacing(0);
     const QString lead = award_season(award) + QStringLiteral(" · ") + str(award, "boss") +
                          QStringLiteral(" · ") + QString::number(size_of(award)) + QStringLiteral("인 · ");
-    fl->addWidget(label(first, lead, SILVER, 9));
-    fl->addWidget(label(first, QString::number(rank_of(award)) + QStringLiteral("위"),
-                        RANK_FG(rank_of(award)), 9, true));
+    fl->addWidget(label(row, lead, SILVER, 9));
+    fl->addWidget(
+        label(row, QString::number(rank_of(award)) + QStringLiteral("위"), RANK_FG(rank_of(award)), 9, true));
     fl->addStretch(1);
-    tl->addWidget(first);
+    tl->addLayout(fl);
     QString second;
     if (award.value(QLatin1String("secs")).isDouble())
         second =
             QStringLiteral("기록 ") + fmt_secs(award.value(QLatin1String("secs"))) + QStringLiteral(" · ");
     second += award_given(award) + QStringLiteral(" 수여");
-    tl->addWidget(label(texts, second, FAINT, 8));
-    rl->addWidget(texts, 1);
+    tl->addWidget(label(row, second, FAINT, 8));
+    rl->addLayout(tl, 1);
     if (representative) {
         auto* c = chip(row, QStringLiteral("대표"), T("#e6c86e"), T("#1a1408"), T("#e6c86e"));
         c->setObjectName(QStringLiteral("medal_on"));

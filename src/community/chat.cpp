@@ -226,21 +226,29 @@ void build_chat(App& app, QWidget* page) {
     QJsonArray& buf = app.chat_buf[shown];
     buf = chat_fresh(buf);
     app.chat_low[shown] = chat_oldest(buf);
-    std::vector<std::unique_ptr<ViewRow>> rows;
+    // A row (its medal, glow and tag formats) is made when it first comes into view.
+    std::vector<RowMaker> rows;
     rows.reserve(size_t(buf.size()) + 1);
-    if (chat_more_button(int(buf.size()), more_flag(app, shown)))
-        rows.push_back(std::make_unique<LinkRow>(QStringLiteral("↑ 이전 대화 더 보기"), T("#96beff"), 9,
-                                                 QMargins(0, 8, 0, 4), [ap, shown] {
-                                                     if (ap) chat_more_ask(*ap, shown);
-                                                 }));
+    if (chat_more_button(int(buf.size()), more_flag(app, shown))) {
+        const QString fg = T("#96beff");
+        rows.push_back([ap, shown, fg] {
+            return std::make_unique<LinkRow>(QStringLiteral("↑ 이전 대화 더 보기"), fg, 9,
+                                             QMargins(0, 8, 0, 4), [ap, shown] {
+                                                 if (ap) chat_more_ask(*ap, shown);
+                                             });
+        });
+    }
     const QSet<QString> blocked = blocked_names(app);
     for (const QJsonValue& v : buf) {
         if (!v.isObject()) continue;
-        const QJsonObject item = v.toObject();
+        QJsonObject item = v.toObject();
         if (blocked.contains(str(item, "from"))) continue;
-        rows.push_back(line_row(app, item));
+        rows.push_back([ap, item = std::move(item)]() -> std::unique_ptr<ViewRow> {
+            if (!ap) return nullptr;
+            return line_row(*ap, item);
+        });
     }
-    panel->list->set_rows(std::move(rows));
+    panel->list->set_makers(std::move(rows));
     if (app.chat_keep_top) {
         app.chat_keep_top = false;
         panel->list->to_top();

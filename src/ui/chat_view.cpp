@@ -188,13 +188,22 @@ ChatView::ChatView(QWidget* parent, const QString& bg) : QWidget(parent) {
 ChatView::~ChatView() = default;
 
 ViewRow* ChatView::row(int i) const {
-    return i >= 0 && i < count() ? rows_[size_t(i)].row.get() : nullptr;
+    if (i < 0 || i >= count()) return nullptr;
+    Slot& s = rows_[size_t(i)];
+    if (!s.row) {
+        if (s.make) s.row = s.make();
+        s.make = {};
+        ++made_;
+        // A maker that gives nothing leaves an empty row.
+        if (!s.row) s.row = std::make_unique<FlowRow>(QString(), std::vector<FlowPart>{});
+    }
+    return s.row.get();
 }
 
 int ChatView::height_of(int i) const {
     Slot& s = rows_[size_t(i)];
     if (s.h < 0) {
-        s.h = std::max(0, s.row->layout(std::max(1, width_ < 0 ? width() : width_)));
+        s.h = std::max(0, row(i)->layout(std::max(1, width_ < 0 ? width() : width_)));
         s.guess = s.h;
         ++layouts_;
         laid_sum_ += s.h;
@@ -233,16 +242,24 @@ void ChatView::set_rows(std::vector<std::unique_ptr<ViewRow>> rows) {
     rows_.clear();
     rows_.reserve(rows.size());
     for (auto& r : rows)
-        if (r) rows_.push_back(Slot{std::move(r)});
+        if (r) rows_.push_back(Slot{std::move(r), {}});
     top_row_ = 0;
     top_in_ = 0;
     follow_ = false;
     update();
 }
 
+void ChatView::set_makers(std::vector<RowMaker> makers) {
+    std::vector<std::unique_ptr<ViewRow>> none;
+    set_rows(std::move(none));
+    rows_.reserve(makers.size());
+    for (auto& m : makers)
+        if (m) rows_.push_back(Slot{nullptr, std::move(m)});
+}
+
 void ChatView::append(std::unique_ptr<ViewRow> row) {
     if (!row) return;
-    rows_.push_back(Slot{std::move(row)});
+    rows_.push_back(Slot{std::move(row), {}});
     update();
 }
 
@@ -349,7 +366,7 @@ std::optional<RowHit> ChatView::hit_at(QPoint pos) const {
     const int i = row_at(pos);
     if (i < 0) return std::nullopt;
     const QPoint in(pos.x(), pos.y() - row_top(i));
-    for (const RowHit& h : rows_[size_t(i)].row->hits())
+    for (const RowHit& h : row(i)->hits())
         if (h.rect.contains(in)) return h;
     return std::nullopt;
 }
@@ -367,7 +384,7 @@ void ChatView::paintEvent(QPaintEvent*) {
         p.save();
         p.translate(0, y);
         p.setClipRect(QRect(0, 0, width(), h));
-        rows_[size_t(i)].row->paint(p, width());
+        row(i)->paint(p, width());
         p.restore();
         y += h;
     }

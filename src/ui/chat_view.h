@@ -1,9 +1,11 @@
 #pragma once
 // A long list of rows (chat logs, message logs) that lays out and paints only the rows in view.
 // Each row keeps its layout until the width changes or invalidate() is called; appending a row
-// touches no other row. Rows are plain objects, not widgets: a row says where its clickable parts
-// are, what its hover button does and what a right click opens, and the view turns pointer input
-// into those calls. It scrolls like Scroller (3 tenths of the view per wheel notch, with carry).
+// touches no other row. Rows given as makers are made when first needed (laid out, painted, asked
+// for), so a log of thousands costs one maker per line until it is scrolled through. Rows are plain objects,
+// not widgets: a row says where its clickable parts are, what its hover button does and what a right click
+// opens, and the view turns pointer input into those calls. It scrolls like Scroller (3 tenths of the view
+// per wheel notch, with carry).
 #include <QList>
 #include <QMargins>
 #include <QPixmap>
@@ -114,6 +116,8 @@ class LinkRow : public ViewRow {
     QRect place_;
 };
 
+using RowMaker = std::function<std::unique_ptr<ViewRow>()>;
+
 class ChatView : public QWidget {
     Q_OBJECT
   public:
@@ -124,10 +128,12 @@ class ChatView : public QWidget {
     ~ChatView() override;
 
     void set_rows(std::vector<std::unique_ptr<ViewRow>> rows);
+    void set_makers(std::vector<RowMaker> makers);
     void append(std::unique_ptr<ViewRow> row);
     void clear();
     int count() const { return int(rows_.size()); }
-    ViewRow* row(int i) const;
+    ViewRow* row(int i) const;          // made now when it was not yet
+    int made() const { return made_; }  // rows made from makers so far
 
     void to_bottom();
     void to_top();
@@ -162,7 +168,8 @@ class ChatView : public QWidget {
 
   private:
     struct Slot {
-        std::unique_ptr<ViewRow> row;
+        std::unique_ptr<ViewRow> row;  // none until made
+        RowMaker make;
         int h = -1;  // laid-out height at width_, -1: not laid out
         int guess = 0;
     };
@@ -179,6 +186,7 @@ class ChatView : public QWidget {
     int top_in_ = 0;   // pixels of the anchor row above the view
     mutable int width_ = -1;
     mutable int layouts_ = 0;
+    mutable int made_ = 0;
     int hover_ = -1;
     bool follow_ = false;  // kept at the end through resizes
     mutable long long laid_sum_ = 0;

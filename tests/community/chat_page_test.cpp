@@ -270,3 +270,49 @@ TEST_F(ChatPage, Shots) {
     theme_set_current("night");
     palette_init();
 }
+
+// Rows are made when they come into view: a full log built shows its end having made only what is
+// in view, and scrolled from its top to its end it draws every line once each, in order.
+TEST_F(ChatPage, FullLogScrolledEndToEndDrawsEveryLineOnceInOrder) {
+    const int n = 5000;
+    QJsonArray l;
+    for (int i = 1; i <= n; ++i) {
+        QJsonObject c = chat(i, i % 7 ? "WF달빛" : "LT하늘", "전체", QStringLiteral("줄 %1").arg(i));
+        c.remove("ev");
+        if (i % 5 == 0) c["tags"] = QJsonArray{"LT하늘"};
+        l.append(c);
+    }
+    ev({{"ev", "chat_hist"}, {"ch", "전체"}, {"list", l}});
+    ChatView* v = list();
+    ASSERT_TRUE(v);
+    const int first = v->count() - n;  // after the more button, when there is one
+    ASSERT_TRUE(first == 0 || first == 1);
+    v->repaint();
+    EXPECT_TRUE(v->at_end());
+    EXPECT_LT(v->made(), 100);
+
+    // The line number a row draws, from its text part; 0 for the more button.
+    auto number = [](ViewRow* r) {
+        auto* f = dynamic_cast<FlowRow*>(r);
+        if (!f) return 0;
+        for (const FlowPart& p : f->parts())
+            if (p.text.startsWith(QStringLiteral("줄 "))) return p.text.mid(2).toInt();
+        return -1;
+    };
+    v->to_top();
+    std::vector<int> drawn;  // row indices in view, page after page
+    for (int page = 0; page < 20 * n; ++page) {
+        v->repaint();
+        for (int i = v->first_shown(); i < v->count() && v->row_top(i) < v->height(); ++i)
+            if (drawn.empty() || i > drawn.back()) drawn.push_back(i);
+        if (!drawn.empty() && drawn.back() == v->count() - 1) break;
+        v->scroll_by(v->height());
+    }
+    ASSERT_EQ(int(drawn.size()), v->count());
+    if (first) EXPECT_EQ(number(v->row(0)), 0);
+    for (int i = 0; i < v->count(); ++i) {
+        ASSERT_EQ(drawn[size_t(i)], i);
+        if (i >= first) ASSERT_EQ(number(v->row(i)), i - first + 1) << "row " << i;
+    }
+    EXPECT_EQ(v->made(), v->count());  // each row made once, none made again
+}

@@ -13,6 +13,7 @@
 #include "market_fixture.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
+#include "ui/scroller.h"
 #include "ui/widgets.h"
 
 namespace dorzan::test {
@@ -93,6 +94,33 @@ TEST_F(TradeTest, EntryAsksOnceAndAnswersRedrawWithoutAsking) {
     feed({{"ev", "trade_changed"}});
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].value("page").toInt(-1), 0);
+}
+
+// A long answer makes its first cards at once and the rest as the board is scrolled to them: at the
+// end every post has its card, in the answer's order, and no stand-in is left.
+TEST_F(TradeTest, LongAnswerMakesLaterCardsAsTheBoardScrolls) {
+    enter();
+    QJsonArray posts;
+    for (int i = 1; i <= 60; ++i)
+        posts.append(post(i, "open", "sell", false, {{"name", QString("물건 %1").arg(i)}}));
+    feed(answer(posts));
+    QCoreApplication::processEvents();
+    auto* area = page_root()->findChild<Scroller*>("trade_area");
+    ASSERT_TRUE(area);
+    EXPECT_LT(page_root()->findChildren<QWidget*>("trade_card").size(), 60);
+    qint64 ms = 0;
+    for (int i = 0; i < 400; ++i) {
+        area->wheel(-120, ms += 1000);
+        QCoreApplication::processEvents();
+    }
+    QStringList names;
+    for (int i = 0; i < area->box()->count(); ++i) {
+        QWidget* w = area->box()->itemAt(i)->widget();
+        EXPECT_FALSE(w && w->objectName() == "trade_later") << "stand-in left at " << i;
+        if (w && w->objectName() == "trade_card") names << w->findChild<QLabel*>("trade_post_name")->text();
+    }
+    ASSERT_EQ(names.size(), 60);
+    for (int i = 0; i < 60; ++i) EXPECT_EQ(names[i], QString("물건 %1").arg(i + 1));
 }
 
 TEST_F(TradeTest, OverseasCharacterGetsTheFirstServer) {
