@@ -1,7 +1,7 @@
 // The reader on the kit's rendering zoo: for every rendering and size, the link on a 1920 × 702
 // chat with the phrase (found, wall and CPU), the error rate after it on the kit's lines and on
 // lines the kit never draws, and the same after 20 corrections. One summary block per rendering.
-//   --zoo_sizes=all      every size the settings offer (default 13, 16, 20)
+//   --zoo_sizes=all      every size the settings offer (default 13, 16, 20); or a list: 14,18
 //   --zoo_only=TEXT      only renderings whose name holds TEXT
 //   --zoo_frames=N       link frames per rendering and size (default 1)
 #include <benchmark/benchmark.h>
@@ -87,6 +87,9 @@ Tally read_frames(GuildChatEye& eye, const std::vector<kit::KitFrame>& frames, i
                 if (std::abs(g.y0 - tl.top) < f.pitch / 2 + 2) r = &g;
             const std::u32string read = r ? q_to_u32(r->text) : std::u32string();
             const int errs = edit_distance(read, truth);
+            if (errs && std::getenv("DORZAN_ZOO_SHOW"))
+                std::printf("    read %s\n    want %s\n", u32_to_q(read).toUtf8().constData(),
+                            tl.line.text().toUtf8().constData());
             t.chars += long(truth.size());
             t.errors += errs;
             t.lines += 1;
@@ -219,7 +222,11 @@ void own_flags(int& argc, char** argv) {
         const char* a = argv[i];
         if (!std::strcmp(a, "--zoo_sizes=all"))
             g_sizes.assign(RELAY_SIZES.begin(), RELAY_SIZES.end());
-        else if (!std::strncmp(a, "--zoo_only=", 11))
+        else if (!std::strncmp(a, "--zoo_sizes=", 12)) {
+            g_sizes.clear();
+            for (const QString& v : QString(a + 12).split(',', Qt::SkipEmptyParts))
+                g_sizes.push_back(v.toInt());
+        } else if (!std::strncmp(a, "--zoo_only=", 11))
             g_only = a + 11;
         else if (!std::strncmp(a, "--zoo_frames=", 13))
             g_frames = std::max(1, std::atoi(a + 13));

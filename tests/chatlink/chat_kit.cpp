@@ -358,6 +358,18 @@ KitFrame make_frame(const Look& look, const std::vector<KitLine>& lines, int wid
     return out;
 }
 
+int edit_distance(const std::u32string& a, const std::u32string& b) {
+    std::vector<int> prev(b.size() + 1), cur(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) prev[j] = int(j);
+    for (size_t i = 1; i <= a.size(); ++i) {
+        cur[0] = int(i);
+        for (size_t j = 1; j <= b.size(); ++j)
+            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1])});
+        std::swap(prev, cur);
+    }
+    return prev[b.size()];
+}
+
 void save_png(const cv::Mat& frame, const QString& path) {
     QImage im(frame.cols, frame.rows, QImage::Format_RGB888);
     for (int y = 0; y < frame.rows; ++y) {

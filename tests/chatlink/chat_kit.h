@@ -97,6 +97,9 @@ int pitch_of(int size);
 KitFrame make_frame(const Look& look, const std::vector<KitLine>& lines, int width, int height, int chat_x,
                     int bottom_margin = 12);
 
+// Letters inserted, deleted or replaced to turn a into b.
+int edit_distance(const std::u32string& a, const std::u32string& b);
+
 // Writes a frame as a PNG, for looking at the kit.
 void save_png(const cv::Mat& frame, const QString& path);
 
