@@ -3,8 +3,6 @@
 #include <QJsonArray>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <future>
 #include <list>
 #include <string_view>
@@ -620,12 +618,6 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
             fhit = link_hit(phrase, u32_to_q(d.text)).first;
             fscore = d.score;
         }
-        if (std::getenv("DORZAN_LINK_DEBUG"))
-            std::fprintf(
-                stderr,
-                "link fit: size %d sy %.2f hint %s -> %s sx %.2f blur %.2f hit %d/%d score %.4f/%.4f\n",
-                c.size, c.sy, qPrintable(c.hint), qPrintable(new_hint), double(new_fit.sx),
-                double(new_fit.blur), fhit, c.hit, fscore, c.score);
         if (fhit < c.hit || fscore > c.score) {
             fr = cr;
             new_fit = {};
