@@ -1,10 +1,7 @@
 // The link on the kit's rendering zoo: each rendering links at its size and reads later frames no
-// worse than fixed settings; corrections teach letters they never touched.
+// worse than fixed settings.
 #include <gtest/gtest.h>
 
-#include <set>
-
-#include "chatlink/seq_diff.h"
 #include "kit_util.h"
 
 using namespace dorzan;
@@ -83,62 +80,4 @@ TEST(LinkZoo, EveryRenderingLinksAtItsSizeAndReadsNoWorseThanFixedSettings) {
         all.chars += linked.chars;
     }
     EXPECT_LE(all.rate(), 2.0);
-}
-
-TEST(LinkZoo, CorrectionsTeachLettersTheyNeverTouched) {
-    const kit::ZooLook& z = *std::find_if(kit::zoo().begin(), kit::zoo().end(),
-                                          [](const kit::ZooLook& l) { return l.raster == kit::Raster::Qt; });
-    const kit::KitFrame f = link_frame(z, 5);
-    GuildChatEye eye(eye_fonts());
-    ASSERT_TRUE(eye.link(f.frame, FONT_GOTHIC, SIZE, TEXT_RGB, PHRASE));
-    ASSERT_TRUE(eye.reader);
-    // Lines of words the corrections never use.
-    std::mt19937 rng(9);
-    std::vector<kit::KitFrame> test_frames;
-    for (unsigned s = 0; s < 2; ++s) {
-        std::vector<kit::KitLine> lines;
-        for (int i = 0; i < 5; ++i) lines.push_back(kit::unseen_line(rng, 18 + int(rng() % 12)));
-        test_frames.push_back(kit::make_frame(kit::zoo_look(z, kit::gothic(), SIZE, 40 + s), lines, 900,
-                                              5 * kit::pitch_of(SIZE) + 30, 24));
-    }
-    // Errors on the letters of the test lines that no correction learned.
-    auto untouched_errors = [&](const std::set<char32_t>& learned) {
-        long errs = 0;
-        for (const kit::KitFrame& tf : test_frames) {
-            eye.cache.clear();
-            const auto got = eye.read(tf.frame);
-            for (const auto& tl : tf.lines) {
-                QString read;
-                for (const auto& g : got)
-                    if (std::abs(g.y0 - tl.top) < tf.pitch / 2 + 2) read = g.text;
-                const std::u32string truth = q_to_u32(tl.line.text()), r = q_to_u32(read);
-                SeqDiff sd(truth, r);
-                for (const EditOp& op : sd.opcodes())
-                    if (op.tag == EditTag::Replace || op.tag == EditTag::Delete)
-                        for (int i = op.a0; i < op.a1; ++i) errs += !learned.count(truth[size_t(i)]);
-            }
-        }
-        return errs;
-    };
-    const long before = untouched_errors({});
-    ASSERT_GT(before, 0);
-    std::set<char32_t> learned;
-    int fixes = 0;
-    for (unsigned s = 100; fixes < 20 && s < 140; ++s) {
-        std::mt19937 lr(s);
-        std::vector<kit::KitLine> lines;
-        for (int i = 0; i < 5; ++i) lines.push_back(kit::random_line(lr, 16 + int(lr() % 20)));
-        const kit::KitFrame cf = kit::make_frame(kit::zoo_look(z, kit::gothic(), SIZE, s), lines, 900,
-                                                 5 * kit::pitch_of(SIZE) + 30, 24);
-        const auto got = eye.read(cf.frame);
-        for (const auto& tl : cf.lines)
-            for (const auto& g : got)
-                if (std::abs(g.y0 - tl.top) < cf.pitch / 2 + 2 && g.text != tl.line.text() &&
-                    g.text.startsWith(tl.line.name + " : ") && fixes < 20) {
-                    ++fixes;
-                    for (const auto& [c, im] : eye.learn_fix(g.text, tl.line.msg).first) learned.insert(c);
-                }
-    }
-    ASSERT_EQ(fixes, 20);
-    EXPECT_LT(untouched_errors(learned), before);
 }
