@@ -7,6 +7,7 @@
 
 #include "chatlink/guild_chat_eye.h"
 #include "chatlink/ks_syllables.h"
+#include "chatlink/render_fit.h"
 #include "chatlink/seq_diff.h"
 
 namespace dorzan {
@@ -178,9 +179,13 @@ std::pair<BankImages, QString> GuildChatEye::learn_fix(const QString& line, cons
     const SyllableSet& set = syllables_of(r);
     const int W = set.W;
     BankImages learned;
+    std::vector<std::pair<char32_t, int>> kept;  // glyphs the correction confirms, at their columns
     SeqDiff sd(a, b);
     for (const EditOp& op : sd.opcodes()) {
-        if (op.tag == EditTag::Equal) continue;
+        if (op.tag == EditTag::Equal) {
+            for (int i = op.a0; i < op.a1; ++i) kept.emplace_back(a[size_t(i)], mm.body[size_t(i)].x0);
+            continue;
+        }
         if (op.tag != EditTag::Replace) return {{}, QStringLiteral("모양")};
         const int x0 = mm.body[size_t(op.a0)].x0, x1 = mm.body[size_t(op.a1 - 1)].x1;
         int want = 0;
@@ -207,14 +212,39 @@ std::pair<BankImages, QString> GuildChatEye::learn_fix(const QString& line, cons
                             (!one && rk.rank <= FIX_RANK_SPLIT);
             if (!ok) return {{}, QStringLiteral("모양")};
             learned[c] = rk.img;
+            keep_edge(learned[c], g.img(c));
             x += g.adv(c);
         }
     }
     if (learned.empty()) return {{}, QStringLiteral("모양")};
+    refine_fit(r, mm.band, kept, learned);
     BankImages merged = bank;
     for (const auto& [c, im] : learned) merged[c] = im;
     set_bank(&merged);
     return {learned, QString()};
+}
+
+void GuildChatEye::refine_fit(Reader& r, const cv::Mat& band,
+                              const std::vector<std::pair<char32_t, int>>& kept, const BankImages& learned) {
+    // The whole corrected line is known now: its glyphs add to the evidence of the coverage
+    // curve, which every template takes, so letters never corrected gain too.
+    RenderFit shape = fit;
+    shape.curve = RenderFit{}.curve;
+    G g(r.g->path, r.g->size, r.g->sy, r.g->hint, shape);
+    if (fit_sums.n == 0) fit_sums.add_prior(fit, 400);  // after a load: the stored curve as a start
+    for (const auto& [c, x] : kept) {
+        const Aligned al = align_glyphs(g, band, x, std::u32string(1, c));
+        if (al.placed.empty()) continue;
+        const cv::Mat& t = g.img(c);
+        fit_sums.add(t, band(cv::Rect(al.placed[0].second, 0, t.cols, std::min(t.rows, band.rows))));
+    }
+    for (const auto& [c, im] : learned) {
+        const cv::Mat& t = g.img(c);
+        if (t.size() == im.size()) fit_sums.add(t, im);
+    }
+    RenderFit next = fit;
+    next.curve = fit_sums.solve();
+    fit = fit_from_json(fit_to_json(next)).value_or(fit);
 }
 
 AiLearn GuildChatEye::learn_ai(const QString& line, const QString& ai_body) {
@@ -290,6 +320,7 @@ AiLearn GuildChatEye::learn_ai(const QString& line, const QString& ai_body) {
                 break;
             }
             got[c] = rk.img;
+            keep_edge(got[c], g.img(c));
             x += g.adv(c);
         }
         if (!ok) continue;

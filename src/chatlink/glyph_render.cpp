@@ -26,11 +26,12 @@ struct G::Shared {
 
 namespace {
 
-std::shared_ptr<G::Shared> shared_renders(const QString& path, int size, const QString& hint) {
+std::shared_ptr<G::Shared> shared_renders(const QString& path, int size, const QString& hint,
+                                          const std::string& fit) {
     static std::mutex lock;
-    static std::map<std::tuple<QString, int, QString>, std::weak_ptr<G::Shared>> all;
+    static std::map<std::tuple<QString, int, QString, std::string>, std::weak_ptr<G::Shared>> all;
     std::lock_guard lk(lock);
-    auto& w = all[std::make_tuple(path, size, hint)];
+    auto& w = all[std::make_tuple(path, size, hint, fit)];
     auto s = w.lock();
     if (!s) {
         s = std::make_shared<G::Shared>();
@@ -45,13 +46,40 @@ int round_even(double v) {
     return int(std::nearbyint(v));
 }
 
-G::G(const QString& font_path, int size_, double sy_, const QString& hint_)
+bool RenderFit::neutral() const {
+    return *this == RenderFit{};
+}
+
+float RenderFit::at(float cov) const {
+    const float u = std::clamp(cov, 0.f, 1.f) * (KNOTS - 1);
+    const int k = std::min(int(u), KNOTS - 2);
+    const float f = u - float(k);
+    return curve[size_t(k)] * (1 - f) + curve[size_t(k) + 1] * f;
+}
+
+std::string RenderFit::key() const {
+    if (neutral()) return {};
+    std::string k(reinterpret_cast<const char*>(curve.data()), sizeof(float) * curve.size());
+    k.append(reinterpret_cast<const char*>(&blur), sizeof blur);
+    k.append(reinterpret_cast<const char*>(&sx), sizeof sx);
+    return k;
+}
+
+int hint_flags(const QString& hint) {
+    if (hint == "light") return FT_LOAD_TARGET_LIGHT;
+    if (hint == "normal") return FT_LOAD_TARGET_NORMAL;
+    if (hint == "mono") return FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME;
+    return FT_LOAD_NO_HINTING;
+}
+
+G::G(const QString& font_path, int size_, double sy_, const QString& hint_, const RenderFit& fit_)
     : size(size_),
       sy(sy_),
       H(round_even(1.3 * size_)),
       base(round_even(0.95 * size_)),
       hint(hint_),
-      path(font_path) {
+      path(font_path),
+      fit(fit_) {
     QFile f(font_path);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error("font file cannot be read: " + font_path.toStdString());
@@ -67,8 +95,8 @@ G::G(const QString& font_path, int size_, double sy_, const QString& hint_)
         FT_Done_FreeType(lib_);
         throw std::runtime_error("FreeType cannot size " + font_path.toStdString());
     }
-    flags_ = hint == "light" ? FT_LOAD_TARGET_LIGHT : FT_LOAD_NO_HINTING;
-    shared_ = shared_renders(path, size, hint);
+    flags_ = hint_flags(hint);
+    shared_ = shared_renders(path, size, hint, fit.key());
 }
 
 G::~G() {
@@ -111,6 +139,7 @@ void G::place_slot(float* dst, int W) const {
     const FT_GlyphSlot g = face_->glyph;
     const FT_Bitmap& bm = g->bitmap;
     const int top = base - g->bitmap_top, left = g->bitmap_left;
+    const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
     for (int r = 0; r < int(bm.rows); ++r) {
         const int y = top + r;
         if (y < 0 || y >= H) continue;
@@ -118,9 +147,41 @@ void G::place_slot(float* dst, int W) const {
         float* row = dst + std::ptrdiff_t(y) * W;
         for (int col = 0; col < int(bm.width); ++col) {
             const int x = left + col;
-            if (x >= 0 && x < W) row[x] = src[col] / 255.0f;
+            if (x < 0 || x >= W) continue;
+            row[x] = mono ? ((src[col / 8] & (0x80 >> (col % 8))) ? 1.f : 0.f) : src[col] / 255.0f;
         }
     }
+    apply_fit(dst, W);
+}
+
+void G::apply_fit(float* t, int W) const {
+    if (fit.neutral() || W <= 0) return;
+    const size_t n = size_t(H) * size_t(W);
+    if (fit.blur > 0.05f) {
+        // A separable Gaussian inside the template; what falls outside it is lost, as with coverage.
+        const int rad = std::max(1, int(std::ceil(3 * fit.blur)));
+        std::vector<float> k(size_t(2 * rad + 1));
+        float sum = 0;
+        for (int i = -rad; i <= rad; ++i)
+            sum += k[size_t(i + rad)] = std::exp(-0.5f * i * i / (fit.blur * fit.blur));
+        for (float& v : k) v /= sum;
+        std::vector<float> tmp(n, 0.f);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                float a = 0;
+                for (int i = -rad; i <= rad; ++i)
+                    if (x + i >= 0 && x + i < W) a += k[size_t(i + rad)] * t[size_t(y) * W + size_t(x + i)];
+                tmp[size_t(y) * W + size_t(x)] = a;
+            }
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                float a = 0;
+                for (int i = -rad; i <= rad; ++i)
+                    if (y + i >= 0 && y + i < H) a += k[size_t(i + rad)] * tmp[size_t(y + i) * W + size_t(x)];
+                t[size_t(y) * W + size_t(x)] = a;
+            }
+    }
+    for (size_t i = 0; i < n; ++i) t[i] = fit.at(t[i]);
 }
 
 int G::slot_adv(char32_t c) {
@@ -138,7 +199,7 @@ cv::Mat G::from_slot(char32_t c) {
 
 const cv::Mat& G::img(char32_t c, double sx, double sy_) {
     // FreeType takes the shift in 26.6 units, truncated toward zero.
-    const int dx = int(sx * 64), dy = int(sy_ * 64);
+    const int dx = dx_of(sx), dy = int(sy_ * 64);
     const Key key{c, dx, dy};
     if (const cv::Mat* t = cached(key)) return *t;
     FT_Vector delta{dx, dy};
@@ -152,7 +213,7 @@ std::vector<const cv::Mat*> G::imgs(char32_t c, const std::vector<std::pair<doub
     std::vector<const cv::Mat*> out(shifts.size(), nullptr);
     std::vector<size_t> missing;
     for (size_t i = 0; i < shifts.size(); ++i) {
-        out[i] = cached(Key{c, int(shifts[i].first * 64), int(shifts[i].second * 64)});
+        out[i] = cached(Key{c, dx_of(shifts[i].first), int(shifts[i].second * 64)});
         if (!out[i]) missing.push_back(i);
     }
     if (missing.empty()) return out;
@@ -168,7 +229,7 @@ std::vector<const cv::Mat*> G::imgs(char32_t c, const std::vector<std::pair<doub
     const std::vector<FT_Vector> points(g->outline.points, g->outline.points + g->outline.n_points);
     const auto mode = FT_Render_Mode(FT_LOAD_TARGET_MODE(flags_));
     for (size_t i : missing) {
-        const Key key{c, int(shifts[i].first * 64), int(shifts[i].second * 64)};
+        const Key key{c, dx_of(shifts[i].first), int(shifts[i].second * 64)};
         std::copy(points.begin(), points.end(), g->outline.points);
         FT_Outline_Translate(&g->outline, std::get<1>(key), std::get<2>(key));
         g->format = FT_GLYPH_FORMAT_OUTLINE;
@@ -245,7 +306,7 @@ std::vector<WidthGroup> G::groups_direct(const std::u32string& chars) {
     std::vector<int> widths;
     std::vector<std::vector<float>> all;
     all.reserve(chars.size());
-    FT_Vector delta{0, int(sy * 64)};
+    FT_Vector delta{dx_of(0), int(sy * 64)};
     for (char32_t c : chars) {
         FT_Set_Transform(face_, nullptr, &delta);
         const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
@@ -260,8 +321,9 @@ std::vector<WidthGroup> G::groups_direct(const std::u32string& chars) {
     return assemble(chars, widths, px);
 }
 
-std::shared_ptr<G> glyphs(const QString& font_path, int size, double sy, const QString& hint) {
-    return std::make_shared<G>(font_path, size, sy, hint);
+std::shared_ptr<G> glyphs(const QString& font_path, int size, double sy, const QString& hint,
+                          const RenderFit& fit) {
+    return std::make_shared<G>(font_path, size, sy, hint, fit);
 }
 
 }  // namespace dorzan

@@ -2,6 +2,7 @@
 // The glyph renderer of the chat reader: FreeType templates of one font at one pixel size.
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <map>
 #include <memory>
 #include <opencv2/core.hpp>
@@ -27,10 +28,40 @@ struct WidthGroup {
 // Round to the nearest integer, halves to the even neighbour.
 int round_even(double v);
 
+// What makes FreeType's coverage look like the game's screen, applied to every template after
+// rendering: a horizontal pen phase, a Gaussian blur, then a coverage-to-intensity curve. The
+// neutral fit leaves FreeType's rendering as it is.
+struct RenderFit {
+    static constexpr int KNOTS = 9;  // the curve's values at coverage 0, 1/8, ..., 1
+    std::array<float, KNOTS> curve{0.f, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.f};
+    float blur = 0;  // σ in px
+    float sx = 0;    // px, 0..1
+    bool neutral() const;
+    float at(float cov) const;
+    std::string key() const;
+    bool operator==(const RenderFit& o) const = default;
+};
+
+// The least-squares sums of the curve's knots 1..8 (knot 0 stays 0, so empty template pixels stay
+// empty) over pairs of template coverage and screen value.
+struct CurveSums {
+    static constexpr int K = RenderFit::KNOTS - 1;
+    std::array<double, K * K> ata{};
+    std::array<double, K> atb{};
+    double bb = 0;
+    long n = 0;
+    // Pixel pairs of a template before the curve and the screen under it (same size, CV_32F).
+    void add(const cv::Mat& tmpl, const cv::Mat& screen);
+    // Pulls every knot toward the fit's curve as `weight` pixels at that coverage would.
+    void add_prior(const RenderFit& fit, double weight);
+    // The rising curve with the least squared error (0..1 at each knot), and that error.
+    std::array<float, RenderFit::KNOTS> solve(double* err = nullptr) const;
+};
+
 class G {
   public:
     // Throws std::runtime_error when the font cannot be read or opened.
-    G(const QString& font_path, int size, double sy, const QString& hint);
+    G(const QString& font_path, int size, double sy, const QString& hint, const RenderFit& fit = {});
     ~G();
     G(const G&) = delete;
     G& operator=(const G&) = delete;
@@ -41,6 +72,7 @@ class G {
     const int base;
     const QString hint;
     const QString path;
+    const RenderFit fit;
 
     int adv(char32_t c);
     // The template of c at a sub-pixel shift; sy defaults to the renderer's own.
@@ -62,6 +94,9 @@ class G {
     const cv::Mat& keep(const Key& key, cv::Mat t);
     // The glyph slot's bitmap placed in an H × W template (row by row at dst), and the advance.
     void place_slot(float* dst, int W) const;
+    // The fit's blur and curve on one H × W template.
+    void apply_fit(float* t, int W) const;
+    int dx_of(double sx) const { return int((sx + fit.sx) * 64); }
     int slot_adv(char32_t c);
     cv::Mat from_slot(char32_t c);
     std::vector<WidthGroup> assemble(const std::u32string& chars, const std::vector<int>& widths,
@@ -76,6 +111,10 @@ class G {
     std::shared_ptr<Shared> shared_;  // renders of every G of the same font, size and hinting
 };
 
-std::shared_ptr<G> glyphs(const QString& font_path, int size, double sy = 0.0, const QString& hint = "none");
+std::shared_ptr<G> glyphs(const QString& font_path, int size, double sy = 0.0, const QString& hint = "none",
+                          const RenderFit& fit = {});
+
+// FreeType's loading flags of a hinting mode: "light", "normal", "mono"; anything else unhinted.
+int hint_flags(const QString& hint);
 
 }  // namespace dorzan

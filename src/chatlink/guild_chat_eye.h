@@ -142,6 +142,10 @@ class GuildChatEye {
     double rad = 90;
     BankImages bank;
     QString hint = "none";
+    // How the game's rendering differs from FreeType's, fitted by the link and refined by learning;
+    // per machine, kept in the calibration record.
+    RenderFit fit;
+    CurveSums fit_sums;  // the curve's evidence so far (empty after a load)
     QString key;
     QString why;
     std::unordered_map<std::string, QString> cache;
@@ -215,6 +219,8 @@ class GuildChatEye {
                   const QString& phrase);
     double now() const { return clock(); }
     void cache_put(const std::string& k, const QString& text);
+    void refine_fit(Reader& r, const cv::Mat& band, const std::vector<std::pair<char32_t, int>>& kept,
+                    const BankImages& learned);
 };
 
 // The cache key of a line picture: xs and the band's columns xs..x1 + 3 quantised to 0..8.

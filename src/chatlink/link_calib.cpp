@@ -10,6 +10,7 @@
 
 #include "chatlink/guild_chat_eye.h"
 #include "chatlink/ks_syllables.h"
+#include "chatlink/render_fit.h"
 #include "chatlink/seq_diff.h"
 
 namespace dorzan {
@@ -219,41 +220,7 @@ bool GuildChatEye::is_link_line(const QString& text) {
 }
 
 Aligned GuildChatEye::align_known(Reader& r, const cv::Mat& band, int x, const std::u32string& text) const {
-    Aligned out;
-    G& g = *r.g;
-    for (char32_t c : text) {
-        if (c == U' ') {
-            x += g.adv(U' ');
-            continue;
-        }
-        const cv::Mat& t = g.img(c);
-        const int w = t.cols;
-        std::optional<int> best_d;
-        double best = 0;
-        for (int d = -1; d <= 1; ++d) {
-            const int a = x + d;
-            if (a < 0 || a + w > band.cols) continue;
-            double e = 0;
-            for (int y = 0; y < t.rows && y < band.rows; ++y) {
-                const float* bp = band.ptr<float>(y) + a;
-                const float* tp = t.ptr<float>(y);
-                for (int i = 0; i < w; ++i) {
-                    const double v = double(bp[i]) - tp[i];
-                    e += v * v;
-                }
-            }
-            if (!best_d || e < best) {
-                best = e;
-                best_d = d;
-            }
-        }
-        if (!best_d) break;
-        x += *best_d;
-        out.err += best;
-        out.placed.emplace_back(c, x);
-        x += w;
-    }
-    return out;
+    return align_glyphs(*r.g, band, x, text);
 }
 
 // The colour map on the rows around the given lines: all that prefix searches and readings look at.
@@ -303,12 +270,12 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
                                              const Rgb& given, const QString& phrase,
                                              const LinkProgress& progress) {
     // 1. The font.
-    auto fit = fonts.find(font);
-    if (fit == fonts.end() || !QFile::exists(fit->second)) {
+    auto fp = fonts.find(font);
+    if (fp == fonts.end() || !QFile::exists(fp->second)) {
         why = QStringLiteral("글꼴");
         return std::nullopt;
     }
-    const QString path = fit->second;
+    const QString path = fp->second;
     LinkMemory& mem = link_mem();
     mem.reset_for(path, px);
 
@@ -532,23 +499,23 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
         return answer(LinkResult{tries[bi].hit, tries[bi].n, {}});
     }
 
-    // 8. The choice among the good tries.
-    double top = -1e300;
-    for (size_t i : good) top = std::max(top, tries[i].prefix);
-    std::optional<size_t> by_score;
+    // 8. The choice among the good tries. The size is the one whose reading matched the phrase
+    // best (the lowest reading score among equals), so a neighbouring size that only places the
+    // "[길드]" tag better cannot take it; its tries that read the separator come first, and only
+    // those within one letter of its best reading stay.
+    int most = 0;
+    for (size_t i : good) most = std::max(most, tries[i].hit);
+    std::optional<size_t> by_hit;
     for (size_t i : good)
-        if (tries[i].prefix >= top - 0.08 && (!by_score || tries[i].score < tries[*by_score].score))
-            by_score = i;
-    const int size_pick = tries[*by_score].size;
+        if (tries[i].hit == most && (!by_hit || tries[i].score < tries[*by_hit].score)) by_hit = i;
+    const int size_pick = tries[*by_hit].size;
     std::vector<size_t> pick;
     for (size_t i : good)
         if (tries[i].size == size_pick) pick.push_back(i);
     std::vector<size_t> with_sep;
     for (size_t i : pick)
-        if (tries[i].text.contains(QStringLiteral(" : "))) with_sep.push_back(i);
+        if (tries[i].text.contains(QChar(':')) && tries[i].hit >= most - 1) with_sep.push_back(i);
     if (!with_sep.empty()) pick = with_sep;
-    int most = 0;
-    for (size_t i : pick) most = std::max(most, tries[i].hit);
     std::vector<size_t> near;
     for (size_t i : pick)
         if (tries[i].hit >= most - 1) near.push_back(i);
@@ -652,16 +619,55 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
         return answer(LinkResult{c.hit, c.n, {}});
     }
 
-    // 12. Learn the phrase's syllables, its colon and its non-basic jamo.
-    const Aligned all = align_known(r, band, *anchor, U" : " + q_to_u32(phrase));
+    // The rendering's fit, from the phrase's glyphs: the hinting, pen phase, blur and coverage
+    // curve that make the templates look like this screen; every template of the fitted Reader
+    // takes it. It stands only when the fitted Reader reads the phrase line at least as well.
+    QStringList fit_hints{c.hint};
+    for (const char* h : {"none", "light", "normal", "mono"})
+        if (!fit_hints.contains(h)) fit_hints << h;
+    const std::u32string said = U" : " + q_to_u32(phrase);
+    FitChoice fc = fit_rendering(path, c.size, c.sy, fit_hints, band, *anchor, said);
+    RenderFit new_fit = fit_from_json(fit_to_json(fc.fit)).value_or(RenderFit{});  // as stored
+    QString new_hint = fc.hint;
+    ReaderPtr fr = cr;
+    if (!new_fit.neutral() || new_hint != c.hint) {
+        fr = make_reader(path, c.size, c.sy, new_hint, nullptr, new_fit);
+        // The fitted Reader must read the phrase at least as well, and its glyphs must price the
+        // line lower (a hinting whose advances differ from the screen's drifts and prices higher).
+        int fhit = -1;
+        double fscore = 1e9;
+        if (auto floc = locate(*fr, m, cl)) {
+            const DpResult d = dorzan::dp_read(*fr, floc->band, floc->xs, cl.level);
+            fhit = link_hit(phrase, u32_to_q(d.text)).first;
+            fscore = d.score;
+        }
+        if (fhit < c.hit || fscore > c.score) {
+            fr = cr;
+            new_fit = {};
+            new_hint = c.hint;
+            fc.sums = {};
+        }
+    }
+
+    // 12. Learn the phrase's syllables, its colon and its non-basic jamo, cut from the band as the
+    // line reader sees it (a faded line brought to full strength), keeping the template's faint
+    // edge where the screen's colour map lost it.
+    cv::Mat seen = band;
+    if (cl.level < 0.95) {
+        seen = band / std::max(cl.level, 0.2);
+        cv::min(seen, 1.0, seen);
+        cv::max(seen, 0.0, seen);
+    }
+    const Aligned all = align_known(*fr, seen, *anchor, said);
     std::map<char32_t, std::pair<cv::Mat, int>> sums;
     for (const auto& [ch, x] : all.placed) {
         if (ch != U':' && (!in_hcom(ch) || basic_consonant(ch))) continue;
-        const int w = r.g->adv(ch);
-        if (x < 0 || x + w > band.cols) continue;
+        const int w = fr->g->adv(ch);
+        if (x < 0 || x + w > seen.cols) continue;
         auto& [sum, count] = sums[ch];
-        cv::Mat cut;
-        band.colRange(x, x + w).convertTo(cut, CV_64F);
+        cv::Mat cut = seen.colRange(x, x + w).clone();
+        keep_edge(cut, fr->g->img(ch));
+        cut.convertTo(cut, CV_64F);
         if (sum.empty())
             sum = cut;
         else
@@ -680,9 +686,11 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
     font_name = font;
     size = c.size;
     sy = c.sy;
-    hint = c.hint;
+    hint = new_hint;
+    fit = new_fit;
+    fit_sums = fc.sums;
     chat_x = cl.x0;
-    set_reader(make_reader(path, c.size, c.sy, c.hint, &bank));
+    set_reader(make_reader(path, c.size, c.sy, hint, &bank, fit));
     why.clear();
     link_mem_.reset();
     return res;
@@ -697,6 +705,7 @@ QJsonObject GuildChatEye::dump() const {
     o.insert("hint", hint.isEmpty() ? QStringLiteral("none") : hint);
     o.insert("rgb", QJsonArray{rgb[0], rgb[1], rgb[2]});
     o.insert("key", key);
+    if (!fit.neutral()) o.insert("fit", fit_to_json(fit));
     return o;
 }
 
@@ -712,8 +721,8 @@ bool GuildChatEye::load(const QJsonObject& cal) {
         return false;
     };
     const QString font = cal.value("font").toString();
-    auto fit = fonts.find(font);
-    if (!cal.value("font").isString() || fit == fonts.end()) return fail();
+    auto fp = fonts.find(font);
+    if (!cal.value("font").isString() || fp == fonts.end()) return fail();
     const auto sz = whole(cal.value("size"), 8, 64);
     const auto x = whole(cal.value("x"), 0, 1e9);
     if (!sz || !x || !cal.value("sy").isDouble()) return fail();
@@ -742,9 +751,15 @@ bool GuildChatEye::load(const QJsonObject& cal) {
         if (!cal.value("key").isString()) return fail();
         k = cal.value("key").toString();
     }
+    RenderFit f;  // a record from before fits were kept: the neutral fit
+    if (cal.contains("fit")) {
+        const auto got = fit_from_json(cal.value("fit"));
+        if (!got) return fail();
+        f = *got;
+    }
     ReaderPtr r;
     try {
-        r = make_reader(fit->second, *sz, s, h, &bank);
+        r = make_reader(fp->second, *sz, s, h, &bank, f);
     } catch (const std::exception&) {
         return fail();
     }
@@ -755,6 +770,8 @@ bool GuildChatEye::load(const QJsonObject& cal) {
     chat_x = *x;
     if (col) rgb = *col;
     key = k;
+    fit = f;
+    fit_sums = {};
     set_reader(std::move(r));
     return true;
 }

@@ -73,9 +73,9 @@ cv::Mat cut_after_ink(const cv::Mat& t) {
 }
 
 ReaderPtr make_reader(const QString& font_path, int size, double sy, const QString& hint,
-                      const BankImages* bank) {
+                      const BankImages* bank, const RenderFit& fit) {
     auto r = std::make_shared<Reader>();
-    r->g = glyphs(font_path, size, sy, hint);
+    r->g = glyphs(font_path, size, sy, hint, fit);
     G& g = *r->g;
     r->H = g.H;
     r->tag = cut_after_ink(g.draw(READER_PREFIX));
@@ -83,24 +83,31 @@ ReaderPtr make_reader(const QString& font_path, int size, double sy, const QStri
     for (char32_t c : READER_PREFIX + U" ") r->skip += g.adv(c);
     r->GC = g.groups(ascii_alphabet() + hcom_alphabet());
     if (bank) {
+        // A learned image joins its character's group beside the rendered template, which keeps
+        // its row: the image pays its 8 % energy, and a rendered rival that fits within that margin
+        // must still meet the rendered template of the learned character, not only its image.
+        std::map<WidthGroup*, std::vector<std::pair<char32_t, const cv::Mat*>>> extra;
         for (const auto& [c, im] : *bank) {
             const int w = g.adv(c);
             WidthGroup* grp = nullptr;
             for (auto& x : r->GC)
                 if (x.w == w) grp = &x;
             if (!grp || im.rows != r->H || im.cols != w || im.type() != CV_32F) continue;
-            const int i = grp->index_of(c);
-            if (i < 0) continue;
-            float* row = grp->mat.ptr<float>(i);
-            double e = 0;
-            for (int y = 0; y < r->H; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const float v = im.at<float>(y, x);
-                    row[y * w + x] = v;
-                    e += double(v) * v;
-                }
-            grp->energy[i] = float(e * (1.0 + BANK_PEN));
+            if (grp->index_of(c) < 0) continue;
+            extra[grp].emplace_back(c, &im);
             r->bank[c] = im.clone();
+        }
+        for (auto& [grp, ims] : extra) {
+            const int n0 = grp->mat.rows, d = grp->mat.cols;
+            cv::Mat mat(n0 + int(ims.size()), d, CV_32F);
+            grp->mat.copyTo(mat.rowRange(0, n0));
+            for (size_t k = 0; k < ims.size(); ++k) {
+                const cv::Mat flat = ims[k].second->reshape(1, 1);
+                flat.copyTo(mat.row(n0 + int(k)));
+                grp->chars.push_back(ims[k].first);
+                grp->energy.push_back(float(flat.dot(flat) * (1.0 + BANK_PEN)));
+            }
+            grp->mat = mat;
         }
     }
     for (const auto& grp : r->GC) {

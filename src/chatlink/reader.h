@@ -58,6 +58,6 @@ using ReaderPtr = std::shared_ptr<Reader>;
 cv::Mat cut_after_ink(const cv::Mat& t);
 
 ReaderPtr make_reader(const QString& font_path, int size, double sy, const QString& hint = "none",
-                      const BankImages* bank = nullptr);
+                      const BankImages* bank = nullptr, const RenderFit& fit = {});
 
 }  // namespace dorzan

@@ -13,6 +13,11 @@
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 #include FT_FREETYPE_H
+#include FT_LCD_FILTER_H
+
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#include <stb/stb_truetype.h>
 
 namespace kit {
 
@@ -31,7 +36,16 @@ struct Face {
                                0, &face))
             throw std::runtime_error("kit font unreadable");
         FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
+        FT_Library_SetLcdFilter(lib, FT_LCD_FILTER_DEFAULT);
+        if (!stbtt_InitFont(
+                &stb, reinterpret_cast<const unsigned char*>(data.constData()),
+                stbtt_GetFontOffsetForIndex(reinterpret_cast<const unsigned char*>(data.constData()), 0)))
+            stb_ok = false;
+        stb_scale = stb_ok ? stbtt_ScaleForMappingEmToPixels(&stb, float(size)) : 0.f;
     }
+    stbtt_fontinfo stb{};
+    bool stb_ok = true;
+    float stb_scale = 0;
     ~Face() {
         FT_Done_Face(face);
         FT_Done_FreeType(lib);
@@ -74,22 +88,52 @@ void qt_glyph(cv::Mat& cov, const QFont& font, uint cp, int pen, int baseline) {
         for (int x = 0; x < w; ++x) {
             const int fx = pen - ox + x;
             if (fx < 0 || fx >= cov.cols || !qAlpha(line[x])) continue;
-            float& v = cov.at<float>(fy, fx);
-            v = std::max(v, qAlpha(line[x]) / 255.f);
+            cv::Vec3f& v = cov.at<cv::Vec3f>(fy, fx);
+            for (int k = 0; k < 3; ++k) v[k] = std::max(v[k], qAlpha(line[x]) / 255.f);
         }
     }
 }
 
-// Coverage of a text drawn with its pen origin at (ox + sx, baseline - sy).
+// The larger of the coverage already there and v, in channel k (all three when k < 0).
+void cover(cv::Mat& cov, int y, int x, float v, int k = -1) {
+    if (y < 0 || y >= cov.rows || x < 0 || x >= cov.cols) return;
+    cv::Vec3f& p = cov.at<cv::Vec3f>(y, x);
+    if (k >= 0)
+        p[k] = std::max(p[k], v);
+    else
+        for (int c = 0; c < 3; ++c) p[c] = std::max(p[c], v);
+}
+
+// One glyph of stb_truetype with its pen at pen + phase on the baseline; its advance.
+int stb_glyph(cv::Mat& cov, Face& f, uint cp, int pen, double phase, double sy, int baseline) {
+    int w = 0, h = 0, xo = 0, yo = 0;
+    unsigned char* bm = stbtt_GetCodepointBitmapSubpixel(&f.stb, f.stb_scale, f.stb_scale, float(phase),
+                                                         float(-sy), int(cp), &w, &h, &xo, &yo);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) cover(cov, baseline + yo + r, pen + xo + c, bm[r * w + c] / 255.f);
+    stbtt_FreeBitmap(bm, nullptr);
+    int adv = 0, lsb = 0;
+    stbtt_GetCodepointHMetrics(&f.stb, int(cp), &adv, &lsb);
+    return int(std::ceil(adv * f.stb_scale));
+}
+
+// Coverage of a text drawn with its pen origin at (ox + sx, baseline - sy), one value per colour
+// channel (they differ only for the LCD filter).
 cv::Mat coverage(Face& f, const QString& text, const Look& look, int rows, int cols, int ox, int baseline) {
-    cv::Mat cov = cv::Mat::zeros(rows, cols, CV_32F);
+    cv::Mat cov = cv::Mat::zeros(rows, cols, CV_32FC3);
     int flags = look.light_hint ? FT_LOAD_TARGET_LIGHT : FT_LOAD_NO_HINTING;
     if (look.raster == Raster::FtHinted) flags = FT_LOAD_DEFAULT;
+    if (look.raster == Raster::FtMono) flags = FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME;
+    if (look.raster == Raster::FtLcd) flags = FT_LOAD_TARGET_LCD;
     std::optional<QFont> qf;
     if (look.raster == Raster::Qt) qf = qt_font(look.font_path, look.size);
     const double phase = look.raster_sx ? look.sx : 0.0;
     int pen = ox + (look.raster_sx ? 0 : int(std::lround(look.sx)));
     for (uint cp : text.toUcs4()) {
+        if (look.raster == Raster::Stb && f.stb_ok) {
+            pen += stb_glyph(cov, f, cp, pen, phase, look.sy, baseline);
+            continue;
+        }
         FT_Vector d{FT_Pos(std::lround(phase * 64)), FT_Pos(std::lround(look.sy * 64))};
         FT_Set_Transform(f.face, nullptr, &d);
         if (FT_Load_Char(f.face, cp, flags | FT_LOAD_RENDER)) continue;
@@ -101,14 +145,19 @@ cv::Mat coverage(Face& f, const QString& text, const Look& look, int rows, int c
             continue;
         }
         const FT_Bitmap& bm = g->bitmap;
+        const bool lcd = bm.pixel_mode == FT_PIXEL_MODE_LCD, mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+        const int w = lcd ? int(bm.width) / 3 : int(bm.width);
         for (int r = 0; r < int(bm.rows); ++r) {
             const int y = baseline - g->bitmap_top + r;
-            if (y < 0 || y >= rows) continue;
-            for (int c = 0; c < int(bm.width); ++c) {
+            const unsigned char* row = bm.buffer + r * bm.pitch;
+            for (int c = 0; c < w; ++c) {
                 const int x = pen + g->bitmap_left + c;
-                if (x < 0 || x >= cols) continue;
-                float& v = cov.at<float>(y, x);
-                v = std::max(v, bm.buffer[r * bm.pitch + c] / 255.f);
+                if (lcd)
+                    for (int k = 0; k < 3; ++k) cover(cov, y, x, row[3 * c + k] / 255.f, k);
+                else if (mono)
+                    cover(cov, y, x, (row[c / 8] & (0x80 >> (c % 8))) ? 1.f : 0.f);
+                else
+                    cover(cov, y, x, row[c] / 255.f);
             }
         }
         pen += advance;
@@ -134,13 +183,103 @@ void background(cv::Mat& img, std::mt19937& rng) {
     }
 }
 
-void blend(cv::Mat& img, const cv::Mat& cov, Colour col, double fade) {
+// 0..255 to the blend's light and back.
+float to_light(float v, Blend b) {
+    const float u = std::clamp(v / 255.f, 0.f, 1.f);
+    switch (b) {
+        case Blend::Linear:
+            return u <= 0.04045f ? u / 12.92f : std::pow((u + 0.055f) / 1.055f, 2.4f);
+        case Blend::Gamma18:
+            return std::pow(u, 1.8f);
+        case Blend::Gamma22:
+            return std::pow(u, 2.2f);
+        case Blend::Plain:
+            break;
+    }
+    return u;
+}
+float from_light(float u, Blend b) {
+    u = std::clamp(u, 0.f, 1.f);
+    switch (b) {
+        case Blend::Linear:
+            u = u <= 0.0031308f ? u * 12.92f : 1.055f * std::pow(u, 1 / 2.4f) - 0.055f;
+            break;
+        case Blend::Gamma18:
+            u = std::pow(u, 1 / 1.8f);
+            break;
+        case Blend::Gamma22:
+            u = std::pow(u, 1 / 2.2f);
+            break;
+        case Blend::Plain:
+            break;
+    }
+    return 255.f * u;
+}
+
+void blend(cv::Mat& img, const cv::Mat& cov, Colour col, double fade, Blend how = Blend::Plain) {
     for (int y = 0; y < img.rows; ++y) {
         float* p = img.ptr<float>(y);
-        const float* a = cov.ptr<float>(y);
+        const cv::Vec3f* a = cov.ptr<cv::Vec3f>(y);
         for (int x = 0; x < img.cols; ++x, p += 3) {
-            if (a[x] <= 0) continue;
-            for (int k = 0; k < 3; ++k) p[k] = p[k] * (1 - a[x]) + float(col[k] * fade) * a[x];
+            for (int k = 0; k < 3; ++k) {
+                const float al = a[x][k];
+                if (al <= 0) continue;
+                const float fg = float(col[size_t(k)] * fade);
+                if (how == Blend::Plain)
+                    p[k] = p[k] * (1 - al) + fg * al;
+                else
+                    p[k] = from_light(to_light(p[k], how) * (1 - al) + to_light(fg, how) * al, how);
+            }
+        }
+    }
+}
+
+const char32_t* const NAMES[] = {U"달빛기사", U"하늘", U"Ranger",   U"검은별",
+                                 U"토끼",     U"Mint", U"봄날의곰", U"소금빵"};
+const char32_t* const WORDS[] = {U"안녕하세요",     U"보스", U"잡으러", U"가요",   U"ㅋㅋㅋ", U"10시에",
+                                 U"모여요",         U"오늘", U"레이드", U"갑니다", U"lv85",   U"OK",
+                                 U"감사합니다",     U"파티", U"구해요", U"좋아요", U"내일",   U"봐요",
+                                 U"Hello",          U"2차",  U"준비",   U"완료",   U"먼저",   U"갈게요",
+                                 U"수고하셨습니다", U"힐러", U"있나요", U"ㅎㅎ",   U"던전",   U"3시"};
+const char32_t* const MARKS[] = {U"!", U"?", U"~", U"^^", U"...", U"!!", U"?!", U","};
+const char32_t* const UNSEEN_NAMES[] = {U"파도소리", U"Juno",       U"붉은여우", U"새벽녘",
+                                        U"Pixel",    U"고양이집사", U"은방울",   U"Kite77"};
+const char32_t* const UNSEEN_WORDS[] = {
+    U"반갑습니다", U"지금",     U"출발해요", U"ㅠㅠ",       U"9시반",    U"환영해요", U"저녁",   U"먹고",
+    U"올게요",     U"xp2배",    U"GG",       U"축하드려요", U"장비",     U"맞춰요",   U"대기중", U"잠깐만요",
+    U"Thanks",     U"5인",      U"모집",     U"퀘스트",     U"같이해요", U"ㅇㅋ",     U"12:30",  U"물약",
+    U"사세요",     U"드릴게요", U"성공!",    U"실패",       U"다음에",   U"정말?"};
+
+template <size_t NN, size_t NW>
+KitLine line_from(std::mt19937& rng, int glyphs, const char32_t* const (&names)[NN],
+                  const char32_t* const (&words)[NW], bool marks = false) {
+    std::uniform_int_distribution<int> ni(0, int(NN) - 1), wi(0, int(NW) - 1), mi(0, 7), coin(0, 3);
+    KitLine l;
+    l.name = QString::fromStdU32String(names[ni(rng)]);
+    std::u32string msg;
+    const int budget = std::max(1, glyphs - int(l.name.toUcs4().size()) - 1);
+    while (true) {
+        std::u32string w = words[wi(rng)];
+        if (marks && coin(rng) == 0) w += MARKS[mi(rng)];
+        const int have = int(msg.size()) - int(std::count(msg.begin(), msg.end(), U' '));
+        if (!msg.empty() && have + int(w.size()) > budget) break;
+        if (!msg.empty()) msg.push_back(U' ');
+        msg += w;
+        if (have + int(w.size()) >= budget) break;
+    }
+    l.msg = QString::fromStdU32String(msg);
+    return l;
+}
+
+// The display's blur and the grab's noise over the finished frame.
+void finish(cv::Mat& frame, const Look& look, std::mt19937& rng) {
+    if (look.blur > 0)
+        cv::GaussianBlur(frame, frame, cv::Size(0, 0), look.blur, look.blur, cv::BORDER_REPLICATE);
+    if (look.noise > 0) {
+        std::normal_distribution<float> nd(0, float(look.noise));
+        for (int y = 0; y < frame.rows; ++y) {
+            float* p = frame.ptr<float>(y);
+            for (int x = 0; x < 3 * frame.cols; ++x) p[x] = std::clamp(p[x] + nd(rng), 0.f, 255.f);
         }
     }
 }
@@ -153,6 +292,30 @@ int pitch_of(int size) {
 
 KitFrame make_frame(const Look& look, const std::vector<KitLine>& lines, int width, int height, int chat_x,
                     int bottom_margin) {
+    if (look.scale != 1.0) {
+        // The game draws at the unscaled size and resolution; the display resamples the frame.
+        Look base = look;
+        base.scale = 1.0;
+        base.blur = 0;
+        base.noise = 0;
+        base.size = int(std::lround(look.size / look.scale));
+        base.panel_w = int(std::lround(look.panel_w / look.scale));
+        const auto at = [&](int v) { return int(std::lround(v / look.scale)); };
+        KitFrame small = make_frame(base, lines, at(width), at(height), at(chat_x), at(bottom_margin));
+        KitFrame out;
+        cv::resize(small.frame, out.frame, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+        out.chat_x = chat_x;
+        out.pitch = int(std::lround(small.pitch * look.scale));
+        for (KitTruth t : small.lines) {
+            t.top = int(std::lround(t.top * look.scale));
+            out.lines.push_back(t);
+        }
+        Look rest = look;
+        rest.scale = 1.0;
+        std::mt19937 rng(look.seed * 7919u + 17u);
+        finish(out.frame, rest, rng);
+        return out;
+    }
     KitFrame out;
     out.frame = cv::Mat(height, width, CV_32FC3);
     out.chat_x = chat_x;
@@ -181,24 +344,30 @@ KitFrame make_frame(const Look& look, const std::vector<KitLine>& lines, int wid
             cv::Mat k = cv::Mat::ones(3, 3, CV_8U);
             cv::dilate(cov, ring, k);
             cv::Mat ring_cov = cv::min(ring * 1.5, 1.0);
-            blend(out.frame, ring_cov, {12, 10, 14}, 1.0);
+            blend(out.frame, ring_cov, {12, 10, 14}, 1.0, look.blend);
         }
         if (l.style == Style::Bright) {
             // The tab's lighter panel behind the line.
             cv::Mat cell = out.frame.rowRange(std::max(0, top - 2), std::min(height, top + out.pitch));
             cell = cell * 0.5 + cv::Scalar(62, 60, 66);
         }
-        blend(out.frame, cov, l.colour, l.fade);
+        blend(out.frame, cov, l.colour, l.fade, look.blend);
         out.lines.push_back({top, l});
     }
-    if (look.noise > 0) {
-        std::normal_distribution<float> nd(0, float(look.noise));
-        for (int y = 0; y < height; ++y) {
-            float* p = out.frame.ptr<float>(y);
-            for (int x = 0; x < 3 * width; ++x) p[x] = std::clamp(p[x] + nd(rng), 0.f, 255.f);
-        }
-    }
+    finish(out.frame, look, rng);
     return out;
+}
+
+int edit_distance(const std::u32string& a, const std::u32string& b) {
+    std::vector<int> prev(b.size() + 1), cur(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) prev[j] = int(j);
+    for (size_t i = 1; i <= a.size(); ++i) {
+        cur[0] = int(i);
+        for (size_t j = 1; j <= b.size(); ++j)
+            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1])});
+        std::swap(prev, cur);
+    }
+    return prev[b.size()];
 }
 
 void save_png(const cv::Mat& frame, const QString& path) {
@@ -220,28 +389,57 @@ KitLine link_line(const QString& name, const QString& phrase, Colour colour) {
 }
 
 KitLine random_line(std::mt19937& rng, int glyphs) {
-    static const char32_t* names[] = {U"달빛기사", U"하늘", U"Ranger",   U"검은별",
-                                      U"토끼",     U"Mint", U"봄날의곰", U"소금빵"};
-    static const char32_t* words[] = {U"안녕하세요",     U"보스", U"잡으러", U"가요",   U"ㅋㅋㅋ", U"10시에",
-                                      U"모여요",         U"오늘", U"레이드", U"갑니다", U"lv85",   U"OK",
-                                      U"감사합니다",     U"파티", U"구해요", U"좋아요", U"내일",   U"봐요",
-                                      U"Hello",          U"2차",  U"준비",   U"완료",   U"먼저",   U"갈게요",
-                                      U"수고하셨습니다", U"힐러", U"있나요", U"ㅎㅎ",   U"던전",   U"3시"};
-    std::uniform_int_distribution<int> ni(0, 7), wi(0, 29);
-    KitLine l;
-    l.name = QString::fromStdU32String(names[ni(rng)]);
-    std::u32string msg;
-    const int budget = std::max(1, glyphs - int(l.name.toUcs4().size()) - 1);
-    while (true) {
-        std::u32string w = words[wi(rng)];
-        const int have = int(msg.size()) - int(std::count(msg.begin(), msg.end(), U' '));
-        if (!msg.empty() && have + int(w.size()) > budget) break;
-        if (!msg.empty()) msg.push_back(U' ');
-        msg += w;
-        if (have + int(w.size()) >= budget) break;
-    }
-    l.msg = QString::fromStdU32String(msg);
-    return l;
+    return line_from(rng, glyphs, NAMES, WORDS);
+}
+
+KitLine zoo_line(std::mt19937& rng, int glyphs) {
+    return line_from(rng, glyphs, NAMES, WORDS, true);
+}
+
+KitLine unseen_line(std::mt19937& rng, int glyphs) {
+    return line_from(rng, glyphs, UNSEEN_NAMES, UNSEEN_WORDS, true);
+}
+
+const std::vector<ZooLook>& zoo() {
+    static const std::vector<ZooLook> z = [] {
+        std::vector<ZooLook> v;
+        ZooLook own{"ft none"};
+        own.own = true;
+        v.push_back(own);
+        ZooLook l{"ft light"};
+        l.light_hint = true;
+        v.push_back(l);
+        v.push_back({"ft normal", Raster::FtHinted});
+        v.push_back({"ft mono", Raster::FtMono});
+        v.push_back({"ft lcd", Raster::FtLcd});
+        v.push_back({"qt raster", Raster::Qt});
+        v.push_back({"stb truetype", Raster::Stb});
+        v.push_back({"linear light", Raster::Kit, false, Blend::Linear});
+        v.push_back({"gamma 1.8", Raster::Kit, false, Blend::Gamma18});
+        v.push_back({"gamma 2.2", Raster::Kit, false, Blend::Gamma22});
+        v.push_back({"x 1/4", Raster::Kit, false, Blend::Plain, 0.25});
+        v.push_back({"x 1/2", Raster::Kit, false, Blend::Plain, 0.5});
+        v.push_back({"x 3/4", Raster::Kit, false, Blend::Plain, 0.75});
+        v.push_back({"scale 125%", Raster::Kit, false, Blend::Plain, 0, 1.25});
+        v.push_back({"blur 0.5", Raster::Kit, false, Blend::Plain, 0, 1.0, 0.5});
+        return v;
+    }();
+    return z;
+}
+
+Look zoo_look(const ZooLook& z, const QString& font_path, int size, unsigned seed) {
+    Look look{font_path, size};
+    look.seed = seed;
+    look.raster = z.raster;
+    look.light_hint = z.light_hint;
+    look.blend = z.blend;
+    look.sx = z.x_origin;
+    look.raster_sx = z.x_origin != 0;
+    look.scale = z.scale;
+    look.blur = z.blur;
+    look.panel = Colour{16, 18, 26};
+    look.panel_w = 900;
+    return look;
 }
 
 }  // namespace kit

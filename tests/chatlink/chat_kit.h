@@ -19,8 +19,14 @@ inline constexpr Colour NAME_YELLOW = {255, 226, 140};
 enum class Style { Plain, Outline, Bright };
 
 // Who rasterises the glyphs: the kit's own FreeType calls (no or light hinting, as the game's
-// chat draws), FreeType with its default hinter, or Qt's text drawing with its own antialiasing.
-enum class Raster { Kit, FtHinted, Qt };
+// chat draws), FreeType with its default hinter, in mono, with its LCD filter (each colour
+// channel its own coverage, so the screen shows coloured fringes), Qt's text drawing with its own
+// antialiasing, or stb_truetype.
+enum class Raster { Kit, FtHinted, FtMono, FtLcd, Qt, Stb };
+
+// How coverage mixes the text colour into the backdrop: on the stored values, in linear light
+// (the sRGB curve), or through a plain power curve.
+enum class Blend { Plain, Linear, Gamma18, Gamma22 };
 
 struct KitLine {
     QString prefix = QStringLiteral("[길드]");
@@ -51,7 +57,28 @@ struct Look {
     std::optional<Colour> panel;
     int panel_w = 0;
     Raster raster = Raster::Kit;
+    Blend blend = Blend::Plain;
+    // The display's scale: the frame is drawn at 1 / scale and resampled bilinearly, so glyphs
+    // that the game draws at size / scale reach the screen at about size.
+    double scale = 1.0;
+    double blur = 0;  // Gaussian σ in px over the finished frame
 };
+
+// A named rendering of the zoo: how a user's game may put its chat on the screen.
+struct ZooLook {
+    const char* name;
+    Raster raster = Raster::Kit;
+    bool light_hint = false;
+    Blend blend = Blend::Plain;
+    double x_origin = 0;  // every glyph rasterised at this horizontal phase
+    double scale = 1.0;
+    double blur = 0;
+    bool own = false;  // drawn the way the reader's templates are
+};
+// The zoo, the templates' own rendering first.
+const std::vector<ZooLook>& zoo();
+// The look of a zoo rendering for a font and size over the kit's chat backdrop.
+Look zoo_look(const ZooLook& z, const QString& font_path, int size, unsigned seed);
 
 struct KitTruth {
     int top = 0;  // first row of the line's pitch cell
@@ -70,6 +97,9 @@ int pitch_of(int size);
 KitFrame make_frame(const Look& look, const std::vector<KitLine>& lines, int width, int height, int chat_x,
                     int bottom_margin = 12);
 
+// Letters inserted, deleted or replaced to turn a into b.
+int edit_distance(const std::u32string& a, const std::u32string& b);
+
 // Writes a frame as a PNG, for looking at the kit.
 void save_png(const cv::Mat& frame, const QString& path);
 
@@ -78,5 +108,9 @@ KitLine link_line(const QString& name, const QString& phrase, Colour colour = GU
 
 // Random chat content of the given glyph count (name, separator and message together).
 KitLine random_line(std::mt19937& rng, int glyphs);
+// Chat content as random_line's with chat punctuation among the words (!, ?, ~, ^^, ...).
+KitLine zoo_line(std::mt19937& rng, int glyphs);
+// The same from names and words that neither of them uses: text the kit's own lines do not hold.
+KitLine unseen_line(std::mt19937& rng, int glyphs);
 
 }  // namespace kit

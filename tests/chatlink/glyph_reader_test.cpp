@@ -164,11 +164,15 @@ TEST(ReaderBank, TakesOnlyImagesOfTheRightSizeAndCharacter) {
     const WidthGroup* g = r->group(w);
     const WidthGroup* g0 = plain->group(w);
     ASSERT_TRUE(g && g0);
-    const int i = g->index_of(U'가'), j = g->index_of(U'나');
+    // The image joins the group after the rendered templates, which all keep their rows.
+    ASSERT_EQ(g->chars.size(), g0->chars.size() + 1);
+    EXPECT_EQ(g->chars.substr(0, g0->chars.size()), g0->chars);
+    EXPECT_EQ(g->chars.back(), U'가');
+    const int i = g->mat.rows - 1;
     EXPECT_EQ(cv::norm(g->mat.row(i), cv::NORM_INF), 0.5);
     EXPECT_NEAR(g->energy[i], 0.25 * H * w * 1.08, 1e-3);
-    EXPECT_EQ(cv::norm(g->mat.row(j), g0->mat.row(j), cv::NORM_INF), 0.0);
-    EXPECT_EQ(g->energy[j], g0->energy[j]);
+    EXPECT_EQ(cv::norm(g->mat.rowRange(0, g0->mat.rows), g0->mat, cv::NORM_INF), 0.0);
+    EXPECT_EQ(std::vector<float>(g->energy.begin(), g->energy.begin() + long(g0->energy.size())), g0->energy);
     // The jamo positions of each width point at jamo.
     for (const auto& [width, pos] : r->jamo)
         for (int p : pos) EXPECT_TRUE(is_jamo(r->group(width)->chars[p]));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "chatlink/ks_syllables.h"
+#include "chatlink/render_fit.h"
 #include "kit_util.h"
 
 using namespace dorzan;
@@ -131,6 +132,7 @@ TEST(LearnFix, OneForOneReplacementsByRankAndSharedJamo) {
         const QString line = fx.remember(d, name + " : 안녕하세오", segs);
         const QString fixed = "안녕하세" + u32_to_q(std::u32string(1, row.to));
         SCOPED_TRACE(fixed.toStdString());
+        const cv::Mat tmpl = fx.eye.reader->g->img(row.to).clone();  // before learning refines the fit
         const auto [learned, why] = fx.eye.learn_fix(line, fixed);
         EXPECT_EQ(why, row.why);
         EXPECT_EQ(learned.size(), row.why.isEmpty() ? 1u : 0u);
@@ -144,9 +146,10 @@ TEST(LearnFix, OneForOneReplacementsByRankAndSharedJamo) {
         EXPECT_EQ(fx.eye.fix_why, QStringList{want});
         if (row.why.isEmpty()) {
             // The learned image is the window the letter sits in, and the Reader takes it in.
-            EXPECT_EQ(
-                cv::norm(learned.at(row.to), d.band.colRange(d.segs[at].x0, d.segs[at].x1), cv::NORM_INF),
-                0.0);
+            // It keeps the template's faint edge where the window is fainter still.
+            cv::Mat want_img = d.band.colRange(d.segs[at].x0, d.segs[at].x1).clone();
+            keep_edge(want_img, tmpl);
+            EXPECT_EQ(cv::norm(learned.at(row.to), want_img, cv::NORM_INF), 0.0);
             EXPECT_EQ(fx.eye.reader->bank.count(row.to), 1u);
             EXPECT_TRUE(fx.eye.cache.empty());
         }

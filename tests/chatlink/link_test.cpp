@@ -105,10 +105,10 @@ TEST(Link, GothicFindsSizeColumnAndLearnsThePhrase) {
     EXPECT_EQ(calls.seen.back(), std::make_pair(QStringLiteral("learn"), 1.0));
     for (size_t i = 1; i + 1 < calls.seen.size(); ++i) EXPECT_EQ(calls.seen[i].first, "fit");
 
-    // Later frames read exactly with the learned glyphs. (Not 을: its image cut from the colour map
-    // lacks the faint pixels that the kit's backdrop takes, and with the bank penalty 올 wins.)
-    std::vector<kit::KitLine> later{chat("달빛기사", "도착했어요 바다새 연동 빛"),
-                                    chat("하늘", "10시에 레이드 갑니다")};
+    // Later frames read exactly with the learned glyphs, 을 among them (its learned image must not
+    // lose to 올's template).
+    std::vector<kit::KitLine> later{chat("달빛기사", "도착했어요 바다새 노을빛 연동 빛"),
+                                    chat("하늘", "10시에 레이드 갑니다 노을빛")};
     const kit::KitFrame g = kit::make_frame(look, later, 620, 100, 20);
     const auto got = eye.read(g.frame);
     ASSERT_EQ(got.size(), 2u);
@@ -149,14 +149,25 @@ TEST(Link, NearColourIsMeasuredAndFewClosePixelsKeepTheGivenOne) {
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(eye.rgb[size_t(k)], drawn[size_t(k)], 12) << k;
         EXPECT_EQ(eye.rad, 90);
     }
-    // A dark style colour; the line's pixels lie within the radius but off its direction.
-    {
-        const cv::Mat frame(60, 300, CV_32FC3, cv::Scalar(20, 20, 30));
+    // A dark style colour: the line's pixels lie within the wider radius but off its direction, but
+    // for n pixels close to it; with fewer than 20 the given colour stays, with 20 it is measured.
+    for (int n : {0, 19, 20}) {
+        SCOPED_TRACE(n);
+        cv::Mat frame(60, 300, CV_32FC3, cv::Scalar(20, 20, 30));
         frame(cv::Range(20, 30), cv::Range(20, 200)).setTo(cv::Scalar(70, 90, 10));
+        for (int i = 0; i < n; ++i) frame.at<cv::Vec3f>(25, 40 + i) = cv::Vec3f(36, 100, 36);
         GuildChatEye eye(eye_fonts());
         const Rgb given{30, 90, 30};
+        // The line is found through the wider radius, so the colour step looks at its pixels.
+        eye.rgb = given;
+        eye.rad = 130;
+        ASSERT_EQ(eye.find_lines(frame).size(), 1u);
+        eye.rad = 90;
         eye.link(frame, FONT_GOTHIC, 14, given, PHRASE);
-        EXPECT_EQ(eye.rgb, given);
+        if (n < 20)
+            EXPECT_EQ(eye.rgb, given);
+        else
+            EXPECT_EQ(eye.rgb, (Rgb{36, 100, 36}));
         EXPECT_EQ(eye.rad, 90);
         EXPECT_FALSE(eye.reader);
     }
@@ -198,18 +209,26 @@ TEST(Link, FailuresSayWhy) {
 
 TEST(Link, RememberedTriesGiveTheSameOutcome) {
     kit::Look look{kit::classic(), 15};
-    // Waiting: the chat without the phrase, then the phrase arrives below the same lines.
+    // Waiting: the chat without the phrase, then the phrase arrives below the same lines. The last
+    // waiting line has the phrase's letter widths and ends in the same syllable, so its box is the
+    // phrase line's box: a try remembered by the box alone would read the old line's text.
     std::vector<kit::KitLine> before{chat("토끼", "안녕하세요 보스 잡으러 가요"),
-                                     chat("Ranger", "OK 감사합니다"), chat("하늘", "오늘 던전 가요")};
+                                     chat("Ranger", "OK 감사합니다"),
+                                     chat("하늘", "안녕하 세요 보스를 노을빛")};
     const kit::KitFrame wait = kit::make_frame(look, before, 620, 5 * kit::pitch_of(15) + 20, 20);
     std::vector<kit::KitLine> after = before;
-    after.erase(after.begin());
-    after.push_back(kit::link_line("하늘", PHRASE));
+    after.back() = kit::link_line("하늘", PHRASE);
     const kit::KitFrame now = kit::make_frame(look, after, 620, 5 * kit::pitch_of(15) + 20, 20);
+    GuildChatEye probe(eye_fonts());
+    const auto wait_boxes = probe.find_lines(wait.frame), now_boxes = probe.find_lines(now.frame);
+    ASSERT_EQ(wait_boxes.size(), now_boxes.size());
+    const LineBox &wb = wait_boxes.back(), &nb = now_boxes.back();
+    ASSERT_EQ(std::tie(wb.y0, wb.y1, wb.x0, wb.x1), std::tie(nb.y0, nb.y1, nb.x0, nb.x1));
 
     GuildChatEye fresh(eye_fonts());
     const auto want = fresh.link(now.frame, FONT_CLASSIC, 15, TEXT_RGB, PHRASE);
     ASSERT_TRUE(want);
+    ASSERT_TRUE(fresh.reader);
 
     GuildChatEye waiting(eye_fonts());
     Calls calls;
@@ -221,11 +240,19 @@ TEST(Link, RememberedTriesGiveTheSameOutcome) {
     ASSERT_TRUE(again);
     EXPECT_EQ(calls.seen.size(), reported);
     EXPECT_EQ(waiting.why, "다름");
-    const auto got = waiting.link(now.frame, FONT_CLASSIC, 15, TEXT_RGB, PHRASE);
+    // Another phrase on the same lines is another question.
+    waiting.link(wait.frame, FONT_CLASSIC, 15, TEXT_RGB,
+                 QStringLiteral("도르잔 연동 안녕하 세요 보스를 노을빛"));
+    EXPECT_EQ(waiting.why, "");
+    EXPECT_TRUE(waiting.reader);
+    GuildChatEye waiting2(eye_fonts());
+    waiting2.link(wait.frame, FONT_CLASSIC, 15, TEXT_RGB, PHRASE);
+    const auto got = waiting2.link(now.frame, FONT_CLASSIC, 15, TEXT_RGB, PHRASE);
     ASSERT_TRUE(got);
+    EXPECT_EQ(waiting2.why, "");
     EXPECT_EQ(got->hit, want->hit);
     EXPECT_EQ(got->n, want->n);
-    EXPECT_EQ(waiting.dump(), fresh.dump());
+    EXPECT_EQ(waiting2.dump(), fresh.dump());
     ASSERT_EQ(got->learned.size(), want->learned.size());
     for (const auto& [c, im] : want->learned) {
         ASSERT_EQ(got->learned.count(c), 1u);
@@ -259,6 +286,29 @@ TEST(LinkRecord, DumpAndLoad) {
     EXPECT_EQ(plain.hint, "none");
     EXPECT_EQ(plain.key, "");
     EXPECT_EQ(plain.rgb, TEXT_RGB);
+    EXPECT_TRUE(plain.fit.neutral());
+
+    // A fit is kept in the record and comes back into every template; a record written before fits
+    // were kept loads with the neutral fit, whatever the eye had.
+    GuildChatEye fitted(eye_fonts());
+    kit::calibrate(fitted, FONT_GOTHIC, 14, 0.0, 31);
+    fitted.fit.curve = {0.f, 0.05f, 0.2f, 0.35f, 0.5f, 0.62f, 0.75f, 0.88f, 1.f};
+    fitted.fit.blur = 0.45f;
+    fitted.fit.sx = 0.25f;
+    const QJsonObject frec = fitted.dump();
+    ASSERT_TRUE(frec.contains("fit"));
+    GuildChatEye back(eye_fonts());
+    ASSERT_TRUE(back.load(frec));
+    EXPECT_EQ(back.fit, fitted.fit);
+    EXPECT_EQ(back.reader->g->fit, fitted.fit);
+    EXPECT_EQ(back.dump(), frec);
+    EXPECT_NE(cv::norm(back.reader->g->img(U'가'), make_reader(kit::gothic(), 14, 0.0)->g->img(U'가'),
+                       cv::NORM_INF),
+              0.0);
+    ASSERT_TRUE(back.load(rec));
+    EXPECT_TRUE(back.fit.neutral());
+    EXPECT_TRUE(back.reader->g->fit.neutral());
+    EXPECT_FALSE(back.dump().contains("fit"));
 
     // A stored calibration whose font file is gone does not load.
     GuildChatEye gone({{FONT_GOTHIC, "/nonexistent/NanumGothicBold.ttf"}});
@@ -287,6 +337,17 @@ TEST(LinkRecord, DumpAndLoad) {
         {"rgb text", "rgb", "green"},
         {"unknown font", "font", "굴림"},
         {"font missing", "font", QJsonValue::Undefined},
+        {"fit text", "fit", "gamma"},
+        {"fit curve short", "fit", QJsonObject{{"curve", QJsonArray{0, 0.5, 1}}, {"blur", 0}, {"sx", 0}}},
+        {"fit curve falling", "fit",
+         QJsonObject{{"curve", QJsonArray{0, 0.2, 0.1, 0.4, 0.5, 0.6, 0.7, 0.8, 1}}, {"blur", 0}, {"sx", 0}}},
+        {"fit curve not 0 at 0", "fit",
+         QJsonObject{
+             {"curve", QJsonArray{0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 1}}, {"blur", 0}, {"sx", 0}}},
+        {"fit sx 1", "fit",
+         QJsonObject{{"curve", QJsonArray{0, 0.1, 0.2, 0.4, 0.5, 0.6, 0.7, 0.8, 1}}, {"blur", 0}, {"sx", 1}}},
+        {"fit blur missing", "fit",
+         QJsonObject{{"curve", QJsonArray{0, 0.1, 0.2, 0.4, 0.5, 0.6, 0.7, 0.8, 1}}, {"sx", 0}}},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.what);

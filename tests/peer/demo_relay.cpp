@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWebSocket>
+#include <map>
 
 #include "demo.h"
 
@@ -21,7 +22,8 @@ struct RelayDemo {
     QJsonObject relay{{"on", true},   {"use", true},    {"share", false},
                       {"boss", true}, {"ai_tag", true}, {"senders", QJsonArray{"LT달빛소나타"}}};
     qint64 next_id = 90000;
-    QJsonObject pending_fix;  // the last correction waiting for the reading PC
+    QJsonObject pending_fix;                                // the last correction waiting for the reading PC
+    std::map<qint64, std::pair<QString, QString>> relayed;  // guild chat id → name and text as relayed
     QString me;
     QPointer<QWebSocket> ws;
     int lines_seen = 0;
@@ -97,6 +99,9 @@ DORZAN_DEMO_FILE(relay) {
         for (const QJsonValue& v : f.obj.value("lines").toArray()) {
             const QJsonObject l = v.toObject();
             const qint64 id = demo().next_id++;
+            auto& relayed = demo().relayed;
+            relayed[id] = {l.value("name").toString(), l.value("text").toString()};
+            if (relayed.size() > 500) relayed.erase(relayed.begin());
             c.send({{"ev", "guild_chat"},
                     {"id", id},
                     {"from", "LT" + l.value("name").toString()},
@@ -125,15 +130,22 @@ DORZAN_DEMO_FILE(relay) {
         const QJsonValue id = f.obj.value("id");
         const QString text = f.obj.value("text").toString();
         c.send({{"ev", "guild_chat_fix"}, {"id", id}, {"text", text}, {"ai", false}, {"by", ctx.nick}});
-        // The correction goes to the PC that read the line: this one, in the demo.
-        c.send({{"ev", "relay_fix"}, {"id", id}, {"name", "하늘"}, {"text", text}, {"fixed", text}});
+        // The correction goes to the PC that read the line, this one in the demo, with the line as
+        // that PC relayed it; a line it did not relay has nobody to learn from it.
+        const auto it = demo().relayed.find(id.toInteger());
+        if (it == demo().relayed.end()) return;
+        c.send({{"ev", "relay_fix"},
+                {"id", id},
+                {"name", it->second.first},
+                {"text", it->second.second},
+                {"fixed", text}});
         demo().pending_fix = QJsonObject{{"id", id}};
     });
     demo_on("relay_fix_done", [](Conn& c, const Frame& f, DemoCtx&) {
-        // The reading PC answered; the demo's teacher says two characters were learned.
-        QJsonArray learned = f.obj.value("learned").toArray();
-        if (learned.isEmpty()) learned = QJsonArray{"놀", "늘"};
-        c.send({{"ev", "relay_fix_done"}, {"ok", true}, {"why", ""}, {"learned", learned}});
+        // The reading PC answered: what it learned, or why not, goes back to the member.
+        const QJsonArray learned = f.obj.value("learned").toArray();
+        const QString why = f.obj.value("why").toString();
+        c.send({{"ev", "relay_fix_done"}, {"ok", why.isEmpty()}, {"why", why}, {"learned", learned}});
     });
     demo_on("relay_img", [](Conn&, const Frame&, DemoCtx&) {});
     demo_on("relay_ai_ok", [](Conn&, const Frame&, DemoCtx&) {});
