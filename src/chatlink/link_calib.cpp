@@ -18,9 +18,9 @@ namespace dorzan {
 namespace {
 
 // Readers kept across waiting attempts for one (font, px), by their template memory: about 14 MB
-// each at 14 px with the rare syllables made, 40 MB at 25 px. With the tries of one hinting mode
-// in flight beside them, this keeps a link's peak within the worker's memory goal.
-constexpr double LINK_READERS_BYTES = 96.0 * 1024 * 1024;
+// each at 14 px with the rare syllables made, 40 MB at 25 px. A smaller budget lowers a link's
+// peak but rebuilds the Readers of every candidate line, which doubles the first attempt's time.
+constexpr double LINK_READERS_BYTES = 512.0 * 1024 * 1024;
 
 // Template memory of a Reader: its groups, the renderer's copies of them and the rare groups.
 double reader_bytes(Reader& r) {
