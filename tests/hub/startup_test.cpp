@@ -156,15 +156,15 @@ bool send_raw(quint16 port, const QByteArray& bytes) {
     s.disconnectFromHost();
     return true;
 }
-// Sends, ends its own side, and waits for the listener to close the connection: by then it has
-// judged the bytes and put any note on the queue.
+// Sends and waits for the listener to close the connection: by then it has judged the bytes and put
+// any note on the queue. The sending side stays open: an end of input would close the listener's
+// socket on its own, before the judgement.
 bool send_judged(quint16 port, const QByteArray& bytes) {
     QTcpSocket s;
     s.connectToHost(QHostAddress::LocalHost, port);
     if (!s.waitForConnected(5000)) return false;
     s.write(bytes);
     if (!s.waitForBytesWritten(5000)) return false;
-    ::shutdown(int(s.socketDescriptor()), SHUT_WR);
     return s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(20000);
 }
 }  // namespace
