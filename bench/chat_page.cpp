@@ -110,7 +110,8 @@ void BM_memory(benchmark::State& st) {
         hold(5000);
         // Every row laid out once, as after scrolling through the whole log.
         view()->to_top();
-        while (!view()->at_end(1.0)) {
+        for (int before = -1; view()->offset() != before;) {
+            before = view()->offset();
             view()->scroll_by(view()->height());
             view()->repaint();
         }

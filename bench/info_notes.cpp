@@ -20,13 +20,16 @@ using dorzan::bench::settle;
 
 namespace {
 
+// Held outside hub() so it goes before the QApplication does.
+std::unique_ptr<App> g_hub;
+
 App& hub() {
     static QTemporaryDir dir;
-    static std::unique_ptr<App> app = [] {
+    if (!g_hub) {
         set_base_dir(dir.path());
-        return bench::main_hub({.version = "v1.6.5", .verified = true});
-    }();
-    return *app;
+        g_hub = bench::main_hub({.version = "v1.6.5", .verified = true});
+    }
+    return *g_hub;
 }
 
 QJsonArray notes(int versions, int items) {
@@ -98,4 +101,4 @@ DORZAN_GOAL("notes.scroll_step", "BM_NotesScroll", 8, "ms", "cpu");
 
 }  // namespace
 
-DORZAN_BENCH_MAIN()
+DORZAN_BENCH_MAIN_KEEPING(g_hub)
