@@ -7,10 +7,6 @@ using namespace dorzan;
 
 namespace {
 
-std::map<QString, QString> eye_fonts() {
-    return {{FONT_GOTHIC, kit::gothic()}, {FONT_CLASSIC, kit::classic()}};
-}
-
 QStringList texts(const std::vector<ReadLine>& got) {
     QStringList out;
     for (const auto& l : got) out << l.text;
@@ -38,7 +34,7 @@ TEST(KitRead, CleanLinesReadExactlyAndOtherChannelsAreLeftOut) {
         const kit::KitFrame f = kit::make_frame(look, lines, 560, 140, 20);
         if (const char* dump = std::getenv("DORZAN_KIT_DUMP"))
             kit::save_png(f.frame, QString("%1/kit_%2.png").arg(dump).arg(size));
-        GuildChatEye eye(eye_fonts());
+        GuildChatEye eye(kit::eye_fonts());
         kit::calibrate(eye, FONT_GOTHIC, size, 0.0, f.chat_x);
         const auto got = eye.read(f.frame);
         EXPECT_EQ(texts(got), QStringList({lines[0].text(), lines[2].text()}));
@@ -61,7 +57,7 @@ TEST(KitRead, TheBaselineOffsetIsFoundByTheBestOfFour) {
         lines[0].name = "달빛기사";
         lines[0].msg = "내일 레이드 10시에 OK";
         const kit::KitFrame f = kit::make_frame(look, lines, 420, 60, 20);
-        GuildChatEye eye(eye_fonts());
+        GuildChatEye eye(kit::eye_fonts());
         kit::calibrate(eye, FONT_GOTHIC, 14, 0.0, f.chat_x + 1);
         EXPECT_EQ(texts(eye.read(f.frame)), QStringList({lines[0].text()}));
         const LineMemo* memo = eye.recent.find(lines[0].text());

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 #include <cstdlib>
+#include <map>
 
 #include "chat_kit.h"
 #include "chatlink/guild_chat_eye.h"
@@ -21,6 +22,19 @@ inline QString gothic() {
 }
 inline QString classic() {
     return font_file(QStringLiteral("Kernoa_Classic_TTF.ttf"));
+}
+
+// The eye's two reader fonts, as the client names them.
+inline std::map<QString, QString> eye_fonts() {
+    return {{dorzan::FONT_GOTHIC, gothic()}, {dorzan::FONT_CLASSIC, classic()}};
+}
+
+// A chat line of the kit's default look.
+inline KitLine chat(const QString& name, const QString& msg) {
+    KitLine l;
+    l.name = name;
+    l.msg = msg;
+    return l;
 }
 
 // A calibrated eye from the kit's truth: font, size, vertical offset, colour and chat column.

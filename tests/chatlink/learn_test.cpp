@@ -9,10 +9,6 @@ using namespace dorzan;
 
 namespace {
 
-std::map<QString, QString> eye_fonts() {
-    return {{FONT_GOTHIC, kit::gothic()}, {FONT_CLASSIC, kit::classic()}};
-}
-
 const ReaderPtr& reader14() {
     static const ReaderPtr r = make_reader(kit::gothic(), 14, 0.0);
     return r;
@@ -82,7 +78,7 @@ struct Clock {
 
 struct Fixture {
     Clock clk;
-    GuildChatEye eye{eye_fonts()};
+    GuildChatEye eye{kit::eye_fonts()};
     Fixture() {
         eye.clock = [this] { return clk.t; };
         kit::calibrate(eye, FONT_GOTHIC, 14, 0.0, 10);

@@ -11,21 +11,10 @@ namespace {
 
 const QString PHRASE = QStringLiteral("도르잔 연동 바다새 노을빛");
 
-std::map<QString, QString> eye_fonts() {
-    return {{FONT_GOTHIC, kit::gothic()}, {FONT_CLASSIC, kit::classic()}};
-}
-
-kit::KitLine chat(const QString& name, const QString& msg) {
-    kit::KitLine l;
-    l.name = name;
-    l.msg = msg;
-    return l;
-}
-
 // A chat with two ordinary guild lines above the phrase line.
 kit::KitFrame phrase_frame(const kit::Look& look, const kit::KitLine& phrase_line, int width = 620) {
-    std::vector<kit::KitLine> lines{chat("토끼", "안녕하세요 보스 잡으러 가요"),
-                                    chat("Ranger", "OK 감사합니다"), phrase_line};
+    std::vector<kit::KitLine> lines{kit::chat("토끼", "안녕하세요 보스 잡으러 가요"),
+                                    kit::chat("Ranger", "OK 감사합니다"), phrase_line};
     return kit::make_frame(look, lines, width, 4 * kit::pitch_of(look.size) + 20, 20);
 }
 
@@ -72,7 +61,7 @@ TEST(LinkText, LinkLineAllowsTwoWrongLetters) {
 TEST(Link, GothicFindsSizeColumnAndLearnsThePhrase) {
     kit::Look look{kit::gothic(), 14};
     const kit::KitFrame f = phrase_frame(look, kit::link_line("하늘", PHRASE + " ㅋ가ㅏ가 AB"));
-    GuildChatEye eye(eye_fonts());
+    GuildChatEye eye(kit::eye_fonts());
     Calls calls;
     const auto res = eye.link(f.frame, FONT_GOTHIC, 14, TEXT_RGB, PHRASE + " ㅋ가ㅏ가 AB", calls.fn());
     ASSERT_TRUE(res) << eye.why.toStdString();
@@ -107,8 +96,8 @@ TEST(Link, GothicFindsSizeColumnAndLearnsThePhrase) {
 
     // Later frames read exactly with the learned glyphs, 을 among them (its learned image must not
     // lose to 올's template).
-    std::vector<kit::KitLine> later{chat("달빛기사", "도착했어요 바다새 노을빛 연동 빛"),
-                                    chat("하늘", "10시에 레이드 갑니다 노을빛")};
+    std::vector<kit::KitLine> later{kit::chat("달빛기사", "도착했어요 바다새 노을빛 연동 빛"),
+                                    kit::chat("하늘", "10시에 레이드 갑니다 노을빛")};
     const kit::KitFrame g = kit::make_frame(look, later, 620, 100, 20);
     const auto got = eye.read(g.frame);
     ASSERT_EQ(got.size(), 2u);
@@ -119,7 +108,7 @@ TEST(Link, GothicFindsSizeColumnAndLearnsThePhrase) {
 TEST(Link, ClassicTriesNoLightHinting) {
     kit::Look look{kit::classic(), 16};
     const kit::KitFrame f = phrase_frame(look, kit::link_line("하늘", PHRASE));
-    GuildChatEye eye(eye_fonts());
+    GuildChatEye eye(kit::eye_fonts());
     const auto res = eye.link(f.frame, FONT_CLASSIC, 16, TEXT_RGB, PHRASE);
     ASSERT_TRUE(res);
     EXPECT_TRUE(eye.reader);
@@ -138,11 +127,11 @@ TEST(Link, NearColourIsMeasuredAndFewClosePixelsKeepTheGivenOne) {
     {
         kit::Look look{kit::classic(), 14};
         const kit::Colour drawn{84, 170, 80};
-        std::vector<kit::KitLine> lines{chat("토끼", "안녕하세요 보스 잡으러 가요"),
+        std::vector<kit::KitLine> lines{kit::chat("토끼", "안녕하세요 보스 잡으러 가요"),
                                         kit::link_line("하늘", PHRASE)};
         for (auto& l : lines) l.colour = drawn;  // the chat's guild colour a few units off the style's
         const kit::KitFrame f = kit::make_frame(look, lines, 620, 3 * kit::pitch_of(14) + 20, 20);
-        GuildChatEye eye(eye_fonts());
+        GuildChatEye eye(kit::eye_fonts());
         const auto res = eye.link(f.frame, FONT_CLASSIC, 14, TEXT_RGB, PHRASE);
         ASSERT_TRUE(res) << eye.why.toStdString();
         EXPECT_NE(eye.rgb, TEXT_RGB);
@@ -156,7 +145,7 @@ TEST(Link, NearColourIsMeasuredAndFewClosePixelsKeepTheGivenOne) {
         cv::Mat frame(60, 300, CV_32FC3, cv::Scalar(20, 20, 30));
         frame(cv::Range(20, 30), cv::Range(20, 200)).setTo(cv::Scalar(70, 90, 10));
         for (int i = 0; i < n; ++i) frame.at<cv::Vec3f>(25, 40 + i) = cv::Vec3f(36, 100, 36);
-        GuildChatEye eye(eye_fonts());
+        GuildChatEye eye(kit::eye_fonts());
         const Rgb given{30, 90, 30};
         // The line is found through the wider radius, so the colour step looks at its pixels.
         eye.rgb = given;
@@ -193,7 +182,7 @@ TEST(Link, FailuresSayWhy) {
         kit::Look lk = look;
         lk.size = r.size;
         const kit::KitFrame f = phrase_frame(lk, kit::link_line("하늘", r.drawn));
-        GuildChatEye eye(eye_fonts());
+        GuildChatEye eye(kit::eye_fonts());
         const auto res = eye.link(f.frame, r.font, r.size, TEXT_RGB, r.phrase);
         EXPECT_EQ(eye.why, r.why);
         EXPECT_EQ(bool(res), r.result);
@@ -201,7 +190,7 @@ TEST(Link, FailuresSayWhy) {
         if (res && !r.why.isEmpty()) EXPECT_TRUE(res->learned.empty());
     }
     // Nothing in the guild colour at all.
-    GuildChatEye eye(eye_fonts());
+    GuildChatEye eye(kit::eye_fonts());
     const cv::Mat empty(80, 300, CV_32FC3, cv::Scalar(20, 20, 30));
     EXPECT_FALSE(eye.link(empty, FONT_GOTHIC, 14, TEXT_RGB, PHRASE));
     EXPECT_EQ(eye.why, "없음");
@@ -212,25 +201,25 @@ TEST(Link, RememberedTriesGiveTheSameOutcome) {
     // Waiting: the chat without the phrase, then the phrase arrives below the same lines. The last
     // waiting line has the phrase's letter widths and ends in the same syllable, so its box is the
     // phrase line's box: a try remembered by the box alone would read the old line's text.
-    std::vector<kit::KitLine> before{chat("토끼", "안녕하세요 보스 잡으러 가요"),
-                                     chat("Ranger", "OK 감사합니다"),
-                                     chat("하늘", "안녕하 세요 보스를 노을빛")};
+    std::vector<kit::KitLine> before{kit::chat("토끼", "안녕하세요 보스 잡으러 가요"),
+                                     kit::chat("Ranger", "OK 감사합니다"),
+                                     kit::chat("하늘", "안녕하 세요 보스를 노을빛")};
     const kit::KitFrame wait = kit::make_frame(look, before, 620, 5 * kit::pitch_of(15) + 20, 20);
     std::vector<kit::KitLine> after = before;
     after.back() = kit::link_line("하늘", PHRASE);
     const kit::KitFrame now = kit::make_frame(look, after, 620, 5 * kit::pitch_of(15) + 20, 20);
-    GuildChatEye probe(eye_fonts());
+    GuildChatEye probe(kit::eye_fonts());
     const auto wait_boxes = probe.find_lines(wait.frame), now_boxes = probe.find_lines(now.frame);
     ASSERT_EQ(wait_boxes.size(), now_boxes.size());
     const LineBox &wb = wait_boxes.back(), &nb = now_boxes.back();
     ASSERT_EQ(std::tie(wb.y0, wb.y1, wb.x0, wb.x1), std::tie(nb.y0, nb.y1, nb.x0, nb.x1));
 
-    GuildChatEye fresh(eye_fonts());
+    GuildChatEye fresh(kit::eye_fonts());
     const auto want = fresh.link(now.frame, FONT_CLASSIC, 15, TEXT_RGB, PHRASE);
     ASSERT_TRUE(want);
     ASSERT_TRUE(fresh.reader);
 
-    GuildChatEye waiting(eye_fonts());
+    GuildChatEye waiting(kit::eye_fonts());
     Calls calls;
     EXPECT_TRUE(waiting.link(wait.frame, FONT_CLASSIC, 15, TEXT_RGB, PHRASE, calls.fn()));
     EXPECT_EQ(waiting.why, "다름");
@@ -245,7 +234,7 @@ TEST(Link, RememberedTriesGiveTheSameOutcome) {
                  QStringLiteral("도르잔 연동 안녕하 세요 보스를 노을빛"));
     EXPECT_EQ(waiting.why, "");
     EXPECT_TRUE(waiting.reader);
-    GuildChatEye waiting2(eye_fonts());
+    GuildChatEye waiting2(kit::eye_fonts());
     waiting2.link(wait.frame, FONT_CLASSIC, 15, TEXT_RGB, PHRASE);
     const auto got = waiting2.link(now.frame, FONT_CLASSIC, 15, TEXT_RGB, PHRASE);
     ASSERT_TRUE(got);
@@ -261,7 +250,7 @@ TEST(Link, RememberedTriesGiveTheSameOutcome) {
 }
 
 TEST(LinkRecord, DumpAndLoad) {
-    GuildChatEye eye(eye_fonts());
+    GuildChatEye eye(kit::eye_fonts());
     kit::calibrate(eye, FONT_GOTHIC, 14, 0.25, 31, "light");
     eye.rgb = {70, 180, 60};
     eye.key = "abc";
@@ -273,7 +262,7 @@ TEST(LinkRecord, DumpAndLoad) {
                                 {"hint", "light"},
                                 {"rgb", QJsonArray{70, 180, 60}},
                                 {"key", "abc"}}));
-    GuildChatEye other(eye_fonts());
+    GuildChatEye other(kit::eye_fonts());
     ASSERT_TRUE(other.load(rec));
     EXPECT_EQ(other.dump(), rec);
     ASSERT_TRUE(other.reader);
@@ -281,7 +270,7 @@ TEST(LinkRecord, DumpAndLoad) {
     EXPECT_EQ(other.reader->g->hint, "light");
 
     // Defaults: hint "none", key empty, rgb as it was.
-    GuildChatEye plain(eye_fonts());
+    GuildChatEye plain(kit::eye_fonts());
     ASSERT_TRUE(plain.load({{"font", FONT_GOTHIC}, {"size", 14}, {"sy", 0.0}, {"x", 3}}));
     EXPECT_EQ(plain.hint, "none");
     EXPECT_EQ(plain.key, "");
@@ -290,14 +279,14 @@ TEST(LinkRecord, DumpAndLoad) {
 
     // A fit is kept in the record and comes back into every template; a record written before fits
     // were kept loads with the neutral fit, whatever the eye had.
-    GuildChatEye fitted(eye_fonts());
+    GuildChatEye fitted(kit::eye_fonts());
     kit::calibrate(fitted, FONT_GOTHIC, 14, 0.0, 31);
     fitted.fit.curve = {0.f, 0.05f, 0.2f, 0.35f, 0.5f, 0.62f, 0.75f, 0.88f, 1.f};
     fitted.fit.blur = 0.45f;
     fitted.fit.sx = 0.25f;
     const QJsonObject frec = fitted.dump();
     ASSERT_TRUE(frec.contains("fit"));
-    GuildChatEye back(eye_fonts());
+    GuildChatEye back(kit::eye_fonts());
     ASSERT_TRUE(back.load(frec));
     EXPECT_EQ(back.fit, fitted.fit);
     EXPECT_EQ(back.reader->g->fit, fitted.fit);
@@ -356,7 +345,7 @@ TEST(LinkRecord, DumpAndLoad) {
             r.remove(b.key);
         else
             r[b.key] = b.v;
-        GuildChatEye e(eye_fonts());
+        GuildChatEye e(kit::eye_fonts());
         kit::calibrate(e, FONT_GOTHIC, 14, 0.0, 10);
         EXPECT_FALSE(e.load(r));
         EXPECT_FALSE(e.reader);

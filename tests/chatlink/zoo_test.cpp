@@ -11,22 +11,11 @@ namespace {
 const QString PHRASE = QStringLiteral("도르잔 연동 바다새 노을빛");
 constexpr int SIZE = 16;
 
-std::map<QString, QString> eye_fonts() {
-    return {{FONT_GOTHIC, kit::gothic()}, {FONT_CLASSIC, kit::classic()}};
-}
-
-kit::KitLine chat(const QString& name, const QString& msg) {
-    kit::KitLine l;
-    l.name = name;
-    l.msg = msg;
-    return l;
-}
-
 // Later chat, with letters the phrase does not hold and some it does (노을빛 among them).
 const std::vector<kit::KitLine>& later_lines() {
-    static const std::vector<kit::KitLine> l{chat("달빛기사", "노을빛 바다새 도착했어요!"),
-                                             chat("Juno", "9시반에 던전 가요? lv85 힐러 구해요"),
-                                             chat("토끼", "감사합니다 ^^ 내일 봐요~")};
+    static const std::vector<kit::KitLine> l{kit::chat("달빛기사", "노을빛 바다새 도착했어요!"),
+                                             kit::chat("Juno", "9시반에 던전 가요? lv85 힐러 구해요"),
+                                             kit::chat("토끼", "감사합니다 ^^ 내일 봐요~")};
     return l;
 }
 
@@ -50,7 +39,7 @@ Errors read_errors(GuildChatEye& eye, const kit::KitFrame& f) {
 }
 
 kit::KitFrame link_frame(const kit::ZooLook& z, unsigned seed) {
-    std::vector<kit::KitLine> lines{chat("Ranger", "OK 감사합니다"), kit::link_line("하늘", PHRASE)};
+    std::vector<kit::KitLine> lines{kit::chat("Ranger", "OK 감사합니다"), kit::link_line("하늘", PHRASE)};
     return kit::make_frame(kit::zoo_look(z, kit::gothic(), SIZE, seed), lines, 620,
                            3 * kit::pitch_of(SIZE) + 20, 20);
 }
@@ -62,14 +51,14 @@ TEST(LinkZoo, EveryRenderingLinksAtItsSizeAndReadsNoWorseThanFixedSettings) {
     for (const kit::ZooLook& z : kit::zoo()) {
         SCOPED_TRACE(z.name);
         const kit::KitFrame f = link_frame(z, 3);
-        GuildChatEye eye(eye_fonts());
+        GuildChatEye eye(kit::eye_fonts());
         const auto res = eye.link(f.frame, FONT_GOTHIC, SIZE, TEXT_RGB, PHRASE);
         ASSERT_TRUE(res && eye.reader) << eye.why.toStdString();
         EXPECT_EQ(eye.size, SIZE);
         const kit::KitFrame later = kit::make_frame(kit::zoo_look(z, kit::gothic(), SIZE, 4), later_lines(),
                                                     620, 4 * kit::pitch_of(SIZE) + 20, 20);
         const Errors linked = read_errors(eye, later);
-        GuildChatEye fixed(eye_fonts());
+        GuildChatEye fixed(kit::eye_fonts());
         kit::calibrate(fixed, FONT_GOTHIC, SIZE, 0.0, *eye.chat_x);
         const Errors plain = read_errors(fixed, later);
         // Qt's raster engine still reads worse after a link than with fixed settings (its hinted
