@@ -150,7 +150,7 @@ std::pair<double, double> memory_mb(pid_t pid) {
     return {rss, pss};
 }
 
-// Resident MB by kind of mapping, from smaps: the heap, other anonymous memory, font files, the
+// Resident MB by kind of mapping, from smaps: the heap, other anonymous memory, each font file, the
 // Qt, array and other libraries, other files.
 std::map<std::string, double> memory_parts(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
@@ -168,7 +168,7 @@ std::map<std::string, double> memory_parts(pid_t pid) {
             if (path.empty() || path[0] == '[')
                 kind = path == "[heap]" ? "heap" : "anonymous";
             else if (has(".ttf") || has(".otf") || has(".ttc"))
-                kind = "fonts";
+                kind = "font " + fs::path(path).filename().string();
             else if (has("libQt6"))
                 kind = "qt";
             else if (has("libopencv"))
