@@ -16,6 +16,7 @@
 #include "shell/page_routing.h"
 #include "target.h"
 #include "ui/anim.h"
+#include "ui/image_ops.h"
 #include "ui/platform_services.h"
 #include "ui/theme.h"
 
@@ -64,6 +65,7 @@ inline void settle() {
 inline int run(int argc, char** argv, const std::function<void()>& done = {}) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
+    images_on_calling_thread();  // as the client runs its picture work
     benchmark::Initialize(&argc, argv);
     TargetReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
@@ -78,6 +80,7 @@ inline int run_shown(int argc, char** argv, std::unique_ptr<App>& app,
                      const std::function<void()>& ready = {}) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qa(argc, argv);
+    images_on_calling_thread();
     theme_set_current("night");
     palette_init();
     app = main_hub({{}, true});

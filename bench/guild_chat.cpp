@@ -127,6 +127,23 @@ void BM_forced_rebuild(benchmark::State& st) {
 BENCHMARK(BM_forced_rebuild)->Unit(benchmark::kMillisecond)->Iterations(10);
 DORZAN_GOAL("gchat.forced_rebuild_5000", "BM_forced_rebuild", 300, "ms", "cpu");
 
+// The page built again through the router, as the relay's switches and a channel change do.
+void BM_show_page_forced(benchmark::State& st) {
+    open_gchat();
+    hold(5000);
+    for (auto _ : st) {
+        g_app->show_page("gchat", true);
+        QApplication::processEvents();
+        view()->repaint();
+        st.PauseTiming();
+        bench::settle();
+        st.ResumeTiming();
+    }
+    st.counters["at_end"] = view()->at_end() ? 1 : 0;
+}
+BENCHMARK(BM_show_page_forced)->Unit(benchmark::kMillisecond)->Iterations(10);
+DORZAN_GOAL("gchat.show_page_forced_5000", "BM_show_page_forced", 300, "ms", "cpu");
+
 void BM_wheel_notch(benchmark::State& st) {
     open_gchat();
     hold(5000);

@@ -18,6 +18,7 @@
 #include "market/item_suggest.h"
 #include "peer.h"
 #include "target.h"
+#include "ui/image_ops.h"
 
 using namespace dorzan;
 
@@ -216,6 +217,7 @@ DORZAN_GOAL("items.fill_item_info_30", "BM_fill_item_info_30", 15, "ms", "cpu");
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qa(argc, argv);
+    dorzan::images_on_calling_thread();  // as the client runs its picture work
     dorzan::bench::run_benchmarks(&argc, argv);
     benchmark::Shutdown();
     return 0;

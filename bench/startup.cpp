@@ -150,6 +150,44 @@ std::pair<double, double> memory_mb(pid_t pid) {
     return {rss, pss};
 }
 
+// Resident MB by kind of mapping, from smaps: the heap, other anonymous memory, each font file, the
+// Qt, array and other libraries, other files.
+std::map<std::string, double> memory_parts(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    std::map<std::string, double> out;
+    std::string line, kind = "anonymous";
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string first;
+        ls >> first;
+        if (first.find('-') != std::string::npos && first.back() != ':') {
+            std::string perms, off, dev, inode, path;
+            ls >> perms >> off >> dev >> inode;
+            std::getline(ls >> std::ws, path);
+            const auto has = [&](const char* s) { return path.find(s) != std::string::npos; };
+            if (path.empty() || path[0] == '[')
+                kind = path == "[heap]" ? "heap" : "anonymous";
+            else if (has(".ttf") || has(".otf") || has(".ttc"))
+                kind = "font " + fs::path(path).filename().string();
+            else if (has("libQt6"))
+                kind = "qt";
+            else if (has("libopencv"))
+                kind = "opencv";
+            else if (has(".so"))
+                kind = "other libraries";
+            else if (has("memfd:") || has("/SYSV") || has("/dev/shm"))
+                kind = "shared memory";
+            else
+                kind = "other files";
+        } else if (first == "Rss:") {
+            long kb = 0;
+            ls >> kb;
+            out[kind] += kb / 1024.0;
+        }
+    }
+    return out;
+}
+
 // Marks of a trace file: name -> (monotonic ns, cpu ns).
 std::map<std::string, std::pair<long long, long long>> read_marks(const fs::path& p) {
     std::map<std::string, std::pair<long long, long long>> out;
@@ -163,6 +201,7 @@ std::map<std::string, std::pair<long long, long long>> read_marks(const fs::path
 struct Run {
     double first_frame_ms = 0, main_up_ms = 0, cpu_ms = 0, rss5 = 0, pss5 = 0, rss_idle = 0, pss_idle = 0;
     std::map<std::string, double> marks_ms;  // every mark, from exec
+    std::map<std::string, double> parts5;    // resident MB by kind 5 s after, the client only
 };
 
 std::vector<Run> g_client, g_bare;
@@ -210,6 +249,7 @@ std::optional<Run> one_run(const fs::path& program, bool client) {
         const long long up = marks[want].first;
         sleep_until_ns(up + 5'000'000'000LL);
         std::tie(r.rss5, r.pss5) = memory_mb(pid);
+        if (client) r.parts5 = memory_parts(pid);
         if (client && g_idle > 0) {
             sleep_until_ns(up + g_idle * 1'000'000'000LL);
             std::tie(r.rss_idle, r.pss_idle) = memory_mb(pid);
@@ -307,6 +347,11 @@ void summary() {
     if (g_idle > 0)
         print_target("startup.idle_growth", 1, "MB",
                      med(g_client, [](auto& r) { return r.rss_idle; }) - rss5);
+    std::map<std::string, std::vector<double>> parts;
+    for (const Run& r : g_client)
+        for (auto& [k, v] : r.parts5) parts[k].push_back(v);
+    std::printf("client resident 5 s later by mapping (median MB):\n");
+    for (auto& [k, v] : parts) std::printf("  %-30s %9.1f MB\n", k.c_str(), median(v));
     std::printf("client marks (median ms from exec):\n");
     std::map<std::string, std::vector<double>> marks;
     for (const Run& r : g_client)

@@ -63,6 +63,15 @@ quiet() {
 args_of() {
   case "$1" in
     startup) if [ "$FULL" = 1 ]; then echo "--runs=5 --idle=60"; else echo "--runs=3 --idle=60"; fi ;;
+    reader_zoo) [ "$FULL" = 1 ] || echo "--zoo_sizes=16" ;;
+    *) echo "" ;;
+  esac
+}
+
+# The environment of one benchmark: the relay's memory run reads 1,000 lines by default, 3,000 in full.
+env_of() {
+  case "$1" in
+    relay_worker) [ "$FULL" = 1 ] || echo "DORZAN_BENCH_LINES=1000" ;;
     *) echo "" ;;
   esac
 }
@@ -77,7 +86,7 @@ fi
 start=$(date +%s)
 ran=()
 for exe in "$BUILD"/bench/bench_*; do
-  [ -x "$exe" ] || continue
+  [ -f "$exe" ] && [ -x "$exe" ] || continue
   name=$(basename "$exe")
   name=${name#bench_}
   case "$name" in startup_client | startup_bare) continue ;; esac
@@ -86,7 +95,8 @@ for exe in "$BUILD"/bench/bench_*; do
   echo "== bench_$name ($state) $(date -u +%H:%M:%S)"
   t0=$(date +%s)
   # shellcheck disable=SC2046
-  timeout --kill-after=30 "$LIMIT" "${XRUN[@]}" "$exe" $(args_of "$name") >"$OUT/$name.txt" 2>"$OUT/$name.err"
+  env $(env_of "$name") timeout --kill-after=30 "$LIMIT" "${XRUN[@]}" "$exe" $(args_of "$name") \
+    >"$OUT/$name.txt" 2>"$OUT/$name.err"
   rc=$?
   echo "$rc $state $(($(date +%s) - t0))" >"$OUT/$name.rc"
   grep -E '^target: ' "$OUT/$name.txt" || true

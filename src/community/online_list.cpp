@@ -18,6 +18,7 @@
 #include "ui/glow.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
+#include "ui/later_rows.h"
 #include "ui/medals.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
@@ -32,6 +33,9 @@ const QStringList& SERVER_TABS() {
 }
 
 namespace {
+// Rows made at once: more than the list shows.
+constexpr int ROWS_AT_ONCE = 24;
+
 int popup_scaled(int ms) {
     return std::max(0, int(ms * OnlinePopup::time_scale));
 }
@@ -137,6 +141,7 @@ void OnlinePopup::show(const QJsonObject& reply) {
 void OnlinePopup::render() {
     if (closed_) return;
     list_->clear();
+    delete later_;
     const QJsonArray people = list(data_, "list");
     const qint64 total = inum(data_, "total");
     QString head = QStringLiteral("지금 접속한 사람 %1명").arg(total);
@@ -154,9 +159,26 @@ void OnlinePopup::render() {
     }
     QWidget* in = list_->inner();
     QVBoxLayout* box = list_->box();
+    // Rows added to a shown list are each shown on their own, every one laying out the whole list
+    // again; added to a hidden one they are shown with it, in one layout.
+    const bool was_shown = !in->isHidden();
+    in->hide();
+    // The first rows are made now, the rest when the list is scrolled near them.
+    LaterRows* later = nullptr;
+    int made = 0, row_h = 0;
+    const auto make = [&](const QJsonObject& p, bool is_friend) -> QWidget* {
+        if (made++ < ROWS_AT_ONCE) {
+            QWidget* r = row(in, p, is_friend);
+            if (!row_h) row_h = r->sizeHint().height();
+            return r;
+        }
+        if (!later) later_ = later = new LaterRows(list_);
+        return later->stand_in(row_h, QStringLiteral("online_later"),
+                               [this, p, is_friend](QWidget* inner) { return row(inner, p, is_friend); });
+    };
     QList<QWidget*> friend_rows, other_rows;
-    for (const QJsonObject& p : mine) friend_rows << row(in, p, true);
-    for (const QJsonObject& p : rest) other_rows << row(in, p, false);
+    for (const QJsonObject& p : mine) friend_rows << make(p, true);
+    for (const QJsonObject& p : rest) other_rows << make(p, false);
     friends_first(in, box, POP, 10, friend_rows, other_rows, QStringLiteral("  아무도 없습니다"));
     if (total > shown) {
         QLabel* more =
@@ -166,6 +188,7 @@ void OnlinePopup::render() {
         box->addWidget(more);
     }
     box->addStretch(1);
+    if (was_shown) in->show();
 }
 
 QWidget* OnlinePopup::row(QWidget* parent, const QJsonObject& person, bool is_friend) {

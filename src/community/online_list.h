@@ -74,6 +74,7 @@ class OnlinePopup : public Floating {
     QList<Btn*> tabs_;
     HintEntry* search_ = nullptr;
     Scroller* list_ = nullptr;
+    QPointer<QObject> later_;  // the rows of the last render still to make
     bool closed_ = false;
 };
 

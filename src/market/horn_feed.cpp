@@ -45,6 +45,19 @@ bool shown_on(const App& app, const QString& srv) {
     return app.page == QLatin1String("horn") && app.horn_srv == srv;
 }
 
+// Lines a history keeps room for in front: a live line goes in there without the buffer being moved
+// (past them the list grows its front room with its size).
+constexpr qsizetype HORN_ROOM = 4096;
+
+QList<HornLine> with_room_in_front(QList<HornLine> lines) {
+    QList<HornLine> out;
+    out.reserve(HORN_ROOM + lines.size());
+    out.resize(HORN_ROOM);
+    out.append(std::move(lines));
+    out.remove(0, HORN_ROOM);  // dropping a list's first items frees their places in front
+    return out;
+}
+
 int window_of(const App& app, const QString& srv) {
     return app.horn_show.value(srv, HORN_SHOW);
 }
@@ -301,7 +314,7 @@ void got_horn_hist(App& app, const QJsonObject& ev) {
     app.horn_show.remove(srv);
     for (auto it = app.horn_found.begin(); it != app.horn_found.end();)
         it = it.key().first == srv ? app.horn_found.erase(it) : std::next(it);
-    app.horn_buf[srv] = lines_of(list(ev, "list"));
+    app.horn_buf[srv] = with_room_in_front(lines_of(list(ev, "list")));
     app.horn_ok[srv] = {truthy(ev, "ok"), str(ev, "at")};
     if (app.horn_count.srv == srv) app.horn_count.valid = false;
     if (shown_on(app, srv)) horn_rebuild(app);

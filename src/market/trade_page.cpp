@@ -5,8 +5,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <climits>
 
@@ -21,6 +19,7 @@
 #include "ui/btn.h"
 #include "ui/click.h"
 #include "ui/json_util.h"
+#include "ui/later_rows.h"
 #include "ui/layout.h"
 #include "ui/texts.h"
 
@@ -50,57 +49,9 @@ void mark_bar(App& app, QWidget* root) {
     }
 }
 
-// Cards made at once; those after them stand in as empty widgets of a card's height until the board
-// is scrolled near them, so an answer of many posts builds what shows.
+// Cards made at once; those after them are made when the board is scrolled near them, so an answer
+// of many posts builds what shows.
 constexpr int CARDS_AT_ONCE = 16;
-
-class LaterCards : public QObject {
-  public:
-    LaterCards(App& app, Scroller* area) : QObject(area), app_(app), area_(area) {
-        area->inner()->installEventFilter(this);
-    }
-    void add(QWidget* stand_in, const QJsonObject& post) { later_.push_back({stand_in, post}); }
-
-  protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        // After the move or resize is laid out: the stand-ins' places are current then.
-        if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && !later_.empty() && !queued_) {
-            queued_ = true;
-            QTimer::singleShot(0, this, [this] {
-                queued_ = false;
-                fill();
-            });
-        }
-        return false;
-    }
-
-  private:
-    void fill() {
-        QWidget* inner = area_->inner();
-        const int top = -inner->y(), bottom = top + area_->height();
-        for (auto it = later_.begin(); it != later_.end();) {
-            QWidget* s = it->first;
-            const QRect g = s ? s->geometry() : QRect();
-            if (s && (g.bottom() < top - area_->height() || g.top() > bottom + area_->height())) {
-                ++it;
-                continue;
-            }
-            if (s) {
-                QWidget* card = trade_card(app_, inner, it->second);
-                delete area_->box()->replaceWidget(s, card);
-                card->show();
-                s->hide();
-                s->deleteLater();
-            }
-            it = later_.erase(it);
-        }
-    }
-
-    App& app_;
-    Scroller* area_;
-    std::vector<std::pair<QPointer<QWidget>, QJsonObject>> later_;
-    bool queued_ = false;
-};
 
 void fill_body(App& app, QWidget* holder) {
     auto* col = qobject_cast<QVBoxLayout*>(holder->layout());
@@ -141,7 +92,7 @@ void fill_body(App& app, QWidget* holder) {
     } else {
         const QJsonArray posts = list(*app.trade.data, "list");
         int shown = 0, card_h = 0;
-        LaterCards* later = nullptr;
+        LaterRows* later = nullptr;
         for (const QJsonValue& v : posts) {
             if (!v.isObject()) continue;
             if (++shown <= CARDS_AT_ONCE) {
@@ -150,12 +101,11 @@ void fill_body(App& app, QWidget* holder) {
                 box->addWidget(card);
                 continue;
             }
-            if (!later) later = new LaterCards(app, area);
-            auto* stand_in = new QWidget(area->inner());
-            stand_in->setObjectName("trade_later");
-            stand_in->setFixedHeight(card_h);
-            box->addWidget(stand_in);
-            later->add(stand_in, v.toObject());
+            if (!later) later = new LaterRows(area);
+            const QJsonObject post = v.toObject();
+            box->addWidget(
+                later->stand_in(card_h, QStringLiteral("trade_later"),
+                                [&app, post](QWidget* inner) { return trade_card(app, inner, post); }));
         }
         if (shown == 0) {
             QLabel* l =

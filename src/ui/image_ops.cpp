@@ -58,6 +58,30 @@ Taps taps_for(int in, int out) {
     return t;
 }
 
+// The taps of the last few sizes: many pictures of one size are scaled to one box in a row.
+Taps taps_of(int in, int out) {
+    thread_local std::vector<std::pair<std::pair<int, int>, Taps>> recent;
+    for (const auto& [key, taps] : recent)
+        if (key == std::make_pair(in, out)) return taps;
+    if (recent.size() >= 8) recent.erase(recent.begin());
+    recent.push_back({{in, out}, taps_for(in, out)});
+    return recent.back().second;
+}
+
+// One row of the horizontal pass, the channels side by side: each channel's sum runs over the taps
+// in the same order as one channel at a time would.
+template <int CH>
+void taps_row(const uchar* in, float* out, const Taps& tx, int width) {
+    for (int o = 0; o < width; ++o) {
+        const float* w = &tx.weights[static_cast<size_t>(o) * tx.width];
+        const uchar* px = in + static_cast<size_t>(tx.first[o]) * CH;
+        float acc[CH] = {};
+        for (int k = 0; k < tx.count[o]; ++k)
+            for (int c = 0; c < CH; ++c) acc[c] += w[k] * px[k * CH + c];
+        for (int c = 0; c < CH; ++c) out[o * CH + c] = acc[c];
+    }
+}
+
 }  // namespace
 
 void images_on_calling_thread() {
@@ -68,20 +92,26 @@ cv::Mat resize_aa(const cv::Mat& src, cv::Size size) {
     CV_Assert(src.depth() == CV_8U && src.channels() >= 1 && src.channels() <= 4);
     if (size.width <= 0 || size.height <= 0 || src.empty()) return {};
     const int ch = src.channels();
-    const Taps tx = taps_for(src.cols, size.width), ty = taps_for(src.rows, size.height);
+    const Taps tx = taps_of(src.cols, size.width), ty = taps_of(src.rows, size.height);
     // Horizontal pass into floats, then vertical pass into bytes.
     cv::Mat mid(src.rows, size.width, CV_32FC(ch));
     cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& r) {
         for (int y = r.start; y < r.end; ++y) {
             const uchar* in = src.ptr<uchar>(y);
             float* out = mid.ptr<float>(y);
-            for (int o = 0; o < size.width; ++o) {
-                const float* w = &tx.weights[static_cast<size_t>(o) * tx.width];
-                for (int c = 0; c < ch; ++c) {
-                    float acc = 0;
-                    for (int k = 0; k < tx.count[o]; ++k) acc += w[k] * in[(tx.first[o] + k) * ch + c];
-                    out[o * ch + c] = acc;
-                }
+            switch (ch) {
+                case 1:
+                    taps_row<1>(in, out, tx, size.width);
+                    break;
+                case 2:
+                    taps_row<2>(in, out, tx, size.width);
+                    break;
+                case 3:
+                    taps_row<3>(in, out, tx, size.width);
+                    break;
+                default:
+                    taps_row<4>(in, out, tx, size.width);
+                    break;
             }
         }
     });

@@ -194,6 +194,34 @@ TEST_F(Online, RendersFriendsFirstAndTheRemainder) {
     EXPECT_TRUE(texts_of(list->rows(), "online_more").isEmpty());
 }
 
+// A long reply makes its first rows at once and the rest as the list is scrolled to them: at the end
+// every person has one row, friends first, each group in the reply's order, and no stand-in is left.
+TEST_F(Online, LongReplyMakesLaterRowsAsTheListScrolls) {
+    app->friends.friends = {person("LT사람7"), person("LT사람40")};
+    QStringList nicks;
+    for (int i = 0; i < 90; ++i) nicks << QString("LT사람%1").arg(i);
+    ev(reply("", 90, nicks));
+    Scroller* area = list->rows();
+    EXPECT_LT(area->findChildren<QWidget*>("online_row").size(), 88);
+    qint64 ms = 0;
+    for (int i = 0; i < 200; ++i) {
+        area->wheel(-120, ms += 1000);
+        QCoreApplication::processEvents();
+    }
+    QStringList names;
+    for (int i = 0; i < area->box()->count(); ++i) {
+        QWidget* w = area->box()->itemAt(i)->widget();
+        EXPECT_FALSE(w && w->objectName() == "online_later") << "stand-in left at " << i;
+        if (w && (w->objectName() == "friend_row" || w->objectName() == "online_row"))
+            names << w->findChild<QLabel*>("name")->text();
+    }
+    QStringList want{"사람7", "사람40"};
+    for (int i = 0; i < 90; ++i)
+        if (i != 7 && i != 40) want << QString("사람%1").arg(i);
+    EXPECT_EQ(names, want);
+    EXPECT_EQ(area->findChildren<QWidget*>("friend_row").size(), 2);
+}
+
 TEST_F(Online, WhoRepliesOfTheInvitationWindowsAreNotTheLists) {
     ev(reply("", 5, {"MD새벽"}, "invite"));
     ev(reply("", 6, {"MD새벽"}, "ginvite"));
