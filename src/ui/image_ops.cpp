@@ -71,10 +71,10 @@ Taps taps_of(int in, int out) {
 // One row of the horizontal pass, the channels side by side: each channel's sum runs over the taps
 // in the same order as one channel at a time would.
 template <int CH>
-void taps_row(const uchar* in, float* out, const Taps& tx, int width) {
+void taps_row(const float* in, float* out, const Taps& tx, int width) {
     for (int o = 0; o < width; ++o) {
         const float* w = &tx.weights[static_cast<size_t>(o) * tx.width];
-        const uchar* px = in + static_cast<size_t>(tx.first[o]) * CH;
+        const float* px = in + static_cast<size_t>(tx.first[o]) * CH;
         float acc[CH] = {};
         for (int k = 0; k < tx.count[o]; ++k)
             for (int c = 0; c < CH; ++c) acc[c] += w[k] * px[k * CH + c];
@@ -96,8 +96,12 @@ cv::Mat resize_aa(const cv::Mat& src, cv::Size size) {
     // Horizontal pass into floats, then vertical pass into bytes.
     cv::Mat mid(src.rows, size.width, CV_32FC(ch));
     cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& r) {
+        // Each source value feeds several taps: it is made a float once.
+        std::vector<float> row(static_cast<size_t>(src.cols) * ch);
         for (int y = r.start; y < r.end; ++y) {
-            const uchar* in = src.ptr<uchar>(y);
+            const uchar* bytes = src.ptr<uchar>(y);
+            for (size_t i = 0; i < row.size(); ++i) row[i] = bytes[i];
+            const float* in = row.data();
             float* out = mid.ptr<float>(y);
             switch (ch) {
                 case 1:
