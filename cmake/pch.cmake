@@ -8,18 +8,17 @@ set(DORZAN_PCH_HEADERS
   <algorithm> <functional> <map> <memory> <optional> <string> <utility> <vector>)
 target_precompile_headers(dorzan_core PRIVATE ${DORZAN_PCH_HEADERS})
 
-# A precompiled header serves only files built with the same definitions and optimisation. The
-# tests' definitions differ by folder (Qt's test library names the folder), so the first test of a
-# folder makes one for the rest (one for its unoptimised tests, one for the others); the benchmarks
+# A precompiled header serves only files built with the same flags and definitions. The tests share
+# two, whatever their folder: one for the unoptimised tests and one for the rest, each with the test
+# libraries' headers too (a third of a test file's compile time was parsing them); the benchmarks
 # share the chat kit's. Other targets parse the headers themselves.
+set(DORZAN_TEST_PCH_HEADERS ${DORZAN_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h> <QTest> <QSignalSpy>)
 if(TARGET dorzan_chat_kit)
   target_precompile_headers(dorzan_chat_kit PRIVATE ${DORZAN_PCH_HEADERS})
 endif()
 
 function(dorzan_pch_reuse dir)
   get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  set(_owner_plain "")
-  set(_owner_opt "")
   foreach(t ${_targets})
     get_target_property(_type ${t} TYPE)
     if(t STREQUAL "dorzan_chat_kit" OR NOT _type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
@@ -29,19 +28,15 @@ function(dorzan_pch_reuse dir)
     if(NOT _libs)
       set(_libs "")
     endif()
-    if(t STREQUAL "dorzan_test_support" OR "dorzan_test_support" IN_LIST _libs)
-      # Unoptimised tests and the rest of a folder need one header each (the flags must match).
+    if(t STREQUAL "dorzan_test_support" OR t STREQUAL "dorzan_test_pch_plain")
+      # The two owners (tests/CMakeLists.txt): the support library and an empty unoptimised file.
+      target_precompile_headers(${t} PRIVATE ${DORZAN_TEST_PCH_HEADERS})
+    elseif("dorzan_test_support" IN_LIST _libs)
       get_target_property(_group ${t} DORZAN_PCH_GROUP)
       if(_group STREQUAL "plain")
-        set(_var _owner_plain)
+        target_precompile_headers(${t} REUSE_FROM dorzan_test_pch_plain)
       else()
-        set(_var _owner_opt)
-      endif()
-      if(${_var} STREQUAL "")
-        target_precompile_headers(${t} PRIVATE ${DORZAN_PCH_HEADERS})
-        set(${_var} ${t})
-      else()
-        target_precompile_headers(${t} REUSE_FROM ${${_var}})
+        target_precompile_headers(${t} REUSE_FROM dorzan_test_support)
       endif()
     elseif(TARGET dorzan_chat_kit AND "dorzan_chat_kit" IN_LIST _libs)
       target_precompile_headers(${t} REUSE_FROM dorzan_chat_kit)

@@ -9,7 +9,7 @@ SECONDS_EACH=${FUZZ_SECONDS:-30}
 JOBS=${JOBS:-$(nproc)}
 # -O1 and line tables, as the test build: the finding still names file and line, the build is quicker.
 FLAGS="-O1 -g1 -DNDEBUG"
-CC=clang CXX=clang++ cmake -S tests/fuzz/explore -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ cmake -S tests/fuzz/explore -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORZAN_UNITY=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$FLAGS" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$FLAGS" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 # The entries keep to folders of their own; should one miss, the user's data folder is a scratch one.
