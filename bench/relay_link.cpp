@@ -15,6 +15,7 @@
 
 #include "chatlink/ks_syllables.h"
 #include "reader_util.h"
+#include "target.h"
 
 using namespace dorzan;
 using namespace dorzan::bench;
@@ -69,6 +70,7 @@ struct LinkRow {
     bool ok = false;
     double wall = 0;
     int from_bottom = 0;
+    double cpu = 0;  // the process's, the link's helper threads included
 };
 std::vector<LinkRow> g_links;
 std::vector<double> g_wait_known, g_wait_new_line;
@@ -86,9 +88,10 @@ void BM_Link(benchmark::State& st) {
                     chat_look(cls ? classic() : gothic(), px, unsigned(k)), lines, W, LOWER, 24);
                 GuildChatEye eye(eye_fonts());
                 const double t0 = wall_now();
+                const double c0 = cpu_now();
                 const auto res = eye.link(f.frame, cls ? FONT_CLASSIC : FONT_GOTHIC, px, TEXT_RGB, phrase,
                                           [](const QString&, double) {});
-                LinkRow row{false, wall_now() - t0, from_bottom};
+                LinkRow row{false, wall_now() - t0, from_bottom, cpu_now() - c0};
                 const auto boxes = find_lines(f.frame, TEXT_RGB, 90);
                 const int x0 = boxes.empty() ? f.chat_x : boxes.front().x0;
                 if (res && eye.reader && eye.size == px && eye.chat_x && std::abs(*eye.chat_x - x0) <= 1) {
@@ -306,10 +309,11 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     std::vector<double> walls;
-    double worst = 0, worst4 = 0;
+    double worst = 0, worst4 = 0, worst_cpu = 0;
     int ok = 0;
     for (const auto& r : g_links) {
         walls.push_back(r.wall);
+        worst_cpu = std::max(worst_cpu, r.cpu);
         worst = std::max(worst, r.wall);
         if (r.from_bottom == 3) worst4 = std::max(worst4, r.wall);
         ok += r.ok;
@@ -335,5 +339,10 @@ int main(int argc, char** argv) {
     std::printf("link: ok %d/%zu median %.1f s worst %.1f s wait %.0f ms cer %.2f%% other %.1f%%→%.1f%%\n",
                 ok, g_links.size(), median(walls), worst, median(g_wait_known), g_cer_link, g_other_before,
                 g_other_after);
+    const double n = double(std::max<size_t>(g_links.size(), 1));
+    bench::print_target("link.found", 95, "%", 100.0 * ok / n);
+    bench::print_target("link.median_wall", 5, "s", median(walls));
+    bench::print_target("link.worst_wall", 15, "s", worst);
+    bench::print_target("link.worst_cpu", 10, "s", worst_cpu);
     return 0;
 }
