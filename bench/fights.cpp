@@ -412,7 +412,7 @@ int main(int argc, char** argv) {
         200);
     // The idle pass at 2160p as the recorder runs it: the grab of the lower part and the search.
     double idle4k = -1;
-    bool idle4k_grabbed = false;
+    bool idle4k_grabbed = false, idle4k_failed = false;
     {
         barkit::Spec k;
         k.width = 3840;
@@ -426,6 +426,8 @@ int main(int argc, char** argv) {
                 [&] {
                     if (const auto g = grab_rgb(shown.at.x(), shown.at.y() + top, 3840, 2160 - top))
                         idle_once(*g);
+                    else
+                        idle4k_failed = true;
                 },
                 31);
             idle4k_grabbed = true;
@@ -476,7 +478,10 @@ int main(int argc, char** argv) {
     target("fight_replay_clear", 0.1, rep.clears == rep.fights ? rep.clear_err : 1e9, "s", false);
     target("fight_replay_near", 1, rep.clears == rep.fights ? rep.near_err : 1e9, "s", false);
     target("fight_replay_lost_clears", 0, rep.fights - rep.clears, "", false);
-    target(idle4k_grabbed ? "fight_idle_2160p" : "fight_idle_2160p_ungrabbed", 20, idle4k, "ms", false);
+    // A grab that fails (a screen smaller than 3840 × 2160) times nothing: no figure then.
+    if (idle4k_failed) std::printf("the 2160p grab failed: run on a 3840x2160 screen\n");
+    target(idle4k_grabbed ? "fight_idle_2160p" : "fight_idle_2160p_ungrabbed", 20,
+           idle4k_failed ? 1e9 : idle4k, "ms", false);
     if (bz) {
         target("fight_busy_clear", 0.1, bz->clears == 1 ? bz->clear_err : 1e9, "s", false);
         target("fight_busy_near", 1, bz->clears == 1 ? bz->near_err : 1e9, "s", false);

@@ -188,6 +188,28 @@ std::vector<BarBox> find_bars(const cv::Mat& rgb, double fill) {
     return merge_bars(bars);
 }
 
+BarBox bar_extent(const cv::Mat& rgb, const BarBox& box) {
+    // A column of the bar: most of its rows in a layer's colour (the grey of an empty bar is
+    // also what the world around may show).
+    auto coded = [&](int x) {
+        if (x < 0 || x >= rgb.cols) return false;
+        int n = 0;
+        for (int y = std::max(0, box.top); y <= std::min(rgb.rows - 1, box.bottom); ++y) {
+            const cv::Vec3b& p = rgb.at<cv::Vec3b>(y, x);
+            const int c = colour_code(p[0], p[1], p[2]);
+            n += c >= 1 && c <= 5;
+        }
+        return n * 2 > box.h;
+    };
+    BarBox out = box;
+    while (coded(out.left - 1) && coded(out.right + 1)) {
+        --out.left;
+        ++out.right;
+        out.w += 2;
+    }
+    return out;
+}
+
 std::vector<BarBox> merge_bars(const std::vector<BarBox>& bars) {
     struct Group {
         int key;
@@ -230,7 +252,46 @@ cv::Mat box_resize(const cv::Mat& src, int width, int height) {
     return wy * s * wx.t();
 }
 
-std::optional<NamePicture> name_picture(const cv::Mat& rgb, const BarBox& box) {
+namespace {
+
+// Dark and of no bar colour: a cover's outline or panel, not the bar behind the letters.
+bool outline_dark(const cv::Vec3b& p) {
+    return std::max({p[0], p[1], p[2]}) < 100 && colour_code(p[0], p[1], p[2]) == 0;
+}
+
+// Clears the text shapes whose upper and left edges mostly meet a dark outline.
+void drop_cover_shapes(const cv::Mat& crop, cv::Mat& text) {
+    cv::Mat labels;
+    const int n = cv::connectedComponents(text, labels, 8, CV_32S);
+    if (n <= 1) return;
+    std::vector<int> edge(static_cast<size_t>(n), 0), dark(static_cast<size_t>(n), 0);
+    for (int y = 0; y < text.rows; ++y) {
+        const int* lab = labels.ptr<int>(y);
+        for (int x = 0; x < text.cols; ++x) {
+            const int l = lab[x];
+            if (l == 0) continue;
+            auto look = [&](int yy, int xx) {
+                if (yy < 0 || xx < 0 || text.at<uchar>(yy, xx)) return;
+                ++edge[static_cast<size_t>(l)];
+                dark[static_cast<size_t>(l)] += outline_dark(crop.at<cv::Vec3b>(yy, xx));
+            };
+            look(y - 1, x);
+            look(y, x - 1);
+        }
+    }
+    for (int y = 0; y < text.rows; ++y) {
+        const int* lab = labels.ptr<int>(y);
+        uchar* t = text.ptr<uchar>(y);
+        for (int x = 0; x < text.cols; ++x) {
+            const auto l = static_cast<size_t>(lab[x]);
+            if (l && dark[l] * 2 > edge[l]) t[x] = 0;
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<NamePicture> name_picture(const cv::Mat& rgb, const BarBox& box, bool drop_covers) {
     const int l = std::max(0, box.left), t = std::max(0, box.top);
     const int r = std::min(rgb.cols - 1, box.right), b = std::min(rgb.rows - 1, box.bottom);
     if (r < l || b < t) return std::nullopt;
@@ -245,6 +306,7 @@ std::optional<NamePicture> name_picture(const cv::Mat& rgb, const BarBox& box) {
             d[x] = hi > 170 && hi - lo < 70 ? 1 : 0;
         }
     }
+    if (drop_covers) drop_cover_shapes(crop, text);
     const int c = std::max(2, static_cast<int>(0.12 * h));
     for (int y = 0; y < text.rows; ++y)
         if (y < c || y >= text.rows - c) text.row(y).setTo(0);
@@ -276,9 +338,10 @@ std::optional<NamePicture> name_picture(const cv::Mat& rgb, const BarBox& box) {
     return out;
 }
 
-NameRead name_of(const cv::Mat& rgb, const BarBox& box, const std::vector<NameTemplate>& names) {
+namespace {
+
+NameRead match_name(const std::optional<NamePicture>& pic, const std::vector<NameTemplate>& names) {
     NameRead out;
-    const auto pic = name_picture(rgb, box);
     if (!pic) return out;
     out.text = true;
     cv::Mat a = pic->real - cv::mean(pic->real)[0];
@@ -300,6 +363,18 @@ NameRead name_of(const cv::Mat& rgb, const BarBox& box, const std::vector<NameTe
         out.font = best->font;
     }
     return out;
+}
+
+}  // namespace
+
+NameRead name_of(const cv::Mat& rgb, const BarBox& box, const std::vector<NameTemplate>& names) {
+    NameRead out = match_name(name_picture(rgb, box), names);
+    if (out.boss || !out.text) return out;
+    // Letters that match no name: read again without what lies over the name.
+    NameRead again = match_name(name_picture(rgb, box, true), names);
+    if (!again.boss) return out;
+    again.text = true;
+    return again;
 }
 
 double round2(double v) {
@@ -521,6 +596,8 @@ HpRead hp_of(const cv::Mat& bar, int w) {
     out.band = QString::fromUtf8(band.name);
     if (best.lo == 0 || best.hi - best.lo > tol) {
         out.covered = true;
+        if (best.lo > 0)
+            out.least = round2(band.base + 20.0 * std::min(1.0, static_cast<double>(best.lo) / w));
         return out;
     }
     out.hp = round2(band.base + 20.0 * std::min(1.0, static_cast<double>(best.lo) / w));

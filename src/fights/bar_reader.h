@@ -47,6 +47,8 @@ struct HpRead {
     std::optional<double> hp;
     std::optional<QString> band;  // with `covered`: the front colour that shows
     bool covered = false;         // a bar, but where its front ends is hidden: no reading
+    // With `covered`: the least health the bar shows, the front running at least that far.
+    std::optional<double> least;
 };
 
 struct Masks {
@@ -59,6 +61,9 @@ int colour_code(int r, int g, int b);
 Masks masks(const cv::Mat& rgb);
 cv::Mat purple_mask(const cv::Mat& rgb);
 std::vector<BarBox> find_bars(const cv::Mat& rgb, double fill = FIGHT_FILL_SHARE);
+// The bar's whole drawn width about a found box: a box found from a purple run mirrored about the
+// middle stops where the purple does, while the layers behind it reach as far on both sides.
+BarBox bar_extent(const cv::Mat& rgb, const BarBox& box);
 // The merging step of find_bars: tops within 3 px are one bar, the first kept unless a later is wider.
 std::vector<BarBox> merge_bars(const std::vector<BarBox>& bars);
 
@@ -70,7 +75,10 @@ struct NamePicture {
     cv::Mat real;  // CV_64F 14 × 120, the unrounded means / 255
     double ratio = 0;
 };
-std::optional<NamePicture> name_picture(const cv::Mat& rgb, const BarBox& box);
+// With `drop_covers`, letters drawn over the bar's name are left out first: white shapes set in a
+// dark outline (the pointer, damage numbers, a tooltip's text), where the name's letters have a
+// bar colour above and left of them and their shadow below and right.
+std::optional<NamePicture> name_picture(const cv::Mat& rgb, const BarBox& box, bool drop_covers = false);
 NameRead name_of(const cv::Mat& rgb, const BarBox& box, const std::vector<NameTemplate>& names);
 HpRead hp_of(const cv::Mat& bar, int w);
 // Two decimals, halves to even on the double, as printf's %.2f gives them.

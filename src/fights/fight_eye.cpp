@@ -210,32 +210,35 @@ bool FightEye::idle_step(const GameRect& g) {
     const auto frame = grab(lower);
     if (!frame) return false;  // counts as a pass without the game window
     const std::vector<BarBox> bars = find_bars(*frame);
-    const BarBox* bar = nullptr;
+    std::optional<BarBox> bar;
     NameRead name;
     for (const BarBox& b : bars) {
         name = name_of(*frame, b, names_);
         if (name.boss) {
-            bar = &b;
+            bar = bar_extent(*frame, b);
             break;
         }
     }
     perf_.search_ms.push_back((seams_.mono() - t_begin) * 1000.0);
     if (!bar) {
-        seen_.reset();
+        // The mark's bar still full where it stood, its name or an end under a tooltip, the pointer
+        // or a number: neither a sighting nor the end of one.
+        if (!seen_ || !seen_->armed || !full_under_cover(*frame, seen_->box)) seen_.reset();
         return true;
     }
     const cv::Mat crop = (*frame)(cv::Range(bar->top, bar->bottom + 1), cv::Range(bar->left, bar->right + 1));
-    const HpRead hp = hp_of(crop, bar->w);
+    HpRead hp = hp_of(crop, bar->w);
     const QString boss = *name.boss, font = *name.font;
     if (hp.covered && hp.band == u(FIGHT_BANDS[0].name)) {
-        // A full bar under a tooltip or the pointer: no new sighting, nor the loss of one.
-        if (seen_ && seen_->armed && seen_->boss == boss) start(*seen_, *bar, lower, font, name.score);
-        return true;
+        // A purple bar under a tooltip or the pointer: the loss of no sighting, and a sighting only
+        // when what shows of it is full already.
+        if (!hp.least || *hp.least < FIGHT_FULL_HP) return true;
+        hp.hp = hp.least;
     }
     if (!hp.hp || *hp.hp < FIGHT_FULL_HP) {
         if (!seen_ || seen_->boss != boss)
             log(u("%1 (%2) 체력 %3 % — 100 % 가 아니라 기록하지 않습니다").arg(boss, font, fight_num(hp.hp)));
-        seen_ = ArmMark{boss, font, false, 0, 0, std::nullopt};
+        seen_ = ArmMark{boss, font, false, 0, 0, std::nullopt, *bar};
         return true;
     }
     if (seen_ && seen_->armed && seen_->boss == boss) {
@@ -243,9 +246,19 @@ bool FightEye::idle_step(const GameRect& g) {
         start(mark, *bar, lower, font, name.score);
         return true;
     }
-    ArmMark m{boss, font, true, wall_begin, t_begin, grab_picture(g)};
+    ArmMark m{boss, font, true, wall_begin, t_begin, grab_picture(g), *bar};
     seen_ = std::move(m);
     return true;
+}
+
+bool FightEye::full_under_cover(const cv::Mat& frame, const BarBox& box) const {
+    if (box.w <= 0 || box.left < 0 || box.top < 0 || box.right >= frame.cols || box.bottom >= frame.rows)
+        return false;
+    const HpRead hp =
+        hp_of(frame(cv::Range(box.top, box.bottom + 1), cv::Range(box.left, box.right + 1)), box.w);
+    // A covered purple bar may be full; the next clear look tells.
+    if (hp.covered) return hp.band == u(FIGHT_BANDS[0].name);
+    return hp.hp && *hp.hp >= FIGHT_FULL_HP;
 }
 
 void FightEye::start(const ArmMark& mark, const BarBox& box, const GameRect& at, const QString& font,

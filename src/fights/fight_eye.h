@@ -74,6 +74,7 @@ struct ArmMark {
     bool armed = false;
     double at_wall = 0, at_mono = 0;
     std::optional<cv::Mat> shot;
+    BarBox box;  // where its bar stood in the idle frame
 };
 
 struct FightCand {
@@ -149,6 +150,8 @@ class FightEye {
   private:
     void start(const ArmMark& mark, const BarBox& box, const GameRect& frame_at, const QString& font,
                double score);
+    // The idle frame still shows a full purple bar at the box, but for what covers it.
+    bool full_under_cover(const cv::Mat& frame, const BarBox& box) const;
     std::optional<cv::Mat> grab(const GameRect& r);
     double reading(double v, const QString& band, double at, const GameRect& g);
     double no_reading(double at);

@@ -33,7 +33,8 @@ QString readable_type(const std::type_info* t) {
 }  // namespace
 
 QString fight_folder() {
-    const QString dir = QDir(data_home()).filePath(QString::fromUtf8(FIGHT_DIR));
+    // The program's own data folder: two programs with their own folders keep their own pictures.
+    const QString dir = QDir(base_dir()).filePath(QString::fromUtf8(FIGHT_DIR));
     QDir().mkpath(QDir(dir).filePath(QString::fromUtf8(FIGHT_SHOT_DIR)));
     return dir;
 }

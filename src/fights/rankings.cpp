@@ -136,6 +136,54 @@ BubbleLayout bubble_layout(const QString& word, const QString& by,
     return b;
 }
 
+int podium_mix(int a, int b, int y, int span) {
+    // Rounded down as for a rising channel, also when the channel falls.
+    const int num = (b - a) * y;
+    return a + (num >= 0 ? num / span : -((-num + span - 1) / span));
+}
+
+double contrast_ratio(const QColor& a, const QColor& b) {
+    auto lum = [](const QColor& c) {
+        auto lin = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(c.red()) + 0.7152 * lin(c.green()) + 0.0722 * lin(c.blue());
+    };
+    const double x = lum(a), y = lum(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+QColor podium_ink(int place) {
+    const Place& pl = PLACES[std::size_t(std::clamp(place, 1, 3) - 1)];
+    // The number and the time cover the step's upper 46 rows; the gradient there is what they sit on.
+    const QColor top(T(pl.fill)), foot(T("#12151f"));
+    const int span = std::max(1, 3 * pl.step - 1), rows = std::min(pl.step, 46);
+    std::vector<QColor> under;
+    for (int r = 0; r < rows; ++r) {
+        const int y = 3 * r + 1;
+        under.emplace_back(podium_mix(top.red(), foot.red(), y, span),
+                           podium_mix(top.green(), foot.green(), y, span),
+                           podium_mix(top.blue(), foot.blue(), y, span));
+    }
+    auto worst = [&](const QColor& c) {
+        double w = 21.0;
+        for (const QColor& u : under) w = std::min(w, contrast_ratio(c, u));
+        return w;
+    };
+    QColor ink = pl.colour;
+    if (worst(ink) >= 3.0) return ink;
+    // Away from the step's lightness: darker on a pale step, lighter on a dark one.
+    const bool pale = top.lightnessF() > 0.5;
+    float h, s, l, a;
+    ink.getHslF(&h, &s, &l, &a);
+    for (int i = 0; i < 100 && worst(ink) < 3.0; ++i) {
+        l = std::clamp(l + (pale ? -0.01f : 0.01f), 0.0f, 1.0f);
+        ink = QColor::fromHslF(h, s, l);
+    }
+    return ink;
+}
+
 QImage podium_block(const QColor& dark, const QColor& color, int w, int h) {
     const int W = 3 * w, H = 3 * h;
     const QColor page(T("#0c0e16")), foot(T("#12151f"));
@@ -144,7 +192,7 @@ QImage podium_block(const QColor& dark, const QColor& color, int w, int h) {
     QImage grad(W, H, QImage::Format_RGB32);
     const int span = std::max(1, H - 1);
     for (int y = 0; y < H; ++y) {
-        auto mix = [&](int a, int b) { return a + (b - a) * y / span; };
+        auto mix = [&](int a, int b) { return podium_mix(a, b, y, span); };
         const QRgb c =
             qRgb(mix(dark.red(), foot.red()), mix(dark.green(), foot.green()), mix(dark.blue(), foot.blue()));
         std::fill_n(reinterpret_cast<QRgb*>(grad.scanLine(y)), W, c);
@@ -317,7 +365,7 @@ QWidget* podium_column(App& app, QWidget* parent, const QJsonObject& row, int pl
     l->addSpacing(4);
     const QPixmap pic = QPixmap::fromImage(podium_block(QColor(T(pl.fill)), pl.colour, 200, pl.step));
     app.podium_pics[std::size_t(place - 1)] = pic;
-    l->addWidget(new Step(col, pic, place, fmt_secs(row.value("secs")), pl.colour));
+    l->addWidget(new Step(col, pic, place, fmt_secs(row.value("secs")), podium_ink(place)));
     return col;
 }
 

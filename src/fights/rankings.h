@@ -56,6 +56,13 @@ QWidget* word_bubble(QWidget* parent, const QString& word, const QString& by, in
 
 // A podium step w x h: drawn at three times the size and reduced with the antialiased Lanczos.
 QImage podium_block(const QColor& dark, const QColor& color, int w, int h);
+// One channel of the step's gradient at large row y: a + (b - a) * y / span, rounded down.
+int podium_mix(int a, int b, int y, int span);
+// The colour of a place's number and time: the place colour, moved in lightness only as far as it
+// takes to stand out 3:1 from the step under it (the dark theme's colours already do).
+QColor podium_ink(int place);
+// The contrast ratio of two colours by their relative luminance, 1 to 21.
+double contrast_ratio(const QColor& a, const QColor& b);
 QWidget* podium(App& app, QWidget* parent, const QJsonArray& rows);
 
 void rank_pick_boss(App& app, const QString& boss);

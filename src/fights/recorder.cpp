@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QTimer>
 #include <cmath>
+#include <filesystem>
 #include <opencv2/core.hpp>
+#include <system_error>
 
 #include "fights/fight_worker.h"
 #include "hub/app.h"
@@ -185,13 +187,19 @@ std::optional<QJsonObject> fight_shots_of(const App& app, const QJsonValue& id) 
 }
 
 void fight_clean(App&) {
-    const QDir dir(shot_dir());
-    if (!dir.exists()) {
-        diag(u("확인 그림을 지우지 못했습니다 : ") + u("폴더가 없습니다 ") + dir.path());
+    const QString dir = shot_dir();
+    std::error_code ec;
+    std::filesystem::directory_iterator it(std::filesystem::path(dir.toStdU16String()), ec);
+    if (ec) {
+        diag(u("확인 그림을 지우지 못했습니다 : ") + QString::fromLocal8Bit(ec.message().c_str()) + u(" ") +
+             dir);
         return;
     }
-    for (const QString& f : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        QFile::remove(dir.filePath(f));
+    // A file that cannot be deleted stays; so does the rest of the listing after an error.
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::error_code ignored;
+        if (!it->is_directory(ignored)) std::filesystem::remove(it->path(), ignored);
+    }
 }
 
 void fight_stop(App& app) {

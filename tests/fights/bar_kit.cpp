@@ -524,4 +524,19 @@ Spec kit_fight_spec(double t, int width, int height, int boss, int font) {
     return s;
 }
 
+void cover_late(Spec& s, double t) {
+    const int sec = static_cast<int>(std::floor(std::fmod(std::max(0.0, t), KIT_FIGHT_LOOP)));
+    if (!s.bar) return;
+    if (sec >= 95 && sec < 123) {
+        s.damage = 3;
+        s.damage_cross = true;
+        s.damage_font = sec % 2;
+        s.damage_size = 0.8 + 0.25 * (sec % 3);
+    } else if (sec >= 123) {
+        s.cursor = true;
+        s.cursor_shape = sec % 4;
+        s.cursor_at = cv::Point2d(0.06, 0.25);
+    }
+}
+
 }  // namespace barkit

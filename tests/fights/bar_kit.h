@@ -65,5 +65,8 @@ Frame render(const Spec& s);
 inline constexpr double KIT_FIGHT_LOOP = 145.0;
 std::optional<double> kit_fight_hp(double t);
 Spec kit_fight_spec(double t, int width, int height, int boss = 0, int font = 1);
+// Covers late in that fight: damage digits across the bar from 95 s until it is empty, then the
+// pointer resting on the name until the bar goes.
+void cover_late(Spec& s, double t);
 
 }  // namespace barkit

@@ -131,7 +131,9 @@ Spec covered_fight_spec(double t, unsigned seed) {
     std::uniform_real_distribution<double> u(0, 1);
     const bool busy = sec < 4 || (sec >= 100 && sec < 137);
     if (!s.bar || u(rng) > (busy ? 0.7 : 0.35)) return s;
-    switch (rng() % 3) {
+    // No damage numbers fly before the boss takes damage.
+    const unsigned kind = static_cast<unsigned>(rng() % 3);
+    switch (s.hp >= 100.0 && kind == 0 ? 1 + rng() % 2 : kind) {
         case 0:
             s.damage = 1 + static_cast<int>(rng() % 3);
             s.damage_cross = true;

@@ -197,16 +197,11 @@ TEST(KitFights, CoversLateAndEarlyInAClear) {
     };
     auto base = [](double t) { return barkit::kit_fight_spec(std::floor(t), 1280, 720, 0, 1); };
     const std::vector<Case> cases = {
-        {"damage digits across the bar late in the fight, in both fonts and three sizes",
+        {"damage digits across the bar late in the fight, in both fonts and three sizes, then the "
+         "pointer on the name",
          [&](double t) {
              barkit::Spec s = base(t);
-             const int sec = static_cast<int>(t);
-             if (sec >= 95 && sec < 123) {
-                 s.damage = 3;
-                 s.damage_cross = true;
-                 s.damage_font = sec % 2;
-                 s.damage_size = 0.8 + 0.25 * (sec % 3);
-             }
+             barkit::cover_late(s, t);
              return s;
          },
          140},
@@ -316,5 +311,28 @@ TEST(KitScenes, Shots) {
         const cv::Mat f = barkit::render(sh.s).rgb;
         QImage img(f.data, f.cols, f.rows, static_cast<qsizetype>(f.step), QImage::Format_RGB888);
         ASSERT_TRUE(img.save(QDir(dir).filePath(QString::fromUtf8(sh.name) + ".png")));
+    }
+}
+
+TEST(KitFights, SeededCoveredFightsEndInAClear) {
+    // Seeded stretches of digits, tooltips and the pointer (on the name too), busier near the
+    // start and the end; the first sighting falls somewhere in the second before the bar shows.
+    for (unsigned seed : {1u, 9u, 10u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const double start = -std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+        FakeFight f([seed](double at) { return barkit::covered_fight_spec(at, seed); }, start);
+        std::optional<double> t0;
+        while (f.t < 150 && f.sink().of("clear").empty() && f.sink().of("fail").empty()) {
+            f.t += f.fight.eye->pass();
+            if (!t0 && f.fight.eye->fight()) t0 = f.fight.eye->fight()->t0m - 500.0;
+        }
+        ASSERT_TRUE(t0);
+        ASSERT_EQ(f.sink().of("clear").size(), 1u) << f.lines().toStdString();
+        const QJsonObject clear = f.sink().of("clear")[0];
+        EXPECT_NEAR(clear.value("secs").toDouble(), barkit::KIT_ZERO_AT - *t0, 0.1)
+            << f.lines().toStdString();
+        EXPECT_NEAR(clear.value("near_secs").toDouble(), barkit::KIT_NEAR_AT - *t0, 1.0)
+            << f.lines().toStdString();
     }
 }

@@ -278,6 +278,41 @@ TEST(Rank, PodiumBlockPixels) {
     EXPECT_TRUE(near(img.pixelColor(0, 60), edge, 30)) << img.pixelColor(0, 60).name().toStdString();
 }
 
+TEST(Rank, PodiumGradientRoundsDownBothWays) {
+    struct Case {
+        int a, b, y, span, want;
+    };
+    const Case cases[] = {
+        {0x3a, 18, 1, 287, 0x39},  // a falling channel: -0.14 of a step is one step down
+        {0x3a, 18, 0, 287, 0x3a}, {0x3a, 18, 287, 287, 18}, {0x16, 31, 1, 287, 0x16},
+        {0x16, 31, 286, 287, 30}, {40, 40, 100, 287, 40},   {0x33, 18, 144, 155, 20},
+    };
+    for (const Case& c : cases) EXPECT_EQ(podium_mix(c.a, c.b, c.y, c.span), c.want) << c.a << " " << c.y;
+}
+
+TEST(Rank, PodiumNumbersStandOutInEveryTheme) {
+    const QColor night[3] = {QColor(0xf5, 0xcf, 0x55), QColor(0xd4, 0xda, 0xe4), QColor(0xe3, 0x9a, 0x5e)};
+    for (const QString& theme : {"night", "ink", "sea", "light", "ivory", "sakura"}) {
+        theme_set_current(theme);
+        palette_init();
+        const int steps[3] = {96, 70, 52};
+        const char* fills[3] = {"#3a3016", "#262b36", "#33241a"};
+        for (int place = 1; place <= 3; ++place) {
+            const QColor ink = podium_ink(place);
+            if (theme == "night") EXPECT_EQ(ink, night[place - 1]) << place;
+            // Against the step as drawn, over the rows the number and the time take.
+            const QImage step =
+                podium_block(QColor(T(fills[place - 1])), night[place - 1], 200, steps[place - 1]);
+            for (int row = 4; row < std::min(44, steps[place - 1]); row += 4)
+                EXPECT_GE(contrast_ratio(ink, step.pixelColor(100, row)), 3.0)
+                    << theme.toStdString() << " place " << place << " row " << row << " "
+                    << ink.name().toStdString();
+        }
+    }
+    theme_set_current("night");
+    palette_init();
+}
+
 TEST_F(StaffTest, CrownsRedrawExactlyTheirFivePages) {
     // Count every build and in-place redraw of the pages.
     int draws = 0;

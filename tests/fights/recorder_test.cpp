@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QTemporaryDir>
+#include <system_error>
 
 #include "community/people_fixture.h"
 #include "fights/fight_worker.h"
@@ -153,6 +155,39 @@ TEST_F(Recorder, PicturesOfARecord) {
     app->on_event({{"ev", "fight_logged"}, {"local", 77}, {"id", 5}});
     EXPECT_FALSE(app->fight_ids.contains("5"));
     EXPECT_EQ(take(), R"({"day":null,"do":"fight_mine"})");
+}
+
+TEST_F(Recorder, PicturesLiveInThisProgramsDataFolder) {
+    // Another program's data folder (the per-user one) keeps its pictures when this one cleans.
+    QTemporaryDir other;
+    const QByteArray was = qgetenv("LOCALAPPDATA");
+    qputenv("LOCALAPPDATA", other.path().toLocal8Bit());
+    const QString theirs = QDir(data_home()).filePath("전투기록/확인");
+    QDir().mkpath(theirs);
+    QFile f(QDir(theirs).filePath("their.png"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_TRUE(fight_folder().startsWith(data.path())) << fight_folder().toStdString();
+    touch("mine.png");
+    fight_clean(*app);
+    EXPECT_TRUE(QDir(shots()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QFile::exists(f.fileName()));
+    if (was.isEmpty())
+        qunsetenv("LOCALAPPDATA");
+    else
+        qputenv("LOCALAPPDATA", was);
+
+    // A picture folder that cannot be listed says why.
+    const QString folder = shots();
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    fight_clean(*app);
+    const QString why =
+        QString::fromLocal8Bit(std::make_error_code(std::errc::not_a_directory).message().c_str());
+    EXPECT_TRUE(diag_text().contains("확인 그림을 지우지 못했습니다 : " + why)) << diag_text().toStdString();
+    QFile::remove(folder);
 }
 
 TEST_F(Recorder, TheParty) {
