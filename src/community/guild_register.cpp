@@ -125,7 +125,7 @@ void register_guild(App& app) {
         if (MainView* mv = main_view(a)) mv->set_menu(QStringLiteral("guild"), std::nullopt, false);
     });
     app.pages.build(QStringLiteral("guild"), build_guild);
-    app.results.set(DoneRow::guild, [](App& a, const QJsonObject& r) {
+    app.results.on_prefix(QStringLiteral("guild"), [](App& a, const QJsonObject& r) {
         const QString what = str(r, "what");
         if (what == QLatin1String("guild_new")) return guild_new_result(a, r);
         if (what == QLatin1String("guild_invite"))
