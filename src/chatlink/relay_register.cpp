@@ -66,7 +66,7 @@ void register_relay(App& app) {
         a.notice(text, ok);
     });
     app.events.on("guild_chat_fix", chat_fix);
-    app.results.set(DoneRow::relay_use, [](App& a, const QJsonObject& reply) {
+    app.results.on("relay_use", [](App& a, const QJsonObject& reply) {
         if (!truthy(reply, "ok")) a.notice(QStringLiteral("관리자가 정한 설정이라 바꿀 수 없습니다."), false);
     });
     app.hooks.quit.add(QuitStep::reader, relay_quit);

@@ -12,8 +12,8 @@ void register_ask(App& app) {
     app.events.on(QStringLiteral("ask_wait"), got_ask_wait);
     app.events.on(QStringLiteral("ask_count"), got_ask_count);
     app.events.on(QStringLiteral("ask_reply"), got_ask_reply);
-    app.results.set(DoneRow::ask_send, ask_send_result);
-    app.results.set(DoneRow::ask_reply, ask_reply_result);
+    app.results.on(QStringLiteral("ask_send"), ask_send_result);
+    app.results.on(QStringLiteral("ask_reply"), ask_reply_result);
     app.pages.add(QStringLiteral("ask"), QStringLiteral("문의하기"), PageMenu::bottom);
     app.pages.ask(QStringLiteral("ask"), ask_on_open({{"do", "ask_mine"}}));
     // The question box is built again; opened by the user, the row's dot is cleared.

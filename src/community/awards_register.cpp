@@ -7,7 +7,7 @@ namespace dorzan {
 
 void register_awards(App& app) {
     app.hooks.greet.add(GreetStep::crowns, [](App& a) { a.send({{"do", "crowns"}}); });
-    app.results.set(DoneRow::medal_pick, medal_pick_done);
+    app.results.on(QStringLiteral("medal_pick"), medal_pick_done);
 }
 
 }  // namespace dorzan

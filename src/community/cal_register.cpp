@@ -19,7 +19,8 @@ void register_cal(App& app) {
     app.events.on(QStringLiteral("cal_remind"), got_cal_remind);
     app.events.on(QStringLiteral("guild_ev"), got_guild_ev);
     app.events.on(QStringLiteral("guild_ev_changed"), got_guild_ev_changed);
-    app.results.set(DoneRow::cal, cal_done);
+    // Three of them begin with "guild": exact kinds, so the guild prefix never takes them.
+    app.results.on({"cal_save", "cal_del", "guild_ev_save", "guild_ev_del", "guild_ev_rsvp"}, cal_done);
     app.hooks.guild_events.set(guild_events);
     app.hooks.guild_event_new.set([](App& a) { cal_edit_open(a, {}, QStringLiteral("guild")); });
 }

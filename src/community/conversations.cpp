@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "community/message_window.h"
+#include "community/people_texts.h"
 #include "hub/app.h"
-#include "hub/routers.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"

@@ -1,5 +1,6 @@
 // Registers Discord links with the hub: router branches, steps, pages and slots.
 #include "community/discord.h"
+#include "community/guild_kit.h"
 #include "hub/app.h"
 #include "hub/features.h"
 #include "shell/page_routing.h"
@@ -16,8 +17,11 @@ void register_discord(App& app) {
     app.hooks.guild_discord_tab.set(guild_discord_tab);
     app.hooks.gdc_open.set(gdc_open);
     app.hooks.gdc_voice.set([](App& a) { gdc_voice(a); });
-    app.hooks.gdc_done_text.set(
-        [](const QJsonObject& r) { return gdc_done_text(str(r, "what")).value_or(QString()); });
+    // The guild's Discord requests: a failure reads like an alliance request's.
+    app.results.on_prefix(QStringLiteral("guild_dc_"), [](App& a, const QJsonObject& r) {
+        if (!truthy(r, "ok")) return a.notice(gdc_why_text(r), false);
+        if (const std::optional<QString> text = gdc_done_text(str(r, "what"))) a.notice(*text, true);
+    });
     Hooks& h = app.hooks;
     h.discord_link.set(discord_link);
     h.discord_unlink.set(discord_unlink);

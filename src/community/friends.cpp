@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "community/online_list.h"
+#include "community/people_texts.h"
 #include "hub/app.h"
 #include "shell/floating_menus.h"
 #include "shell/page_routing.h"
@@ -116,6 +117,22 @@ void got_friend_change(App& app, const QJsonObject&) {
 
 void counts_ask_notes(App& app, const QJsonObject&) {
     if (app.page == QLatin1String("inbox")) app.send({{"do", "notes"}, {"box", app.inbox_box}});
+}
+
+void done_failure(App& app, const QJsonObject& r) {
+    app.notice(done_why_text(str(r, "why"), QStringLiteral("하지 못했습니다.")), false);
+}
+
+void friend_done(App& app, const QJsonObject& r) {
+    const QString what = str(r, "what");
+    if (what == QLatin1String("note_del") || what == QLatin1String("note_del_all")) {
+        app.notice(what == QLatin1String("note_del") ? QStringLiteral("쪽지를 지웠습니다.")
+                                                     : QStringLiteral("쪽지를 모두 지웠습니다."),
+                   true);
+        app.send({{"do", "notes"}, {"box", app.inbox_box}});
+        return;
+    }
+    app.notice(friend_ok_text(what, str(r, "why"), bare(str(r, "nick"))), true);
 }
 
 }  // namespace dorzan

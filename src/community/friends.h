@@ -34,4 +34,9 @@ void got_friends(App& app, const QJsonObject& ev);
 void got_friend_change(App& app, const QJsonObject& ev);
 void counts_ask_notes(App& app, const QJsonObject& ev);
 
+// Result branches: the general failure notice with its reason's text, and the successes of friend,
+// block and note-deletion requests (a deletion asks for the inbox box shown again).
+void done_failure(App& app, const QJsonObject& reply);
+void friend_done(App& app, const QJsonObject& reply);
+
 }  // namespace dorzan

@@ -82,10 +82,7 @@ void ally_set_send(App& app, const QString& mode) {
 QString ally_done_text(const QJsonObject& r, bool* ok) {
     *ok = truthy(r, "ok");
     const QString what = str(r, "what");
-    if (!*ok) {
-        if (const QString msg = str(r, "msg"); !msg.isEmpty()) return msg;
-        return GDC_WHY().value(str(r, "why"), QStringLiteral("하지 못했어요."));
-    }
+    if (!*ok) return gdc_why_text(r);
     if (what == QLatin1String("guild_ally_invite"))
         return QStringLiteral("동맹 초대를 보냈어요. 상대 길드장이 3일 안에 수락하면 맺어져요.");
     if (what == QLatin1String("guild_ally_accept")) return QStringLiteral("동맹을 맺었어요.");

@@ -49,11 +49,10 @@ void register_gchat(App& app) {
                  true);
         if (MainView* mv = main_view(a)) mv->set_menu(QStringLiteral("guild"), std::nullopt, true);
     });
-    app.results.set(DoneRow::ally_dc, [](App& a, const QJsonObject& r) {
+    // Longer than the guild prefix, so the guild feature never takes an alliance answer.
+    app.results.on_prefix(QStringLiteral("guild_ally_"), [](App& a, const QJsonObject& r) {
         bool ok = false;
-        QString text = ally_done_text(r, &ok);
-        if (ok && str(r, "what").startsWith(QLatin1String("guild_dc_")) && a.hooks.gdc_done_text)
-            text = a.hooks.gdc_done_text(r);
+        const QString text = ally_done_text(r, &ok);
         if (!text.isEmpty()) a.notice(text, ok);
     });
     app.pages.add(QStringLiteral("gchat"), QStringLiteral("길드 채팅"), PageMenu::menu);

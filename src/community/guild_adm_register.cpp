@@ -50,7 +50,9 @@ void register_guild_adm(App& app) {
     app.events.on(QStringLiteral("guild_news"), got_guild_news);
     app.events.on(QStringLiteral("guild_news_new"), got_guild_news_new);
     app.events.on(QStringLiteral("adm_guilds"), got_adm_guilds);
-    app.results.set(DoneRow::adm_guild, adm_guild_result);
+    app.results.on({"adm_guilds", "adm_guild_set"}, adm_guild_result);
+    // A kind under the guild prefix, so the guild feature never sees it.
+    app.results.on(QStringLiteral("guild_new"), guild_new_result);
     app.pages.add(QStringLiteral("guild_new"), QStringLiteral("길드 승인"), PageMenu::staff);
     // Opened by the user: the stored list goes and a fresh one is asked.
     app.pages.requests(QStringLiteral("guild_new"), [](App& a, bool force) {

@@ -76,6 +76,11 @@ QString guild_why_text(const QJsonObject& r) {
     return GUILD_WHY().value(why, QStringLiteral("하지 못했습니다."));
 }
 
+QString gdc_why_text(const QJsonObject& r) {
+    if (const QString msg = str(r, "msg"); !msg.isEmpty()) return msg;
+    return GDC_WHY().value(str(r, "why"), QStringLiteral("하지 못했어요."));
+}
+
 QWidget* card(QWidget* parent, int above, int below) {
     auto* outer = new QWidget(parent);
     auto* ol = new QVBoxLayout(outer);

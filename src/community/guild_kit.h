@@ -19,6 +19,8 @@ const QMap<QString, QString>& GUILD_WHY();
 const QMap<QString, QString>& GDC_WHY();
 // The red text of a failed guild request ("declined" counts the minutes left).
 QString guild_why_text(const QJsonObject& reply);
+// The red text of a failed guild_ally_ or guild_dc_ request: the service's `msg`, else its reason's.
+QString gdc_why_text(const QJsonObject& reply);
 
 // The inner frame of a rounded card packed full width into parent's column, 20 px side margins.
 QWidget* card(QWidget* parent, int above = 0, int below = 10);

@@ -6,7 +6,6 @@
 
 #include "community/gchat.h"
 #include "community/guild.h"
-#include "community/guild_adm.h"
 #include "community/guild_kit.h"
 #include "hub/app.h"
 #include "hub/features.h"
@@ -125,9 +124,9 @@ void register_guild(App& app) {
         if (MainView* mv = main_view(a)) mv->set_menu(QStringLiteral("guild"), std::nullopt, false);
     });
     app.pages.build(QStringLiteral("guild"), build_guild);
-    app.results.set(DoneRow::guild, [](App& a, const QJsonObject& r) {
+    // Every guild request no other feature names by its kind or a longer prefix.
+    app.results.on_prefix(QStringLiteral("guild"), [](App& a, const QJsonObject& r) {
         const QString what = str(r, "what");
-        if (what == QLatin1String("guild_new")) return guild_new_result(a, r);
         if (what == QLatin1String("guild_invite"))
             if (GuildInviteWindow* w = ginvite_window(a)) {
                 const QString why = str(r, "why");

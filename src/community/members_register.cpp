@@ -9,8 +9,8 @@ namespace dorzan {
 void register_members(App& app) {
     app.events.on(QStringLiteral("members"), got_members);
     app.events.on(QStringLiteral("mods"), got_mods);
-    app.results.set(DoneRow::member, member_result);
-    app.results.set(DoneRow::mod_set, mod_set_result);
+    app.results.on({"member_block", "member_memo", "member_delete"}, member_result);
+    app.results.on(QStringLiteral("mod_set"), mod_set_result);
     app.pages.add(QStringLiteral("members"), QStringLiteral("가입자"), PageMenu::staff);
     app.pages.requests(QStringLiteral("members"), [](App& a, bool force) {
         if (!force) members_ask(a);

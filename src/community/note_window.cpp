@@ -7,8 +7,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "community/people_texts.h"
 #include "hub/app.h"
-#include "hub/routers.h"
 #include "ui/anim.h"
 #include "ui/btn.h"
 #include "ui/dialogs.h"

@@ -18,7 +18,12 @@ void register_people(App& app) {
     app.events.on(QStringLiteral("friend_req"), got_friend_change);
     app.events.on(QStringLiteral("counts"), counts_ask_notes);
     app.events.on(QStringLiteral("who"), online_who);
-    app.results.set(DoneRow::note, note_done);
+    app.results.on(QStringLiteral("note"), note_done);
+    // The general failure and the successes below it keep their places at the end of the rows.
+    app.results.on_failure(done_failure);
+    app.results.on_success({"friend_add", "friend_accept", "friend_reject", "friend_cancel", "friend_remove",
+                            "block", "unblock", "note_del", "note_del_all"},
+                           friend_done);
     app.pages.add(QStringLiteral("friends"), QStringLiteral("친구"), PageMenu::top_bar, false);
     app.pages.ask(QStringLiteral("friends"), ask_on_open({{"do", "friends"}}));
     app.pages.add(QStringLiteral("inbox"), QStringLiteral("쪽지함"), PageMenu::top_bar, false);

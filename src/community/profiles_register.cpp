@@ -14,7 +14,7 @@ namespace dorzan {
 void register_profiles(App& app) {
     app.hooks.switched.add(SwitchStep::profile, [](App& a) { a.my_profile.reset(); });
     app.events.on(QStringLiteral("profile"), got_profile);
-    app.results.set(DoneRow::profile_set, profile_set_done);
+    app.results.on(QStringLiteral("profile_set"), profile_set_done);
     app.hooks.profile_open.set(open_profile_window);
 
     Hooks& h = app.hooks;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "community/people_texts.h"
 #include "community/staff_tools.h"
 #include "hub/app.h"
 #include "shell/home_page.h"

@@ -9,8 +9,8 @@ namespace dorzan {
 void register_reports(App& app) {
     app.events.on(QStringLiteral("report_count"), got_report_count);
     app.events.on(QStringLiteral("reports"), got_reports);
-    app.results.set(DoneRow::report, report_result);
-    app.results.set(DoneRow::report_act, report_act_result);
+    app.results.on(QStringLiteral("report"), report_result);
+    app.results.on(QStringLiteral("report_act"), report_act_result);
     app.pages.add(QStringLiteral("reports"), QStringLiteral("신고 처리"), PageMenu::staff);
     app.pages.ask(QStringLiteral("reports"), [](App& a, bool force) {
         std::vector<QJsonObject> out;

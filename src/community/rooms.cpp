@@ -2,9 +2,9 @@
 
 #include "community/conversations.h"
 #include "community/invite_window.h"
+#include "community/people_texts.h"
 #include "community/room_window.h"
 #include "hub/app.h"
-#include "hub/routers.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
 #include "ui/toasts.h"

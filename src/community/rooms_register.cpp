@@ -12,8 +12,10 @@ void register_rooms(App& app) {
     app.events.on(QStringLiteral("room"), got_room);
     app.events.on(QStringLiteral("room_msg"), got_room_msg);
     app.events.on(QStringLiteral("who"), invite_who);
-    app.results.set(DoneRow::room_skipped, room_skipped_done);
-    app.results.set(DoneRow::room_leave, room_leave_done);
+    // Both whatever `ok` says: a failed leave still leaves, and "some_skipped" comes with either.
+    app.results.on_any_ok(QStringLiteral("room_make"), QStringLiteral("some_skipped"), room_skipped_done);
+    app.results.on_any_ok(QStringLiteral("room_invite"), QStringLiteral("some_skipped"), room_skipped_done);
+    app.results.on_any_ok(QStringLiteral("room_leave"), {}, room_leave_done);
     app.hooks.msg_invite.set([](App& a, const QString& partner) { open_invite(a, partner, false); });
     app.hooks.chat_open_room.set(open_room);
     app.hooks.chat_room_title.set([](App& a, const QString& rid) { return room_title(a, rid); });

@@ -12,7 +12,7 @@ namespace dorzan {
 void register_rank_claims(App& app) {
     app.events.on(QStringLiteral("rank_wait"), got_rank_wait);
     app.events.on(QStringLiteral("rank_wait_count"), got_rank_wait_count);
-    app.results.set(DoneRow::rank_fix, rank_fix_result);
+    app.results.on({"rank_fix", "rank_undo"}, rank_fix_result);
     app.pages.add(QStringLiteral("rank_wait"), QStringLiteral("기록 검증"), PageMenu::staff);
     app.pages.ask(QStringLiteral("rank_wait"), ask_on_open({{"do", "rank_wait"}}));
     app.pages.build(QStringLiteral("rank_wait"), build_rank_wait);

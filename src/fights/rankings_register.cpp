@@ -9,7 +9,7 @@ void register_rankings(App& app) {
     app.events.on(QStringLiteral("rank_list"), got_rank_list);
     app.events.on(QStringLiteral("crowns"), rank_crowns);
     app.events.on(QStringLiteral("season_notice"), got_season_notice);
-    app.results.set(DoneRow::rank_word, rank_word_result);
+    app.results.on(QStringLiteral("rank_word"), rank_word_result);
     app.pages.add(QStringLiteral("rank"), QStringLiteral("전투순위"), PageMenu::menu);
     app.pages.ask(QStringLiteral("rank"), [](App& a, bool force) {
         std::vector<QJsonObject> out;

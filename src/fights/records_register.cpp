@@ -16,7 +16,7 @@ void register_records(App& app) {
     app.pages.build(QStringLiteral("fight"), build_fight);
     app.events.on(QStringLiteral("fight_mine"), got_fight_mine);
     app.events.on(QStringLiteral("fight_logged"), got_fight_logged);
-    app.results.set(DoneRow::fight_size, fight_size_result);
+    app.results.on(QStringLiteral("fight_size"), fight_size_result);
 }
 
 }  // namespace dorzan

@@ -9,7 +9,7 @@ namespace dorzan {
 void register_submit(App& app) {
     app.hooks.rank_submit_open.set(rank_submit_open);
     app.events.on(QStringLiteral("rank_result"), got_rank_result);
-    app.results.set(DoneRow::rank_submit, rank_submit_result);
+    app.results.on({"rank_submit", "rank_decide"}, rank_submit_result);
 }
 
 }  // namespace dorzan

@@ -343,8 +343,8 @@ void App::on_event(const QJsonObject& ev) {
     events.route(*this, ev);
 }
 
-void App::done(const QJsonObject& reply) {
-    results.route(*this, reply);
+ResultRow App::done(const QJsonObject& reply) {
+    return results.route(*this, reply);
 }
 
 void App::show_page(const QString& key, bool force) {

@@ -140,7 +140,8 @@ class App : public QObject,
 
     // Routing.
     void on_event(const QJsonObject& ev);
-    void done(const QJsonObject& reply);
+    // Routes one `done` reply; returns the row that took it.
+    ResultRow done(const QJsonObject& reply);
     void notice(const QString& text, bool ok = true);
     // The one way to change or redraw the main window's page (forced: a redraw from stored state).
     void show_page(const QString& key, bool force = false);

@@ -155,8 +155,6 @@ struct Hooks {
     Slot<void(App&, QWidget* body)> guild_discord_tab{"guild_discord_tab"};
     Slot<void(App&)> gdc_open{"gdc_open"};
     Slot<void(App&)> gdc_voice{"gdc_voice"};
-    // The success notice of a guild_dc_ request; empty text: nothing shown.
-    Slot<QString(const QJsonObject& reply)> gdc_done_text{"gdc_done_text"};
 
     // The fight pages: the clear submission window on a run, the staff's fix window on a ranking
     // row (handed the row and the whole list).

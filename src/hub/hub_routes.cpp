@@ -41,22 +41,6 @@ void got_crowns(App& app, const QJsonObject& ev) {
     app.crowns = ev.value(QLatin1String("map")).toObject();
 }
 
-void done_failure(App& app, const QJsonObject& r) {
-    app.notice(done_why_text(str(r, "why"), QStringLiteral("하지 못했습니다.")), false);
-}
-
-void done_friend_ok(App& app, const QJsonObject& r) {
-    const QString what = str(r, "what");
-    if (what == QLatin1String("note_del") || what == QLatin1String("note_del_all")) {
-        app.notice(what == QLatin1String("note_del") ? QStringLiteral("쪽지를 지웠습니다.")
-                                                     : QStringLiteral("쪽지를 모두 지웠습니다."),
-                   true);
-        app.send({{"do", "notes"}, {"box", app.inbox_box}});
-        return;
-    }
-    app.notice(friend_ok_text(what, str(r, "why"), bare(str(r, "nick"))), true);
-}
-
 }  // namespace
 
 void register_hub_routes(App& app) {
@@ -64,8 +48,6 @@ void register_hub_routes(App& app) {
     app.events.on(QStringLiteral("done"), [](App& a, const QJsonObject& ev) { a.done(ev); });
     app.events.on(QStringLiteral("notes"), got_notes);
     app.events.on(QStringLiteral("crowns"), got_crowns);
-    app.results.set(DoneRow::failure, done_failure);
-    app.results.set(DoneRow::friend_ok, done_friend_ok);
 }
 
 }  // namespace dorzan

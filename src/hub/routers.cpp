@@ -1,6 +1,7 @@
 #include "hub/routers.h"
 
 #include <QSet>
+#include <algorithm>
 #include <stdexcept>
 
 #include "ui/json_util.h"
@@ -42,96 +43,136 @@ bool EventRouter::route(App& app, const QJsonObject& ev) const {
     return true;
 }
 
-DoneRow done_row(const QString& what, bool ok, const QString& why) {
-    auto in = [&](std::initializer_list<const char*> kinds) {
-        for (const char* k : kinds)
-            if (what == QLatin1String(k)) return true;
-        return false;
-    };
-    if (what == "medal_pick") return DoneRow::medal_pick;
-    if (what.startsWith("guild_ally_") || what.startsWith("guild_dc_")) return DoneRow::ally_dc;
-    if (what == "note") return DoneRow::note;
-    if (in({"horn_hide", "horn_unhide"})) return DoneRow::horn_hide;
-    if (what == "ask_send") return DoneRow::ask_send;
-    if (what == "ask_reply") return DoneRow::ask_reply;
-    if (what == "rank_word") return DoneRow::rank_word;
-    if (what == "fight_size") return DoneRow::fight_size;
-    if (in({"rank_submit", "rank_decide"})) return DoneRow::rank_submit;
-    if (in({"trade_save", "trade_done", "trade_del"})) return DoneRow::trade;
-    if (in({"cal_save", "cal_del", "guild_ev_save", "guild_ev_del", "guild_ev_rsvp"})) return DoneRow::cal;
-    if (what == "profile_set") return DoneRow::profile_set;
-    if (in({"member_block", "member_memo", "member_delete"})) return DoneRow::member;
-    if (what == "account_delete") return DoneRow::account_delete;
-    if (in({"rank_fix", "rank_undo"})) return DoneRow::rank_fix;
-    if (what == "relay_use") return DoneRow::relay_use;
-    if (in({"adm_guilds", "adm_guild_set"})) return DoneRow::adm_guild;
-    if (what == "mod_set") return DoneRow::mod_set;
-    if (what.startsWith("party")) return DoneRow::party;
-    if (what.startsWith("guild")) return DoneRow::guild;
-    if (what == "report") return DoneRow::report;
-    if (what == "report_act") return DoneRow::report_act;
-    if (in({"room_make", "room_invite"}) && why == "some_skipped") return DoneRow::room_skipped;
-    if (what == "room_leave") return DoneRow::room_leave;
-    if (!ok) return DoneRow::failure;
-    if (in({"friend_add", "friend_accept", "friend_reject", "friend_cancel", "friend_remove", "block",
-            "unblock", "note_del", "note_del_all"}))
-        return DoneRow::friend_ok;
-    return DoneRow::none;
+QString row_name(const ResultRow& row) {
+    switch (row.test) {
+        case ResultRow::exact:
+            return QStringLiteral("exact ") + row.what;
+        case ResultRow::prefix:
+            return QStringLiteral("prefix ") + row.what;
+        case ResultRow::any_ok:
+            return QStringLiteral("any_ok ") + row.what +
+                   (row.why.isEmpty() ? QString() : QStringLiteral(" ") + row.why);
+        case ResultRow::failure:
+            return QStringLiteral("failure");
+        case ResultRow::success:
+            return QStringLiteral("success ") + row.what;
+        case ResultRow::none:
+            break;
+    }
+    return QStringLiteral("none");
 }
 
-void ResultRouter::set(DoneRow row, EventBranch branch) {
-    if (rows_[std::size_t(row)] && branch)
-        return registration_clash(QStringLiteral("result row %1").arg(int(row)));
-    rows_[std::size_t(row)] = std::move(branch);
+namespace {
+
+QString any_ok_key(const QString& what, const QString& why) {
+    return what + u'\n' + why;
 }
 
-bool ResultRouter::has(DoneRow row) const {
-    return bool(rows_[std::size_t(row)]);
+void claim(QHash<QString, EventBranch>& rows, const QString& key, EventBranch branch, const QString& name) {
+    if (!branch) return;
+    if (rows.contains(key)) return registration_clash(QStringLiteral("result ") + name);
+    rows.insert(key, std::move(branch));
 }
 
-DoneRow ResultRouter::route(App& app, const QJsonObject& reply) const {
-    const DoneRow row = done_row(str(reply, "what"), truthy(reply, "ok"), str(reply, "why"));
-    if (const EventBranch& b = rows_[std::size_t(row)]) b(app, reply);
-    return row;
+}  // namespace
+
+void ResultRouter::on(const QString& what, EventBranch branch) {
+    claim(exact_, what, std::move(branch), row_name({ResultRow::exact, what, {}}));
 }
 
-QString done_why_text(const QString& why, const QString& fallback) {
-    static const QHash<QString, QString> t{
-        {"blocked", QStringLiteral("차단 관계라서 할 수 없습니다.")},
-        {"already", QStringLiteral("이미 친구입니다.")},
-        {"pending", QStringLiteral("이미 친구 신청을 보냈습니다.")},
-        {"no_user", QStringLiteral("그런 닉네임을 찾지 못했습니다.")},
-        {"no_request", QStringLiteral("받은 친구 신청이 없습니다.")},
-        {"too_fast", QStringLiteral("너무 빨리 보냈습니다. 잠시 뒤 다시 보내 주세요.")},
-        {"empty", QStringLiteral("내용을 적어 주세요.")},
-        {"busy", QStringLiteral("서버가 바쁩니다. 잠시 뒤 다시 해 주세요.")},
-        {"offline", QStringLiteral("상대가 접속해 있지 않아 보내지 못했습니다. 쪽지를 보내 보세요.")},
-        {"no_one", QStringLiteral("초대할 수 있는 사람이 없습니다.")},
-        {"no_room", QStringLiteral("대화방이 없어졌습니다.")},
-    };
-    return t.value(why, fallback);
+void ResultRouter::on(std::initializer_list<const char*> whats, const EventBranch& branch) {
+    for (const char* w : whats) on(QString::fromLatin1(w), branch);
 }
 
-QString friend_ok_text(const QString& what, const QString& why, const QString& bare_nick) {
-    QString tail;
-    if (what == "friend_add")
-        tail = why == "accepted" ? QStringLiteral("님과 서로 신청해서 바로 친구가 되었습니다.")
-                                 : QStringLiteral("님에게 친구 신청을 보냈습니다.");
-    else if (what == "friend_accept")
-        tail = QStringLiteral("님과 친구가 되었습니다.");
-    else if (what == "friend_reject")
-        tail = QStringLiteral("님의 친구 신청을 거절했습니다.");
-    else if (what == "friend_cancel")
-        tail = QStringLiteral("님에게 보낸 친구 신청을 취소했습니다.");
-    else if (what == "friend_remove")
-        tail = QStringLiteral("님을 친구에서 뺐습니다.");
-    else if (what == "block")
-        tail = QStringLiteral("님을 차단했습니다.");
-    else if (what == "unblock")
-        tail = QStringLiteral("님의 차단을 풀었습니다.");
-    else
-        return {};
-    return bare_nick + tail;
+void ResultRouter::on_prefix(const QString& prefix, EventBranch branch) {
+    claim(prefixes_, prefix, std::move(branch), row_name({ResultRow::prefix, prefix, {}}));
+}
+
+void ResultRouter::on_any_ok(const QString& what, const QString& why, EventBranch branch) {
+    claim(any_ok_, any_ok_key(what, why), std::move(branch), row_name({ResultRow::any_ok, what, why}));
+}
+
+void ResultRouter::on_failure(EventBranch branch) {
+    if (!branch) return;
+    if (failure_) return registration_clash(QStringLiteral("result failure"));
+    failure_ = std::move(branch);
+}
+
+void ResultRouter::on_success(std::initializer_list<const char*> whats, const EventBranch& branch) {
+    for (const char* w : whats) {
+        const QString what = QString::fromLatin1(w);
+        claim(success_, what, branch, row_name({ResultRow::success, what, {}}));
+    }
+}
+
+ResultRow ResultRouter::row(const QString& what, bool ok, const QString& why) const {
+    if (exact_.contains(what)) return {ResultRow::exact, what, {}};
+    QString best;
+    bool found = false;
+    for (auto it = prefixes_.cbegin(); it != prefixes_.cend(); ++it)
+        if (what.startsWith(it.key()) && (!found || it.key().size() > best.size())) {
+            best = it.key();
+            found = true;
+        }
+    if (found) return {ResultRow::prefix, best, {}};
+    if (!why.isEmpty() && any_ok_.contains(any_ok_key(what, why))) return {ResultRow::any_ok, what, why};
+    if (any_ok_.contains(any_ok_key(what, {}))) return {ResultRow::any_ok, what, {}};
+    if (!ok) return failure_ ? ResultRow{ResultRow::failure, {}, {}} : ResultRow{};
+    if (success_.contains(what)) return {ResultRow::success, what, {}};
+    return {};
+}
+
+QList<ResultRow> ResultRouter::rows() const {
+    QList<ResultRow> out;
+    for (auto it = exact_.cbegin(); it != exact_.cend(); ++it) out.append({ResultRow::exact, it.key(), {}});
+    for (auto it = prefixes_.cbegin(); it != prefixes_.cend(); ++it)
+        out.append({ResultRow::prefix, it.key(), {}});
+    for (auto it = any_ok_.cbegin(); it != any_ok_.cend(); ++it) {
+        const qsizetype cut = it.key().indexOf(u'\n');
+        out.append({ResultRow::any_ok, it.key().left(cut), it.key().mid(cut + 1)});
+    }
+    if (failure_) out.append({ResultRow::failure, {}, {}});
+    for (auto it = success_.cbegin(); it != success_.cend(); ++it)
+        out.append({ResultRow::success, it.key(), {}});
+    std::sort(out.begin(), out.end(),
+              [](const ResultRow& a, const ResultRow& b) { return row_name(a) < row_name(b); });
+    return out;
+}
+
+const EventBranch* ResultRouter::branch(const ResultRow& row) const {
+    const QHash<QString, EventBranch>* rows = nullptr;
+    QString key = row.what;
+    switch (row.test) {
+        case ResultRow::exact:
+            rows = &exact_;
+            break;
+        case ResultRow::prefix:
+            rows = &prefixes_;
+            break;
+        case ResultRow::any_ok:
+            rows = &any_ok_;
+            key = any_ok_key(row.what, row.why);
+            break;
+        case ResultRow::success:
+            rows = &success_;
+            break;
+        case ResultRow::failure:
+            return failure_ ? &failure_ : nullptr;
+        case ResultRow::none:
+            return nullptr;
+    }
+    auto it = rows->constFind(key);
+    return it == rows->constEnd() ? nullptr : &*it;
+}
+
+ResultRow ResultRouter::route(App& app, const QJsonObject& reply) const {
+    const ResultRow taken = row(str(reply, "what"), truthy(reply, "ok"), str(reply, "why"));
+    // A copy: a branch may claim another row while it runs.
+    if (const EventBranch* b = branch(taken)) {
+        const EventBranch run = *b;
+        run(app, reply);
+    }
+    return taken;
 }
 
 }  // namespace dorzan

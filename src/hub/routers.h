@@ -1,12 +1,11 @@
 #pragma once
-// The event router (kind -> branch) and the result router (ordered rows on `what`). Each feature
-// fills the branches it owns from its own file; a kind or row without a branch does nothing.
+// The event router (kind -> branch) and the result router (rows on `what`). Each feature registers
+// the branches it owns from its own file; a kind or answer without a branch does nothing.
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <array>
 #include <functional>
 
 namespace dorzan {
@@ -36,56 +35,52 @@ class EventRouter {
     QHash<QString, QList<EventBranch>> branches_;
 };
 
-// The rows of the result router, in the order they are tested.
-enum class DoneRow {
-    medal_pick = 1,  // "medal_pick"
-    ally_dc,         // begins with "guild_ally_" or "guild_dc_"
-    note,            // "note"
-    horn_hide,       // "horn_hide", "horn_unhide"
-    ask_send,        // "ask_send"
-    ask_reply,       // "ask_reply"
-    rank_word,       // "rank_word"
-    fight_size,      // "fight_size"
-    rank_submit,     // "rank_submit", "rank_decide"
-    trade,           // "trade_save", "trade_done", "trade_del"
-    cal,             // "cal_save", "cal_del", "guild_ev_save", "guild_ev_del", "guild_ev_rsvp"
-    profile_set,     // "profile_set"
-    member,          // "member_block", "member_memo", "member_delete"
-    account_delete,  // "account_delete"
-    rank_fix,        // "rank_fix", "rank_undo"
-    relay_use,       // "relay_use"
-    adm_guild,       // "adm_guilds", "adm_guild_set"
-    mod_set,         // "mod_set"
-    party,           // begins with "party"
-    guild,           // begins with "guild"
-    report,          // "report"
-    report_act,      // "report_act"
-    room_skipped,    // "room_make" or "room_invite" with `why` "some_skipped", whatever `ok` says
-    room_leave,      // "room_leave", whatever `ok` says
-    failure,         // `ok` false: the general failure notice
-    friend_ok,       // friend, block and note-deletion successes
-    none,            // any other success: no effect
+// The row of the result router that takes an answer.
+struct ResultRow {
+    enum Test {
+        none = 0,  // a success no row names: no effect
+        exact,     // `what` is the kind
+        prefix,    // `what` begins with the prefix
+        any_ok,    // `what` is the kind (with `why` when the row names one), whatever `ok` says
+        failure,   // `ok` false: the general failure
+        success,   // `what` is the kind and `ok` true
+    };
+    Test test = none;
+    QString what;  // the kind or the prefix; empty for failure and none
+    QString why;   // any_ok: the reason the row needs; empty: any
+    bool operator==(const ResultRow&) const = default;
 };
-inline constexpr int DONE_ROWS = int(DoneRow::none);
+// "exact note", "prefix guild", "any_ok room_make some_skipped", "failure", …
+QString row_name(const ResultRow& row);
 
-// The first row whose test holds.
-DoneRow done_row(const QString& what, bool ok, const QString& why);
-
+// Features claim the `done` answers they handle. An exact kind beats a prefix and a longer prefix
+// beats a shorter one, whatever order the claims came in; the rows at the end are tested only after
+// them, in this order: the kinds taken whatever `ok` says, the general failure, the successes. A
+// second claim of the same kind, prefix or row is a registration clash.
 class ResultRouter {
   public:
-    // One handler per row; a second one is a registration clash.
-    void set(DoneRow row, EventBranch branch);
-    bool has(DoneRow row) const;
+    void on(const QString& what, EventBranch branch);
+    void on(std::initializer_list<const char*> whats, const EventBranch& branch);
+    void on_prefix(const QString& prefix, EventBranch branch);
+    // An answer of `what` whatever `ok` says: with that `why`, or any (why left empty).
+    void on_any_ok(const QString& what, const QString& why, EventBranch branch);
+    void on_failure(EventBranch branch);
+    void on_success(std::initializer_list<const char*> whats, const EventBranch& branch);
+
+    // The row whose test holds for an answer.
+    ResultRow row(const QString& what, bool ok, const QString& why) const;
+    // Every claimed row, sorted by name.
+    QList<ResultRow> rows() const;
     // Routes one `done` reply; returns the row that took it.
-    DoneRow route(App& app, const QJsonObject& reply) const;
+    ResultRow route(App& app, const QJsonObject& reply) const;
 
   private:
-    std::array<EventBranch, DONE_ROWS + 1> rows_{};
+    const EventBranch* branch(const ResultRow& row) const;
+    QHash<QString, EventBranch> exact_;
+    QHash<QString, EventBranch> prefixes_;
+    QHash<QString, EventBranch> any_ok_;  // keyed by what and why, "what\nwhy"
+    EventBranch failure_;
+    QHash<QString, EventBranch> success_;
 };
-
-// The general failure texts of action results.
-QString done_why_text(const QString& why, const QString& fallback);
-// The success notice of a friend or block action (the bare nickname comes first), or "".
-QString friend_ok_text(const QString& what, const QString& why, const QString& bare_nick);
 
 }  // namespace dorzan

@@ -14,7 +14,7 @@ void register_horn_alert(App& app) {
     app.hooks.greet.add(GreetStep::horn_alerts, horn_alert_start);
     app.events.on("horn_words", got_horn_words);
     app.events.on("horn_hides", got_horn_hides);
-    app.results.set(DoneRow::horn_hide, horn_hide_done);
+    app.results.on({"horn_hide", "horn_unhide"}, horn_hide_done);
     // The megaphone page's small popup closes at every switch or redraw.
     app.pages.leave(QStringLiteral("horn"), [](App& a, bool) { kw_pop_close(a); });
     app.hooks.kw_pop_click_away.set(kw_pop_click_away);

@@ -21,7 +21,7 @@ void register_party(App& app) {
     app.events.on("party_no", got_party_no);
     app.events.on("party_gone_mine", got_party_gone_mine);
     app.events.on("party_voice", got_party_voice);
-    app.results.set(DoneRow::party, party_done);
+    app.results.on_prefix("party", party_done);
     app.pages.add(QStringLiteral("party"), QStringLiteral("파티모집"), PageMenu::menu);
     app.pages.ask(QStringLiteral("party"), [](App& a, bool force) {
         std::vector<QJsonObject> out;

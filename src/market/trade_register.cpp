@@ -20,7 +20,8 @@ void register_trade(App& app) {
     app.events.on("trade", [](App& a, const QJsonObject& ev) { got_trade(a, ev); });
     app.events.on("trade_changed", [](App& a, const QJsonObject& ev) { got_trade_changed(a, ev); });
     app.events.on("item_names", [](App& a, const QJsonObject& ev) { got_item_names(a, ev); });
-    app.results.set(DoneRow::trade, [](App& a, const QJsonObject& r) { trade_result(a, r); });
+    app.results.on({"trade_save", "trade_done", "trade_del"},
+                   [](App& a, const QJsonObject& r) { trade_result(a, r); });
     app.hooks.trade_write.set([](App& a, const QJsonObject& it) { trade_write(a, trade_pick_of(it)); });
     app.hooks.trade_show_name.set([](App& a, const QString& name) { trade_show_name(a, name); });
 }

@@ -42,7 +42,7 @@ void register_own_chars(App& app) {
     app.events.on("alt_word", to_alt_window);
     app.events.on("alt_fail", to_alt_window);
     app.events.on("alt_added", got_alt_added);
-    app.results.set(DoneRow::account_delete, account_delete_done);
+    app.results.on("account_delete", account_delete_done);
     app.hooks.char_menu.set([](App& a, QPoint at) { char_menu(a, at); });
 }
 

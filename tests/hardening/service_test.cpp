@@ -6,10 +6,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
-#include <set>
 
 #include "hub/routers.h"
 #include "market/market_fixture.h"
@@ -111,41 +111,27 @@ QJsonObject event_of(const QString& kind, const Variant& v, const QJsonObject& b
     return ev;
 }
 
-// One `what` for every row of the result router, the failure rows with their `why`.
+// One reply for every row the features claimed on the result router, and one no row takes.
 struct RowCase {
-    const char* what;
+    QString what;
     bool ok;
-    const char* why;
+    QString why;
 };
-const RowCase ROW_CASES[] = {
-    {"medal_pick", true, ""},
-    {"guild_ally_invite", true, ""},
-    {"note", true, ""},
-    {"horn_hide", true, ""},
-    {"ask_send", true, ""},
-    {"ask_reply", true, ""},
-    {"rank_word", true, ""},
-    {"fight_size", true, ""},
-    {"rank_submit", true, ""},
-    {"trade_save", true, ""},
-    {"cal_save", true, ""},
-    {"profile_set", true, ""},
-    {"member_block", true, ""},
-    {"account_delete", true, ""},
-    {"rank_fix", true, ""},
-    {"relay_use", true, ""},
-    {"adm_guilds", true, ""},
-    {"mod_set", true, ""},
-    {"party_make", true, ""},
-    {"guild_make", true, ""},
-    {"report", true, ""},
-    {"report_act", true, ""},
-    {"room_make", false, "some_skipped"},
-    {"room_leave", false, ""},
-    {"chat", false, "no"},
-    {"friend_add", true, ""},
-    {"chat", true, ""},
-};
+std::vector<RowCase> row_cases(const ResultRouter& results) {
+    std::vector<RowCase> out;
+    for (const ResultRow& r : results.rows()) {
+        if (r.test == ResultRow::prefix)
+            out.push_back({r.what + (r.what.endsWith(u'_') ? "make" : "_make"), true, {}});
+        else if (r.test == ResultRow::any_ok)
+            out.push_back({r.what, false, r.why});
+        else if (r.test == ResultRow::failure)
+            out.push_back({"chat", false, "no"});
+        else
+            out.push_back({r.what, true, {}});  // an exact kind or a success
+    }
+    out.push_back({"chat", true, {}});
+    return out;
+}
 
 class HostileService : public test::MarketTest {
   protected:
@@ -230,17 +216,18 @@ TEST_F(HostileService, EveryEventKindSurvivesMalformedFields) {
 }
 
 TEST_F(HostileService, EveryResultRowSurvivesMalformedFields) {
-    // Every row of the router has a case here, so a new row cannot go untested.
-    std::set<int> rows;
-    for (const RowCase& c : ROW_CASES) rows.insert(int(done_row(c.what, c.ok, c.why)));
-    for (int r = 1; r <= DONE_ROWS; ++r) EXPECT_TRUE(rows.count(r)) << "no case for result row " << r;
-    for (const RowCase& c : ROW_CASES) {
+    // Every row a feature claims has a case here, so a new row cannot go untested.
+    const std::vector<RowCase> cases = row_cases(app->results);
+    for (const ResultRow& r : app->results.rows())
+        EXPECT_TRUE(std::any_of(cases.begin(), cases.end(),
+                                [&](const RowCase& c) { return app->results.row(c.what, c.ok, c.why) == r; }))
+            << "no case for result row " << row_name(r).toStdString();
+    for (const RowCase& c : cases) {
         const QJsonObject base{{"what", c.what}, {"ok", c.ok}, {"why", c.why}};
-        for (const Variant& v : variants())
-            feed_checked(event_of("done", v, base), QString(c.what) + " · " + v.name);
+        for (const Variant& v : variants()) feed_checked(event_of("done", v, base), c.what + " · " + v.name);
         // The reply's own three fields malformed too.
         for (const Variant& v : variants())
-            feed_checked(event_of("done", v), QString("done ") + c.what + " · all fields " + v.name);
+            feed_checked(event_of("done", v), "done " + c.what + " · all fields " + v.name);
     }
     expect_answering("after every result row");
 }

@@ -35,56 +35,57 @@ class RoutingTest : public ::testing::Test {
 
 }  // namespace
 
-TEST(DoneRow, FirstMatchingRowInOrder) {
+TEST_F(RoutingTest, EveryResultLandsOnTheRowItsFeatureClaimed) {
     struct Case {
-        const char* what;
+        const char* whats;  // space-separated
         bool ok;
         const char* why;
-        DoneRow row;
+        const char* row;  // "exact": the kind itself
     };
     const Case cases[] = {
-        {"medal_pick", false, "", DoneRow::medal_pick},
-        {"guild_ally_invite", false, "", DoneRow::ally_dc},  // never the guild branch
-        {"guild_dc_make", true, "", DoneRow::ally_dc},
-        {"note", false, "offline", DoneRow::note},
-        {"horn_unhide", false, "", DoneRow::horn_hide},
-        {"ask_send", true, "", DoneRow::ask_send},
-        {"ask_reply", true, "", DoneRow::ask_reply},
-        {"rank_word", true, "", DoneRow::rank_word},
-        {"fight_size", false, "", DoneRow::fight_size},
-        {"rank_decide", false, "late:3", DoneRow::rank_submit},
-        {"trade_del", false, "", DoneRow::trade},
-        {"guild_ev_rsvp", false, "", DoneRow::cal},  // before the guild prefix
-        {"cal_save", true, "", DoneRow::cal},
-        {"profile_set", true, "", DoneRow::profile_set},
-        {"member_memo", true, "", DoneRow::member},
-        {"account_delete", false, "", DoneRow::account_delete},
-        {"rank_undo", true, "", DoneRow::rank_fix},
-        {"relay_use", false, "", DoneRow::relay_use},
-        {"adm_guild_set", true, "", DoneRow::adm_guild},
-        {"mod_set", true, "set", DoneRow::mod_set},
-        {"party_ask", true, "cancel", DoneRow::party},
-        {"partyx", false, "", DoneRow::party},
-        {"guild_new", false, "", DoneRow::guild},
-        {"guild_out", true, "", DoneRow::guild},
-        {"report", false, "", DoneRow::report},
-        {"report_act", true, "hide", DoneRow::report_act},
-        {"room_invite", true, "some_skipped", DoneRow::room_skipped},
-        {"room_make", false, "some_skipped", DoneRow::room_skipped},
-        {"room_invite", false, "busy", DoneRow::failure},
-        {"room_leave", false, "", DoneRow::room_leave},
-        {"friend_add", false, "already", DoneRow::failure},
-        {"friend_add", true, "accepted", DoneRow::friend_ok},
-        {"note_del_all", true, "", DoneRow::friend_ok},
-        {"unblock", true, "", DoneRow::friend_ok},
-        {"", false, "", DoneRow::failure},
-        {"whatever", true, "", DoneRow::none},
-        {"room_make", true, "", DoneRow::none},
+        {"medal_pick note ask_send ask_reply rank_word fight_size profile_set account_delete "
+         "relay_use mod_set report report_act",
+         false, "", "exact"},
+        {"horn_hide horn_unhide rank_submit rank_decide trade_save trade_done trade_del "
+         "member_block member_memo member_delete rank_fix rank_undo adm_guilds adm_guild_set",
+         true, "", "exact"},
+        {"rank_decide", false, "late:3", "exact"},
+        {"mod_set", true, "set", "exact"},
+        {"report_act", true, "hide", "exact"},
+        // Kinds that begin with "guild" but are other features' own.
+        {"cal_save cal_del guild_ev_save guild_ev_del guild_ev_rsvp guild_new", false, "", "exact"},
+        {"guild_ally_invite guild_ally_accept guild_ally_", false, "", "prefix guild_ally_"},
+        {"guild_dc_make guild_dc_own_set", true, "", "prefix guild_dc_"},
+        {"party party_new party_ask party_ask_ok partyx", false, "busy", "prefix party"},
+        {"party_ask", true, "cancel", "prefix party"},
+        {"guild guild_ask guild_invite guild_news_ok guild_out guild_delete guildx", false, "",
+         "prefix guild"},
+        {"guild_out", true, "", "prefix guild"},
+        {"room_make room_invite", true, "some_skipped", ""},
+        {"room_make room_invite", false, "some_skipped", ""},
+        {"room_invite room_make", false, "busy", "failure"},
+        {"room_make", true, "", "none"},
+        {"room_leave", false, "", "any_ok room_leave"},
+        {"room_leave", true, "", "any_ok room_leave"},
+        {"room_leave", false, "some_skipped", "any_ok room_leave"},
+        {"friend_add friend_accept friend_reject friend_cancel friend_remove block unblock "
+         "note_del note_del_all",
+         true, "", "success"},
+        {"friend_add", true, "accepted", "success friend_add"},
+        {"friend_add note_del_all whatever chat", false, "already", "failure"},
+        {"whatever chat notes", true, "", "none"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.what) + " " + (c.ok ? "ok" : "fail") + " " + c.why);
-        EXPECT_EQ(int(done_row(c.what, c.ok, c.why)), int(c.row));
-    }
+    for (const Case& c : cases)
+        for (const QString& what : QString(c.whats).split(' ')) {
+            SCOPED_TRACE((what + (c.ok ? " ok " : " failed ") + c.why).toStdString());
+            QString want = c.row;
+            if (want == "exact" || want == "success") want += ' ' + what;
+            if (want.isEmpty()) want = "any_ok " + what + " some_skipped";
+            EXPECT_EQ(row_name(app->done({{"what", what}, {"ok", c.ok}, {"why", c.why}})), want);
+        }
+    // Without `what` or `ok`: the general failure.
+    EXPECT_EQ(row_name(app->done({})), "failure");
+    EXPECT_EQ(row_name(app->done({{"why", "blocked"}})), "failure");
 }
 
 TEST_F(RoutingTest, GeneralFailureAndFriendSuccessNotices) {
@@ -127,13 +128,14 @@ TEST_F(RoutingTest, GeneralFailureAndFriendSuccessNotices) {
     EXPECT_TRUE(shell->calls.isEmpty());
 }
 
-TEST_F(RoutingTest, ARegisteredRowTakesItsAnswersAndAnEmptyRowDoesNothing) {
+TEST_F(RoutingTest, AClaimedRowTakesItsAnswersAndAnUnclaimedAnswerDoesNothing) {
     main_open();
     QStringList got;
     app->results = ResultRouter{};  // the party feature's own row is not under test here
-    app->results.set(DoneRow::party, [&](App&, const QJsonObject& r) { got << r.value("what").toString(); });
+    app->results.on_prefix("party", [&](App&, const QJsonObject& r) { got << r.value("what").toString(); });
     app->on_event({{"ev", "done"}, {"what", "party_new"}, {"ok", false}, {"why", "busy"}});
-    app->on_event({{"ev", "done"}, {"what", "guild_ask"}, {"ok", false}, {"why", "busy"}});  // no branch yet
+    app->on_event(
+        {{"ev", "done"}, {"what", "guild_ask"}, {"ok", false}, {"why", "busy"}});  // no claim, no failure row
     EXPECT_EQ(got, QStringList{"party_new"});
     EXPECT_TRUE(shell->calls.isEmpty());
 }
