@@ -1,11 +1,13 @@
-// Item detail windows and the wish page: opening a window of a 30-line item, the refill of six open
-// windows after an icon draw, the wish page of 100 rows built, and one wheel step over it.
+// Item detail windows and the wish page: opening a window of a 30-line item, an icon draw with six
+// windows open (one of them showing the icon drawn), the wish page of 100 rows built, and one wheel
+// step over it.
 #include <QJsonArray>
 
 #include "hub/app.h"
 #include "icon_hub.h"
 #include "market/detail_window.h"
 #include "market/icon_slots.h"
+#include "market/item_texts.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "target.h"
@@ -33,7 +35,7 @@ QJsonObject item30(int i) {
             {"count", 1},
             {"expire", "2030-01-01T00:00:00Z"},
             {"opts", opts},
-            {"img", "드래곤 블레이드.png"},
+            {"img", QString("드래곤 블레이드 %1.png").arg(i)},
             {"k", QString("k%1").arg(i)}};
 }
 
@@ -77,6 +79,7 @@ void BM_icon_draw_six_windows(benchmark::State& s) {
     for (int i = 0; i < 6; ++i) item_pin(*h.app, item30(i), QString::number(i));
     QCoreApplication::processEvents();
     for (auto _ : s) {
+        h.app->icon_new = {item_icon(item30(0)), QStringLiteral("경매장 줄.png")};
         icon_draw(*h.app);
         QCoreApplication::processEvents();
     }

@@ -16,6 +16,7 @@
 #include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/chat_view.h"
+#include "ui/compose.h"
 #include "ui/json_util.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
@@ -103,6 +104,7 @@ void set_chat_ch(App& app, const QString& ch) {
 void send_chat(App& app) {
     ChatPanel* p = chat_panel(app);
     if (!p || !p->entry || app.page != QLatin1String("chat")) return;
+    commit_compose(p->entry);
     const QString text = chat_cut(chat_trim(p->entry->value()));
     if (text.isEmpty()) return;
     if (!app.send({{"do", "chat"}, {"ch", app.chat_ch}, {"text", text}})) {

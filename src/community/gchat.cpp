@@ -18,6 +18,7 @@
 #include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/chat_view.h"
+#include "ui/compose.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
@@ -213,6 +214,7 @@ void gchat_del_mine(App& app, const QJsonObject& line) {
 void send_gchat(App& app) {
     GchatPanel* p = gchat_panel(app);
     if (!p || !p->entry) return;
+    commit_compose(p->entry);
     const QString text = chat_cut(chat_trim(p->entry->value()));
     if (text.isEmpty()) return;
     if (!app.send({{"do", "guild_chat"}, {"text", text}})) {

@@ -11,6 +11,7 @@
 #include "hub/app.h"
 #include "ui/anim.h"
 #include "ui/btn.h"
+#include "ui/compose.h"
 #include "ui/dialogs.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
@@ -69,6 +70,7 @@ NoteWindow::NoteWindow(App& app, const QString& nick)
                                        "QPlainTextEdit:focus { border-color: %5; }")
                             .arg(FIELD, SILVER, FIELD_LINE, BTN_ON, T(QStringLiteral("#6a7494"))));
     box_->installEventFilter(this);
+    follow_compose(box_);
     auto* mid = new QHBoxLayout;
     mid->setContentsMargins(16, 4, 16, 2);
     mid->addWidget(box_);
@@ -108,6 +110,7 @@ void NoteWindow::counted() {
 }
 
 void NoteWindow::send() {
+    commit_compose(box_);
     const QString text = body();
     if (text.isEmpty() || sending_) return;
     if (app_.send({{"do", "note"}, {"to", nick_}, {"text", cut_code_points(text, NOTE_LIMIT)}})) {

@@ -35,6 +35,8 @@ void register_people(App& app) {
     app.pages.build(QStringLiteral("friends"), build_friends);
     app.pages.build(QStringLiteral("inbox"), build_inbox);
     app.hooks.open_note.set(open_note_window);
+    app.hooks.friend_add.set(friend_add);
+    app.hooks.block.set(block);
     app.hooks.down.add(DownStep::notes, notes_link_down);
     app.hooks.greet.add(GreetStep::friends, [](App& a) { a.send({{"do", "friends"}}); });
     app.hooks.reconnected.add(ReconnectedStep::inbox, [](App& a) {

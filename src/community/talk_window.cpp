@@ -8,6 +8,7 @@
 #include "ui/anim.h"
 #include "ui/btn.h"
 #include "ui/chat_view.h"
+#include "ui/compose.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
@@ -28,9 +29,13 @@ void TalkWindow::add_talk(QVBoxLayout* col, const QString& input_name, const std
     fl->setSpacing(6);
     input_ = entry(foot, {}, 0);
     input_->setObjectName(input_name);
-    connect(input_, &QLineEdit::returnPressed, this, send);
+    auto go = [this, send] {
+        commit_compose(input_);
+        send();
+    };
+    connect(input_, &QLineEdit::returnPressed, this, go);
     fl->addWidget(input_, 1);
-    fl->addWidget(new Btn(foot, QStringLiteral("보내기"), send, true, 9, 0, 28, TOPBAR));
+    fl->addWidget(new Btn(foot, QStringLiteral("보내기"), go, true, 9, 0, 28, TOPBAR));
     col->addWidget(foot);
 }
 

@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QPixmap>
 #include <QPoint>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -98,6 +99,8 @@ struct Hooks {
     // Calls from one feature into another's windows.
     Slot<void(App&, const QString& nick)> open_msg{"open_msg"};          // one-to-one message window
     Slot<void(App&, const QString& nick)> open_note{"open_note"};        // a new note to nick
+    Slot<void(App&, const QString& nick)> friend_add{"friend_add"};      // asks nick to be a friend
+    Slot<void(App&, const QString& nick)> block{"block"};                // blocks nick, after asking
     Slot<void(App&, const QString& nick)> profile_open{"profile_open"};  // profile window of a full nickname
     Slot<void(App&, const QJsonObject& line)> open_report{"open_report"};         // report window on a line
     Slot<void(App&, const QJsonObject& rec)> guild_shot_open{"guild_shot_open"};  // a record with `shot`
@@ -129,9 +132,10 @@ struct Hooks {
     Slot<void(App&, QWidget* area, const QString& card_colour)> app_card{"app_card"};
     Slot<QPixmap(App&, int side)> emblem_badge{"emblem_badge"};
 
-    // Between the market's features: every open item detail window refills its body (after icons
-    // were drawn); the trade post form with the item of a listing; the board filtered to one name.
-    Slot<void(App&)> pins_refill{"pins_refill"};
+    // Between the market's features: the open item detail windows showing one of the icon files
+    // just drawn refill their bodies; the trade post form with the item of a listing; the board
+    // filtered to one name.
+    Slot<void(App&, const QSet<QString>& files)> pins_refill{"pins_refill"};
     Slot<void(App&, const QJsonObject& listing)> trade_write{"trade_write"};
     Slot<void(App&, const QString& name)> trade_show_name{"trade_show_name"};
 

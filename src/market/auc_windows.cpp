@@ -23,11 +23,6 @@
 namespace dorzan {
 
 namespace {
-// Child windows belong to the root window even before the hub is the kit's host.
-void own(App& app, QWidget* w) {
-    if (!w->parentWidget() && app.root) w->setParent(app.root, w->windowFlags() | Qt::Window);
-}
-
 QString number_text(const QJsonValue& v) {
     if (!v.isDouble()) return {};
     const double d = v.toDouble();
@@ -61,8 +56,7 @@ void auc_favors(App& app) {
 
 // ---- option filters
 
-OptionWindow::OptionWindow(App& app) : ChildWindow(kit_host(), "세부 옵션 검색", 430, 500), app_(app) {
-    own(app, this);
+OptionWindow::OptionWindow(App& app) : ChildWindow(&app.kit(), "세부 옵션 검색", 430, 500), app_(app) {
     setObjectName("option_window");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(16, 14, 16, 14);
@@ -143,7 +137,7 @@ void OptionWindow::choose(int row) {
     const QPoint at = b->mapToGlobal(QPoint(0, 30));
     QPointer<OptionWindow> self(this);
     new PickList(
-        kit_host(), items, at.x(), at.y(),
+        &app_.kit(), items, at.x(), at.y(),
         [self, row](const QString& picked) {
             if (self) self->pick_option(row, picked);
         },
@@ -156,7 +150,7 @@ void OptionWindow::choose_grade(int row) {
     const QPoint at = b->mapToGlobal(QPoint(0, 30));
     QPointer<OptionWindow> self(this);
     new PickList(
-        kit_host(), {"등급 전체", "S", "R", "A", "B", "C"}, at.x(), at.y(),
+        &app_.kit(), {"등급 전체", "S", "R", "A", "B", "C"}, at.x(), at.y(),
         [self, row](const QString& picked) {
             if (self) self->pick_grade(row, picked);
         },
@@ -188,7 +182,11 @@ void OptionWindow::shape(int row) {
 }
 
 void OptionWindow::clear() {
-    for (Row& r : rows_) delete r.box;
+    for (Row& r : rows_) {
+        r.box->hide();
+        r.box->setParent(nullptr);
+        r.box->deleteLater();
+    }
     rows_.clear();
     app_.auc_filters = QJsonArray();
     add_row();
@@ -228,8 +226,7 @@ void OptionWindow::closeEvent(QCloseEvent* e) {
 
 // ---- saved searches
 
-FavorWindow::FavorWindow(App& app) : ChildWindow(kit_host(), "즐겨찾기 ★", 330, 470), app_(app) {
-    own(app, this);
+FavorWindow::FavorWindow(App& app) : ChildWindow(&app.kit(), "즐겨찾기 ★", 330, 470), app_(app) {
     setObjectName("favor_window");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(14, 12, 14, 10);
@@ -289,10 +286,9 @@ void FavorWindow::render() {
 void FavorWindow::save() {
     QPointer<FavorWindow> self(this);
     auto* ask =
-        new AskName(kit_host(), "즐겨찾기 저장", "이 검색을 뭐라고 부를까요?", [self](const QString& name) {
+        new AskName(&app_.kit(), "즐겨찾기 저장", "이 검색을 뭐라고 부를까요?", [self](const QString& name) {
             if (self) self->save_as(name);
         });
-    own(app_, ask);
     ask->show();
 }
 
@@ -300,7 +296,7 @@ void FavorWindow::save_as(const QString& name) {
     const QString n = cut_code_points(name.trimmed(), 24);
     if (n.isEmpty()) return;
     app_.favors.append(QJsonObject{{"name", n},
-                                   {"q", app_.auc_typing ? app_.auc_typing->trimmed() : app_.auc_q},
+                                   {"q", app_.auc_q},
                                    {"exact", app_.auc_exact},
                                    {"cat", app_.auc_cat},
                                    {"sort", app_.auc_sort},

@@ -22,6 +22,7 @@
 #include "market/suggest_box.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
+#include "ui/compose.h"
 #include "ui/json_util.h"
 #include "ui/layout.h"
 
@@ -41,10 +42,7 @@ AucNameBox::AucNameBox(App& app, QWidget* parent) : HintEntry(parent, "아이템
 }
 
 QString AucNameBox::typed() const {
-    if (hint_showing()) return preedit_.trimmed();
-    QString t = text();
-    t.insert(std::clamp(cursorPosition(), 0, int(t.size())), preedit_);
-    return t.trimmed();
+    return hint_showing() ? composing(this).trimmed() : text_with_compose(this).trimmed();
 }
 
 void AucNameBox::keyPressEvent(QKeyEvent* e) {
@@ -90,7 +88,6 @@ void AucNameBox::focusOutEvent(QFocusEvent* e) {
 
 void AucNameBox::inputMethodEvent(QInputMethodEvent* e) {
     HintEntry::inputMethodEvent(e);
-    preedit_ = e->preeditString();
     app_.auc_typing = value();
     suggest_show(app_, typed());
 }
@@ -493,6 +490,7 @@ void auc_mirror_box(App& app) {
 }
 
 void auc_search(App& app) {
+    commit_compose(app.auc_box);
     if (app.auc_typing) app.auc_q = app.auc_typing->trimmed();
     app.auc_typing.reset();
     suggest_close(app);

@@ -22,7 +22,6 @@ class AucNameBox : public HintEntry {
     AucNameBox(App& app, QWidget* parent);
     // The committed text with the composing syllable at the caret, trimmed.
     QString typed() const;
-    const QString& preedit() const { return preedit_; }
 
   protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -33,7 +32,6 @@ class AucNameBox : public HintEntry {
 
   private:
     App& app_;
-    QString preedit_;
 };
 
 // The rows of the page shown, painted in one widget; each row's icon sits in a frame of its own.

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "community/friends.h"
 #include "community/name_menu.h"
 #include "hub/app.h"
 #include "hub/hooks.h"
@@ -21,6 +20,7 @@
 #include "market/price_windows.h"
 #include "ui/btn.h"
 #include "ui/click.h"
+#include "ui/compose.h"
 #include "ui/dialogs.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
@@ -79,8 +79,7 @@ QString pin_key(const QJsonObject& it, const QJsonValue& i) {
 }
 
 DetailWindow::DetailWindow(App& app, const QJsonObject& listing, const QString& key)
-    : ChildWindow(kit_host(), "아이템 상세 정보", 780, 700), app_(app), it_(listing), key_(key) {
-    if (!parentWidget() && app.root) setParent(app.root, windowFlags() | Qt::Window);
+    : ChildWindow(&app.kit(), "아이템 상세 정보", 780, 700), app_(app), it_(listing), key_(key) {
     setObjectName("detail_window");
     k_ = str(listing, "k");
     // 1-2. Registered last; the oldest go while more than MAX are open.
@@ -397,10 +396,10 @@ void DetailWindow::fill_comments() {
                 on_click(who, [a, nick] {
                     const QPoint at = QCursor::pos();
                     new NameMenu(*a, nick, at.x() + 4, at.y() - 10,
-                                 {{"친구 추가", SILVER, [a, nick] { friend_add(*a, nick); }},
+                                 {{"친구 추가", SILVER, [a, nick] { a->hooks.friend_add(*a, nick); }},
                                   {"메시지 보내기", SILVER, [a, nick] { open_msg(*a, nick); }},
                                   {"쪽지 보내기", SILVER, [a, nick] { open_note(*a, nick); }},
-                                  {"차단하기", RED, [a, nick] { block(*a, nick); }}});
+                                  {"차단하기", RED, [a, nick] { a->hooks.block(*a, nick); }}});
                 });
             }
             top->addWidget(who);
@@ -436,6 +435,7 @@ void DetailWindow::fill_comments() {
 
 void DetailWindow::cmt_send() {
     if (!cmt_box_) return;
+    commit_compose(cmt_box_);
     const QString text = cmt_box_->value();
     if (text.isEmpty()) return;
     const int n = code_points(text);
@@ -518,9 +518,10 @@ void social_refresh(App& app, const QString& k) {
             w->social_update();
 }
 
-void pins_refill(App& app) {
+void pins_refill(App& app, const QSet<QString>& files) {
     for (const QString& key : QStringList(app.pin_order))
-        if (auto* w = qobject_cast<DetailWindow*>(app.pins.value(key).data())) {
+        if (auto* w = qobject_cast<DetailWindow*>(app.pins.value(key).data());
+            w && files.contains(item_icon(w->listing()))) {
             try {
                 w->fill_body();
             } catch (...) {

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -83,8 +84,9 @@ class DetailWindow : public ChildWindow {
 void item_pin(App& app, const QJsonObject& listing, const QJsonValue& i);
 // Every open window of a listing key updates from the held social data.
 void social_refresh(App& app, const QString& k);
-// Each open window refills its item body, keeping its scroll place.
-void pins_refill(App& app);
+// Each open window whose item's icon is one of the files refills its item body, keeping its
+// scroll place; a window without such an icon would redraw the same.
+void pins_refill(App& app, const QSet<QString>& files);
 void got_social(App& app, const QJsonObject& ev);
 void got_social_fail(App& app, const QJsonObject& ev);
 

@@ -3,6 +3,7 @@
 // megaphone page and its three small popups, drawn inside the main window so Korean input is kept.
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -91,6 +92,8 @@ void horn_srv_toggle(App& app, const QString& srv);
 void horn_sound_toggle(App& app);
 // Closes the open popup; opens the given one unless the closed one had the same anchor.
 void horn_pop(App& app, const PopMaker& make, QWidget* anchor);
+// A server tag's background and text colours; neutral ones for a server without a tag.
+QPair<QString, QString> horn_tag_colours(const QString& srv);
 // Puts a popup 4 px under its anchor, inside the main window, and raises it.
 void pop_place(QWidget* pop, QWidget* anchor, int width);
 void horn_hide(App& app, const QString& srv, const QString& name);

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <algorithm>
+#include <utility>
 
 #include "ui/btn.h"
 #include "ui/fonts.h"
@@ -303,11 +304,31 @@ void HornList::wheelEvent(QWheelEvent* e) {
     e->accept();
 }
 
-void HornList::mouseMoveEvent(QMouseEvent* e) {
-    const QPoint p = e->position().toPoint();
-    if (rows_.empty()) return;
+int HornList::name_at(QPoint p) const {
+    if (rows_.empty()) return -1;
     const int i = first_at(p.y() + offset());
-    if (i < count() && name_rect(i).contains(p)) name_anchor(i);
+    return i < count() && name_rect(i).contains(p) ? i : -1;
+}
+
+void HornList::mouseMoveEvent(QMouseEvent* e) {
+    if (const int i = name_at(e->position().toPoint()); i >= 0) name_anchor(i);
+}
+
+// A name clicked before the pointer moved over it has no anchor yet: the list takes that click.
+void HornList::mousePressEvent(QMouseEvent* e) {
+    const int i = e->button() == Qt::LeftButton ? name_at(e->position().toPoint()) : -1;
+    if (i < 0) return QWidget::mousePressEvent(e);
+    pressed_name_ = rows_[size_t(i)].key;
+    name_anchor(i);
+    e->accept();
+}
+
+void HornList::mouseReleaseEvent(QMouseEvent* e) {
+    const quint64 pressed = std::exchange(pressed_name_, 0);
+    const int i = e->button() == Qt::LeftButton ? name_at(e->position().toPoint()) : -1;
+    if (!pressed || i < 0 || rows_[size_t(i)].key != pressed) return QWidget::mouseReleaseEvent(e);
+    QWidget* anchor = name_anchor(i);
+    if (anchor && on_sender) on_sender(anchor, rows_[size_t(i)].sender);
 }
 
 void HornList::paintEvent(QPaintEvent* e) {

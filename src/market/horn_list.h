@@ -70,8 +70,12 @@ class HornList : public QWidget {
     void resizeEvent(QResizeEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 
   private:
+    // The row whose name is under p, or -1.
+    int name_at(QPoint p) const;
     int wrap_width() const;
     void make(HornRow& r);
     void restack(size_t from);
@@ -89,6 +93,7 @@ class HornList : public QWidget {
     quint64 next_key_ = 1;
     int made_ = 0;
     std::pair<int, int> painted_{0, 0};
+    quint64 pressed_name_ = 0;  // the row key of a name pressed before its anchor was made
     QScrollBar* bar_;
     QWidget* more_row_;
     std::map<quint64, QPointer<QWidget>> anchors_;

@@ -26,13 +26,13 @@ QLabel* icon_slot(App& app, QWidget* slot, const QString& file, int box, const Q
         l->setPixmap(pic);
     else if (!file.isEmpty())
         app.icon_wait[file].append({QPointer<QLabel>(l), box});
-    auto* box_layout = qobject_cast<QBoxLayout*>(slot->layout());
-    if (!box_layout) {
-        delete slot->layout();
-        box_layout = new QVBoxLayout(slot);
-        box_layout->setContentsMargins(0, 0, 0, 0);
+    QLayout* lay = slot->layout();
+    if (!lay) {
+        lay = new QVBoxLayout(slot);
+        lay->setContentsMargins(0, 0, 0, 0);
     }
-    box_layout->addWidget(l, 0, Qt::AlignCenter);
+    lay->addWidget(l);
+    lay->setAlignment(l, Qt::AlignCenter);
     return l;
 }
 
@@ -74,9 +74,9 @@ void icon_draw(App& app) {
         }
         if (!left.isEmpty()) app.icon_wait[file] += left;
     }
-    if (app.hooks.pins_refill) {
+    if (app.hooks.pins_refill && !files.isEmpty()) {
         try {
-            app.hooks.pins_refill(app);
+            app.hooks.pins_refill(app, files);
         } catch (...) {
         }
     }

@@ -215,6 +215,10 @@ void Icons::place(const QStringList& files, bool shown, bool front) {
 }
 
 void Icons::work(Hand* hand) {
+    ++running_;
+    struct Leaving {
+        ~Leaving() { --running_; }
+    } leaving;
     // Made here so its sockets live on this thread.
     QNetworkAccessManager nam;
     for (;;) {

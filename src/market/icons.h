@@ -76,6 +76,8 @@ class Icons {
     bool is_busy(const QString& file) const;
     qint64 raw_bytes() const;
     int hands_started() const { return int(hands_.size()); }
+    // Workers of every pool whose thread is still running.
+    static int hands_running() { return running_; }
     std::vector<QString> queued() const;  // waiting files, the next first
     int asked() const { return asked_; }  // files ever put on the queue
     bool dead(const QString& file) const { return dead_.contains(file); }
@@ -106,6 +108,7 @@ class Icons {
     int asked_ = 0;
     std::atomic<bool> stop_{false};
     std::vector<std::unique_ptr<Hand>> hands_;
+    static inline std::atomic<int> running_{0};
 
     // Main thread only.
     QHash<QString, int> bad_;  // decoding failures per file

@@ -187,8 +187,9 @@ void ItemInfo::show(const QJsonObject& listing, int x, int y) {
     QLayout* outer = layout();
     QWidget* fresh = new QWidget(this);
     set_bg(fresh, T("#0c0e14"));
-    outer->replaceWidget(body_, fresh);
-    delete body_;
+    delete outer->replaceWidget(body_, fresh);  // the layout's item, not the widget
+    body_->setParent(nullptr);
+    body_->deleteLater();
     body_ = fresh;
     fill_item_info(app_, body_, listing, true);
     place_near(x, y);

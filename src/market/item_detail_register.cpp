@@ -20,7 +20,7 @@ void register_item_detail(App& app) {
     app.pages.ask(QStringLiteral("wish"), ask_on_open({{"do", "wish_list"}}));
     app.pages.build("wish", [](App& a, QWidget* page) { build_wish(a, page); });
     app.hooks.greeted.add(GreetedStep::price_history, [](App& a) { hist_after_greet(a); });
-    app.hooks.pins_refill.set([](App& a) { pins_refill(a); });
+    app.hooks.pins_refill.set([](App& a, const QSet<QString>& files) { pins_refill(a, files); });
 }
 
 }  // namespace dorzan

@@ -285,11 +285,4 @@ void party_redraw_soon(App& app) {
     });
 }
 
-PartyNameMenu& party_name_menu() {
-    static PartyNameMenu menu = [](App&, const QString& nick, QPoint) {
-        diag(QStringLiteral("이름 메뉴를 열 수 없습니다 : ") + nick);
-    };
-    return menu;
-}
-
 }  // namespace dorzan

@@ -55,9 +55,4 @@ void party_done(App& app, const QJsonObject& reply);
 void party_redraw(App& app);
 void party_redraw_soon(App& app);
 
-// The nickname menu on a member pill, at a screen point. Set where the menu is built; until then
-// a diagnostic line.
-using PartyNameMenu = std::function<void(App&, const QString& nick, QPoint at)>;
-PartyNameMenu& party_name_menu();
-
 }  // namespace dorzan

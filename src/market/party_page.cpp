@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "community/name_menu.h"
 #include "hub/app.h"
 #include "market/party.h"
 #include "shell/main_view.h"
@@ -49,7 +50,7 @@ class CheckBox : public QWidget {
     bool on_;
 };
 
-QWidget* member_pill(App& app, QWidget* parent, const QString& nick, bool recruiter, const QString& bg) {
+QWidget* member_pill(App& app, QWidget* parent, const QString& nick, bool recruiter) {
     QPixmap medal;
     if (const auto c = crown_of(app, nick)) {
         if (const auto pic = rank_icon(app, inum<int>(*c, "size"), str(*c, "boss"), inum<int>(*c, "rank"), 14,
@@ -62,14 +63,13 @@ QWidget* member_pill(App& app, QWidget* parent, const QString& nick, bool recrui
                   : new Pill(parent, text, SILVER, T("#1a1f2e"), T("#2e344a"), 8, false, 8, 2, medal);
     p->setObjectName("party_member");
     p->setToolTip(nick);
-    (void)bg;
     QPointer<App> ap(&app);
     on_click(p, [ap, nick] {
         if (!ap) return;
         if (ap->is_me(nick))
             profile_open(*ap, nick);
         else
-            party_name_menu()(*ap, nick, QCursor::pos() + QPoint(4, -10));
+            new NameMenu(*ap, nick, QCursor::pos().x() + 4, QCursor::pos().y() - 10);
     });
     return p;
 }
@@ -151,11 +151,11 @@ QWidget* party_row(App& app, QWidget* parent, const QJsonObject& p) {
     QWidget* mates = row_widget(card, 4);
     row_of(mates)->addWidget(label(mates, QStringLiteral("파티원"), FAINT, 8, false, bg));
     row_of(mates)->addWidget(srv_tag(mates, by));
-    row_of(mates)->addWidget(member_pill(app, mates, by, true, bg));
+    row_of(mates)->addWidget(member_pill(app, mates, by, true));
     for (const QJsonValue& m : list(p, "mates")) {
         const QString nick = m.isString() ? m.toString() : QString();
         if (nick == by) continue;
-        row_of(mates)->addWidget(member_pill(app, mates, nick, false, bg));
+        row_of(mates)->addWidget(member_pill(app, mates, nick, false));
     }
     if (const qint64 g = inum(p, "guests"))
         row_of(mates)->addWidget(

@@ -38,10 +38,6 @@ QString shown_name(const QJsonObject& it) {
     return disp.isEmpty() ? str(it, "name") : disp;
 }
 
-void own(App& app, QWidget* w) {
-    if (!w->parentWidget() && app.root) w->setParent(app.root, w->windowFlags() | Qt::Window);
-}
-
 // "{money} Gold" in the money colour, as two labels in a row.
 void money_cell(QWidget* parent, QHBoxLayout* row, qint64 amount, int size) {
     const Money m = money_text(amount);
@@ -103,8 +99,7 @@ QList<std::pair<qint64, qint64>> same_name_prices(const App& app, const QJsonObj
 }
 
 PriceStepWindow::PriceStepWindow(App& app, const QJsonObject& it)
-    : ChildWindow(kit_host(), shown_name(it) + " · 시세", 520, 560) {
-    own(app, this);
+    : ChildWindow(&app.kit(), shown_name(it) + " · 시세", 520, 560) {
     setObjectName("price_steps");
     const QJsonObject h = app.hist.value(hist_key(it));
     auto* col = new QVBoxLayout(this);
@@ -164,8 +159,7 @@ PriceStepWindow::PriceStepWindow(App& app, const QJsonObject& it)
 }
 
 LowestWindow::LowestWindow(App& app, const QJsonObject& it)
-    : ChildWindow(kit_host(), shown_name(it) + " · 등록 최저가", 420, 560) {
-    own(app, this);
+    : ChildWindow(&app.kit(), shown_name(it) + " · 등록 최저가", 420, 560) {
     setObjectName("lowest");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(16, 14, 16, 14);

@@ -1,32 +1,23 @@
 #include "market/suggest_box.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 #include <QTimer>
-#include <QWheelEvent>
 
 #include "hub/app.h"
 #include "market/auction_page.h"
 #include "market/item_suggest.h"
-#include "ui/fonts.h"
-#include "ui/theme.h"
 
 namespace dorzan {
 
-SuggestBox::SuggestBox(App& app) : QFrame(app.root), app_(app) {
+SuggestBox::SuggestBox(App& app) : NameRows(app.root, ROWS, "#464e6c"), app_(app) {
     setObjectName("suggest_box");
-    setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setMouseTracking(true);
-    setFont(FONT(9));
 }
 
 void SuggestBox::fill(const QStringList& names, QWidget* box) {
-    names_ = names;
-    sel_ = -1;
-    top_ = 0;
+    set_names(names, -1);
     place_under(box);
-    update();
 }
 
 void SuggestBox::place_under(QWidget* box) {
@@ -36,16 +27,6 @@ void SuggestBox::place_under(QWidget* box) {
     setGeometry(at.x(), at.y(), std::max(300, box->width()), rows * ROW_H + 2);
     show();
     raise();
-}
-
-int SuggestBox::row_at(int y) const {
-    if (names_.isEmpty()) return -1;
-    return std::clamp(top_ + (y - 1) / ROW_H, 0, int(names_.size()) - 1);
-}
-
-void SuggestBox::show_row(int i) {
-    if (i < top_) top_ = i;
-    if (i >= top_ + ROWS) top_ = i - ROWS + 1;
 }
 
 void SuggestBox::hover(int y) {
@@ -64,10 +45,7 @@ void SuggestBox::click(int y) {
 
 void SuggestBox::move(int step) {
     if (names_.isEmpty()) return;
-    const int next = sel_ < 0 ? (step > 0 ? 0 : int(names_.size()) - 1) : sel_ + step;
-    sel_ = std::clamp(next, 0, int(names_.size()) - 1);
-    show_row(sel_);
-    update();
+    select(sel_ < 0 ? (step > 0 ? 0 : int(names_.size()) - 1) : sel_ + step);
 }
 
 std::optional<QString> SuggestBox::chosen() const {
@@ -78,21 +56,6 @@ std::optional<QString> SuggestBox::chosen() const {
 void SuggestBox::close() {
     hide();
     deleteLater();
-}
-
-void SuggestBox::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(POP));
-    p.setPen(QColor(T("#464e6c")));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-    p.setFont(font());
-    const int end = std::min<int>(int(names_.size()), top_ + ROWS);
-    for (int i = top_; i < end; ++i) {
-        const QRect r(1, 1 + (i - top_) * ROW_H, width() - 2, ROW_H);
-        if (i == sel_) p.fillRect(r, QColor(T("#2a3350")));
-        p.setPen(QColor(SILVER));
-        p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, "  " + names_[i]);
-    }
 }
 
 // Press, drag and double-click are swallowed so neither the selection nor the focus moves; the
@@ -109,12 +72,6 @@ void SuggestBox::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) click(int(e->position().y()));
 }
 void SuggestBox::mouseDoubleClickEvent(QMouseEvent* e) {
-    e->accept();
-}
-void SuggestBox::wheelEvent(QWheelEvent* e) {
-    const int n = int(names_.size());
-    top_ = std::clamp(top_ - e->angleDelta().y() / 40, 0, std::max(0, n - ROWS));
-    update();
     e->accept();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The name suggestion list: a panel inside the root window under the name box that never takes
 // the focus, so a syllable being composed in the box is never broken off.
-#include <QFrame>
 #include <QStringList>
 #include <optional>
+
+#include "market/name_rows.h"
 
 class QWidget;
 
@@ -11,11 +12,10 @@ namespace dorzan {
 
 class App;
 
-class SuggestBox : public QFrame {
+class SuggestBox : public NameRows {
     Q_OBJECT
   public:
     static constexpr int ROWS = 12;
-    static constexpr int ROW_H = 20;
     explicit SuggestBox(App& app);
     void fill(const QStringList& names, QWidget* box);
     void place_under(QWidget* box);
@@ -24,25 +24,15 @@ class SuggestBox : public QFrame {
     void move(int step);
     std::optional<QString> chosen() const;
     void close();
-    const QStringList& names() const { return names_; }
-    int selected() const { return sel_; }
-    int top() const { return top_; }
 
   protected:
-    void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void wheelEvent(QWheelEvent* e) override;
 
   private:
-    int row_at(int y) const;
-    void show_row(int i);
     App& app_;
-    QStringList names_;
-    int sel_ = -1;
-    int top_ = 0;
 };
 
 inline constexpr int SUGGEST_CLOSE_MS = 200;

@@ -1,7 +1,6 @@
 #include "market/trade_page.h"
 
 #include <QHBoxLayout>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -18,6 +17,7 @@
 #include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/click.h"
+#include "ui/compose.h"
 #include "ui/json_util.h"
 #include "ui/later_rows.h"
 #include "ui/layout.h"
@@ -149,14 +149,11 @@ TradeQueryBox::TradeQueryBox(App& app, QWidget* parent)
 }
 
 void TradeQueryBox::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        commit_compose(this);
         return trade_set(app_, {.q = value(), .name = QString()});
+    }
     HintEntry::keyPressEvent(e);
-}
-
-void TradeQueryBox::inputMethodEvent(QInputMethodEvent* e) {
-    HintEntry::inputMethodEvent(e);
-    preedit_ = e->preeditString();
 }
 
 // ---- the card
@@ -314,10 +311,7 @@ void trade_redraw(App& app, QWidget* page) {
 // ---- the hub's steps
 
 void trade_ask(App& app, int page) {
-    if (app.trade.srv.isEmpty()) {
-        const QString w = world_of(app.me.nick);
-        app.trade.srv = HORN_SERVERS.contains(w) ? w : HORN_SERVERS.first();
-    }
+    if (app.trade.srv.isEmpty()) app.trade.srv = trade_home_srv(app.me.nick);
     app.send({{"do", "trade_list"},
               {"kind", app.trade.kind},
               {"srv", app.trade.srv},

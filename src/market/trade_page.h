@@ -19,15 +19,12 @@ class TradeQueryBox : public HintEntry {
     Q_OBJECT
   public:
     TradeQueryBox(App& app, QWidget* parent);
-    const QString& preedit() const { return preedit_; }
 
   protected:
     void keyPressEvent(QKeyEvent* e) override;
-    void inputMethodEvent(QInputMethodEvent* e) override;
 
   private:
     App& app_;
-    QString preedit_;
 };
 
 void build_trade(App& app, QWidget* page);

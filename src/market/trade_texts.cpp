@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "market/horn_state.h"
 #include "market/item_texts.h"
 #include "shell/presence.h"
 #include "ui/json_util.h"
@@ -31,15 +32,21 @@ QString TRADE_WHY(const QString& why) {
 }
 
 QString icon_file(const QString& name) {
+    // One underscore per character, as the service names its files: a character outside the BMP
+    // is one code point, not two UTF-16 units.
     QString out;
     out.reserve(name.size() + 4);
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
+    for (const char32_t u : name.toUcs4()) {
         const bool keep = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
                           (u >= 0xAC00 && u <= 0xD7A3);
-        out += keep ? c : QChar('_');
+        out += keep ? QString::fromUcs4(&u, 1) : QStringLiteral("_");
     }
     return out + ".png";
+}
+
+QString trade_home_srv(const QString& nick) {
+    const QString w = world_of(nick);
+    return HORN_SERVERS.contains(w) ? w : HORN_SERVERS.first();
 }
 
 std::optional<QString> trade_price(const QString& typed) {

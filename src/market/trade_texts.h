@@ -17,6 +17,9 @@ QString TRADE_WHY(const QString& why);
 // turned into "_", then ".png".
 QString icon_file(const QString& name);
 
+// The board's and the form's server for a character: its own domestic server, else the first.
+QString trade_home_srv(const QString& nick);
+
 // The wished price as the form sends it: commas and "G" dropped, trimmed, then ASCII digits only.
 std::optional<QString> trade_price(const QString& typed);
 

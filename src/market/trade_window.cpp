@@ -19,6 +19,7 @@
 #include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/click.h"
+#include "ui/compose.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
 #include "ui/platform_services.h"
@@ -27,11 +28,6 @@
 namespace dorzan {
 
 namespace {
-
-QString home_srv(const App& app) {
-    const QString w = world_of(app.me.nick);
-    return HORN_SERVERS.contains(w) ? w : HORN_SERVERS.first();
-}
 
 QLabel* heading(QWidget* parent, const QString& text) {
     QLabel* l = label(parent, text, DIM, 9);
@@ -56,9 +52,7 @@ TradeNameBox::TradeNameBox(TradeWindow* win, QWidget* parent) : Entry(parent, {}
 }
 
 QString TradeNameBox::typed() const {
-    QString t = text();
-    t.insert(std::clamp(cursorPosition(), 0, int(t.size())), preedit_);
-    return t.trimmed();
+    return text_with_compose(this).trimmed();
 }
 
 void TradeNameBox::keyPressEvent(QKeyEvent* e) {
@@ -98,61 +92,29 @@ void TradeNameBox::keyReleaseEvent(QKeyEvent* e) {
 
 void TradeNameBox::inputMethodEvent(QInputMethodEvent* e) {
     Entry::inputMethodEvent(e);
-    preedit_ = e->preeditString();
     win_->suggest_key();
 }
 
 // ---- the suggestion list
 
-TradePop::TradePop(QWidget* parent, std::function<void(int)> take) : QFrame(parent), take_(std::move(take)) {
+TradePop::TradePop(QWidget* parent, std::function<void(int)> take)
+    : NameRows(parent, ROWS, "#3c4260"), take_(std::move(take)) {
     setObjectName("trade_pop");
-    setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TradePop::fill(const QStringList& names) {
-    names_ = names;
-    sel_ = names_.isEmpty() ? -1 : 0;
-    top_ = 0;
+    set_names(names, 0);
     setFixedHeight(2 + ROW_H * std::min<int>(ROWS, int(names_.size())));
-    update();
-}
-
-int TradePop::row_at(int y) const {
-    if (names_.isEmpty()) return -1;
-    return std::clamp(top_ + (y - 1) / ROW_H, 0, int(names_.size()) - 1);
-}
-
-void TradePop::show_row(int i) {
-    if (i < top_) top_ = i;
-    if (i >= top_ + ROWS) top_ = i - ROWS + 1;
 }
 
 void TradePop::move_by(int step) {
-    if (names_.isEmpty()) return;
-    sel_ = std::clamp(sel_ + step, 0, int(names_.size()) - 1);
-    show_row(sel_);
-    update();
+    select(sel_ + step);
 }
 
 std::optional<QString> TradePop::chosen() const {
     if (names_.isEmpty()) return std::nullopt;
     return names_.value(sel_ < 0 ? 0 : sel_);
-}
-
-void TradePop::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(T("#3c4260")));
-    p.fillRect(rect().adjusted(1, 1, -1, -1), QColor(POP));
-    p.setFont(FONT(9));
-    const int shown = std::min<int>(ROWS, int(names_.size()) - top_);
-    for (int r = 0; r < shown; ++r) {
-        const int i = top_ + r;
-        const QRect row(1, 1 + r * ROW_H, width() - 2, ROW_H);
-        if (i == sel_) p.fillRect(row, QColor(T("#2a3350")));
-        p.setPen(QColor(SILVER));
-        p.drawText(row.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, "  " + names_[i]);
-    }
 }
 
 void TradePop::mousePressEvent(QMouseEvent* e) {
@@ -165,21 +127,13 @@ void TradePop::mousePressEvent(QMouseEvent* e) {
     take(i);
 }
 
-void TradePop::wheelEvent(QWheelEvent* e) {
-    const int n = int(names_.size());
-    top_ = std::clamp(top_ + (e->angleDelta().y() > 0 ? -1 : 1), 0, std::max(0, n - ROWS));
-    update();
-    e->accept();
-}
-
 // ---- the window
 
 TradeWindow::TradeWindow(App& app, std::optional<TradePick> picked)
-    : ChildWindow(kit_host(), "거래 글 쓰기", W, H),
+    : ChildWindow(&app.kit(), "거래 글 쓰기", W, H),
       app_(app),
       picked_(std::move(picked)),
-      srv_(home_srv(app)) {
-    if (!parentWidget() && app.root) setParent(app.root, windowFlags() | Qt::Window);
+      srv_(trade_home_srv(app.me.nick)) {
     setObjectName("trade_window");
     setFixedSize(W, H);
     move(centred(app.root, W, H));
@@ -502,6 +456,9 @@ QString TradeWindow::note() const {
 
 void TradeWindow::save() {
     if (!price_) return;
+    for (QWidget* box : {static_cast<QWidget*>(name_), static_cast<QWidget*>(opts_),
+                         static_cast<QWidget*>(price_), static_cast<QWidget*>(memo_)})
+        commit_compose(box);
     const std::optional<QString> price = trade_price(price_->text());
     if (!price) return set_note(TRADE_WHY("bad_price"));
     const QString name = picked_ ? picked_->name.trimmed() : name_ ? name_->text().trimmed() : QString();

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "market/name_rows.h"
 #include "ui/child_window.h"
 #include "ui/widgets.h"
 
@@ -43,34 +44,23 @@ class TradeNameBox : public Entry {
 
   private:
     TradeWindow* win_;
-    QString preedit_;
 };
 
-// The suggestion list under the name box.
-class TradePop : public QFrame {
+// The suggestion list under the name box: the first name selected, a press takes a row.
+class TradePop : public NameRows {
     Q_OBJECT
   public:
     static constexpr int ROWS = 10;
-    static constexpr int ROW_H = 20;
     TradePop(QWidget* parent, std::function<void(int)> take);
     void fill(const QStringList& names);
     void move_by(int step);
-    int selected() const { return sel_; }
-    int top() const { return top_; }
-    const QStringList& names() const { return names_; }
     std::optional<QString> chosen() const;
-    int row_at(int y) const;
 
   protected:
-    void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
-    void wheelEvent(QWheelEvent* e) override;
 
   private:
-    void show_row(int i);
     std::function<void(int)> take_;
-    QStringList names_;
-    int sel_ = -1, top_ = 0;
 };
 
 class TradeWindow : public ChildWindow {

@@ -4,10 +4,13 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QSet>
+
+#include "ui/compose.h"
 
 namespace dorzan {
 
@@ -56,6 +59,7 @@ Entry::Entry(QWidget* parent, const QString& text, int width_chars, int size) : 
     set_text_colour(SILVER);
     setText(text);
     if (width_chars > 0) setFixedWidth(fontMetrics().horizontalAdvance('0') * width_chars + 12);
+    follow_compose(this);
 }
 
 void Entry::set_text_colour(const QString& colour) {
@@ -133,6 +137,16 @@ void HintEntry::focusOutEvent(QFocusEvent* e) {
 void HintEntry::keyReleaseEvent(QKeyEvent* e) {
     Entry::keyReleaseEvent(e);
     if (on_change_) on_change_();
+}
+
+void HintEntry::inputMethodEvent(QInputMethodEvent* e) {
+    // Composed text never lands inside the hint.
+    if (hinted_ && (!e->preeditString().isEmpty() || !e->commitString().isEmpty())) {
+        hinted_ = false;
+        clear();
+        set_text_colour(SILVER);
+    }
+    Entry::inputMethodEvent(e);
 }
 
 HintEntry* hint_entry(QWidget* parent, const QString& hint, std::function<void()> on_change, int width) {

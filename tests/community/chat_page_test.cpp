@@ -101,6 +101,15 @@ TEST_F(ChatPage, OtherChannelMarksItsTabAndTheMenuDot) {
     EXPECT_EQ(list()->count(), 2);
 }
 
+TEST_F(ChatPage, SendTakesTheComposingSyllable) {
+    panel()->entry->set_value("안");
+    test::send_preedit(panel()->entry, "녕");
+    send_chat(*app);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0]["text"].toString(), "안녕");
+    EXPECT_EQ(panel()->entry->value(), "");
+}
+
 TEST_F(ChatPage, SendEchoAndRefusal) {
     panel()->entry->set_value(QString(250, QChar(u'가')));
     send_chat(*app);

@@ -248,6 +248,10 @@ TEST_F(Gchat, SendCutsAndKeepsTextWithoutLink) {
     link_up = true;
     send_gchat(*app);
     EXPECT_EQ(sent.last()["text"].toString().size(), 200);
+    panel()->entry->set_value("길드");
+    test::send_preedit(panel()->entry, "원");
+    send_gchat(*app);
+    EXPECT_EQ(sent.last()["text"].toString(), "길드원");
 }
 
 TEST_F(Gchat, ResultTexts) {

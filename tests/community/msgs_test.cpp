@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
 
 #include "community/bubble_rows.h"
 #include "community/chats_page.h"
@@ -157,6 +158,16 @@ TEST_F(Msgs, SendingAndRefusals) {
     EXPECT_EQ(code_points(sent[0].value("text").toString()), 500);
     EXPECT_TRUE(w->input()->text().isEmpty());
     EXPECT_EQ(w->body()->count(), 0);  // drawn when it comes back
+    // 보내기 clicked while a syllable is being composed sends it too.
+    w->input()->setText("고마");
+    test::send_preedit(w->input(), "워");
+    Btn* go = nullptr;
+    for (Btn* b : w->findChildren<Btn*>())
+        if (b->text() == "보내기") go = b;
+    ASSERT_TRUE(go);
+    QTest::mouseClick(go, Qt::LeftButton, {}, go->rect().center());
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[1].value("text").toString(), "고마워");
     link_up = false;
     w->input()->setText("다시");
     w->send();

@@ -435,6 +435,14 @@ TEST_F(Notes, LimitCountsCodePoints) {
     EXPECT_EQ(win->body().size(), 500);
 }
 
+TEST_F(Notes, SendTakesTheComposingSyllable) {
+    type("잘 지내");
+    win->box()->moveCursor(QTextCursor::End);
+    test::send_preedit(win->box(), "요");
+    win->send();
+    EXPECT_EQ(take(), R"({"do":"note","text":"잘 지내요","to":"WF달빛"})");
+}
+
 TEST_F(Notes, TwoQuickPressesSendOneAndSuccessCloses) {
     type("  잘 지내?  ");
     win->send();

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "hub/app.h"
 #include "market/auc_texts.h"
@@ -22,6 +23,7 @@
 #include "support/qt_test_util.h"
 #include "ui/anim.h"
 #include "ui/btn.h"
+#include "ui/compose.h"
 #include "ui/platform_services.h"
 #include "ui/scroller.h"
 
@@ -358,10 +360,31 @@ TEST_F(AuctionTest, ACompositionSurvivesAnArrivingAnswer) {
     app->on_event(answer(3));
     app->on_event(QJsonObject{{"ev", "crowns"}, {"map", QJsonObject{}}});
     auc_go_page(*app, 0);
+    EXPECT_EQ(box(), b);
+    EXPECT_EQ(composing(b), "송");
+    EXPECT_TRUE(find<AucRows>("auc_rows"));
+    // A sort searches again with the box's text: the syllable is committed and searched.
+    sent.clear();
     auc_sort_by(*app, "name");
     EXPECT_EQ(box(), b);
-    EXPECT_EQ(b->preedit(), "송");
-    EXPECT_TRUE(find<AucRows>("auc_rows"));
+    EXPECT_EQ(composing(b), "");
+    ASSERT_EQ(of("auction").size(), 1);
+    EXPECT_EQ(of("auction")[0].value("q").toString(), "송");
+}
+
+TEST_F(AuctionTest, SearchButtonTakesTheComposingSyllable) {
+    type("소");
+    test::send_preedit(box(), "울");
+    Btn* go = nullptr;
+    for (Btn* b : page()->findChildren<Btn*>())
+        if (b->text() == "찾기") go = b;
+    ASSERT_TRUE(go);
+    sent.clear();
+    QTest::mouseClick(go, Qt::LeftButton, {}, go->rect().center());
+    ASSERT_EQ(of("auction").size(), 1);
+    EXPECT_EQ(of("auction")[0].value("q").toString(), "소울");
+    EXPECT_EQ(box()->value(), "소울");
+    EXPECT_EQ(composing(box()), "");
 }
 
 TEST_F(AuctionTest, OptionRows) {
@@ -440,10 +463,12 @@ TEST_F(AuctionTest, SavedSearches) {
     w->save_as("   ");
     EXPECT_EQ(app->favors.size(), 2);
     app->auc_q = "롱 소드";
+    type("아직 안 찾은 말");  // typed, not searched: the last search is what is saved
     w->save_as("가나다라마바사아자차카타파하가나다라마바사아자차카타파하거너");
     ASSERT_EQ(app->favors.size(), 3);
     EXPECT_EQ(app->favors[2].toObject().value("name").toString(),
               "가나다라마바사아자차카타파하가나다라마바사아자차");
+    EXPECT_EQ(app->favors[2].toObject().value("q").toString(), "롱 소드");
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();

@@ -1,14 +1,19 @@
 // Item detail windows, comments, price history, lowest listings and the wish page.
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTest>
 
+#include "community/name_menu.h"
 #include "market/detail_window.h"
+#include "market/icon_slots.h"
 #include "market/item_texts.h"
 #include "market/price_windows.h"
 #include "market/wish_page.h"
 #include "market_fixture.h"
 #include "ui/btn.h"
+#include "ui/compose.h"
 #include "ui/json_util.h"
 #include "ui/tab_bar.h"
 #include "ui/widgets.h"
@@ -159,8 +164,29 @@ TEST_F(DetailTest, CommentsByWriterAndAccount) {
         const bool own[] = {true, false, false, false};
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE(i);
-            auto* name = blocks[i]->findChild<QLabel*>("cmt_name");
-            EXPECT_EQ(name->cursor().shape() == Qt::PointingHandCursor, !own[i]);
+            // Another's name opens the nickname menu; the own one opens nothing.
+            app->menu.clear();
+            click(blocks[i]->findChild<QLabel*>("cmt_name"));
+            auto* menu = qobject_cast<NameMenu*>(app->menu.data());
+            EXPECT_EQ(bool(menu), !own[i]);
+            if (menu) {
+                QStringList rows;
+                for (const MenuItem& r : menu->rows()) rows << r.text;
+                EXPECT_EQ(rows, (QStringList{"프로필 보기", "친구 추가", "메시지 보내기", "쪽지 보내기",
+                                             "차단하기"}));
+                QStringList asked_of;
+                app->hooks.friend_add.replace(
+                    [&](App&, const QString& nick) { asked_of << "friend " + nick; });
+                app->hooks.block.replace([&](App&, const QString& nick) { asked_of << "block " + nick; });
+                menu->choose(1);
+                click(blocks[i]->findChild<QLabel*>("cmt_name"));
+                ASSERT_TRUE(qobject_cast<NameMenu*>(app->menu.data()));
+                qobject_cast<NameMenu*>(app->menu.data())->choose(4);
+                const QString nick = str(list[i].toObject(), "nick");
+                EXPECT_EQ(asked_of, (QStringList{"friend " + nick, "block " + nick}));
+                app->hooks.friend_add.replace({});
+                app->hooks.block.replace({});
+            }
             EXPECT_EQ(bool(blocks[i]->findChild<QLabel*>("cmt_del")), own[i] || admin);
             EXPECT_EQ(bool(blocks[i]->findChild<QLabel*>("cmt_report")), !own[i]);
         }
@@ -208,6 +234,20 @@ TEST_F(DetailTest, SendingACommentCountsCodePoints) {
     w->cmt_send();
     EXPECT_EQ(w->cmt_box()->value(), "안녕");
     EXPECT_EQ(mv->notice_text(), "연결이 끊겨 있습니다.");
+    // 남기기 clicked while a syllable is being composed sends it and leaves nothing behind.
+    link_up = true;
+    sent.clear();
+    w->cmt_box()->set_value("반가");
+    test::send_preedit(w->cmt_box(), "워");
+    Btn* leave = nullptr;
+    for (Btn* b : w->findChildren<Btn*>())
+        if (b->text() == "남기기") leave = b;
+    ASSERT_TRUE(leave);
+    QTest::mouseClick(leave, Qt::LeftButton, {}, leave->rect().center());
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(str(sent[0], "text"), "반가워");
+    EXPECT_EQ(w->cmt_box()->value(), "");
+    EXPECT_EQ(composing(w->cmt_box()), "");
 }
 
 TEST_F(DetailTest, HistoryIsAskedOncePerKeyAndRetried) {
@@ -301,9 +341,25 @@ TEST_F(DetailTest, RefillKeepsTheScrollPlace) {
     w->body()->wheel(-240, 1);
     const int at = w->body()->offset();
     ASSERT_GT(at, 0);
-    pins_refill(*app);
+    pins_refill(*app, {item_icon(w->listing())});
     spin(20);
     EXPECT_EQ(w->body()->offset(), at);
+}
+
+TEST_F(DetailTest, AnIconDrawRefillsOnlyTheWindowsShowingIt) {
+    DetailWindow* a = open(listing("롱 소드", 100, "k1", {{"img", "롱 소드.png"}}), "0");
+    DetailWindow* b = open(listing("숏 소드", 200, "k2", {{"img", "숏 소드.png"}}), "1");
+    DetailWindow* c = open(listing("숏 소드", 300, "k3", {{"img", "숏 소드.png"}}), "2");
+    auto body = [](DetailWindow* w) { return QPointer<QWidget>(w->findChild<QWidget*>("detail_info")); };
+    const QPointer<QWidget> was_a = body(a), was_b = body(b), was_c = body(c);
+    ASSERT_TRUE(was_a && was_b && was_c);
+    app->icon_new = {"숏 소드.png", "다른 물건.png"};
+    icon_draw(*app);
+    spin(20);
+    EXPECT_EQ(body(a), was_a) << "its icon did not arrive";
+    EXPECT_NE(body(b), was_b);
+    EXPECT_NE(body(c), was_c);
+    ASSERT_TRUE(body(b));
 }
 
 TEST_F(DetailTest, WishPageAndItsAnswers) {

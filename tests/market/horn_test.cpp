@@ -51,12 +51,12 @@ class HornTest : public test::MarketTest {
         for (int i = 0; i < view()->count(); ++i) out << view()->row(i).msg;
         return out;
     }
-    void press_release(QWidget* w) {
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    void press_release(QWidget* w, QPointF at = {2, 2}) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QApplication::sendEvent(w, &press);
-        QMouseEvent rel(QEvent::MouseButtonRelease, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent rel(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
         QApplication::sendEvent(w, &rel);
     }
 };
@@ -186,11 +186,16 @@ TEST_F(HornTest, LiveLinesAppendWithoutRebuildingTrimAndKeepAViewNotAtTheEnd) {
     // Reading older rows: the view stays where it is.
     app->horn_find = "";
     horn_rebuild(*app);
-    list->scroll_to(100);
+    list->scroll_to(2000);
+    ASSERT_EQ(list->offset(), 2000);
+    const int leave = std::max(0, list->count() + 5 - 200);  // the oldest rows leave from above
+    int trimmed = 0;
+    for (int i = 0; i < leave; ++i) trimmed += list->row(i).h;
+    ASSERT_LT(trimmed, 2000);
     feed({{"ev", "horn"}, {"srv", "류트"}, {"list", lines(300, 304)}});
     EXPECT_FALSE(list->at_end());
     test::spin(20);
-    EXPECT_LE(list->offset(), 100);
+    EXPECT_EQ(list->offset(), 2000 - trimmed);
 
     feed({{"ev", "horn_wipe"}});
     EXPECT_EQ(view()->count(), 0);
@@ -304,7 +309,7 @@ TEST_F(HornTest, KeywordsFirstLoginAndTheFile) {
     // The service's set: cut, filtered, saved and started.
     feed({{"ev", "horn_words"},
           {"set", true},
-          {"words", QJsonArray{QString(25, 'x'), "창"}},
+          {"words", QJsonArray{QString(25, 'x'), 7, QJsonValue(), QJsonObject{}, "창"}},
           {"srv", QJsonArray{"울프", "해외", 3}}});
     EXPECT_EQ(app->horn_alert.words, (QStringList{QString(20, 'x'), "창"}));
     EXPECT_EQ(app->horn_alert.srv, QStringList{"울프"});
@@ -363,6 +368,14 @@ TEST_F(HornTest, PopupsCloseOnTheAnchorsSecondClickAndOnAClickOutside) {
     app->hooks.kw_pop_click_away(*app, name);  // the press the input filter sees
     press_release(name);
     EXPECT_FALSE(app->kw_pop);
+
+    // A name clicked where the pointer never moved first: no anchor there yet, the list takes it.
+    const QRect at = view()->name_anchor(2)->geometry();
+    delete view()->name_anchor(2);
+    press_release(view(), at.center());
+    pop = qobject_cast<HornNamePop*>(app->kw_pop.data());
+    ASSERT_TRUE(pop);
+    EXPECT_EQ(pop->anchor(), view()->name_anchor(2));
 
     press_release(name);
     ASSERT_TRUE(app->kw_pop);

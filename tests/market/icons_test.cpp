@@ -218,6 +218,7 @@ TEST_F(IconsTest, TheHubDropsThePoolFirstWhileDownloadsRun) {
     web.delay("/icons/", 60000);
     app->icons->want({"d1.png", "d2.png"});
     ASSERT_TRUE(test::wait_until([&] { return web.requests.size() >= 2; }));
+    ASSERT_GT(Icons::hands_running(), 0);
     app.reset();  // sanitizers watch the workers' last steps
-    SUCCEED();
+    EXPECT_EQ(Icons::hands_running(), 0) << "a worker outlived the hub";
 }

@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 
+#include "community/name_menu.h"
 #include "market/party_page.h"
 #include "market/party_places.h"
 #include "market/party_windows.h"
@@ -165,9 +167,30 @@ TEST_F(PartyTest, FiltersWorkInPlaceAndKeepTheComposition) {
     QStringList where;
     for (const QJsonValue& v : party_shown(*app)) where << v.toObject().value("where").toString();
     EXPECT_EQ(where, (QStringList{"크롬 바스", "마그 멜", "크롬 바스", "탈라 가흐"}));
+    EXPECT_FALSE(page()->empty_line()->isVisibleTo(page()));
     party_find(*app, "없는 곳");
-    EXPECT_TRUE(page()->empty_line()->isVisible() || !page()->isVisible());
+    EXPECT_TRUE(page()->empty_line()->isVisibleTo(page()));
     EXPECT_EQ(page()->empty_line()->text(), "찾는 파티가 없습니다");
+}
+
+TEST_F(PartyTest, AnotherMembersPillOpensTheNicknameMenuAtThePointer) {
+    open({party(1, "브리 레흐", "LT남", 4, {"LT남", "LT하늘", "WF별빛"})});
+    QList<Pill*> pills;
+    for (Pill* p : card(0)->findChildren<Pill*>("party_member")) pills << p;
+    ASSERT_EQ(pills.size(), 3);
+    Pill* other = nullptr;
+    for (Pill* p : pills)
+        if (p->toolTip() == "WF별빛") other = p;
+    ASSERT_TRUE(other);
+    QCursor::setPos(300, 200);
+    const QPoint at = QCursor::pos();
+    QTest::mouseClick(other, Qt::LeftButton, {}, other->rect().center());
+    auto* menu = qobject_cast<NameMenu*>(app->menu.data());
+    ASSERT_TRUE(menu);
+    QStringList rows;
+    for (const MenuItem& r : menu->rows()) rows << r.text;
+    EXPECT_EQ(rows, (QStringList{"프로필 보기", "친구 신청", "메시지 보내기", "쪽지 보내기", "차단하기"}));
+    EXPECT_EQ(menu->pos(), at + QPoint(4, -10));
 }
 
 TEST_F(PartyTest, PartyOneInsertsInPostingOrderClosesOrRerendersTheRequestWindowAndLightsTheDot) {

@@ -146,8 +146,13 @@ TEST_F(TradeTest, TypedTextAndCompositionSurviveAnswers) {
     spin(20);
     EXPECT_EQ(app->trade_box.data(), box);
     EXPECT_EQ(box->text(), "소울");
-    EXPECT_EQ(box->preedit(), "스");
     EXPECT_EQ(page_root()->findChildren<QWidget*>("trade_card").size(), 2);
+    // What survived is what the user gets: Return asks for the text with the composing syllable.
+    sent.clear();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &enter);
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(str(sent.last(), "q"), "소울스");
 }
 
 TEST_F(TradeTest, ShowNameResetsFiltersButTheServer) {
@@ -237,8 +242,13 @@ TEST(TradeFaceTest, CardsOverStatusKindAndWriter) {
 
 TEST(TradeTexts, IconFilesAndPrices) {
     const std::pair<QString, QString> files[] = {
-        {"Long Sword", "Long_Sword.png"}, {"소울 스톤", "소울_스톤.png"}, {"포션(10)", "포션_10_.png"},
-        {"A-1/b.c", "A_1_b_c.png"},       {"ㄱ가é", "_가_.png"},          {"", ".png"},
+        {"Long Sword", "Long_Sword.png"},
+        {"소울 스톤", "소울_스톤.png"},
+        {"포션(10)", "포션_10_.png"},
+        {"A-1/b.c", "A_1_b_c.png"},
+        {"ㄱ가é", "_가_.png"},
+        {"", ".png"},
+        {"검😀B", "검_B.png"},
     };
     for (const auto& [name, file] : files) EXPECT_EQ(icon_file(name), file) << name.toStdString();
 
@@ -328,10 +338,15 @@ TEST_F(TradeTest, FormPriceAndSaving) {
     EXPECT_EQ(w->note(), "희망 가격을 골드 숫자로 적어 주세요.");
     EXPECT_TRUE(sent.isEmpty());
     w->price_box()->setText("1,200,000 G");
-    w->memo_box()->setText("  귓 주세요 ");
+    w->memo_box()->setText("  귓 주세");
+    test::send_preedit(w->memo_box(), "요");  // still composing when 올리기 is clicked
     w->set_kind("buy");
     w->set_srv("울프");
-    w->save();
+    Btn* up = nullptr;
+    for (Btn* b : w->findChildren<Btn*>())
+        if (b->text() == "올리기") up = b;
+    ASSERT_TRUE(up);
+    click(up);
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0], QJsonObject({{"do", "trade_save"},
                                     {"kind", "buy"},

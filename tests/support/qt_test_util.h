@@ -2,6 +2,7 @@
 // Helpers for tests: waiting on the event loop with a time-out, readable Qt values on failure.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QInputMethodEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
@@ -29,6 +30,13 @@ inline void spin(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
+}
+
+// What an input method sends while a syllable is composed (and, with `commit`, when one ends).
+inline void send_preedit(QObject* box, const QString& preedit, const QString& commit = {}) {
+    QInputMethodEvent e(preedit, {});
+    e.setCommitString(commit);
+    QCoreApplication::sendEvent(box, &e);
 }
 
 }  // namespace dorzan::test
