@@ -308,7 +308,7 @@ TEST_F(Chars, Shots) {
         // The client's shell gives the emblem's badges; these tests make the main window's half alone.
         app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
         app->hooks.emblem_badge.replace(
-            [](App&, int side) { return QPixmap::fromImage(the_emblem().badge(side)); });
+            [](App&, int side) { return QPixmap::fromImage(the_emblem().badge_themed(side)); });
         app->me.nick = app->me.main = "LT하늘";
         app->me.verified = true;
         app->alts = QJsonArray{"WF하늘별", "MD구름"};
