@@ -10,7 +10,9 @@
 #include <algorithm>
 
 #include "community/cal_edit_window.h"
+#include "community/guild_kit.h"
 #include "hub/app.h"
+#include "hub/main_ask.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
@@ -143,11 +145,9 @@ void cal_edit_open(App& app, const QJsonObject& rec, const QString& kind, const 
 }
 
 void cal_delete(App& app, const QJsonObject& rec, const QString& kind) {
-    const auto& ask = app.hooks.ask;
     QPointer<App> ap(&app);
-    const bool yes =
-        ask && ask(app, QStringLiteral("일정 지우기"),
-                   QStringLiteral("'") + record_title(rec) + QStringLiteral("' 일정을 지울까요?"), {});
+    const bool yes = main_ask(app, QStringLiteral("일정 지우기"),
+                              QStringLiteral("'") + record_title(rec) + QStringLiteral("' 일정을 지울까요?"));
     if (!yes || !ap) return;
     ap->send({{"do", kind == QLatin1String("guild") ? "guild_ev_del" : "cal_del"}, {"id", rec.value("id")}});
 }
@@ -212,6 +212,20 @@ void cal_done(App& app, const QJsonObject& reply) {
         app.notice(text, false);
 }
 
+QMessageBox* gev_who_open(App& app, const QStringList& yes, const QStringList& no) {
+    const QString none = QStringLiteral("없음");
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("참석 · 불참"),
+                                QStringLiteral("참석 : ") + (yes.isEmpty() ? none : yes.join(", ")) +
+                                    QStringLiteral("\n\n불참 : ") + (no.isEmpty() ? none : no.join(", ")),
+                                QMessageBox::Ok, main_view(app));
+    box->setObjectName(QStringLiteral("gev_who_box"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Opened without a nested loop: the click that asked returns at once.
+    box->open();
+    return box;
+}
+
 void guild_events(App& app, QWidget* parent) {
     auto* col = qobject_cast<QVBoxLayout*>(parent->layout());
     if (!col) {
@@ -224,7 +238,7 @@ void guild_events(App& app, QWidget* parent) {
         col->addWidget(wait);
         return;
     }
-    const bool officer = app.guild_rank == QLatin1String("master") || app.guild_rank == QLatin1String("vice");
+    const bool officer = guild_boss(app);
     QList<QJsonObject> events;
     for (const QJsonValue& v : list(*app.gev, "list"))
         if (v.isObject()) events << v.toObject();
@@ -274,14 +288,7 @@ void guild_events(App& app, QWidget* parent) {
                   T("#96beff"), 8);
         who->setObjectName(QStringLiteral("gev_who"));
         on_click(who, [ap, yes, no] {
-            if (!ap) return;
-            QMessageBox box(
-                QMessageBox::Information, QStringLiteral("참석 · 불참"),
-                QStringLiteral("참석 : ") + (yes.isEmpty() ? QStringLiteral("없음") : yes.join(", ")) +
-                    QStringLiteral("\n\n불참 : ") + (no.isEmpty() ? QStringLiteral("없음") : no.join(", ")),
-                QMessageBox::Ok, main_view(*ap));
-            box.setTextFormat(Qt::PlainText);
-            box.exec();
+            if (ap) gev_who_open(*ap, yes, no);
         });
         bl->addWidget(who);
         cl->addWidget(body, 1);

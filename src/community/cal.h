@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+class QMessageBox;
 class QWidget;
 
 namespace dorzan {
@@ -53,6 +54,8 @@ QString cal_today_text();
 
 void build_cal(App& app, QWidget* page);
 void guild_events(App& app, QWidget* parent);
+// The names of those who attend and who do not (bare), in an information box over the main window.
+QMessageBox* gev_who_open(App& app, const QStringList& yes, const QStringList& no);
 
 void cal_move(App& app, int step);
 void cal_today(App& app);

@@ -36,7 +36,12 @@ CalEditWindow::CalEditWindow(App& app, const QJsonObject& rec, const QString& ki
     const int h = guild ? 400 : 440;
     setFixedSize(460, h);
     move(centred(parentWidget(), 460, 440));  // where the taller form stands, whichever is shown
-    if (!rec_.isEmpty() && rec_.value("remind").isDouble()) remind_ = inum<int>(rec_, "remind");
+    // A value the buttons do not offer starts from the default, so one button is always chosen.
+    if (!rec_.isEmpty() && rec_.value("remind").isDouble()) {
+        const int r = inum<int>(rec_, "remind");
+        for (const auto& [mins, text] : CAL_REMIND)
+            if (mins == r) remind_ = r;
+    }
 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(22, 18, 22, 16);

@@ -2,10 +2,14 @@
 #include "community/cal.h"
 #include "hub/app.h"
 #include "hub/features.h"
+#include "ui/texts.h"
 
 namespace dorzan {
 
 void register_cal(App& app) {
+    const QDate today = text_now().date();
+    app.cal_ym = today.toString(QStringLiteral("yyyy-MM"));
+    app.cal_day = today.toString(QStringLiteral("yyyy-MM-dd"));
     app.pages.add(QStringLiteral("cal"), QStringLiteral("달력"), PageMenu::menu);
     // The month shown is asked whenever it is not the one stored, forced or not.
     app.pages.ask(QStringLiteral("cal"), [](App& a, bool) {
@@ -21,6 +25,10 @@ void register_cal(App& app) {
     app.events.on(QStringLiteral("guild_ev_changed"), got_guild_ev_changed);
     // Three of them begin with "guild": exact kinds, so the guild prefix never takes them.
     app.results.on({"cal_save", "cal_del", "guild_ev_save", "guild_ev_del", "guild_ev_rsvp"}, cal_done);
+    // The guild page opened on its events tab after the list was forgotten asks for it again.
+    app.pages.requests(QStringLiteral("guild"), [](App& a, bool force) {
+        if (!force && !a.gev && a.guild_tab == QLatin1String("events")) a.send({{"do", "guild_ev_list"}});
+    });
     app.hooks.guild_events.set(guild_events);
     app.hooks.guild_event_new.set([](App& a) { cal_edit_open(a, {}, QStringLiteral("guild")); });
 }

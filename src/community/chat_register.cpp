@@ -30,6 +30,7 @@ void got_hist(App& app, const QJsonObject& ev) {
 
 void got_more(App& app, const QJsonObject& ev) {
     const QString ch = str(ev, "ch");
+    if (ch.isEmpty()) return;  // older lines of no channel: no buffer is made for them
     app.chat_buf[ch] = chat_merge_older(app.chat_buf.value(ch), list(ev, "list"));
     app.chat_low[ch] = chat_oldest(app.chat_buf[ch]);
     app.chat_more[ch] = truthy(ev, "more");
@@ -46,7 +47,7 @@ void got_old(App& app, const QJsonObject&) {
     }
     app.gchat_log = chat_fresh(app.gchat_log);
     if (app.page == QLatin1String("chat")) chat_redraw(app);
-    if (app.page == QLatin1String("gchat")) gchat_redraw(app);
+    if (app.page == QLatin1String("gchat")) app.show_page(QStringLiteral("gchat"), true);
 }
 
 void got_wipe(App& app, const QJsonObject&) {

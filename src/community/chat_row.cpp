@@ -150,6 +150,23 @@ QTextEdit* tag_text(App& app, QWidget* parent, const QJsonObject& item, const QS
 
 namespace {
 
+// Lays text out in lines of `wide` pixels; gives the height taken.
+int wrap_lines(QTextLayout& lay, int wide) {
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    lay.setTextOption(opt);
+    const QFontMetrics fm(lay.font());
+    int lines = 0;
+    lay.beginLayout();
+    for (QTextLine l = lay.createLine(); l.isValid(); l = lay.createLine()) {
+        l.setLineWidth(wide);
+        l.setPosition(QPointF(0, lines * fm.height()));
+        ++lines;
+    }
+    lay.endLayout();
+    return lines * fm.height();
+}
+
 class NoticeRow : public ViewRow {
   public:
     NoticeRow(QString title, QString body) : title_(std::move(title)), body_(std::move(body)) {
@@ -160,29 +177,18 @@ class NoticeRow : public ViewRow {
         box_ = QRect(x0, 6, std::max(60, width - 2 * x0), 0);
         const QSize ps = pill_size(tag_);
         pill_at_ = QPoint(box_.x() + pad, box_.y() + pad);
-        const QFontMetrics tf(FONT(10, true));
         title_at_ = QPoint(pill_at_.x() + ps.width() + 6, box_.y() + pad);
-        const int title_w = std::max(10, box_.right() - pad - title_at_.x());
-        shown_title_ = tf.elidedText(title_, Qt::ElideRight, title_w);
-        int h = std::max(ps.height(), tf.height());
+        // A long title wraps: it is shown whole.
+        title_lay_ = std::make_unique<QTextLayout>(title_, FONT(10, true));
+        const int title_h = wrap_lines(*title_lay_, std::max(10, box_.right() - pad - title_at_.x()));
+        int h = std::max(ps.height(), title_h);
         body_lay_.reset();
         if (!body_.isEmpty()) {
             body_lay_ = std::make_unique<QTextLayout>(body_, FONT(9));
-            QTextOption opt;
-            opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            body_lay_->setTextOption(opt);
-            const QFontMetrics bf(body_lay_->font());
             const int wide = std::max(40, std::min(620, box_.right() - pad - title_at_.x()));
-            int lines = 0;
-            body_lay_->beginLayout();
-            for (QTextLine l = body_lay_->createLine(); l.isValid(); l = body_lay_->createLine()) {
-                l.setLineWidth(wide);
-                l.setPosition(QPointF(0, lines * bf.height()));
-                ++lines;
-            }
-            body_lay_->endLayout();
-            body_at_ = QPoint(title_at_.x(), title_at_.y() + tf.height() + 2);
-            h = std::max(h, tf.height() + 2 + lines * bf.height());
+            const int body_h = wrap_lines(*body_lay_, wide);
+            body_at_ = QPoint(title_at_.x(), title_at_.y() + title_h + 2);
+            h = std::max(h, title_h + 2 + body_h);
         }
         box_.setHeight(h + 2 * pad);
         return box_.bottom() + 1 + 6;
@@ -192,10 +198,10 @@ class NoticeRow : public ViewRow {
         p.setRenderHint(QPainter::Antialiasing);
         round_rect(p, box_.x(), box_.y(), box_.right(), box_.bottom(), 10, T("#1e1a10"), T("#6e5e32"));
         paint_pill(p, pill_at_.x(), pill_at_.y(), tag_);
-        const QFont tf = FONT(10, true);
-        p.setFont(tf);
-        p.setPen(QColor(T("#ffe7a0")));
-        p.drawText(QPoint(title_at_.x(), title_at_.y() + QFontMetrics(tf).ascent()), shown_title_);
+        if (title_lay_) {
+            p.setPen(QColor(T("#ffe7a0")));
+            title_lay_->draw(&p, title_at_);
+        }
         if (body_lay_) {
             p.setPen(QColor(T("#f2e3b0")));
             body_lay_->draw(&p, body_at_);
@@ -204,11 +210,11 @@ class NoticeRow : public ViewRow {
     QString background() const override { return MAIN_BG; }
 
   private:
-    QString title_, body_, shown_title_;
+    QString title_, body_;
     PillFace tag_;
     QRect box_;
     QPoint pill_at_, title_at_, body_at_;
-    std::unique_ptr<QTextLayout> body_lay_;
+    std::unique_ptr<QTextLayout> title_lay_, body_lay_;
 };
 
 }  // namespace

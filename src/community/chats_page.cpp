@@ -12,15 +12,11 @@
 #include "ui/dialogs.h"
 #include "ui/fonts.h"
 #include "ui/json_util.h"
+#include "ui/text_cut.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 
 namespace dorzan {
-
-QString cut_with_dots(const QString& text, int n) {
-    if (code_points(text) <= n) return text;
-    return cut_code_points(text, n - 1) + QStringLiteral("…");
-}
 
 namespace {
 
@@ -30,6 +26,7 @@ class CountBadge : public QWidget {
     CountBadge(QWidget* parent, qint64 n) : QWidget(parent), n_(n) {
         setFixedSize(20, 20);
         setObjectName(QStringLiteral("row_badge"));
+        setProperty("shown", shown());
     }
     QString shown() const { return QString::number(std::min<qint64>(n_, 99)); }
 

@@ -7,9 +7,11 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "community/name_menu.h"
 #include "hub/app.h"
+#include "hub/main_ask.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
@@ -22,11 +24,6 @@
 namespace dorzan {
 
 namespace {
-
-bool ask(App& app, const QString& title, const QString& text, const QString& sub) {
-    const auto& a = app.hooks.ask;
-    return a && a(app, title, text, sub);
-}
 
 bool digits(const QString& s) {
     static const QRegularExpression all_digits(QStringLiteral("^[0-9]+$"));
@@ -67,7 +64,15 @@ void open_room(App& app, const QJsonObject& room) {
 
 QString discord_id_text(const QJsonValue& v) {
     if (v.isString()) return v.toString();
-    if (v.isDouble()) return QString::number(sat_int(v.toDouble()));
+    if (!v.isDouble()) return {};
+    // A JSON number holds whole numbers exactly only below 2^53: a larger id may have lost digits
+    // and would open another channel.
+    constexpr double EXACT = 9007199254740992.0;
+    const double d = v.toDouble();
+    if (d >= 0 && d < EXACT && d == std::floor(d)) return QString::number(qint64(d));
+    diag(QStringLiteral(
+             "디스코드 번호를 쓰지 않았습니다 : 글자가 아닌 수로 와서 자리가 틀렸을 수 있습니다 (%1)")
+             .arg(QString::number(d, 'g', 17)));
     return {};
 }
 
@@ -77,8 +82,8 @@ void discord_link(App& app) {
 
 void discord_unlink(App& app) {
     QPointer<App> ap(&app);
-    if (ask(app, QStringLiteral("디스코드 연결 끊기"), QStringLiteral("디스코드 연결을 끊을까요?"),
-            QStringLiteral("들어가 있던 파티 음성 채널에서도 권한이 없어집니다.")) &&
+    if (main_ask(app, QStringLiteral("디스코드 연결 끊기"), QStringLiteral("디스코드 연결을 끊을까요?"),
+                 QStringLiteral("들어가 있던 파티 음성 채널에서도 권한이 없어집니다.")) &&
         ap)
         ap->send({{"do", "discord_unlink"}});
 }
@@ -97,7 +102,8 @@ bool gdc_need_link(App& app) {
     const QJsonObject g = gdc(app);
     if (str(g, "mode") != QLatin1String("dz") || truthy(g, "me_linked")) return false;
     QPointer<App> ap(&app);
-    if (ask(app, QStringLiteral("디스코드 연결"),
+    if (main_ask(
+            app, QStringLiteral("디스코드 연결"),
             QStringLiteral("길드 디스코드 채널에 들어가려면 디스코드를 먼저 연결해야 해요."),
             QStringLiteral("연결하면 도르잔 디스코드에 들어가고 길드 채널이 저절로 보여요 (한 번만).")) &&
         ap)
@@ -107,10 +113,10 @@ bool gdc_need_link(App& app) {
 
 void gdc_make(App& app) {
     QPointer<App> ap(&app);
-    if (ask(app, QStringLiteral("길드 채널 만들기"),
-            QStringLiteral("도르잔 디스코드에 우리 길드 채널을 만들까요?"),
-            QStringLiteral(
-                "글 채널 하나와 음성 방 하나가 생기고, 디스코드를 연결한 길드원만 볼 수 있어요.")) &&
+    if (main_ask(app, QStringLiteral("길드 채널 만들기"),
+                 QStringLiteral("도르잔 디스코드에 우리 길드 채널을 만들까요?"),
+                 QStringLiteral(
+                     "글 채널 하나와 음성 방 하나가 생기고, 디스코드를 연결한 길드원만 볼 수 있어요.")) &&
         ap)
         ap->send({{"do", "guild_dc_make"}});
 }
@@ -174,10 +180,10 @@ void gdc_voice_del(App& app, const QString& room_id) {
     const bool own = own_mode(gdc(app));
     QPointer<App> ap(&app);
     const bool yes =
-        own ? ask(app, QStringLiteral("음성 방 빼기"), QStringLiteral("이 음성 방을 목록에서 뺄까요?"),
-                  QStringLiteral("디스코드의 음성 채널은 그대로 남아요."))
-            : ask(app, QStringLiteral("음성 방 지우기"), QStringLiteral("이 음성 방을 지울까요?"),
-                  QStringLiteral("디스코드에서도 지워져요."));
+        own ? main_ask(app, QStringLiteral("음성 방 빼기"), QStringLiteral("이 음성 방을 목록에서 뺄까요?"),
+                       QStringLiteral("디스코드의 음성 채널은 그대로 남아요."))
+            : main_ask(app, QStringLiteral("음성 방 지우기"), QStringLiteral("이 음성 방을 지울까요?"),
+                       QStringLiteral("디스코드에서도 지워져요."));
     if (yes && ap) ap->send({{"do", "guild_dc_voice_del"}, {"id", room_id}});
 }
 
@@ -202,11 +208,11 @@ void gdc_delete(App& app) {
     const bool own = own_mode(gdc(app));
     QPointer<App> ap(&app);
     const bool yes =
-        own ? ask(app, QStringLiteral("연결 끊기"), QStringLiteral("길드 디스코드 연결을 끊을까요?"),
-                  QStringLiteral("봇이 우리 서버에서 나가요. 우리 서버의 채널은 그대로 남아요."))
-            : ask(app, QStringLiteral("채널 지우기"),
-                  QStringLiteral("길드 디스코드 채널 · 음성 방을 지울까요?"),
-                  QStringLiteral("도르잔 디스코드에서 채널과 음성 방이 지워지고 대화도 사라져요."));
+        own ? main_ask(app, QStringLiteral("연결 끊기"), QStringLiteral("길드 디스코드 연결을 끊을까요?"),
+                       QStringLiteral("봇이 우리 서버에서 나가요. 우리 서버의 채널은 그대로 남아요."))
+            : main_ask(app, QStringLiteral("채널 지우기"),
+                       QStringLiteral("길드 디스코드 채널 · 음성 방을 지울까요?"),
+                       QStringLiteral("도르잔 디스코드에서 채널과 음성 방이 지워지고 대화도 사라져요."));
     if (yes && ap) ap->send({{"do", "guild_dc_delete"}});
 }
 

@@ -53,8 +53,7 @@ void guild_discord_tab(App& app, QWidget* parent) {
     }
     col->addSpacing(12);
     const QJsonObject g = gdc(app);
-    const bool master =
-        app.guild_rank == QLatin1String("master") || (app.guild && truthy(*app.guild, "hub_boss"));
+    const bool master = guild_master(app);
     const QString mode = str(g, "mode");
     const QString own = str(g, "own");
     QPointer<App> ap(&app);

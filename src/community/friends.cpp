@@ -9,6 +9,7 @@
 #include "community/online_list.h"
 #include "community/people_texts.h"
 #include "hub/app.h"
+#include "hub/main_ask.h"
 #include "shell/floating_menus.h"
 #include "shell/page_routing.h"
 #include "ui/json_util.h"
@@ -51,11 +52,6 @@ QSet<QString> nicks_of(const QJsonArray& rows) {
     return out;
 }
 
-bool ask_user(App& app, const QString& title, const QString& text) {
-    Hooks& h = app.hooks;
-    return h.ask && h.ask(app, title, text, {});
-}
-
 }  // namespace
 
 QSet<QString> friend_names(const App& app) {
@@ -82,7 +78,7 @@ void friend_remove(App& app, const QString& nick) {
     close_floating(app, QStringLiteral("friend_remove"));
     QPointer<App> ap(&app);
     const bool yes =
-        ask_user(app, QStringLiteral("친구 삭제"), bare(nick) + QStringLiteral("님을 친구에서 뺄까요?"));
+        main_ask(app, QStringLiteral("친구 삭제"), bare(nick) + QStringLiteral("님을 친구에서 뺄까요?"));
     if (ap && yes) act(app, QStringLiteral("friend_remove"), nick);
 }
 
@@ -94,7 +90,7 @@ void block(App& app, const QString& nick) {
         QStringLiteral(
             "서로 메시지 · 쪽지 · 친구 신청을 주고받을 수 없게 되고, 친구라면 친구에서도 빠집니다.\n") +
         QStringLiteral("친구 → 차단 목록에서 풀 수 있습니다.");
-    const bool yes = ask_user(app, QStringLiteral("차단하기"), text);
+    const bool yes = main_ask(app, QStringLiteral("차단하기"), text);
     if (ap && yes) act(app, QStringLiteral("block"), nick);
 }
 

@@ -103,8 +103,9 @@ void build_friends(App& app, QWidget* page) {
     QWidget* tabs = page_head(page, QStringLiteral("친구"));
     const FriendLists& f = app.friends;
     const QList<std::pair<QString, QString>> names{
-        {"friends", QStringLiteral("친구 %1").arg(f.friends.size())},
-        {"incoming", QStringLiteral("받은 신청 %1").arg(f.incoming.size())},
+        // Counted as the rows are: entries that are not records are skipped by both.
+        {"friends", QStringLiteral("친구 %1").arg(objects(f.friends).size())},
+        {"incoming", QStringLiteral("받은 신청 %1").arg(objects(f.incoming).size())},
         {"outgoing", QStringLiteral("보낸 신청")},
         {"blocked", QStringLiteral("차단 목록")},
     };

@@ -143,23 +143,6 @@ QJsonObject gchat_line(const QJsonObject& ev) {
 
 // ---- sending, history, deletion
 
-void gchat_redraw(App& app) {
-    if (app.page != QLatin1String("gchat")) return;
-    GchatPanel* p = gchat_panel(app);
-    QString typed;
-    int cursor = 0;
-    if (p && p->entry && !p->entry->value().isEmpty()) {
-        typed = p->entry->text();
-        cursor = p->entry->cursorPosition();
-    }
-    app.show_page(QStringLiteral("gchat"), true);
-    GchatPanel* now = gchat_panel(app);
-    if (!typed.isEmpty() && now && now->entry) {
-        now->entry->set_value(typed);
-        now->entry->setCursorPosition(cursor);
-    }
-}
-
 void got_gchat(App& app, const QJsonObject& ev) {
     const QJsonObject line = gchat_line(ev);
     std::optional<qint64> oldest = log_oldest(app);
@@ -197,7 +180,7 @@ void got_guild_hist(App& app, const QJsonObject& ev) {
         app.gchat_keep_top = true;
     }
     app.gchat_more_flag = truthy(ev, "more");
-    if (shown(app)) gchat_redraw(app);
+    if (shown(app)) app.show_page(QStringLiteral("gchat"), true);
 }
 
 void gchat_more_ask(App& app) {
@@ -244,8 +227,7 @@ std::optional<QString> gchat_tag_part(const QString& text, int cursor) {
 
 QList<TagCand> gchat_cands(const App& app, const QString& part) {
     QList<TagCand> out;
-    if ((app.guild_rank == QLatin1String("master") || app.guild_rank == QLatin1String("vice")) &&
-        QStringLiteral("모두").startsWith(part))
+    if (guild_boss(app) && QStringLiteral("모두").startsWith(part))
         out << TagCand{QStringLiteral("모두"), QStringLiteral("길드원 모두"), true};
     const QJsonArray mates = app.guild ? list(*app.guild, "mates") : QJsonArray();
     QList<QJsonObject> on, off;
@@ -373,23 +355,25 @@ bool gchat_tag_take(App& app) {
 
 // ---- the page
 
-void build_gchat(App& app, QWidget* page) {
-    auto* pc = qobject_cast<QVBoxLayout*>(page->layout());
-    if (!pc) {
-        pc = new QVBoxLayout(page);
-        pc->setContentsMargins(0, 0, 0, 0);
-        pc->setSpacing(0);
-    }
+namespace {
+
+// Head row, information line and relay band, above the list; replaced whole by a redraw.
+QWidget* gchat_top(App& app, QWidget* page) {
     QPointer<App> ap(&app);
-    auto* head = new QWidget(page);
+    auto* top = new QWidget(page);
+    top->setObjectName("gchat_top");
+    auto* tc = new QVBoxLayout(top);
+    tc->setContentsMargins(0, 0, 0, 0);
+    tc->setSpacing(0);
+    auto* head = new QWidget(top);
     auto* hl = new QHBoxLayout(head);
     hl->setContentsMargins(24, 16, 24, 6);
     hl->addWidget(label(head, QStringLiteral("길드 채팅"), SILVER, 13, true));
     hl->addStretch(1);
     if (app.guild) {
         const QJsonObject dc = obj(*app.guild, "discord");
-        const QJsonArray voice = list(dc, "voice");
-        if (!voice.isEmpty()) {
+        const QJsonArray voices = list(dc, "voices");
+        if (!voices.isEmpty()) {
             hl->addWidget(new Btn(
                 head, QStringLiteral("# 디스코드"),
                 [ap] {
@@ -397,7 +381,7 @@ void build_gchat(App& app, QWidget* page) {
                 },
                 false, 9));
             int n = 0;
-            for (const QJsonValue& v : voice) n += int(inum(v.toObject(), "n"));
+            for (const QJsonValue& v : voices) n += int(list(v.toObject(), "in").size());
             hl->addWidget(new Btn(
                 head, QStringLiteral("🔊 음성") + (n ? QStringLiteral(" %1").arg(n) : QString()),
                 [ap] {
@@ -412,19 +396,8 @@ void build_gchat(App& app, QWidget* page) {
             },
             false, 9));
     }
-    pc->addWidget(head);
-    if (!app.guild) {
-        auto* line = new QFrame(page);
-        line->setFixedHeight(1);
-        set_bg(line, LINE);
-        pc->addWidget(line);
-        auto* t = label(page, QStringLiteral("길드에 들어가면 쓸 수 있습니다"), FAINT, 10);
-        t->setAlignment(Qt::AlignCenter);
-        t->setContentsMargins(0, 40, 0, 40);
-        pc->addWidget(t);
-        pc->addStretch(1);
-        return;
-    }
+    tc->addWidget(head);
+    if (!app.guild) return top;
     const QJsonObject relay = obj(*app.guild, "relay");
     const bool relay_on = truthy(relay, "on") && truthy(relay, "use");
     const QJsonArray senders = list(relay, "senders");
@@ -437,27 +410,88 @@ void build_gchat(App& app, QWidget* page) {
         for (int i = 0; i < senders.size() && i < 3; ++i) names << bare(senders[i].toString());
         info += QStringLiteral(" · 게임 채팅은 %1 님이 전해 주는 중").arg(names.join(QStringLiteral(" · ")));
     }
-    auto* il = label(page, info, FAINT, 8);
+    auto* il = label(top, info, FAINT, 8);
     il->setContentsMargins(24, 0, 24, 6);
-    pc->addWidget(il);
+    tc->addWidget(il);
     if (relay_on && senders.isEmpty()) {
         auto* band = label(
-            page,
+            top,
             QStringLiteral("지금 게임 채팅을 전해 주는 길드원이 없어요 · 게임을 켠 길드원이 [길드 → 게임 "
                            "채팅] 에서 [내 PC로 전해 주기] 를 켜면 보여요"),
             RED, 8, false, T("#2a1e1e"));
         band->setContentsMargins(24, 6, 24, 6);
         band->setWordWrap(true);
-        pc->addWidget(band);
+        tc->addWidget(band);
     }
-    if (!app.gchat_loaded) {
-        // Marked only once the request really left, so a later build asks again.
-        if (app.send({{"do", "guild_hist"}, {"before", 0}})) app.gchat_loaded = true;
+    return top;
+}
+
+void ask_first_page(App& app) {
+    // Marked only once the request really left, so a later build asks again.
+    if (!app.gchat_loaded && app.send({{"do", "guild_hist"}, {"before", 0}})) app.gchat_loaded = true;
+}
+
+// The list's rows from the log. `keep`: a redraw, which keeps the reading place (the end when
+// the list was at its end).
+void fill_list(App& app, GchatPanel* panel, bool keep) {
+    QPointer<App> ap(&app);
+    ChatView* view = panel->list;
+    const bool end = !keep || view->at_end(0.98);
+    const int first = view->first_shown(), in = view->first_in();
+    std::vector<std::unique_ptr<ViewRow>> rows;
+    rows.reserve(size_t(app.gchat_log.size()) + 1);
+    if (!app.gchat_log.isEmpty() && app.gchat_more_flag)
+        rows.push_back(std::make_unique<LinkRow>(QStringLiteral("↑ 이전 대화 더 보기"), T("#96beff"), 9,
+                                                 QMargins(0, 8, 0, 4), [ap] {
+                                                     if (ap) gchat_more_ask(*ap);
+                                                 }));
+    for (const QJsonValue& v : app.gchat_log)
+        if (v.isObject()) rows.push_back(line_row(app, v.toObject()));
+    view->set_rows(std::move(rows));
+    if (app.gchat_keep_top) {
+        app.gchat_keep_top = false;
+        view->to_top();
+    } else if (end) {
+        view->to_bottom();
+    } else {
+        view->show_from(first, in);
     }
-    auto* line = new QFrame(page);
-    line->setFixedHeight(1);
-    set_bg(line, LINE);
-    pc->addWidget(line);
+}
+
+// Empties a page frame whose widgets may still be handling the event that led here.
+void empty_page(QWidget* page) {
+    if (QLayout* l = page->layout())
+        while (QLayoutItem* it = l->takeAt(0)) {
+            if (QWidget* w = it->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete it;
+        }
+}
+
+}  // namespace
+
+void build_gchat(App& app, QWidget* page) {
+    auto* pc = qobject_cast<QVBoxLayout*>(page->layout());
+    if (!pc) {
+        pc = new QVBoxLayout(page);
+        pc->setContentsMargins(0, 0, 0, 0);
+        pc->setSpacing(0);
+    }
+    QPointer<App> ap(&app);
+    pc->addWidget(gchat_top(app, page));
+    if (!app.guild) {
+        pc->addWidget(hline(page));
+        auto* t = label(page, QStringLiteral("길드에 들어가면 쓸 수 있습니다"), FAINT, 10);
+        t->setAlignment(Qt::AlignCenter);
+        t->setContentsMargins(0, 40, 0, 40);
+        pc->addWidget(t);
+        pc->addStretch(1);
+        return;
+    }
+    ask_first_page(app);
+    pc->addWidget(hline(page));
 
     auto* panel = new GchatPanel(page);
     set_bg(panel, MAIN_BG);
@@ -467,10 +501,7 @@ void build_gchat(App& app, QWidget* page) {
     col->setSpacing(0);
     panel->list = new ChatView(panel, MAIN_BG);
     col->addWidget(panel->list, 1);
-    auto* sep = new QFrame(panel);
-    sep->setFixedHeight(1);
-    set_bg(sep, LINE);
-    col->addWidget(sep);
+    col->addWidget(hline(panel));
     auto* bar = new QWidget(panel);
     set_bg(bar, TOPBAR);
     auto* bl = new QHBoxLayout(bar);
@@ -494,23 +525,28 @@ void build_gchat(App& app, QWidget* page) {
     panel->foot = bar;
     pc->addWidget(panel, 1);
     app.gchat_view = panel;
+    fill_list(app, panel, false);
+}
 
-    std::vector<std::unique_ptr<ViewRow>> rows;
-    rows.reserve(size_t(app.gchat_log.size()) + 1);
-    if (!app.gchat_log.isEmpty() && app.gchat_more_flag)
-        rows.push_back(std::make_unique<LinkRow>(QStringLiteral("↑ 이전 대화 더 보기"), T("#96beff"), 9,
-                                                 QMargins(0, 8, 0, 4), [ap] {
-                                                     if (ap) gchat_more_ask(*ap);
-                                                 }));
-    for (const QJsonValue& v : app.gchat_log)
-        if (v.isObject()) rows.push_back(line_row(app, v.toObject()));
-    panel->list->set_rows(std::move(rows));
-    if (app.gchat_keep_top) {
-        app.gchat_keep_top = false;
-        panel->list->to_top();
-    } else {
-        panel->list->to_bottom();
+void gchat_redraw(App& app, QWidget* page) {
+    auto* pc = qobject_cast<QVBoxLayout*>(page->layout());
+    auto* panel = page->findChild<GchatPanel*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* top = page->findChild<QWidget*>(QStringLiteral("gchat_top"), Qt::FindDirectChildrenOnly);
+    if (!pc || !panel || !top || !app.guild) {
+        // Joined or left a guild: nothing typed to keep.
+        empty_page(page);
+        return build_gchat(app, page);
     }
+    // The input, its composing text and the list widget stay; the rest is drawn again.
+    const int at = pc->indexOf(top);
+    pc->removeWidget(top);
+    top->hide();
+    top->deleteLater();
+    pc->insertWidget(at, gchat_top(app, page));
+    ask_first_page(app);
+    app.gchat_view = panel;
+    fill_list(app, panel, true);
+    if (panel->pop) panel->pop->raise();
 }
 
 }  // namespace dorzan

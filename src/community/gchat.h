@@ -55,7 +55,9 @@ void gchat_more_ask(App& app);
 void gchat_del_mine(App& app, const QJsonObject& line);
 void send_gchat(App& app);
 void gchat_enter(App& app);
-void gchat_redraw(App& app);
+// Redraws the shown page in place: the input, what is being composed in it and the reading
+// place are kept.
+void gchat_redraw(App& app, QWidget* page);
 
 std::optional<QString> gchat_tag_word(App& app);
 void gchat_tag_pop(App& app);
@@ -63,9 +65,6 @@ void gchat_tag_set(App& app, int k);
 bool gchat_tag_move(App& app, int step);  // true: the key stops here
 bool gchat_tag_take(App& app);
 void gchat_tag_close(App& app);
-
-// The guild record.
-void got_guild(App& app, const QJsonObject& ev);
 
 // The alliance.
 void guild_ally_tab(App& app, QWidget* parent);
@@ -75,8 +74,6 @@ void ally_answer(App& app, const QString& gid, bool yes);
 void ally_leave(App& app);
 void ally_kick(App& app, const QString& name);
 void ally_set_send(App& app, const QString& mode);
-// The first 40 code points of a text.
-QString cut_text(const QString& text);
 // The notice of a guild_ally_ or guild_dc_ result; empty: nothing shown.
 QString ally_done_text(const QJsonObject& reply, bool* ok);
 

@@ -8,6 +8,7 @@
 #include "community/gchat.h"
 #include "community/guild_kit.h"
 #include "hub/app.h"
+#include "hub/main_ask.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/dialogs.h"
@@ -30,16 +31,6 @@ QHBoxLayout* card_row(QWidget* card_inner, QWidget** out) {
     return row_of(*out);
 }
 
-bool is_master(const App& app) {
-    return app.guild_rank == QLatin1String("master") || (app.guild && truthy(*app.guild, "hub_boss"));
-}
-
-void ask_main(App& app, const QString& title, const QString& text, const QString& sub,
-              std::function<void()> yes) {
-    const Hooks& h = app.hooks;
-    if (h.ask && h.ask(app, title, text, sub)) yes();
-}
-
 }  // namespace
 
 void ally_invite_open(App& app) {
@@ -60,19 +51,16 @@ void ally_answer(App& app, const QString& gid, bool yes) {
 }
 
 void ally_leave(App& app) {
-    ask_main(
-        app, QStringLiteral("동맹 나가기"), QStringLiteral("우리 길드가 동맹에서 나갈까요?"),
-        QStringLiteral("동맹 길드들과 주고받던 대화가 끊겨요. 연합장이 나가면 다음 길드가 연합장이 돼요."),
-        [&app] {
-            app.send({{"do", "guild_ally_leave"}});
-        });
+    if (main_ask(app, QStringLiteral("동맹 나가기"), QStringLiteral("우리 길드가 동맹에서 나갈까요?"),
+                 QStringLiteral(
+                     "동맹 길드들과 주고받던 대화가 끊겨요. 연합장이 나가면 다음 길드가 연합장이 돼요.")))
+        app.send({{"do", "guild_ally_leave"}});
 }
 
 void ally_kick(App& app, const QString& name) {
-    ask_main(app, QStringLiteral("동맹에서 내보내기"), name + QStringLiteral(" 길드를 동맹에서 내보낼까요?"),
-             {}, [&app, name] {
-                 app.send({{"do", "guild_ally_kick"}, {"name", name}});
-             });
+    if (main_ask(app, QStringLiteral("동맹에서 내보내기"),
+                 name + QStringLiteral(" 길드를 동맹에서 내보낼까요?")))
+        app.send({{"do", "guild_ally_kick"}, {"name", name}});
 }
 
 void ally_set_send(App& app, const QString& mode) {
@@ -93,7 +81,7 @@ void guild_ally_tab(App& app, QWidget* parent) {
     QVBoxLayout* pl = column_of(parent);
     pl->addSpacing(12);
     const QJsonObject ally = app.guild ? obj(*app.guild, "ally") : QJsonObject();
-    const bool master = is_master(app);
+    const bool master = guild_master(app);
     const QJsonArray guilds = list(ally, "guilds");
     const QJsonArray got = list(ally, "got");
     const QString fill = T(CARD_FILL);

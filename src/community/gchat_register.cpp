@@ -5,6 +5,7 @@
 #include "hub/features.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
+#include "ui/dialogs.h"
 #include "ui/json_util.h"
 #include "ui/texts.h"
 
@@ -19,24 +20,19 @@ void got_del(App& app, const QJsonObject& ev) {
         if (!(v.toObject().contains("id") && v.toObject().value("id") == id)) kept.append(v);
     if (kept.size() == app.gchat_log.size()) return;
     app.gchat_log = kept;
-    if (app.gchat_view && app.page == QLatin1String("gchat")) gchat_redraw(app);
+    if (app.gchat_view && app.page == QLatin1String("gchat")) app.show_page(QStringLiteral("gchat"), true);
 }
 
 void got_tag(App& app, const QJsonObject& ev) {
     const QString text = str(ev, "text");
-    app.notice(QStringLiteral("길드 · %1님이 나를 불렀어요 : %2").arg(bare(str(ev, "from")), cut_text(text)),
+    app.notice(QStringLiteral("길드 · %1님이 나를 불렀어요 : %2")
+                   .arg(bare(str(ev, "from")), cut_code_points(text, 40)),
                true);
     if (app.page != QLatin1String("gchat"))
         if (MainView* mv = main_view(app)) mv->set_menu(QStringLiteral("gchat"), std::nullopt, true);
 }
 
 }  // namespace
-
-QString cut_text(const QString& text) {
-    const QList<uint> cps = text.toUcs4();
-    if (cps.size() <= 40) return text;
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), 40);
-}
 
 void register_gchat(App& app) {
     app.events.on(QStringLiteral("guild_chat"), got_gchat);
@@ -60,7 +56,7 @@ void register_gchat(App& app) {
         if (MainView* mv = main_view(a)) mv->set_menu(QStringLiteral("gchat"), std::nullopt, false);
     });
     app.pages.leave(QStringLiteral("gchat"), [](App& a, bool) { a.gchat_view.clear(); });
-    app.pages.build(QStringLiteral("gchat"), build_gchat);
+    app.pages.build(QStringLiteral("gchat"), build_gchat, gchat_redraw);
 }
 
 }  // namespace dorzan

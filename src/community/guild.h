@@ -20,8 +20,10 @@ class HintEntry;
 class Scroller;
 struct MenuItem;
 
-// Master or vice: invites, the notice, join requests, removing members, "모두".
-bool guild_boss(const App& app);
+// The guild record arrived (or the answer that there is none).
+void got_guild(App& app, const QJsonObject& ev);
+// The user is out of the guild (removed, or the guild deleted): the failure notice `text`.
+void guild_out_of(App& app, const QString& text);
 
 // The tab bar's (key, text) items for the record and role; moves app.guild_tab off "relay" when
 // the relay is off.

@@ -14,6 +14,8 @@
 #include "community/guild_kit.h"
 #include "community/staff_tools.h"
 #include "hub/app.h"
+#include "hub/main_ask.h"
+#include "hub/servers.h"
 #include "hub/show_error.h"
 #include "shell/home_page.h"
 #include "ui/anim.h"
@@ -37,8 +39,6 @@ const std::array<RelayItem, 4> RELAY_ITEMS = {{
 }};
 
 namespace {
-
-const QStringList SERVER_BUTTONS = {"전체", "류트", "울프", "만돌린", "하프"};
 
 // The epoch seconds of a number or numeric text; nothing for anything else.
 std::optional<double> epoch_of(const QJsonValue& v) {
@@ -240,7 +240,7 @@ void guild_news_answer(App& app, const QJsonObject& request, bool yes) {
     const QJsonValue id = request.value("id");
     if (yes) {
         QPointer<App> ap(&app);
-        const bool ok = kit_ask(
+        const bool ok = main_ask(
             app, "길드 승인",
             str(request, "name") + " 길드를 만들까요?\n" + str(request, "nick") + "님이 길드장이 됩니다.");
         if (!ap || !ok) return;

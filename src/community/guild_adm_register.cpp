@@ -10,13 +10,19 @@ namespace dorzan {
 
 namespace {
 
-void got_guild_made(App& app, const QJsonObject& ev) {
+// The guild page without a guild drops its waiting line.
+void waiting_over(App& app) {
     app.guild_waiting = false;
+    if (app.page == QLatin1String("guild") && !app.guild) app.show_page(QStringLiteral("guild"), true);
+}
+
+void got_guild_made(App& app, const QJsonObject& ev) {
+    waiting_over(app);
     app.notice(str(ev, "name") + " 길드가 만들어졌습니다!");
 }
 
 void got_guild_deny(App& app, const QJsonObject& ev) {
-    app.guild_waiting = false;
+    waiting_over(app);
     const QString why = str(ev, "why");
     app.notice(QStringLiteral("길드 만들기가 받아들여지지 않았습니다.") +
                    (why.isEmpty() ? QString() : " (" + why + ")"),

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hub/app.h"
 #include "ui/json_util.h"
 #include "ui/layout.h"
 #include "ui/round_box.h"
@@ -15,6 +16,19 @@ namespace dorzan {
 namespace {}  // namespace
 
 const char* const RANK_KEYS[3] = {"master", "vice", "mate"};
+
+QString rank_of(const QJsonObject& o) {
+    const QString r = str(o, "rank");
+    return r.isEmpty() ? QStringLiteral("mate") : r;
+}
+
+bool guild_boss(const App& app) {
+    return app.guild_rank == QLatin1String("master") || app.guild_rank == QLatin1String("vice");
+}
+
+bool guild_master(const App& app) {
+    return app.guild_rank == QLatin1String("master") || (app.guild && truthy(*app.guild, "hub_boss"));
+}
 
 QString rank_name(const QString& rank) {
     if (rank == QLatin1String("master")) return QStringLiteral("길드장");

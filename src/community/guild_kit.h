@@ -9,7 +9,16 @@ class QWidget;
 
 namespace dorzan {
 
+class App;
+
+// Master or vice: invites, the notice, join requests, removing members, "모두", guild events.
+bool guild_boss(const App& app);
+// The master of the alliance and Discord tabs: the master, or the hub's own boss (`hub_boss`).
+bool guild_master(const App& app);
+
 extern const char* const RANK_KEYS[3];
+// The role of a member record or event: "mate" when missing.
+QString rank_of(const QJsonObject& o);
 // A missing or unknown role reads as a member's.
 QString rank_name(const QString& rank);
 QString rank_color(const QString& rank);

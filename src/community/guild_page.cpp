@@ -13,6 +13,7 @@
 #include "community/name_menu.h"
 #include "hub/app.h"
 #include "hub/hooks.h"
+#include "hub/main_ask.h"
 #include "shell/home_page.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
@@ -36,16 +37,6 @@ QList<QJsonObject> objects(const QJsonArray& rows) {
     for (const QJsonValue& v : rows)
         if (v.isObject()) out << v.toObject();
     return out;
-}
-
-QString rank_of(const QJsonObject& o) {
-    const QString r = str(o, "rank");
-    return r.isEmpty() ? QStringLiteral("mate") : r;
-}
-
-bool ask_main(App& app, const QString& title, const QString& text) {
-    const Hooks& h = app.hooks;
-    return h.ask && h.ask(app, title, text, {});
 }
 
 // A fixed-height row whose widgets keep their distance from the right edge as it resizes.
@@ -221,14 +212,13 @@ void fill_body(App& app, QWidget* in, QVBoxLayout* box) {
 
 }  // namespace
 
-bool guild_boss(const App& app) {
-    return app.guild_rank == QLatin1String("master") || app.guild_rank == QLatin1String("vice");
-}
-
 QList<std::pair<QString, QString>> guild_tab_items(App& app) {
     const QJsonObject g = app.guild ? *app.guild : QJsonObject();
     const bool relay = truthy(obj(g, "relay"), "on");
-    if (!relay && app.guild_tab == QLatin1String("relay")) app.guild_tab = QStringLiteral("mates");
+    // A tab that is no longer offered (the relay switched off, a demotion) goes back to the members.
+    if ((!relay && app.guild_tab == QLatin1String("relay")) ||
+        (!guild_boss(app) && app.guild_tab == QLatin1String("asks")))
+        app.guild_tab = QStringLiteral("mates");
     QList<std::pair<QString, QString>> items;
     items.append({QStringLiteral("mates"), QStringLiteral("길드원 %1").arg(list(g, "mates").size())});
     if (guild_boss(app))
@@ -422,7 +412,7 @@ void guild_ask_answer(App& app, const QString& nick, bool yes) {
 void guild_invited(App& app, const QJsonObject& ev) {
     const QString text = QStringLiteral("%1님이 %2 길드에 초대했습니다.\n들어가시겠습니까?")
                              .arg(str(ev, "by"), str(ev, "name"));
-    const bool yes = ask_main(app, QStringLiteral("길드 초대"), text);
+    const bool yes = main_ask(app, QStringLiteral("길드 초대"), text);
     app.send({{"do", "guild_invite_ok"}, {"id", ev.value("id")}, {"yes", yes}});
 }
 
@@ -443,7 +433,7 @@ void guild_leave(App& app) {
     if (app.guild_rank == QLatin1String("master"))
         return app.notice(GUILD_WHY().value(QStringLiteral("master_out")), false);
     const QString name = app.guild ? str(*app.guild, "name") : QString();
-    if (ask_main(app, QStringLiteral("길드 나가기"), QStringLiteral("%1 길드에서 나가시겠습니까?").arg(name)))
+    if (main_ask(app, QStringLiteral("길드 나가기"), QStringLiteral("%1 길드에서 나가시겠습니까?").arg(name)))
         app.send({{"do", "guild_out"}});
 }
 
@@ -485,14 +475,14 @@ void guild_mate_menu(App& app, const QJsonObject& mate) {
 }
 
 void guild_hand_over(App& app, const QString& nick) {
-    if (ask_main(app, QStringLiteral("길드장 넘기기"),
+    if (main_ask(app, QStringLiteral("길드장 넘기기"),
                  QStringLiteral("%1님에게 길드장을 넘기시겠습니까?\n넘기면 나는 길드원이 됩니다.")
                      .arg(bare(nick))))
         app.send({{"do", "guild_rank"}, {"nick", nick}, {"rank", "master"}});
 }
 
 void guild_kick(App& app, const QString& nick) {
-    if (ask_main(app, QStringLiteral("내보내기"),
+    if (main_ask(app, QStringLiteral("내보내기"),
                  QStringLiteral("%1님을 길드에서 내보낼까요?").arg(bare(nick))))
         app.send({{"do", "guild_out"}, {"nick", nick}});
 }

@@ -18,55 +18,11 @@ namespace dorzan {
 
 namespace {
 
-void redraw_pages(App& app) {
-    if (app.page == QLatin1String("gchat"))
-        gchat_redraw(app);
-    else if (app.page == QLatin1String("guild"))
-        app.show_page(QStringLiteral("guild"), true);
-}
-
-void refresh_top(App& app) {
-    if (app.shell().main_exists()) app.shell().show_me(app.me.nick, world_of(app.me.nick));
-}
-
-void sync_relay(App& app) {
-    if (app.hooks.relay_sync) app.hooks.relay_sync(app);
-}
-
 void ask_guild(App& app) {
     app.send({{"do", "guild"}});
 }
 
 }  // namespace
-
-void got_guild(App& app, const QJsonObject& ev) {
-    const bool ok = truthy(ev, "ok");
-    const QJsonValue old_id = app.guild ? app.guild->value("id") : QJsonValue(QJsonValue::Undefined);
-    const QJsonValue new_id = ok ? ev.value("id") : QJsonValue(QJsonValue::Undefined);
-    if (old_id != new_id) {
-        app.gchat_log = QJsonArray();
-        app.gchat_loaded = false;
-    }
-    if (ok) {
-        app.guild = ev;
-        app.guild_rank = str(ev, "rank").isEmpty() ? QStringLiteral("mate") : str(ev, "rank");
-    } else {
-        app.guild.reset();
-        app.guild_rank = QStringLiteral("mate");
-    }
-    refresh_top(app);
-    redraw_pages(app);
-    sync_relay(app);
-}
-
-void guild_out_of(App& app, const QString& text) {
-    app.guild.reset();
-    app.guild_rank = QStringLiteral("mate");
-    app.notice(text, false);
-    refresh_top(app);
-    redraw_pages(app);
-    sync_relay(app);
-}
 
 void register_guild(App& app) {
     app.events.on(QStringLiteral("guild"), got_guild);
@@ -95,7 +51,7 @@ void register_guild(App& app) {
         a.notice(QStringLiteral("%1님이 %2이 되었습니다.")
                      .arg(bare(str(ev, "nick")), known.contains(rank) ? rank_name(rank) : QString()),
                  true);
-        if (a.is_me(str(ev, "nick"))) a.guild_rank = rank.isEmpty() ? QStringLiteral("mate") : rank;
+        if (a.is_me(str(ev, "nick"))) a.guild_rank = rank_of(ev);
         ask_guild(a);
     });
     // Asked after the branch returns: a question inside it would hold the note poll.

@@ -85,7 +85,7 @@ const QMap<QString, std::pair<QString, QString>>& GuildInviteWindow::STATE() {
 GuildInviteWindow::GuildInviteWindow(App& app)
     : ChildWindow(&app.kit(), QStringLiteral("길드원 초대"), 380, 520),
       app_(app),
-      server_(world_of(app.me.main.isEmpty() ? app.me.nick : app.me.main)) {
+      server_(world_of(app.main_nick())) {
     setObjectName(QStringLiteral("guild_invite_window"));
     search_timer_.setSingleShot(true);
     connect(&search_timer_, &QTimer::timeout, this, &GuildInviteWindow::ask);

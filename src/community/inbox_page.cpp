@@ -1,6 +1,10 @@
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QJsonArray>
-#include <QPlainTextEdit>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "community/people_pages.h"
@@ -11,6 +15,7 @@
 #include "ui/btn.h"
 #include "ui/dialogs.h"
 #include "ui/json_util.h"
+#include "ui/text_cut.h"
 #include "ui/texts.h"
 #include "ui/tips.h"
 #include "ui/widgets.h"
@@ -29,8 +34,7 @@ QString preview_of(const QString& text) {
     flat.replace(QLatin1String("\r\n"), QLatin1String(" "));
     flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
     flat.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    if (code_points(flat) > 28) return cut_code_points(flat, 27) + QStringLiteral("…");
-    return flat;
+    return cut_with_dots(flat, 28);
 }
 
 QWidget* note_row(App& app, QWidget* parent, const QJsonObject& note, bool selected, bool fresh) {
@@ -98,14 +102,23 @@ void reading_pane(App& app, QWidget* pane, const std::optional<QJsonObject>& not
     col->addSpacing(10);
     col->addWidget(hline(pane));
     col->addSpacing(10);
-    auto* text = new QPlainTextEdit(pane);
+    auto* text = new QTextEdit(pane);
     text->setObjectName(QStringLiteral("note_text"));
     text->setReadOnly(true);
-    text->setPlainText(str(*note, "text"));
+    text->setAcceptRichText(false);
     text->setFont(FONT(10));
+    text->setPlainText(str(*note, "text"));
     text->setFrameShape(QFrame::NoFrame);
+    // 4 px after every line, and room for ten of them.
+    QTextCursor all(text->document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat spaced;
+    spaced.setLineHeight(4, QTextBlockFormat::LineDistanceHeight);
+    all.mergeBlockFormat(spaced);
+    const int line = QFontMetrics(text->font()).height() + 4;
+    text->setMinimumHeight(10 * line + 2 * int(text->document()->documentMargin()));
     text->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: none; }").arg(MAIN_BG, SILVER));
+        QStringLiteral("QTextEdit { background: %1; color: %2; border: none; }").arg(MAIN_BG, SILVER));
     col->addWidget(text, 1);
     col->addSpacing(16);
     auto* foot = new QHBoxLayout;

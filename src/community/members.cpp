@@ -10,6 +10,8 @@
 
 #include "community/staff_tools.h"
 #include "hub/app.h"
+#include "hub/main_ask.h"
+#include "hub/servers.h"
 #include "ui/btn.h"
 #include "ui/click.h"
 #include "ui/dialogs.h"
@@ -29,8 +31,6 @@ const std::array<PermName, 5> MOD_PERM_NAMES = {{
 }};
 
 namespace {
-
-const QStringList SERVER_BUTTONS = {"전체", "류트", "울프", "만돌린", "하프"};
 
 QWidget* head(QWidget* page, const QString& title, const QString& sub) {
     auto* h = new QWidget(page);
@@ -80,7 +80,7 @@ void memo_edit(App& app, const QJsonObject& m) {
 void wipe(App& app, const QJsonObject& m) {
     const QString nick = str(m, "nick"), b = bare(nick);
     QPointer<App> ap(&app);
-    const bool yes = kit_ask(
+    const bool yes = main_ask(
         app, "계정 삭제 · " + b, b + " 님의 계정을 지울까요? 되돌릴 수 없습니다.",
         "· 지워짐 : 친구 · 차단 · 쪽지 · 대화방 · 길드 가입 · 프로필 · 부계정 · 달력 · 전투기록 · 알림 등록\n"
         "· 순위 기록 : 순위표에는 남지만 이름이 '확인 불가 사용자' 로 바뀝니다\n"

@@ -5,7 +5,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "community/people_texts.h"
 #include "hub/app.h"
@@ -105,7 +108,14 @@ QString NoteWindow::body() const {
 
 void NoteWindow::counted() {
     const QString text = body();
-    if (code_points(text) > NOTE_LIMIT) box_->setPlainText(cut_code_points(text, NOTE_LIMIT));
+    if (code_points(text) > NOTE_LIMIT) {
+        // The cut keeps the cursor where it was, or at the end when that is gone.
+        const int at = box_->textCursor().position();
+        box_->setPlainText(cut_code_points(text, NOTE_LIMIT));
+        QTextCursor c = box_->textCursor();
+        c.setPosition(std::min(at, int(box_->document()->characterCount()) - 1));
+        box_->setTextCursor(c);
+    }
     counter_->setText(QStringLiteral("%1 / %2").arg(code_points(body())).arg(NOTE_LIMIT));
 }
 

@@ -14,6 +14,7 @@
 #include "hub/app.h"
 #include "shell/floating_menus.h"
 #include "shell/presence.h"
+#include "ui/anim.h"
 #include "ui/btn.h"
 #include "ui/glow.h"
 #include "ui/json_util.h"
@@ -92,9 +93,22 @@ OnlinePopup::OnlinePopup(App& app, QWidget* anchor)
 
     qApp->installEventFilter(this);
     tick();
+    // Takes the keyboard, so Escape reaches it at once.
+    QPointer<OnlinePopup> self(this);
+    after(this, 30, [self] {
+        if (!self || self->closed_) return;
+        self->activateWindow();
+        self->setFocus(Qt::OtherFocusReason);
+    });
 }
 
-OnlinePopup::~OnlinePopup() = default;
+// Destroyed with the main window without a close: the log still says so.
+OnlinePopup::~OnlinePopup() {
+    if (closed_) return;
+    closed_ = true;
+    diag(QStringLiteral("목록 창 닫음 · 부른 곳 : ~OnlinePopup"));
+    qApp->removeEventFilter(this);
+}
 
 Btn* OnlinePopup::tab(const QString& name) const {
     for (Btn* b : tabs_)

@@ -152,13 +152,12 @@ void ProfileForm::chars_box() {
     cl->setContentsMargins(1, 1, 1, 1);
     cl->setSpacing(0);
     const QStringList chars = my_chars(app_);
-    const QString main = app_.main_nick();
-    int alts = 0;
+    const QString main = known_main(app_);
+    const int alts = alt_count(app_);
     QPointer<App> ap(&app_);
     for (const QString& c : chars) {
         const bool cur = c == app_.me.nick;
         const bool is_main = c == main;
-        if (!is_main) ++alts;
         const QString row_bg = cur ? T("#1a2034") : T("#12151f");
         auto* row = new QWidget(card);
         row->setObjectName(cur ? QStringLiteral("char_now") : QStringLiteral("char_row"));

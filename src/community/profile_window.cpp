@@ -157,14 +157,12 @@ void ProfileWindow::fill(const QJsonObject& info) {
     auto* fh = new QWidget(body_);
     QHBoxLayout* fhl = bare_row(fh);
     fhl->setContentsMargins(18, 12, 18, 4);
+    // An alternate's records are its main's: one heading says so.
     QString heading = QStringLiteral("전투기록");
-    fhl->addWidget(label(fh, heading, T("#e8c870"), 9));
-    if (!alt_of.isEmpty()) {
-        auto* of =
-            label(fh, QStringLiteral("  · 본캐 ") + bare(alt_of) + QStringLiteral(" 의 기록"), FAINT, 8);
-        of->setObjectName(QStringLiteral("clear_of"));
-        fhl->addWidget(of, 0, Qt::AlignBottom);
-    }
+    if (!alt_of.isEmpty()) heading += QStringLiteral("  · 본캐 ") + bare(alt_of) + QStringLiteral(" 의 기록");
+    QLabel* clear_head = label(fh, heading, T("#e8c870"), 9);
+    clear_head->setObjectName(QStringLiteral("clear_head"));
+    fhl->addWidget(clear_head);
     fhl->addStretch(1);
     box->addWidget(fh);
     if (has_clear(info)) {

@@ -244,10 +244,7 @@ void profile_view(App& app, QWidget* card, const QJsonObject& info, const QStrin
     sl->addWidget(second);
     hl->addWidget(side, 1);
     QPointer<App> ap(&app);
-    int alts = 0;
-    for (const QString& c : my_chars(app))
-        if (c != app.main_nick()) ++alts;
-    if (alts < ALT_MAX) {
+    if (alt_count(app) < ALT_MAX) {
         auto* add = new Btn(
             head, QStringLiteral("+ 부계정 등록"),
             [ap] {

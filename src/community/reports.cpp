@@ -10,12 +10,14 @@
 #include "community/people_texts.h"
 #include "community/staff_tools.h"
 #include "hub/app.h"
+#include "hub/main_ask.h"
 #include "shell/home_page.h"
 #include "ui/anim.h"
 #include "ui/btn.h"
 #include "ui/dialogs.h"
 #include "ui/json_util.h"
 #include "ui/layout.h"
+#include "ui/text_cut.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 
@@ -78,7 +80,7 @@ QString action_text(const QString& action) {
 }
 
 QString report_cut(const QString& s) {
-    return code_points(s) > 34 ? cut_code_points(s, 33) + "…" : s;
+    return cut_with_dots(s, 34);
 }
 
 QJsonArray chat_context(const App& app, const QJsonObject& line, int n) {
@@ -399,8 +401,8 @@ void pick_report(App& app, const QJsonObject& group) {
 void report_act(App& app, const QJsonArray& ids, const QString& action) {
     if (action == "muteforever") {
         QPointer<App> ap(&app);
-        const bool yes = kit_ask(app, "채팅 금지 영구",
-                                 "이 사람의 채팅을 영구히 금지할까요?\n신고된 채팅도 함께 지워집니다.");
+        const bool yes = main_ask(app, "채팅 금지 영구",
+                                  "이 사람의 채팅을 영구히 금지할까요?\n신고된 채팅도 함께 지워집니다.");
         if (!ap || !yes) return;
     }
     if (!app.send({{"do", "report_act"}, {"ids", ids}, {"action", action}}))

@@ -16,6 +16,7 @@
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
 #include "ui/pill.h"
+#include "ui/text_cut.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 

@@ -36,11 +36,6 @@ void menu_mark(App& app, const QString& key, std::optional<bool> dot, std::optio
     if (MainView* mv = main_view(app)) mv->set_menu(key, std::nullopt, dot, count);
 }
 
-bool kit_ask(App& app, const QString& title, const QString& text, const QString& sub) {
-    Hooks& h = app.hooks;
-    return h.ask && h.ask(app, title, text, sub);
-}
-
 QString pick_file(QWidget* parent, const QString& title, const QString& filter) {
     if (picker()) return picker()(parent, title, filter);
     return QFileDialog::getOpenFileName(parent, title, QString(), filter);

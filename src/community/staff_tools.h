@@ -24,8 +24,6 @@ void redraw_if_shown(App& app, const QString& key);
 // The menu row's dot and count; nothing while the main window is closed.
 void menu_mark(App& app, const QString& key, std::optional<bool> dot,
                std::optional<int> count = std::nullopt);
-// The kit's yes/no over the main window (no when none is set).
-bool kit_ask(App& app, const QString& title, const QString& text, const QString& sub = {});
 
 // The file-open dialog; the filter is Qt's ("그림 파일 (*.png *.jpg)"). Empty: no choice.
 using FilePicker = std::function<QString(QWidget* parent, const QString& title, const QString& filter)>;

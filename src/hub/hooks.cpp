@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "hub/app.h"
+#include "hub/main_ask.h"
 
 namespace dorzan {
 
@@ -32,6 +33,11 @@ void item_open(App& app, const QJsonObject& it, const QJsonValue& i) {
 
 bool sys_ask(App& app, const QString& title, const QString& text) {
     return app.hooks.sys_ask(app, title, text);
+}
+
+bool main_ask(App& app, const QString& title, const QString& text, const QString& sub) {
+    const auto& ask = app.hooks.ask;
+    return ask && ask(app, title, text, sub);
 }
 
 QString guild_shot_url(const QString& server, const QString& name) {

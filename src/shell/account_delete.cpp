@@ -41,17 +41,19 @@ AccountDeleteWindow::AccountDeleteWindow(App& app)
         col->addWidget(l);
     }
     col->addSpacing(10);
-    const QString main = !app.me.main.isEmpty() ? app.me.main : app.me.nick;
-    col->addWidget(
-        label(this, QStringLiteral("확인하려면 내 닉네임 ") + bare(main) + QStringLiteral(" 을 적어 주세요"),
-              SILVER, 9));
+    // An alternate's name never stands for the main's: unknown, the service checks what is typed.
+    const QString main = known_main(app);
+    col->addWidget(label(this,
+                         QStringLiteral("확인하려면 내 닉네임 ") +
+                             (main.isEmpty() ? QStringLiteral("(본캐)") : bare(main)) +
+                             QStringLiteral(" 을 적어 주세요"),
+                         SILVER, 9));
     field_ = entry(this, QString(), 30, 11);
     field_->setFixedHeight(field_->sizeHint().height() + 4);
     connect(field_, &QLineEdit::returnPressed, this, [this] { go(); });
     col->addWidget(field_, 0, Qt::AlignLeft);
     col->addSpacing(6);
-    note_ = label(this, QString(), RED, 9);
-    col->addWidget(note_);
+    col->addWidget(note_.attach(label(this, QString(), RED, 9)));
     col->addStretch(1);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -65,29 +67,19 @@ AccountDeleteWindow::AccountDeleteWindow(App& app)
     field_->setFocus();
 }
 
-void AccountDeleteWindow::set_note(const QString& text, const QString& colour) {
-    note_colour_ = colour;
-    if (!note_) return;
-    note_->setText(text);
-    note_->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
-}
-
-QString AccountDeleteWindow::note_text() const {
-    return note_ ? note_->text() : QString();
-}
-
 void AccountDeleteWindow::go() {
     QString typed;
-    const QString main = !app_.me.main.isEmpty() ? app_.me.main : app_.me.nick;
-    if (!delete_confirm_ok(field_ ? field_->text() : QString(), main, &typed))
-        return set_note(QStringLiteral("닉네임이 맞지 않습니다."), RED);
+    const QString main = known_main(app_);
+    const bool ok = delete_confirm_ok(field_ ? field_->text() : QString(), main, &typed);
+    if (main.isEmpty() ? typed.isEmpty() : !ok)
+        return note_.set(QStringLiteral("닉네임이 맞지 않습니다."), RED);
     if (!app_.send({{"do", "account_delete"}, {"confirm", typed}}))
-        return set_note(QStringLiteral("연결이 끊겨 있습니다."), RED);
-    set_note(QStringLiteral("지우는 중…"), DIM);
+        return note_.set(QStringLiteral("연결이 끊겨 있습니다."), RED);
+    note_.set(QStringLiteral("지우는 중…"), DIM);
 }
 
 void AccountDeleteWindow::refuse(const QString& text) {
-    set_note(text, RED);
+    note_.set(text, RED);
 }
 
 void account_delete_done(App& app, const QJsonObject& reply) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "shell/note_line.h"
 #include "ui/child_window.h"
 #include "ui/widgets.h"
 
@@ -23,15 +24,13 @@ class AccountDeleteWindow : public ChildWindow {
     void refuse(const QString& text);
 
     Entry* field() const { return field_; }
-    QString note_text() const;
-    QString note_colour() const { return note_colour_; }
+    QString note_text() const { return note_.text(); }
+    QString note_colour() const { return note_.colour(); }
 
   private:
-    void set_note(const QString& text, const QString& colour);
     App& app_;
     QPointer<Entry> field_;
-    QPointer<QLabel> note_;
-    QString note_colour_;
+    NoteLine note_;
 };
 
 // The result row of `account_delete`: a refusal to the open window's note, else to the notice.

@@ -30,7 +30,7 @@ std::function<qint64()>& AltWindow::clock() {
 
 AltWindow::AltWindow(App& app) : ChildWindow(&app.kit(), QStringLiteral("부계정 등록"), W, H), app_(app) {
     move(centred(parentWidget(), W, H));
-    const QString own = world_of(!app.me.main.isEmpty() ? app.me.main : app.me.nick);
+    const QString own = world_of(app.main_nick());
     srv_ = HORN_SERVERS.contains(own) ? own : HORN_SERVERS.first();
     tick_job_.setSingleShot(true);
     connect(&tick_job_, &QTimer::timeout, this, &AltWindow::tick);
@@ -72,16 +72,6 @@ void AltWindow::bottom(QVBoxLayout* col, QWidget* left, QWidget* right, int edge
     col->addLayout(row);
 }
 
-void AltWindow::set_note(const QString& text, const QString& colour) {
-    note_colour_ = colour;
-    if (!note_) return;
-    note_->setText(text);
-    note_->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
-}
-
-QString AltWindow::note_text() const {
-    return note_ ? note_->text() : QString();
-}
 QString AltWindow::time_text() const {
     return time_ ? time_->text() : QString();
 }
@@ -123,20 +113,19 @@ void AltWindow::step_one(const QString& note) {
     connect(name_box_, &QLineEdit::returnPressed, this, [this] { go(); });
     centred(name_box_);
     col->addSpacing(10);
-    const int alts = int(my_chars(app_).size()) - (app_.me.main.isEmpty() && app_.me.nick.isEmpty() ? 0 : 1);
+    const int alts = alt_count(app_);
     for (const QString& hint :
          {QStringLiteral("· 게임 캐릭터 닉네임 그대로 (서버 약자 없이)"),
           QStringLiteral("· 이미 도르잔에 가입한 캐릭터는 등록할 수 없습니다"),
           QStringLiteral("· 부계정은 %1개까지 (지금 %2개) · 부계정으로 돈 판은 본캐 기록에 합쳐지고 "
                          "순위 등록은 안 됩니다")
               .arg(ALT_MAX)
-              .arg(std::max(0, alts))})
+              .arg(alts)})
         centred(label(frame_, hint, FAINT, 8));
     col->addSpacing(12);
-    note_ = label(frame_, QString(), RED, 9);
-    note_->setAlignment(Qt::AlignCenter);
-    col->addWidget(note_);
-    set_note(note, RED);
+    note_.attach(label(frame_, QString(), RED, 9))->setAlignment(Qt::AlignCenter);
+    col->addWidget(note_.label());
+    note_.set(note, RED);
     auto* cancel = new Btn(
         frame_, QStringLiteral("취소"), [this] { close(true); }, false, 9);
     auto* next = new Btn(
@@ -153,11 +142,11 @@ void AltWindow::pick(const QString& srv) {
 
 void AltWindow::go() {
     const QString name = signup_clean_name(name_box_ ? name_box_->text() : name_);
-    if (!signup_name_ok(name)) return set_note(alt_why("bad_name"), RED);
+    if (!signup_name_ok(name)) return note_.set(alt_why("bad_name"), RED);
     name_ = name;
     if (!app_.send({{"do", "alt_add"}, {"srv", srv_}, {"name", name_}}))
-        return set_note(QStringLiteral("연결이 끊겨 있습니다."), RED);
-    set_note(QStringLiteral("확인하는 중…"), DIM);
+        return note_.set(QStringLiteral("연결이 끊겨 있습니다."), RED);
+    note_.set(QStringLiteral("확인하는 중…"), DIM);
 }
 
 void AltWindow::step_two(const QString& word, double left) {
@@ -251,7 +240,7 @@ void AltWindow::got(const QJsonObject& ev) {
             state_->setText(QStringLiteral("● ") + text);
             state_->setStyleSheet(QStringLiteral("color: %1;").arg(RED));
         } else {
-            set_note(text, RED);
+            note_.set(text, RED);
         }
     } else if (kind == QLatin1String("alt_added")) {
         close(false);

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "shell/note_line.h"
 #include "ui/child_window.h"
 #include "ui/widgets.h"
 
@@ -45,8 +46,8 @@ class AltWindow : public ChildWindow {
     const QString& word() const { return word_; }
     qint64 until() const { return until_; }
     bool on_step_two() const { return step_ == 2; }
-    QString note_text() const;
-    QString note_colour() const { return note_colour_; }
+    QString note_text() const { return note_.text(); }
+    QString note_colour() const { return note_.colour(); }
     QString time_text() const;
     QString state_text() const;
     Entry* name_entry() const { return name_box_; }
@@ -59,7 +60,6 @@ class AltWindow : public ChildWindow {
 
   private:
     QVBoxLayout* column();
-    void set_note(const QString& text, const QString& colour);
     void bottom(QVBoxLayout* col, QWidget* left, QWidget* right, int edge);
 
     App& app_;
@@ -70,8 +70,8 @@ class AltWindow : public ChildWindow {
     QTimer tick_job_;
     QList<QPointer<Btn>> srv_btns_;
     QPointer<Entry> name_box_;
-    QPointer<QLabel> note_, time_, state_;
-    QString note_colour_;
+    QPointer<QLabel> time_, state_;
+    NoteLine note_;
     bool closing_ = false;
 };
 

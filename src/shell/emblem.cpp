@@ -309,6 +309,10 @@ void Emblem::frame_into(double t, cv::Mat& out, Scratch& scratch) const {
     }
 }
 
+QImage Emblem::badge_themed(int size) const {
+    return badge(size, T_rgb(BADGE_COLOR));
+}
+
 QImage Emblem::badge(int size, std::array<int, 3> color) const {
     size = std::max(1, size);
     const cv::Mat mask = resize_to(line_img, size);

@@ -46,6 +46,9 @@ class Emblem {
     void frame_into(double t, cv::Mat& out, Scratch& s) const;
     // A square RGBA picture of side `size`: the knot's lines in `color` with a soft glow.
     QImage badge(int size, std::array<int, 3> color = BADGE_COLOR) const;
+    // The badge on a surface of the theme: its colour through the theme, so a light theme's pale
+    // panel gets the contrast the dark panel has (the icons of windows and the tray keep the fixed one).
+    QImage badge_themed(int size) const;
 
     // Fills every empty slot in the order 0..STEPS-1 on the calling thread.
     void make_all();

@@ -253,10 +253,8 @@ void home_edit_cancel(App& app) {
 void profile_edit_open(App& app) {
     if (!app.home_edit) app.profile_draft = {};  // editing anew starts from the stored profile
     app.home_edit = true;
-    // Opened from elsewhere, the home page's own requests already ask for the profile.
-    const bool shown = app.page == QLatin1String("home");
-    app.show_page("home", shown);
-    if (shown && !app.my_profile) app.send({{"do", "profile"}, {"nick", app.me.nick}});
+    // The home page's requests ask for a missing profile, forced or not: asked once.
+    app.show_page("home", app.page == QLatin1String("home"));
 }
 
 }  // namespace dorzan

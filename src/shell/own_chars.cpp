@@ -5,6 +5,7 @@
 
 #include "community/name_menu.h"
 #include "hub/app.h"
+#include "hub/main_ask.h"
 #include "shell/account_delete.h"
 #include "shell/alt_window.h"
 #include "shell/home_page.h"
@@ -43,9 +44,21 @@ QString alt_fail_text(const QString& why, const QString& chr) {
     return alt_why(why);
 }
 
+QString known_main(const QString& main, const QString& nick, const QJsonArray& alts) {
+    if (!main.isEmpty()) return main;
+    // Without a main from the service, the current character is the main unless it is an alternate.
+    for (const QJsonValue& v : alts)
+        if (v.isString() && v.toString() == nick) return {};
+    return nick;
+}
+
+QString known_main(const App& app) {
+    return known_main(app.me.main, app.me.nick, app.alts);
+}
+
 QStringList my_chars(const QString& main, const QString& nick, const QJsonArray& alts) {
     QStringList out;
-    const QString head = !main.isEmpty() ? main : nick;
+    const QString head = known_main(main, nick, alts);
     if (!head.isEmpty()) out << head;
     for (const QJsonValue& v : alts) {
         const QString a = v.isString() ? v.toString() : QString();
@@ -58,9 +71,13 @@ QStringList my_chars(const App& app) {
     return my_chars(app.me.main, app.me.nick, app.alts);
 }
 
+int alt_count(const App& app) {
+    return int(my_chars(app).size()) - (known_main(app).isEmpty() ? 0 : 1);
+}
+
 std::vector<CharRow> char_menu_rows(const App& app) {
     std::vector<CharRow> rows;
-    const QString main = !app.me.main.isEmpty() ? app.me.main : app.me.nick;
+    const QString main = known_main(app);
     for (const QString& c : my_chars(app)) {
         const bool cur = c == app.me.nick;
         const QString text = (cur ? QStringLiteral("✓ ") : QStringLiteral("    ")) + bare(c) + " · " +
@@ -91,10 +108,7 @@ void alt_use(App& app, const QString& nick) {
 }
 
 void alt_add_open(App& app) {
-    int n = 0;
-    for (const QJsonValue& v : app.alts)
-        if (v.isString() && !v.toString().isEmpty()) ++n;
-    if (n >= ALT_MAX) {
+    if (alt_count(app) >= ALT_MAX) {
         app.notice(QStringLiteral("부계정은 %1개까지 등록할 수 있습니다.").arg(ALT_MAX), false);
         return;
     }
@@ -107,11 +121,10 @@ void alt_add_open(App& app) {
 }
 
 void alt_del(App& app, const QString& nick) {
-    Hooks& h = app.hooks;
     const QString text = bare(nick) + QStringLiteral(" 을(를) 내 캐릭터에서 뺄까요?\n") +
                          QStringLiteral("그 캐릭터의 프로필도 지워집니다. 전투기록은 본캐에 남습니다.");
     QPointer<App> ap(&app);
-    const bool yes = h.ask && h.ask(app, QStringLiteral("부계정 빼기"), text, QString());
+    const bool yes = main_ask(app, QStringLiteral("부계정 빼기"), text);
     if (ap && yes) ap->send({{"do", "alt_del"}, {"nick", nick}});
 }
 

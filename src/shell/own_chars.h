@@ -27,6 +27,12 @@ QString alt_fail_text(const QString& why, const QString& chr);
 // only non-empty texts count, and none twice.
 QStringList my_chars(const QString& main, const QString& nick, const QJsonArray& alts);
 QStringList my_chars(const App& app);
+// The main character: the service's, else the current one unless it is an alternate; empty when
+// not known.
+QString known_main(const QString& main, const QString& nick, const QJsonArray& alts);
+QString known_main(const App& app);
+// The alternates of my_chars: what the limit ALT_MAX counts.
+int alt_count(const App& app);
 
 // One row of the character menu.
 struct CharRow {

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <map>
 
 #include "ui/image_ops.h"
 #include "ui/json_util.h"
@@ -14,14 +15,21 @@
 namespace dorzan {
 
 const QImage& phone_pic() {
-    static const QImage pic = [] {
+    // One per theme: a light theme's pale rows get the contrast the dark rows have.
+    static std::map<QString, QImage> pics;  // its pictures stay where they are
+    if (auto it = pics.find(theme_now()); it != pics.end()) return it->second;
+    const QImage pic = [] {
         // Drawn at six times the size and reduced, so the round edges stay smooth.
         QImage big(72, 102, QImage::Format_ARGB32_Premultiplied);
         big.fill(Qt::transparent);
         QPainter p(&big);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        const QColor body(127, 211, 224), screen(20, 48, 58);
+        const auto rgb = [](std::array<int, 3> c) {
+            const auto t = T_rgb(c);
+            return QColor(t[0], t[1], t[2]);
+        };
+        const QColor body = rgb({127, 211, 224}), screen = rgb({20, 48, 58});
         p.setBrush(body);
         p.drawRoundedRect(QRectF(QPointF(3.6, 3.6), QPointF(68.4, 98.4)), 15, 15);
         p.setBrush(screen);
@@ -30,7 +38,7 @@ const QImage& phone_pic() {
         p.end();
         return resize_aa(big, QSize(12, 17)).convertToFormat(QImage::Format_ARGB32);
     }();
-    return pic;
+    return pics.emplace(theme_now(), pic).first->second;
 }
 
 QWidget* presence_mark(QWidget* parent, const QString& bg, bool online, bool mob) {

@@ -38,14 +38,14 @@ class ClientShell final : public StartShell, public MainShell {
 
 std::unique_ptr<Shell> make_shell(App& app) {
     Hooks& h = app.hooks;
-    h.emblem_badge.set([](App&, int side) { return QPixmap::fromImage(the_emblem().badge(side)); });
+    h.emblem_badge.set([](App&, int side) { return QPixmap::fromImage(the_emblem().badge_themed(side)); });
     h.ask.set([](App& a, const QString& title, const QString& text, const QString& sub) {
         return dorzan::ask(a.root.data(), title, text, sub);
     });
     app.hooks.sys_ask.set([](App& a, const QString& title, const QString& text) {
         return message_box(visible_window(a), QMessageBox::Question, title, text, true);
     });
-    app.toasts().set_badge(QPixmap::fromImage(the_emblem().badge(20)));
+    app.toasts().set_badge(QPixmap::fromImage(the_emblem().badge_themed(20)));
     return std::make_unique<ClientShell>(app);
 }
 

@@ -201,7 +201,7 @@ QWidget* StartShell::root() {
 }
 
 QImage StartShell::badge(int size) {
-    return emblem_.badge(size);
+    return emblem_.badge_themed(size);
 }
 
 QString StartShell::device_id() {

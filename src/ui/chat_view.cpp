@@ -294,6 +294,17 @@ void ChatView::to_bottom() {
     set_hover(-1);
 }
 
+void ChatView::show_from(int row, int in) {
+    if (rows_.empty()) return;
+    if (width_ < 0) width_ = width();
+    top_row_ = std::clamp(row, 0, count() - 1);
+    top_in_ = std::clamp(in, 0, std::max(0, height_of(top_row_) - 1));
+    follow_ = false;
+    fix_end();
+    update();
+    set_hover(-1);
+}
+
 void ChatView::fix_end() {
     const int view = height();
     int acc = 0;

@@ -147,6 +147,9 @@ class ChatView : public QWidget {
     int offset() const;  // top of the view in content pixels (rows not laid out count as estimated)
     int content_height() const;
     int first_shown() const { return top_row_; }
+    int first_in() const { return top_in_; }  // pixels of the first shown row above the view
+    // Shows row `row` at the top with `in` of its pixels above the view (a redraw keeps the place).
+    void show_from(int row, int in);
     // Row index at a point of the view, or -1.
     int row_at(QPoint pos) const;
     // The row's top in the view's coordinates (rows above the first shown are not placed: -1).

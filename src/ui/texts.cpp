@@ -2,9 +2,11 @@
 
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/json_util.h"
+#include "ui/text_cut.h"
 
 namespace dorzan {
 
@@ -182,6 +184,13 @@ QString seen_text(const QString& iso) {
     const double gap = gap_s(t, text_now());
     if (gap < 2592000) return relative(gap, true);
     return t.date().toString("yyyy-MM-dd");
+}
+
+QString cut_with_dots(const QString& text, int n) {
+    const QList<uint> u = text.toUcs4();
+    if (u.size() <= n) return text;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(u.constData()), std::max(0, n - 1)) +
+           QStringLiteral("…");
 }
 
 QString left_text(const QString& iso) {

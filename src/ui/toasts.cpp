@@ -9,6 +9,7 @@
 #include "ui/dialogs.h"
 #include "ui/kit_host.h"
 #include "ui/platform_services.h"
+#include "ui/text_cut.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 #include "ui/window_fx.h"  // dialogs.h needs Shade complete
@@ -22,11 +23,6 @@ namespace dorzan {
 namespace {
 
 constexpr int NAME_LIMIT = 22, TEXT_LIMIT = 24;
-
-// More than limit code points: the first limit - 1 and an ellipsis.
-QString cut(const QString& s, int limit) {
-    return code_points(s) > limit ? cut_code_points(s, limit - 1) + QString::fromUtf8("…") : s;
-}
 
 // Stand-in for the emblem badge while none was given (kit tests): a small gold ring.
 QPixmap make_badge() {
@@ -113,7 +109,8 @@ void Toasts::show(const QString& nick, const QString& text, const QString& title
     auto* badge = new QLabel(win);
     badge->setPixmap(badge_);
     badge->setGeometry(10, 15, 20, 20);
-    QLabel* name = label(win, cut(title.isEmpty() ? bare(nick) : title, NAME_LIMIT), SILVER, 8, true, POP);
+    QLabel* name =
+        label(win, cut_with_dots(title.isEmpty() ? bare(nick) : title, NAME_LIMIT), SILVER, 8, true, POP);
     name->adjustSize();
     name->move(40, 5);
     QWidget* tag = nullptr;
@@ -125,7 +122,7 @@ void Toasts::show(const QString& nick, const QString& text, const QString& title
     }
     tag->adjustSize();
     tag->move(40 + name->width() + 4, 7);
-    QLabel* body = label(win, cut(text, TEXT_LIMIT), DIM, 8, false, POP);
+    QLabel* body = label(win, cut_with_dots(text, TEXT_LIMIT), DIM, 8, false, POP);
     body->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     body->setGeometry(40, 25, W - 56, body->sizeHint().height());
     win->close_mark = label(win, QString::fromUtf8("×"), FAINT, 9, false, POP);

@@ -137,12 +137,53 @@ TEST_F(Chars, ThreeAlternatesRefuseTheWindowAndOpeningAgainRaises) {
     EXPECT_EQ(app->alt_window, first);
 }
 
-TEST_F(Chars, CharEventSwitchesOnceAndTheGreetingClearsTheOldCharacter) {
+// The whole switch, through the reconnection, runs against the stand-in (community tests).
+TEST_F(Chars, CharEventStartsASwitchOnlyForAnotherCharacter) {
     event({{"ev", "char"}, {"nick", "LT하늘"}});
     event({{"ev", "char"}});
     EXPECT_FALSE(app->char_switch);
+    EXPECT_FALSE(main_view(*app)->notice_shown());
     event({{"ev", "char"}, {"nick", "WF하늘별"}});
     EXPECT_TRUE(app->char_switch);
+    EXPECT_EQ(main_view(*app)->notice_text(), "하늘별 캐릭터로 바꾸는 중…");
+}
+
+// With no main from the service, the current alternate is not the main: not in the menu, not in
+// the limit's count, not the deletion's confirmation.
+TEST_F(Chars, WithoutAKnownMainTheCurrentAlternateStaysAnAlternate) {
+    app->me.main = "";
+    app->me.nick = "WF하늘별";
+    app->alts = QJsonArray{"WF하늘별", "MD구름"};
+    const auto rows = char_menu_rows(*app);
+    EXPECT_EQ(rows[0].text, "✓ 하늘별 · 울프 · 부계정");
+    EXPECT_EQ(rows[1].text, "    구름 · 만돌린 · 부계정");
+    AccountDeleteWindow w(*app);
+    w.field()->setText("하늘별");
+    w.go();
+    EXPECT_EQ(take(), R"({"confirm":"하늘별","do":"account_delete"})");  // the service judges it
+}
+
+// The limit counts the alternates as the lists show them, so the button and the refusal agree.
+TEST_F(Chars, AlternatesAreCountedOneWayEverywhere) {
+    struct Row {
+        QJsonArray alts;
+        int count;
+    } rows[] = {
+        {{"WF하늘별", "MD구름", "HP구름별"}, 3},
+        {{"LT하늘", "WF하늘별", "MD구름"}, 2},  // the main listed among its alternates
+        {{"WF하늘별", "WF하늘별", "", 4, "MD구름", "HP구름별"}, 3},
+    };
+    for (const Row& r : rows) {
+        app->alts = r.alts;
+        EXPECT_EQ(alt_count(*app), r.count);
+        int shown = 0;
+        for (const CharRow& c : char_menu_rows(*app)) shown += c.text.endsWith("부계정");
+        EXPECT_EQ(shown, r.count);
+        alt_add_open(*app);
+        EXPECT_EQ(bool(app->alt_window), r.count < ALT_MAX) << r.count;
+        if (auto* w = qobject_cast<AltWindow*>(app->alt_window.data())) w->close(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(Chars, AddingAnAlternate) {
@@ -238,10 +279,15 @@ TEST_F(Chars, DeletionRefusalGoesToTheWindowThenToTheNotice) {
 }
 
 TEST_F(Chars, AltsEventRedrawsHomeInEditModeOnly) {
+    app->show_page("home");
+    QPointer<QWidget> page = main_view(*app)->page();
     event({{"ev", "alts"}, {"list", QJsonArray{"MD구름"}}});
     EXPECT_EQ(app->alts, QJsonArray{"MD구름"});
+    EXPECT_EQ(main_view(*app)->page(), page.data());  // not editing: left alone
+    app->home_edit = true;
     event({{"ev", "alts"}});
     EXPECT_TRUE(app->alts.isEmpty());
+    EXPECT_NE(main_view(*app)->page(), page.data());  // the form lists the characters: redrawn
 }
 
 // The character menu, both adding steps, the deletion window refusing, the info page with its restart
@@ -262,7 +308,7 @@ TEST_F(Chars, Shots) {
         // The client's shell gives the emblem's badges; these tests make the main window's half alone.
         app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
         app->hooks.emblem_badge.replace(
-            [](App&, int side) { return QPixmap::fromImage(the_emblem().badge(side)); });
+            [](App&, int side) { return QPixmap::fromImage(the_emblem().badge_themed(side)); });
         app->me.nick = app->me.main = "LT하늘";
         app->me.verified = true;
         app->alts = QJsonArray{"WF하늘별", "MD구름"};

@@ -1,6 +1,7 @@
 // Patch notes (which rows show, what is stored) and the info page.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -167,9 +168,12 @@ TEST_F(Notes, FreshWindowMarksOnCloseAndTheInfoPagesMarksNothing) {
 }
 
 TEST_F(Notes, FailedMarkOnlyWritesADiagnosticLine) {
-    set_base_dir(dir.path() + "/missing/deeper");
-    notes_mark("v1.6.5");  // must not throw or crash
-    set_base_dir(dir.path());
+    // A folder stands where the file goes: the write fails.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("패치노트.json"));
+    notes_mark("v1.6.5");
+    QFile log(QDir(dir.path()).filePath(DIAG_FILE_NAME));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("패치노트 기록을 저장하지 못했습니다 : "));
     EXPECT_EQ(notes_seen(), std::nullopt);
 }
 
@@ -192,6 +196,9 @@ TEST_F(Notes, InfoPage) {
     EXPECT_TRUE(texts().contains("후원 (1회) · 준비 중"));
 
     // The strong close-mode button is the current one.
+    Btn* ask = nullptr;
     for (Btn* b : main_view(*app)->page()->findChildren<Btn*>())
-        if (b->text() == "물어보기") EXPECT_TRUE(b->strong());
+        if (b->text() == "물어보기") ask = b;
+    ASSERT_TRUE(ask);
+    EXPECT_TRUE(ask->strong());
 }

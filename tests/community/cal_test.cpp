@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include "community/cal_edit_window.h"
@@ -46,6 +47,17 @@ class Cal : public PeopleFixture {
 };
 
 }  // namespace
+
+// The month and day shown first come from the clock the texts read.
+TEST(CalStart, MonthAndDayFollowTheClock) {
+    set_text_clock([] { return QDateTime(QDate(2031, 3, 4), QTime(9, 0)); });
+    AppOptions o;
+    o.autostart = false;
+    App app(o, [](App& a) { return std::make_unique<MainShell>(a); });
+    set_text_clock({});
+    EXPECT_EQ(app.cal_ym, "2031-03");
+    EXPECT_EQ(app.cal_day, "2031-03-04");
+}
 
 TEST_F(Cal, ItemsOfADaySortAndFilterByDay) {
     month(
@@ -150,6 +162,13 @@ TEST_F(Cal, MonthEventsAndChanges) {
     ev({{"ev", "guild_ev_changed"}});
     EXPECT_FALSE(app->gev);
     EXPECT_EQ(take(), "");
+    // Back on the guild page, still on its events tab: the list is asked for, not waited for.
+    app->guild = QJsonObject{{"id", 7}, {"name", "류트상회"}, {"rank", "mate"}};
+    app->guild_tab = "events";
+    app->show_page("guild");
+    EXPECT_EQ(take(), R"({"do":"guild"} {"do":"guild_ev_list"})");
+    app->show_page("guild", true);
+    EXPECT_EQ(take(), "");
 }
 
 TEST_F(Cal, SavePayloads) {
@@ -176,6 +195,11 @@ TEST_F(Cal, SavePayloads) {
          "mine",
          nullptr,
          R"({"day":"2026-12-01","do":"cal_save","id":7,"memo":"","remind":-1,"time":"09:30","title":"t"})"},
+        {"reminder the buttons lack",
+         {{"id", 8}, {"day", "2026-12-01"}, {"time", "10:00"}, {"title", "t"}, {"remind", 5}},
+         "mine",
+         nullptr,
+         R"({"day":"2026-12-01","do":"cal_save","id":8,"memo":"","remind":10,"time":"10:00","title":"t"})"},
         {"930 as typed",
          {},
          "mine",
@@ -193,6 +217,13 @@ TEST_F(Cal, SavePayloads) {
         win()->title_field()->setText(" t ");
         if (c.typed_time) win()->time_field()->setText(c.typed_time);
         take();
+        // Exactly one reminder button is chosen, the one saved.
+        if (QString(c.kind) == "mine") {
+            QStringList strong;
+            for (Btn* b : win()->findChildren<Btn*>())
+                if (b->strong() && b->text() != "저장") strong << b->text();
+            EXPECT_EQ(strong.size(), 1) << c.name;
+        }
         win()->save();
         EXPECT_EQ(take(), c.want) << c.name;
         win()->answered();
@@ -280,6 +311,20 @@ TEST_F(Cal, GuildEventsTab) {
         take();
         click(button(cards[1], "불참"));
         EXPECT_EQ(take(), R"({"do":"guild_ev_rsvp","id":2,"yes":false})");
+    }
+    // The names box opens over the main window without holding the click, and closes with OK.
+    {
+        QWidget tab;
+        guild_events(*app, &tab);
+        click(tab.findChildren<QWidget*>("gev_card")[0]->findChild<QLabel*>("gev_who"));
+        auto* box = mv->findChild<QMessageBox*>("gev_who_box");
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->windowTitle(), "참석 · 불참");
+        EXPECT_EQ(box->text(), "참석 : 바람\n\n불참 : 없음");
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        box->button(QMessageBox::Ok)->click();
+        flush();
+        EXPECT_FALSE(mv->findChild<QMessageBox*>("gev_who_box"));
     }
     app->gev = QJsonObject{{"list", QJsonArray{}}};
     QWidget empty;

@@ -205,9 +205,11 @@ TEST_F(ChatPage, CountsAndBadInput) {
         {"ch", "류트"},
         {"list", QJsonArray{1, "x", QJsonObject{{"text", 5}, {"tags", 3}}}}});
     EXPECT_EQ(list()->count(), 1);
+    // Malformed events add no row.
     ev({{"ev", "chat"}, {"ch", 3}, {"id", "x"}});
     ev({{"ev", "chat_more"}, {"list", "x"}});
     ev({{"ev", "muted"}, {"until", 5}});
+    EXPECT_EQ(list()->count(), 1);
 }
 
 // Pictures: DORZAN_SHOT_DIR=/tmp/x ./test_chat_page --gtest_filter=*Shots*

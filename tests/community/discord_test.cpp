@@ -143,6 +143,23 @@ TEST_F(Discord, LinkFirstThenRooms) {
     EXPECT_TRUE(fake->links.isEmpty());
     EXPECT_EQ(red_notice(), "하지 못했어요.");
 
+    // Ids travel as text; one sent as a number past 2^53 may have lost digits and is refused.
+    struct Id {
+        QJsonValue id;
+        QString text;
+    } ids[] = {{"1234567890123456789", "1234567890123456789"},
+               {9007199254740991.0, "9007199254740991"},
+               {9007199254740992.0, ""},
+               {1234567890123456789.0, ""},
+               {-3.0, ""},
+               {1.5, ""}};
+    for (const Id& i : ids) EXPECT_EQ(discord_id_text(i.id), i.text) << i.id.toDouble();
+    fake->links.clear();
+    guild_with({{"mode", "dz"}, {"me_linked", true}, {"text_id", 1234567890123456789.0}, {"guild", "11"}});
+    gdc_open(*app);
+    EXPECT_TRUE(fake->links.isEmpty());
+    EXPECT_TRUE(diag_text().contains("디스코드 번호를 쓰지 않았습니다"));
+
     guild_with({{"mode", "dz"},
                 {"guild", "11"},
                 {"voices", QJsonArray{room("1", "a"), room("2", "b"), room("3", "c")}}});

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QKeyEvent>
+#include <QPointer>
+#include <algorithm>
 #include <stdexcept>
 
 #include "chat_fixture.h"
@@ -19,6 +22,7 @@
 #include "ui/chat_view.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
+#include "widget_find.h"
 
 using namespace dorzan;
 
@@ -123,6 +127,81 @@ TEST_F(Gchat, HistoryReplacesOrMergesAndKeepsTheTop) {
     EXPECT_EQ(sent.last()["before"].toInt(), 28);
 }
 
+// The Discord buttons show only with voice rooms; the count is the people in all of them.
+TEST_F(Gchat, HeadShowsDiscordAndVoiceFromTheVoiceRooms) {
+    auto room = [](const char* id, QJsonArray in) {
+        return QJsonObject{{"id", id}, {"name", "방"}, {"in", in}};
+    };
+    struct Case {
+        QJsonArray voices;
+        QStringList want;
+    } cases[] = {
+        {{}, {"게임 위 채팅창"}},
+        {{room("1", {})}, {"# 디스코드", "🔊 음성", "게임 위 채팅창"}},
+        {{room("1", {"LT바람", "LT구름"}), room("2", {"LT별"})},
+         {"# 디스코드", "🔊 음성 3", "게임 위 채팅창"}},
+    };
+    for (const Case& c : cases) {
+        QJsonObject g = guild_rec();
+        g["discord"] = QJsonObject{{"guild", "1100"}, {"voices", c.voices}};
+        ev(g);
+        app->show_page("gchat", true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the head replaced
+        QWidget* top = nullptr;
+        for (QWidget* w : main_view(*app)->page()->findChildren<QWidget*>("gchat_top"))
+            if (main_view(*app)->page()->layout()->indexOf(w) >= 0) top = w;  // not a replaced one
+        ASSERT_TRUE(top);
+        EXPECT_EQ(test::buttons_of(top), c.want) << c.voices.size();
+    }
+}
+
+// Redraws forced by a corrected line, the relay switches or the season medals keep what is being
+// typed, the syllable still being composed and the reading place.
+TEST_F(Gchat, ForcedRedrawsKeepTypingComposingAndPlace) {
+    hist(80);
+    QApplication::processEvents();
+    QPointer<HintEntry> entry = panel()->entry;
+    entry->set_value("오늘 레이드");
+    entry->setCursorPosition(3);
+    QInputMethodEvent compose("한", {});
+    QApplication::sendEvent(entry, &compose);
+    const QImage composed = entry->grab().toImage();
+    ChatView* list = panel()->list;
+    list->to_bottom();
+    list->scroll_by(-400);
+    ASSERT_FALSE(list->at_end(0.98));
+    const int first = list->first_shown(), in = list->first_in();
+
+    const QJsonObject fires[] = {
+        {{"ev", "guild_chat_fix"}, {"id", 40}, {"text", "고친 줄"}, {"by", "LT구름"}},
+        {{"ev", "guild_relay"},
+         {"relay", QJsonObject{{"on", true}, {"use", true}, {"senders", QJsonArray{}}}}},
+        {{"ev", "crowns"}, {"map", QJsonObject{}}},
+    };
+    for (const QJsonObject& fire : fires) {
+        const QString kind = fire["ev"].toString();
+        ev(fire);
+        QApplication::processEvents();
+        ASSERT_TRUE(entry) << kind.toStdString();
+        EXPECT_EQ(panel()->entry, entry.data()) << kind.toStdString();
+        EXPECT_EQ(entry->text(), "오늘 레이드") << kind.toStdString();
+        EXPECT_EQ(entry->cursorPosition(), 3) << kind.toStdString();
+        EXPECT_EQ(entry->grab().toImage(), composed) << kind.toStdString();  // the syllable still shows
+        EXPECT_EQ(panel()->list->first_shown(), first) << kind.toStdString();
+        EXPECT_EQ(panel()->list->first_in(), in) << kind.toStdString();
+    }
+    EXPECT_EQ(app->gchat_log[39].toObject()["text"].toString(), "고친 줄");
+    // The redraw did draw: the relay band for no senders is there.
+    const QStringList shown = test::texts_of(main_view(*app)->page());
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                            [](const QString& t) { return t.startsWith("지금 게임 채팅을 전해 주는"); }));
+
+    // Without the composition the input draws differently, so the comparison above can fail.
+    QInputMethodEvent done;
+    QApplication::sendEvent(entry, &done);
+    EXPECT_NE(entry->grab().toImage(), composed);
+}
+
 // Live lines trim the log as a whole-log trim would, also after the log changed under them.
 TEST_F(Gchat, LiveLinesTrimByAgeAndCount) {
     auto aged = [](double id, int hours) {
@@ -183,8 +262,8 @@ TEST_F(Gchat, LiveLineIsStoredWithItsKeysAndAppendedAlone) {
     EXPECT_EQ(panel()->list->offset(), at);
     ev(line(53, "LT하늘"));
     EXPECT_TRUE(panel()->list->at_end());
-    ev(guild_rec());  // a fresh record rebuilds the page and keeps the typed text
-    EXPECT_NE(panel(), before);
+    ev(guild_rec());  // a fresh record redraws the page in place, the typed text kept
+    EXPECT_EQ(panel(), before);
     EXPECT_EQ(panel()->entry->value(), "쓰던 말");
 }
 
@@ -234,9 +313,12 @@ TEST_F(Gchat, PopupWrapsTakesUpToTheCursorAndCatchesEnterAndTab) {
     panel()->entry->setFocus();
     type("@바");
     ASSERT_TRUE(panel()->pop);
+    QWidget* window = panel()->entry->window();
+    ASSERT_EQ(window->focusWidget(), panel()->entry);
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(panel()->entry, &tab);
     EXPECT_EQ(panel()->entry->text(), "@바람 ");
+    EXPECT_EQ(window->focusWidget(), panel()->entry);
     EXPECT_FALSE(gchat_tag_move(*app, 1));  // no popup: the key goes on
 }
 
@@ -284,18 +366,25 @@ TEST_F(Gchat, ResultTexts) {
     }
 }
 
+// The question runs a loop of its own, as a modal box does: a line that arrives while it is open
+// is handled then, which it could not be if the branch that asked still held the note poll.
 TEST_F(Gchat, InvitationIsAskedAfterTheBranchReturns) {
     int asked = 0;
-    app->hooks.ask.replace([&](App&, const QString&, const QString&, const QString&) {
+    bool line_while_open = false;
+    app->hooks.ask.replace([&](App& a, const QString&, const QString&, const QString&) {
         ++asked;
+        a.q.put(QStringLiteral("event"), {line(99)});
+        line_while_open = test::wait_until(
+            [&] { return !a.gchat_log.isEmpty() && a.gchat_log.last().toObject()["id"].toInt() == 99; },
+            3000);
         return true;
     });
-    ev({{"ev", "guild_invite"}, {"id", 3}, {"name", "달빛단"}, {"by", "WF달빛"}});
+    app->q.put(QStringLiteral("event"),
+               {QJsonObject{{"ev", "guild_invite"}, {"id", 3}, {"name", "달빛단"}, {"by", "WF달빛"}}});
+    app->poll();  // the branch returns at once and the poll goes on
     EXPECT_EQ(asked, 0);
-    ev(line(99));  // handled while the question waits
-    EXPECT_EQ(app->gchat_log.last().toObject()["id"].toInt(), 99);
-    QApplication::processEvents();
-    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(test::wait_until([&] { return asked == 1; }));
+    EXPECT_TRUE(line_while_open);
     EXPECT_EQ(sent.last()["do"].toString(), "guild_invite_ok");
     EXPECT_TRUE(sent.last()["yes"].toBool());
 }

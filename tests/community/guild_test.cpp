@@ -226,6 +226,13 @@ TEST_F(Guild, JoinRequestsAreAnsweredWithoutAsking) {
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0], (QJsonObject{{"do", "guild_ask_ok"}, {"nick", "LT새싹"}, {"yes", false}}));
     EXPECT_TRUE(asked.isEmpty());
+
+    // Demoted while on the tab: the members show, with their tab lit.
+    open(record("mate"));
+    EXPECT_EQ(app->guild_tab, "mates");
+    EXPECT_EQ(find<TabBar>("guild_tabs")->current(), "mates");
+    EXPECT_EQ(find("ask_row"), nullptr);
+    EXPECT_NE(find("mate_row"), nullptr);
 }
 
 TEST_F(Guild, LeavingHandingOverAndRemoving) {

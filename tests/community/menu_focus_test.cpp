@@ -1,9 +1,12 @@
 // The nickname menu takes the focus and closes once the focus goes to another window (a real
 // window system: focus does not move between offscreen windows).
 #include <QApplication>
+#include <QTest>
 
 #include "community/name_menu.h"
+#include "community/online_list.h"
 #include "people_fixture.h"
+#include "shell/floating_menus.h"
 
 using namespace dorzan;
 using namespace dorzan::test;
@@ -15,7 +18,9 @@ TEST_F(PeopleFixture, MenuClosesWhenTheFocusLeaves) {
     ASSERT_TRUE(wait_until([&] { return menu && menu->isActiveWindow(); }, 10000));
     // A click inside keeps it: the focus stays within.
     menu->close_if_away();
-    EXPECT_TRUE(menu);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(app->menu, menu.data());
     QWidget other;
     other.setGeometry(600, 200, 200, 100);
     other.show();
@@ -23,4 +28,18 @@ TEST_F(PeopleFixture, MenuClosesWhenTheFocusLeaves) {
     other.setFocus();
     ASSERT_TRUE(wait_until([&] { return !menu; }, 10000));
     EXPECT_FALSE(app->menu);
+}
+
+// A freshly opened online list takes the focus, so Escape closes it without a click first.
+TEST_F(PeopleFixture, OnlineListTakesTheFocusAndEscapeCloses) {
+    set_anim_instant(false);
+    app->root->activateWindow();
+    toggle_online(*app);
+    QPointer<OnlinePopup> list = qobject_cast<OnlinePopup*>(app->popup.data());
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(
+        wait_until([&] { return list && list->isActiveWindow() && QApplication::focusWidget(); }, 10000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(app->popup);
+    EXPECT_TRUE(diag_text().contains("목록 창 닫음 · 부른 곳 : keyPressEvent"));
 }

@@ -136,9 +136,7 @@ TEST_F(Msgs, ListRowsAndBadges) {
     EXPECT_FALSE(rows[0]->findChild<QWidget*>("row_badge"));
     ASSERT_TRUE(rows[1]->findChild<QWidget*>("row_badge"));
     // The row draws 99; the button holds the true total.
-    QImage shot(rows[1]->findChild<QWidget*>("row_badge")->grab().toImage());
-    EXPECT_FALSE(shot.isNull());
-    EXPECT_EQ(cut_with_dots(QString(41, 'x'), 40), QString(39, 'x') + "…");
+    EXPECT_EQ(rows[1]->findChild<QWidget*>("row_badge")->property("shown").toString(), "99");
 
     // Status replaces both sets and redraws without asking.
     ev({{"ev", "status"}, {"online", QJsonArray{"LT바람"}}, {"mobile", "x"}});

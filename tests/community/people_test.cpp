@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include "community/friends.h"
 #include "community/name_menu.h"
@@ -138,15 +139,19 @@ class Online : public People {
 
 TEST_F(Online, AsksAtOnceAndOnceAfterQuickKeys) {
     EXPECT_EQ(take(), R"({"do":"who","q":"","srv":""})");
+    // The refresh re-armed at its full 10 s stays out of the count below.
+    OnlinePopup::time_scale = 1.0;
+    list->tick();
+    take();
+    OnlinePopup::time_scale = 0.1;
     for (const QString& q : {"a", "ab", "abc", "abcd", "abcde"}) {
         list->search()->set_value(q);
         list->typed();
     }
     EXPECT_EQ(take(), "");
     ASSERT_TRUE(test::wait_until([&] { return !sent.isEmpty(); }));
-    test::spin(10);
-    for (const QJsonObject& r : sent) EXPECT_EQ(r.value("q").toString(), "abcde");
-    sent.clear();
+    test::spin(100);  // past three more search delays: a second request would be in by now
+    EXPECT_EQ(take(), R"({"do":"who","q":"abcde","srv":""})");
     list->pick("울프");
     EXPECT_EQ(take(), R"({"do":"who","q":"abcde","srv":"울프"})");
     EXPECT_TRUE(list->tab("울프")->strong());
@@ -258,6 +263,13 @@ TEST_F(Online, ClosingNamesItsCallersAndStopsAsking) {
     EXPECT_FALSE(app->popup);
     EXPECT_TRUE(l->closed());
     EXPECT_EQ(diag_text().count("목록 창 닫음"), 3);
+
+    // Destroyed along with the main window: one line all the same.
+    toggle_online(*app);
+    ASSERT_TRUE(app->popup);
+    delete app->popup.data();
+    EXPECT_TRUE(diag_text().contains("목록 창 닫음 · 부른 곳 : ~OnlinePopup"));
+    EXPECT_EQ(diag_text().count("목록 창 닫음"), 4);
 }
 
 // ---- actions
@@ -330,8 +342,9 @@ TEST_F(People, FriendEventsAndCounts) {
 
 TEST_F(People, FriendsPageTabs) {
     ev({{"ev", "friends"},
-        {"friends", QJsonArray{person("MD새벽", false), person("LT바람"), person("WF달빛", true, true)}},
-        {"incoming", QJsonArray{QJsonObject{{"nick", "HP노을"}, {"at", "2026-12-15T08:00:00Z"}}}},
+        // Entries that are not records show no row and are not counted.
+        {"friends", QJsonArray{person("MD새벽", false), "x", person("LT바람"), person("WF달빛", true, true)}},
+        {"incoming", QJsonArray{QJsonObject{{"nick", "HP노을"}, {"at", "2026-12-15T08:00:00Z"}}, 3}},
         {"outgoing", QJsonArray{}},
         {"blocked", QJsonArray{}}});
     app->show_page("friends");
@@ -377,7 +390,7 @@ TEST_F(People, InboxBoxes) {
     pick_note(*app, fresh);
     EXPECT_EQ(take(), R"({"do":"note_read","id":1})");
     QWidget* pane = mv->page()->findChild<QWidget*>("reading_pane");
-    EXPECT_EQ(pane->findChild<QPlainTextEdit*>("note_text")->toPlainText(), "안녕\n하세요");
+    EXPECT_EQ(pane->findChild<QTextEdit*>("note_text")->toPlainText(), "안녕\n하세요");
     EXPECT_EQ(buttons_of(pane), (QStringList{"답장", "메시지", "지우기"}));
     EXPECT_TRUE(mv->page()->findChildren<QWidget*>("new_dot").isEmpty());
 
@@ -433,6 +446,12 @@ TEST_F(Notes, LimitCountsCodePoints) {
     EXPECT_EQ(win->counter()->text(), "500 / 500");
     EXPECT_FALSE(win->body().contains(emoji));
     EXPECT_EQ(win->body().size(), 500);
+    // A long paste cut at the limit leaves the cursor at the cut, not at the start.
+    win->box()->clear();
+    win->box()->insertPlainText(QString(600, QChar(0xAC00)));
+    win->counted();
+    EXPECT_EQ(win->body().size(), 500);
+    EXPECT_EQ(win->box()->textCursor().position(), 500);
 }
 
 TEST_F(Notes, SendTakesTheComposingSyllable) {

@@ -226,6 +226,18 @@ TEST_F(Profiles, OwnProfileIsStoredOnlyForTheCurrentCharacterAndRebuildsHome) {
     EXPECT_EQ(take(), "");
 }
 
+// Editing opened with no stored profile asks for it once, from home or from another page.
+TEST_F(Profiles, EditingWithoutAProfileAsksForItOnce) {
+    for (const char* from : {"home", "friends"}) {
+        app->home_edit = false;
+        app->show_page(from);
+        take();
+        profile_edit_open(*app);
+        EXPECT_EQ(take().count(R"("do":"profile")"), 1) << from;
+        EXPECT_EQ(app->page, "home");
+    }
+}
+
 TEST_F(Profiles, InEditModeAnUntouchedFormIsFilledAndATouchedOneKept) {
     ev(mine());
     profile_edit_open(*app);
@@ -393,7 +405,12 @@ TEST_F(Profiles, AnAlternateNamesItsMainAndOpensIt) {
     ev({{"ev", "profile"}, {"nick", "WF하늘별"}, {"alt_of", "LT하늘"}, {"main", "알스"}, {"clear", "bad"}});
     ProfileWindow* w = win("WF하늘별");
     EXPECT_TRUE(pills_of(w).contains("하늘 의 부계정"));
-    EXPECT_TRUE(texts_of(w).contains("  · 본캐 하늘 의 기록"));
+    // The heading names the main in its own style.
+    auto* head = w->findChild<QLabel*>("clear_head");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->text(), "전투기록  · 본캐 하늘 의 기록");
+    EXPECT_EQ(head->palette().color(QPalette::WindowText), QColor(T("#e8c870")));
+    EXPECT_EQ(head->font().pointSize(), label(w, "x", FAINT, 9)->font().pointSize());
     EXPECT_TRUE(w->findChild<QLabel*>("clear_none"));
     take();
     for (Pill* p : w->findChildren<Pill*>())
@@ -467,13 +484,16 @@ TEST_F(Profiles, AwardsWindowBySeasonNewestFirst) {
     EXPECT_EQ(w->findChildren<QWidget*>("award_row").size(), 3);
     EXPECT_TRUE(w->findChild<Btn*>("medal_picker_open"));
     // A rank off the podium: no picture, the rank in SILVER.
+    int off_podium = 0;
     for (QWidget* r : w->findChildren<QWidget*>("award_row")) {
         if (!texts_of(r).contains("7위")) continue;
+        ++off_podium;
         for (QLabel* l : r->findChildren<QLabel*>()) {
             EXPECT_TRUE(l->pixmap().isNull());
             if (l->text() == "7위") EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(SILVER));
         }
     }
+    EXPECT_EQ(off_podium, 1);
     auto* theirs = new AwardsWindow(*app, mine({{"nick", "LT바람"}, {"awards", awards}}));
     EXPECT_FALSE(theirs->findChild<Btn*>("medal_picker_open"));
     EXPECT_TRUE(pills_of(theirs).isEmpty());

@@ -108,3 +108,30 @@ TEST_F(StandIn, ProfileSaveAndMedalPickChangeTheHomeCard) {
         [&] { return rows().size() == 3 && rows()[2]->findChild<QWidget*>("medal_on"); }, 10000));
     EXPECT_EQ(mv->notice_text(), "대표 훈장을 바꿨어요.");
 }
+
+// A switch made on the megaphone page: the same account reconnects, and the old character's chat
+// and page go.
+TEST_F(StandIn, CharacterSwitchReconnectsTheSameAccountAndLeavesTheMegaphonePage) {
+    app->show_page("horn");
+    ASSERT_TRUE(test::wait_until([&] { return frames_of("horns") == 1; }));
+    EXPECT_EQ(peer.of_kind("horns")[0]["srv"].toString(), "류트");
+    app->chat_buf["전체"].append(QJsonObject{{"id", 1}, {"from", "LT바람"}, {"text", "옛 캐릭터의 줄"}});
+    ctx.alts = QJsonArray{"WF하늘별", "MD구름"};
+    app->send({{"do", "alt_use"}, {"nick", "WF하늘별"}});
+    ASSERT_TRUE(test::wait_until([&] { return app->me.nick == "WF하늘별" && !app->char_switch; }, 15000));
+    test::spin(200);  // the greeting's own requests come in
+
+    EXPECT_TRUE(notices.contains("하늘별 캐릭터로 바꾸는 중…"));
+    EXPECT_TRUE(notices.contains("하늘별 캐릭터로 바꿨습니다."));
+    const QList<QJsonObject> hellos = peer.of_kind("hello");
+    ASSERT_EQ(hellos.size(), 2);
+    EXPECT_EQ(hellos[1]["lic"], hellos[0]["lic"]);
+    EXPECT_EQ(hellos[1]["fp"], hellos[0]["fp"]);
+    EXPECT_EQ(hellos[1]["lic"].toString(), "K1");
+    const auto key = read_account_key();
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->value("code").toString(), "K1");
+    for (const QJsonValue& v : app->chat_buf.value("전체"))
+        EXPECT_NE(v.toObject()["text"].toString(), "옛 캐릭터의 줄");
+    EXPECT_EQ(app->page, "home");
+}

@@ -18,6 +18,7 @@ struct DemoCtx {
     QString role;                             // "", "mod" or "admin" (DORZAN_PEER_ROLE)
     QJsonArray perms;                         // the moderator's permission words
     QJsonArray alts;                          // the account's alternates
+    int adding = 0;                           // the alternate being added; a cancel moves it on
     // The greeting the next `hello` gets, from the fields above.
     QJsonObject hello() const;
     QJsonObject world;  // state demo files share, keyed by feature

@@ -38,12 +38,13 @@ DORZAN_DEMO_FILE(chars) {
         if (name == "하늘") return c.send({{"ev", "alt_fail"}, {"why", "main"}});
         if (name == "바람") return c.send({{"ev", "alt_fail"}, {"why", "taken"}});
         c.send({{"ev", "alt_word"}, {"srv", srv}, {"word", "도르잔-7316"}, {"left", 180}});
-        // The shout is "seen" a little later.
+        // The shout is "seen" a little later, unless the adding is cancelled first.
+        const int adding = ++ctx.adding;
         const QString code = srv == "울프" ? "WF" : srv == "만돌린" ? "MD" : srv == "하프" ? "HP" : "LT";
         const QString full = code + name;
         QWebSocket* ws = c.socket();
-        QTimer::singleShot(3000, ws, [&c, &ctx, full] {
-            if (!c.open()) return;
+        QTimer::singleShot(3000, ws, [&c, &ctx, full, adding] {
+            if (!c.open() || adding != ctx.adding) return;
             if (!ctx.alts.contains(full)) ctx.alts.append(full);
             if (ctx.peer) ctx.peer->hello_reply = ctx.hello();
             c.send({{"ev", "alt_added"}, {"nick", full}});
@@ -53,7 +54,7 @@ DORZAN_DEMO_FILE(chars) {
     demo_on("alt_new", [](Conn& c, const Frame&, DemoCtx&) {
         c.send({{"ev", "alt_word"}, {"word", "도르잔-9052"}, {"left", 180}});
     });
-    demo_on("alt_cancel", [](Conn&, const Frame&, DemoCtx&) {});
+    demo_on("alt_cancel", [](Conn&, const Frame&, DemoCtx& ctx) { ++ctx.adding; });
     demo_on("alt_del", [](Conn& c, const Frame& f, DemoCtx& ctx) {
         const QString nick = f.obj.value("nick").toString();
         QJsonArray kept;

@@ -29,6 +29,15 @@ const QStringList SAYS = {
     "거뿔 좀 그만 불어요 ㅠㅠ",
 };
 
+// The game servers by nickname code; each has its own channel.
+const QMap<QString, QString> SERVERS = {{"LT", "류트"}, {"WF", "울프"}, {"MD", "만돌린"}, {"HP", "하프"}};
+const QStringList SERVER_PEOPLE = {"바람", "달빛", "새벽", "노을"};
+
+// The channel of the character's own server, or nothing for a code without one.
+QString own_channel(const QString& nick) {
+    return SERVERS.value(nick.left(2));
+}
+
 struct Channel {
     QJsonArray lines;  // oldest first
     qint64 next = 1;
@@ -101,11 +110,13 @@ void make(const DemoCtx& ctx) {
         }
         all.lines.append(o);
     }
-    const QString own = ctx.nick.left(2) == "LT" ? "류트" : "전체";
-    Channel& srv = w.ch[own];
-    for (int i = 0; i < 60; ++i) {
-        const QDateTime at = now.addSecs(-qint64(60 - i) * 1800);
-        srv.lines.append(make_line(srv, own, PEOPLE[i % 4], SAYS[i % SAYS.size()], at));
+    for (auto it = SERVERS.begin(); it != SERVERS.end(); ++it) {
+        Channel& srv = w.ch[it.value()];
+        for (int i = 0; i < 60; ++i) {
+            const QDateTime at = now.addSecs(-qint64(60 - i) * 1800);
+            srv.lines.append(
+                make_line(srv, it.value(), it.key() + SERVER_PEOPLE[i % 4], SAYS[i % SAYS.size()], at));
+        }
     }
 }
 
@@ -121,10 +132,13 @@ void schedule_live(QPointer<QWebSocket> ws, DemoCtx* ctx) {
     QTimer::singleShot(ms, ws.data(), [ws, ctx] {
         if (!ws || ws->state() != QAbstractSocket::ConnectedState) return;
         ChatWorld& w = world();
-        const bool srv = QRandomGenerator::global()->bounded(4) == 0;
-        const QString ch = srv ? "류트" : "전체";
+        const QString own = own_channel(ctx->nick);
+        const bool srv = !own.isEmpty() && QRandomGenerator::global()->bounded(4) == 0;
+        const QString ch = srv ? own : "전체";
         Channel& c = w.ch[ch];
-        const QString from = PEOPLE[int(QRandomGenerator::global()->bounded(PEOPLE.size()))];
+        const QString from =
+            srv ? ctx->nick.left(2) + SERVER_PEOPLE[int(QRandomGenerator::global()->bounded(4))]
+                : PEOPLE[int(QRandomGenerator::global()->bounded(PEOPLE.size()))];
         QJsonObject o = make_line(c, ch, from, SAYS[int(QRandomGenerator::global()->bounded(SAYS.size()))],
                                   QDateTime::currentDateTimeUtc());
         c.lines.append(o);
@@ -139,10 +153,13 @@ void schedule_live(QPointer<QWebSocket> ws, DemoCtx* ctx) {
 DORZAN_DEMO_FILE(chat) {
     demo_on_hello([](Conn& c, const Frame&, DemoCtx& ctx) {
         make(ctx);
+        // Everyone's channel and the current character's server: after a switch, the new one.
+        const QString own = own_channel(ctx.nick);
         for (auto it = world().ch.begin(); it != world().ch.end(); ++it)
-            c.send({{"ev", "chat_hist"},
-                    {"ch", it.key()},
-                    {"list", newest(*it, it.key() == "전체" ? 300 : 60)}});
+            if (it.key() == "전체" || it.key() == own)
+                c.send({{"ev", "chat_hist"},
+                        {"ch", it.key()},
+                        {"list", newest(*it, it.key() == "전체" ? 300 : 60)}});
         schedule_live(c.socket(), &ctx);
     });
     demo_on("chat", [](Conn& c, const Frame& f, DemoCtx& ctx) {

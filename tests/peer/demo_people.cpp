@@ -34,7 +34,9 @@ People& people() {
         s.incoming = {QJsonObject{{"nick", "HP노을"}, {"at", "2026-12-15T06:10:00Z"}},
                       QJsonObject{{"nick", "LT구름"}, {"at", "2026-12-14T12:40:00Z"}}};
         s.outgoing = {QJsonObject{{"nick", "TW별빛"}, {"at", "2026-12-13T19:00:00Z"}}};
-        s.blocked = {QJsonObject{{"nick", "WF먹구름"}, {"at", "2026-12-01T10:00:00Z"}}};
+        // LT차단됨 also talks in the public chat demo, so its hidden lines show there.
+        s.blocked = {QJsonObject{{"nick", "WF먹구름"}, {"at", "2026-12-01T10:00:00Z"}},
+                     QJsonObject{{"nick", "LT차단됨"}, {"at", "2026-12-05T18:20:00Z"}}};
         auto note = [](int id, const char* nick, const char* srv, const char* text, const char* at,
                        bool read) {
             return QJsonObject{{"id", id},     {"nick", nick}, {"srv", srv},

@@ -50,3 +50,71 @@ TEST(PeerDemo, RoleWords) {
         EXPECT_EQ(ctx.perms, r.perms) << r.spec;
     }
 }
+
+namespace {
+
+// A raw client of the demo: every event it got, as objects.
+struct DemoClient {
+    explicit DemoClient(Peer& p) {
+        QObject::connect(&ws, &QWebSocket::textMessageReceived,
+                         [this](const QString& t) { got << QJsonDocument::fromJson(t.toUtf8()).object(); });
+        ws.open(p.url());
+    }
+    void send(const QJsonObject& o) { ws.sendTextMessage(QString::fromUtf8(QJsonDocument(o).toJson())); }
+    QList<QJsonObject> of(const QString& ev) const {
+        QList<QJsonObject> out;
+        for (const QJsonObject& o : got)
+            if (o.value("ev").toString() == ev) out << o;
+        return out;
+    }
+    QWebSocket ws;
+    QList<QJsonObject> got;
+};
+
+}  // namespace
+
+// What a newcomer meets: the chat's blocked sender is on the blocked list, the own server's
+// channel follows the character, and a cancelled addition does not succeed.
+TEST(PeerDemo, ChatChannelsBlockedSenderAndCancelledAddition) {
+    Peer p;
+    ASSERT_TRUE(p.listen());
+    DemoCtx ctx;
+    ctx.peer = &p;
+    demo_install();
+    demo_start(ctx);
+    p.on_frame = [&ctx](Conn& c, const Frame& f) { demo_answer(c, f, ctx); };
+    auto channels = [](const DemoClient& c) {
+        QStringList out;
+        for (const QJsonObject& h : c.of("chat_hist")) out << h.value("ch").toString();
+        return out;
+    };
+    {
+        DemoClient c(p);
+        ASSERT_TRUE(test::wait_until([&] { return c.ws.state() == QAbstractSocket::ConnectedState; }));
+        c.send({{"do", "hello"}});
+        c.send({{"do", "friends"}});
+        ASSERT_TRUE(test::wait_until([&] { return !c.of("friends").isEmpty(); }));
+        EXPECT_EQ(channels(c), (QStringList{"류트", "전체"}));
+        bool blocked = false;
+        for (const QJsonValue& v : c.of("friends")[0].value("blocked").toArray())
+            blocked |= v.toObject().value("nick").toString() == "LT차단됨";
+        EXPECT_TRUE(blocked);
+        bool speaks = false;
+        for (const QJsonObject& h : c.of("chat_hist"))
+            for (const QJsonValue& v : h.value("list").toArray())
+                speaks |= v.toObject().value("from").toString() == "LT차단됨";
+        EXPECT_TRUE(speaks);
+
+        c.send({{"do", "alt_add"}, {"srv", "울프"}, {"name", "별하나"}});
+        c.send({{"do", "alt_cancel"}});
+        c.send({{"do", "alt_add"}, {"srv", "울프"}, {"name", "별둘"}});
+        ASSERT_TRUE(test::wait_until([&] { return !c.of("alt_added").isEmpty(); }, 10000));
+        EXPECT_EQ(c.of("alt_added")[0].value("nick").toString(), "WF별둘");  // the cancelled one never came
+    }
+    ctx.nick = "WF하늘별";
+    DemoClient c(p);
+    ASSERT_TRUE(test::wait_until([&] { return c.ws.state() == QAbstractSocket::ConnectedState; }));
+    c.send({{"do", "hello"}});
+    ASSERT_TRUE(test::wait_until([&] { return c.of("chat_hist").size() >= 2; }));
+    EXPECT_EQ(channels(c), (QStringList{"울프", "전체"}));
+}

@@ -177,6 +177,28 @@ TEST_F(EmblemTest, BadgesAtEverySize) {
     EXPECT_EQ(gold.pixelColor(10, 10).red(), 255);
 }
 
+// On a theme's own surfaces the badge keeps the dark theme's contrast; the fixed colour stays for
+// the window and tray icons.
+TEST_F(EmblemTest, ThemedBadgeKeepsItsContrast) {
+    Emblem em;
+    for (const char* theme : {"night", "light", "ivory", "sakura"}) {
+        theme_set_current(theme);
+        palette_init();
+        const QImage b = em.badge_themed(56);
+        QColor line;
+        for (int y = 0; y < 56 && !line.isValid(); ++y)
+            for (int x = 0; x < 56; ++x)
+                if (b.pixelColor(x, y).alpha() == 255) {
+                    line = b.pixelColor(x, y);
+                    break;
+                }
+        ASSERT_TRUE(line.isValid()) << theme;
+        EXPECT_GE(std::abs(line.lightness() - QColor(PANEL).lightness()), 120) << theme;
+    }
+    theme_set_current("night");
+    palette_init();
+}
+
 TEST_F(EmblemTest, EmbeddedPictureIsSquareWithLines) {
     Emblem em;
     EXPECT_EQ(em.line_img.rows, em.line_img.cols);

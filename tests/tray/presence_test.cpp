@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QJsonArray>
+#include <cstdlib>
 
 #include "support/qt_test_util.h"
+#include "ui/theme.h"
 
 using namespace dorzan;
 
@@ -53,4 +56,20 @@ TEST(PhonePic, DrawnOnceAtItsSizeWithSoftEdges) {
         partial = partial || (al > 0 && al < 255);
     }
     EXPECT_TRUE(partial);
+}
+
+// The phone stands out from the rows as much in the light themes as in the dark one.
+TEST(PhonePic, KeepsItsContrastInTheLightThemes) {
+    const auto body_lightness = [](const QString& theme) {
+        theme_set_current(theme);
+        palette_init();
+        return std::pair(QColor::fromRgba(phone_pic().pixel(6, 1)).lightness(), QColor(MAIN_BG).lightness());
+    };
+    const auto [night_body, night_bg] = body_lightness("night");
+    for (const char* theme : {"light", "ivory", "sakura"}) {
+        const auto [body, bg] = body_lightness(theme);
+        EXPECT_GE(std::abs(body - bg), std::abs(night_body - night_bg) / 2) << theme;
+    }
+    theme_set_current("night");
+    palette_init();
 }

@@ -10,7 +10,9 @@
 #include <limits>
 
 #include "support/qt_test_util.h"
+#include "ui/dialogs.h"
 #include "ui/json_util.h"
+#include "ui/text_cut.h"
 
 using namespace dorzan;
 
@@ -228,4 +230,25 @@ TEST(Texts, DaysInKoreanTime) {
         EXPECT_EQ(day_label("2026-09-07"), u("9월 7일 (오늘)"));
     }
     check("short_day", short_day, {{"2026-09-27", "9/27"}, {"2026-10-05", "10/5"}, {"x", "x"}, {"", ""}});
+}
+
+// Cuts count code points: a character outside the basic plane is one, never split in half.
+TEST(Texts, CutsByCodePoints) {
+    const QString smile = QString::fromUtf8("😀");
+    struct Case {
+        QString text;
+        int n;
+        QString cut, dots;
+    } cases[] = {
+        {QString(40, 'x'), 40, QString(40, 'x'), QString(40, 'x')},
+        {QString(41, 'x'), 40, QString(40, 'x'), QString(39, 'x') + "…"},
+        {smile.repeated(3), 3, smile.repeated(3), smile.repeated(3)},
+        {smile.repeated(4), 3, smile.repeated(3), smile.repeated(2) + "…"},
+        {"", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cut_code_points(c.text, c.n), c.cut) << c.text.toStdString();
+        EXPECT_EQ(cut_with_dots(c.text, c.n), c.dots) << c.text.toStdString();
+    }
+    EXPECT_EQ(code_points(smile.repeated(4)), 4);
 }

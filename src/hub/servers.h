@@ -1,0 +1,13 @@
+#pragma once
+// The game's servers as the staff pages filter them.
+#include <QString>
+#include <QStringList>
+
+namespace dorzan {
+
+// The staff pages' server filter: every server first, then each one.
+inline const QStringList SERVER_BUTTONS{QStringLiteral("전체"), QStringLiteral("류트"),
+                                        QStringLiteral("울프"), QStringLiteral("만돌린"),
+                                        QStringLiteral("하프")};
+
+}  // namespace dorzan
