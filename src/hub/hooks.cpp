@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "hub/app.h"
+#include "ui/platform_services.h"
 
 namespace dorzan {
 
@@ -37,13 +38,8 @@ bool sys_ask(App& app, const QString& title, const QString& text) {
 QString guild_shot_url(const QString& server, const QString& name) {
     if (name.isEmpty() || name.contains('/') || name.contains('\\') || name.contains(QLatin1String("..")))
         return {};
-    QString base = server;
-    if (base.startsWith(QLatin1String("wss://")))
-        base = QStringLiteral("https://") + base.mid(6);
-    else if (base.startsWith(QLatin1String("ws://")))
-        base = QStringLiteral("http://") + base.mid(5);
-    while (base.endsWith('/')) base.chop(1);
-    return base + QStringLiteral("/guild_shots/") + QString::fromLatin1(QUrl::toPercentEncoding(name));
+    return web_url(server,
+                   QStringLiteral("/guild_shots/") + QString::fromLatin1(QUrl::toPercentEncoding(name)));
 }
 
 }  // namespace dorzan
