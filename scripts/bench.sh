@@ -64,6 +64,7 @@ args_of() {
   case "$1" in
     startup) if [ "$FULL" = 1 ]; then echo "--runs=5 --idle=60"; else echo "--runs=3 --idle=60"; fi ;;
     reader_zoo) [ "$FULL" = 1 ] || echo "--zoo_sizes=16" ;;
+    fight_soak) if [ "$FULL" = 1 ]; then echo "--secs=3600"; else echo "--secs=120"; fi ;;
     *) echo "" ;;
   esac
 }
@@ -95,7 +96,9 @@ for exe in "$BUILD"/bench/bench_*; do
   echo "== bench_$name ($state) $(date -u +%H:%M:%S)"
   t0=$(date +%s)
   # shellcheck disable=SC2046
-  env $(env_of "$name") timeout --kill-after=30 "$LIMIT" "${XRUN[@]}" "$exe" $(args_of "$name") \
+  limit=$LIMIT
+  [ "$name" = fight_soak ] && [ "$FULL" = 1 ] && limit=$((LIMIT > 3900 ? LIMIT : 3900))  # its hour
+  env $(env_of "$name") timeout --kill-after=30 "$limit" "${XRUN[@]}" "$exe" $(args_of "$name") \
     >"$OUT/$name.txt" 2>"$OUT/$name.err"
   rc=$?
   echo "$rc $state $(($(date +%s) - t0))" >"$OUT/$name.rc"

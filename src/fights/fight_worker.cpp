@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSaveFile>
 #include <QThread>
 #include <cstdlib>
 #include <exception>
@@ -58,7 +59,9 @@ bool FightFiles::picture(const QString& name, const cv::Mat& rgb, QString* why) 
     const QDir shots(QDir(folder_).filePath(QString::fromUtf8(FIGHT_SHOT_DIR)));
     if (!shots.exists()) QDir().mkpath(shots.path());
     const QImage img(rgb.data, rgb.cols, rgb.rows, static_cast<qsizetype>(rgb.step), QImage::Format_RGB888);
-    if (!img.save(shots.filePath(name), "PNG")) {
+    // Written beside and renamed into place: the hub never reads half a picture.
+    QSaveFile out(shots.filePath(name));
+    if (!out.open(QIODevice::WriteOnly) || !img.save(&out, "PNG") || !out.commit()) {
         if (why) *why = QStringLiteral("PNG를 쓰지 못함 : ") + shots.filePath(name);
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include "hub/app.h"
 #include "hub/main_ask.h"
+#include "ui/platform_services.h"
 
 namespace dorzan {
 
@@ -43,13 +44,8 @@ bool main_ask(App& app, const QString& title, const QString& text, const QString
 QString guild_shot_url(const QString& server, const QString& name) {
     if (name.isEmpty() || name.contains('/') || name.contains('\\') || name.contains(QLatin1String("..")))
         return {};
-    QString base = server;
-    if (base.startsWith(QLatin1String("wss://")))
-        base = QStringLiteral("https://") + base.mid(6);
-    else if (base.startsWith(QLatin1String("ws://")))
-        base = QStringLiteral("http://") + base.mid(5);
-    while (base.endsWith('/')) base.chop(1);
-    return base + QStringLiteral("/guild_shots/") + QString::fromLatin1(QUrl::toPercentEncoding(name));
+    return web_url(server,
+                   QStringLiteral("/guild_shots/") + QString::fromLatin1(QUrl::toPercentEncoding(name)));
 }
 
 }  // namespace dorzan

@@ -10,6 +10,7 @@
 
 #include "hub/app_const.h"
 #include "hub/note_queue.h"
+#include "hub/ws_conn.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
 #include "ui/ssl.h"
@@ -68,29 +69,19 @@ QString link_state_name(LinkState s) {
 class LinkGeneration : public QObject {
   public:
     LinkGeneration(Link* link, int gen, QEventLoop* loop, LinkOptions opt)
-        : link_(link), gen_(gen), loop_(loop), opt_(std::move(opt)) {
-        const LinkTiming& t = opt_.timing;
-        watch_.setInterval(t.step);
+        : link_(link),
+          gen_(gen),
+          loop_(loop),
+          opt_(std::move(opt)),
+          ws_(this, {[this] { on_open(); }, [this](const QString& m) { on_text(m); },
+                     [this](const QString& error, int code) { on_closed(error, code); }}) {
+        watch_.setInterval(opt_.timing.step);
         QObject::connect(&watch_, &QTimer::timeout, this, [this] { on_step(); });
         // Coarse timers may fire 5% early: 750 ms on the 15 s wait for the hello reply.
-        open_timer_.setTimerType(Qt::PreciseTimer);
         hello_timer_.setTimerType(Qt::PreciseTimer);
-        open_timer_.setSingleShot(true);
-        QObject::connect(&open_timer_, &QTimer::timeout, this,
-                         [this] { fail(QStringLiteral("opening timed out")); });
         hello_timer_.setSingleShot(true);
         QObject::connect(&hello_timer_, &QTimer::timeout, this,
                          [this] { fail(QStringLiteral("no reply to hello")); });
-        ping_timer_.setInterval(t.ws_ping_gap);
-        QObject::connect(&ping_timer_, &QTimer::timeout, this, [this] {
-            if (!sock_) return;
-            sock_->ping();
-            if (!pong_timer_.isActive()) pong_timer_.start(opt_.timing.ws_ping_timeout);
-        });
-        pong_timer_.setSingleShot(true);
-        QObject::connect(&pong_timer_, &QTimer::timeout, this, [this] {
-            if (sock_) sock_->abort();  // no answer to the transport ping: the link is dead
-        });
     }
     ~LinkGeneration() override { teardown(); }
 
@@ -99,34 +90,15 @@ class LinkGeneration : public QObject {
         const LinkOptions& o = opt_;
         phase_ = Phase::opening;
         kick_.clear();
-        error_.clear();
         link_->set_state(gen_, LinkState::connecting);
-        sock_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-        sock_->setMaxAllowedIncomingMessageSize(quint64(o.timing.max_message));
-        sock_->setMaxAllowedIncomingFrameSize(quint64(o.timing.max_message));
-        if (o.url.scheme() == QLatin1String("wss")) sock_->setSslConfiguration(ssl_or_own(o.ssl));
-        QObject::connect(sock_, &QWebSocket::connected, this, [this] { on_open(); });
-        QObject::connect(sock_, &QWebSocket::textMessageReceived, this,
-                         [this](const QString& m) { on_text(m); });
-        QObject::connect(sock_, &QWebSocket::disconnected, this, [this] { on_closed(); });
-        QObject::connect(
-            sock_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            [this](QAbstractSocket::SocketError) {
-                if (!sock_) return;
-                error_ = sock_->errorString();
-                if (phase_ == Phase::opening || sock_->state() == QAbstractSocket::UnconnectedState)
-                    on_closed();
-            });
-        QObject::connect(sock_, &QWebSocket::pong, this,
-                         [this](quint64, const QByteArray&) { pong_timer_.stop(); });
         watch_.start();
-        open_timer_.start(o.timing.open_timeout);
         stamp(QStringLiteral("open"));
-        sock_->open(o.url);
+        const LinkTiming& t = o.timing;
+        ws_.open({o.url, o.ssl, t.max_message, t.open_timeout, t.ws_ping_gap, t.ws_ping_timeout});
     }
 
     void send_text(const QByteArray& text) {
-        if (sock_ && phase_ == Phase::listening) sock_->sendTextMessage(QString::fromUtf8(text));
+        if (phase_ == Phase::listening) ws_.send(QString::fromUtf8(text));
     }
 
     void check_over() {
@@ -141,12 +113,10 @@ class LinkGeneration : public QObject {
 
     void on_open() {
         if (phase_ != Phase::opening) return;
-        open_timer_.stop();
         if (!link_->set_live(gen_, this)) return end({}, {});  // ended before the hello went out
         phase_ = Phase::hello;
-        ping_timer_.start();
         QJsonObject hello{{"do", "hello"}, {"lic", link_->lic()}, {"fp", link_->fp()}, {"ver", opt_.version}};
-        sock_->sendTextMessage(QString::fromLatin1(json_ascii(hello)));
+        ws_.send(QString::fromLatin1(json_ascii(hello)));
         hello_timer_.start(opt_.timing.hello_wait);
         stamp(QStringLiteral("hello"));
     }
@@ -180,16 +150,16 @@ class LinkGeneration : public QObject {
         link_->tell(gen_, QStringLiteral("event"), {ev});
     }
 
-    void on_closed() {
+    void on_closed(const QString& error, int code) {
         // Qt 6.4 checks UTF-8 per frame, so a character split across frames of one message is refused.
-        if (sock_ && sock_->closeCode() == QWebSocketProtocol::CloseCodeWrongDatatype)
+        if (code == QWebSocketProtocol::CloseCodeWrongDatatype)
             diag(QStringLiteral(
                 "서버 연결이 1007 로 닫혔습니다 : 잘못된 UTF-8, 또는 프레임 사이에서 나뉜 글자"));
         switch (phase_) {
             case Phase::opening:
-                return fail(error_.isEmpty() ? QStringLiteral("could not connect") : error_);
+                return fail(error.isEmpty() ? QStringLiteral("could not connect") : error);
             case Phase::hello:
-                return fail(error_.isEmpty() ? QStringLiteral("closed before the hello reply") : error_);
+                return fail(error.isEmpty() ? QStringLiteral("closed before the hello reply") : error);
             case Phase::listening:
                 return end(kick_.isEmpty() ? QStringLiteral("끊겼습니다") : kick_, {});
             default:
@@ -208,7 +178,7 @@ class LinkGeneration : public QObject {
         if (phase_ == Phase::listening) {
             if (since_.elapsed() >= t.beat_gap) {
                 since_.start();
-                sock_->sendTextMessage(QStringLiteral("{\"do\":\"ping\"}"));
+                ws_.send(QStringLiteral("{\"do\":\"ping\"}"));
                 stamp(QStringLiteral("ping"));
             }
         } else if (phase_ == Phase::waiting) {
@@ -245,12 +215,9 @@ class LinkGeneration : public QObject {
 
     void teardown() {
         greeted_ = false;
-        open_timer_.stop();
         hello_timer_.stop();
-        ping_timer_.stop();
-        pong_timer_.stop();
         link_->drop_live(gen_);
-        drop_socket(sock_, this);
+        ws_.drop();
     }
 
     void finish() {
@@ -264,10 +231,10 @@ class LinkGeneration : public QObject {
     int gen_;
     QEventLoop* loop_;
     const LinkOptions opt_;  // as they were when this generation started
-    QWebSocket* sock_ = nullptr;
+    WsConn ws_;
     Phase phase_ = Phase::opening;
-    QString kick_, error_;
-    QTimer watch_, open_timer_, hello_timer_, ping_timer_, pong_timer_;
+    QString kick_;
+    QTimer watch_, hello_timer_;
     QElapsedTimer since_;  // the beat's or the retry wait's start
     std::atomic<bool> greeted_{false};
 };

@@ -1,8 +1,8 @@
 #include "hub/show_error.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <cstdio>
 #include <typeinfo>
 
@@ -28,8 +28,9 @@ void show_error(const std::exception& e) {
 
 void show_error(const QString& trace) {
     {
-        QFile f(base_dir() + "/" + QString::fromUtf8(ERROR_FILE_NAME));
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(trace.toUtf8());
+        // Replaced whole: a failed write keeps the last error readable.
+        QSaveFile f(base_dir() + "/" + QString::fromUtf8(ERROR_FILE_NAME));
+        if (f.open(QIODevice::WriteOnly) && f.write(trace.toUtf8()) >= 0) f.commit();
     }
     const QString title = APP_NAME + QStringLiteral(" - 오류");
     const QString text = QStringLiteral("문제가 생겼습니다.\n데이터 폴더(") + base_dir() +

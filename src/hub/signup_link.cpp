@@ -4,10 +4,10 @@
 #include <QJsonDocument>
 #include <QThread>
 #include <QTimer>
-#include <QWebSocket>
+#include <QWebSocketProtocol>
 
 #include "hub/link.h"
-#include "ui/ssl.h"
+#include "hub/ws_conn.h"
 
 namespace dorzan {
 
@@ -15,54 +15,29 @@ namespace dorzan {
 class SignupConn : public QObject {
   public:
     SignupConn(SignupLink* link, quint64 token, QEventLoop* loop, QJsonObject first)
-        : link_(link), token_(token), loop_(loop), first_(std::move(first)) {
-        open_timer_.setSingleShot(true);
-        connect(&open_timer_, &QTimer::timeout, this, [this] { fail(QStringLiteral("opening timed out")); });
-        ping_timer_.setInterval(link_->opt_.ping_gap);
-        connect(&ping_timer_, &QTimer::timeout, this, [this] {
-            if (!sock_) return;
-            sock_->ping();
-            if (!pong_timer_.isActive()) pong_timer_.start(link_->opt_.ping_timeout);
-        });
-        pong_timer_.setSingleShot(true);
-        connect(&pong_timer_, &QTimer::timeout, this, [this] { fail(QStringLiteral("no answer to ping")); });
-    }
-    ~SignupConn() override { teardown(); }
+        : link_(link),
+          token_(token),
+          loop_(loop),
+          first_(std::move(first)),
+          ws_(this, {[this] { on_open(); }, [this](const QString& m) { on_text(m); },
+                     [this](const QString& error, int code) { on_closed(error, code); }}) {}
+    ~SignupConn() override { ws_.drop(); }
 
     void open() {
         const SignupLinkOptions& o = link_->opt_;
-        sock_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-        sock_->setMaxAllowedIncomingMessageSize(quint64(o.max_message));
-        sock_->setMaxAllowedIncomingFrameSize(quint64(o.max_message));
-        if (o.url.scheme() == QLatin1String("wss")) sock_->setSslConfiguration(ssl_or_own(o.ssl));
-        connect(sock_, &QWebSocket::connected, this, [this] { on_open(); });
-        connect(sock_, &QWebSocket::textMessageReceived, this, [this](const QString& m) { on_text(m); });
-        connect(sock_, &QWebSocket::disconnected, this, [this] { on_closed(); });
-        connect(sock_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                [this](QAbstractSocket::SocketError) {
-                    if (!sock_) return;
-                    error_ = sock_->errorString();
-                    if (!opened_ || sock_->state() == QAbstractSocket::UnconnectedState) on_closed();
-                });
-        connect(sock_, &QWebSocket::pong, this, [this](quint64, const QByteArray&) { pong_timer_.stop(); });
-        open_timer_.start(o.open_timeout);
-        sock_->open(o.url);
+        ws_.open({o.url, o.ssl, o.max_message, o.open_timeout, o.ping_gap, o.ping_timeout});
     }
 
-    void send_text(const QByteArray& text) {
-        if (sock_ && opened_) sock_->sendTextMessage(QString::fromUtf8(text));
-    }
+    void send_text(const QByteArray& text) { ws_.send(QString::fromUtf8(text)); }
 
     // Asked by close(): the socket goes and the loop ends; nothing more is reported.
     void shut() { finish(); }
 
   private:
     void on_open() {
-        open_timer_.stop();
         opened_ = true;
         link_->set_open(token_, true);
-        ping_timer_.start();
-        sock_->sendTextMessage(QString::fromUtf8(json_text(first_)));
+        ws_.send(QString::fromUtf8(json_text(first_)));
     }
 
     void on_text(const QString& msg) {
@@ -72,13 +47,12 @@ class SignupConn : public QObject {
         link_->tell(token_, doc.object());
     }
 
-    void on_closed() {
-        if (!sock_) return;
+    void on_closed(const QString& error, int code) {
         // A close frame from the service ends quietly; a broken or refused connection is a failure.
-        const bool orderly = opened_ && error_.isEmpty() &&
-                             sock_->closeCode() != QWebSocketProtocol::CloseCodeAbnormalDisconnection;
+        const bool orderly =
+            opened_ && error.isEmpty() && code != QWebSocketProtocol::CloseCodeAbnormalDisconnection;
         if (orderly) return finish();
-        fail(error_.isEmpty() ? QStringLiteral("connection lost") : error_);
+        fail(error.isEmpty() ? QStringLiteral("connection lost") : error);
     }
 
     void fail(const QString& text) {
@@ -87,17 +61,10 @@ class SignupConn : public QObject {
         finish();
     }
 
-    void teardown() {
-        open_timer_.stop();
-        ping_timer_.stop();
-        pong_timer_.stop();
-        drop_socket(sock_, this);
-    }
-
     void finish() {
         if (done_) return;
         done_ = true;
-        teardown();
+        ws_.drop();
         link_->set_open(token_, false);
         loop_->quit();
     }
@@ -106,10 +73,8 @@ class SignupConn : public QObject {
     quint64 token_;
     QEventLoop* loop_;
     QJsonObject first_;
-    QWebSocket* sock_ = nullptr;
+    WsConn ws_;
     bool opened_ = false, done_ = false;
-    QString error_;
-    QTimer open_timer_, ping_timer_, pong_timer_;
 };
 
 SignupLink::SignupLink(Out out, SignupLinkOptions opt) : out_(std::move(out)), opt_(std::move(opt)) {}

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "platform/link_check.h"
 #include "platform/win32/win32_api.h"
 #include "ui/platform_services.h"
 
@@ -100,8 +101,9 @@ void Win32Platform::play_wav_async(const QString& path) {
 }
 
 bool Win32Platform::open_link(const QString& link) {
-    if (link.startsWith("discord://")) return win32::shell_open(wide(link));  // QUrl refuses this form
-    return QDesktopServices::openUrl(QUrl(link, QUrl::StrictMode));
+    const CheckedLink c = check_link(link);
+    if (c.kind == LinkKind::discord) return win32::shell_open(wide(c.text));  // QUrl refuses this form
+    return c.kind == LinkKind::web && QDesktopServices::openUrl(QUrl(c.text, QUrl::StrictMode));
 }
 
 bool Win32Platform::no_activate_window(QWidget* w) {

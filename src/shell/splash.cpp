@@ -1,13 +1,11 @@
 #include "shell/splash.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QUrl>
 
 #include "hub/app_const.h"
 #include "shell/emblem.h"
@@ -25,11 +23,6 @@ void text_centred(QPainter& p, const QString& text, int x, int y) {
     const QFontMetrics fm(p.font());
     const int w = fm.horizontalAdvance(text);
     p.drawText(QRect(x - w / 2 - 2, y - fm.height() / 2, w + 4, fm.height()), Qt::AlignCenter, text);
-}
-
-bool web_link(const QString& link) {
-    const QUrl url(link);
-    return url.isValid() && (url.scheme() == "http" || url.scheme() == "https") && !url.host().isEmpty();
 }
 
 }  // namespace
@@ -197,14 +190,7 @@ void Splash::fail(const QString& text, std::function<void()> retry, const QStrin
         if (quit_) quit_();
     };
     if (!link.isEmpty()) {
-        put(button("받는 곳 열기",
-                   [link] {
-                       if (web_link(link))
-                           QDesktopServices::openUrl(QUrl(link));
-                       else
-                           diag("받는 곳 주소가 웹 주소가 아닙니다");
-                   }),
-            140, 586);
+        put(button("받는 곳 열기", [link] { open_web_link(link); }), 140, 586);
         put(button("닫기", quit), 320, 586);
     } else {
         put(button(retry_text, std::move(retry)), 180, 586);

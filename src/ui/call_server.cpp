@@ -92,8 +92,13 @@ std::optional<QJsonValue> call_server(const QString& name, const QJsonObject& pa
     deadline.stop();
 
     std::optional<QJsonValue> out;
-    if (timed_out || reply->error() == QNetworkReply::OperationCanceledError ||
-        reply->error() == QNetworkReply::TimeoutError) {
+    if (!reply->isFinished() && !timed_out) {
+        // Something ended this thread's loops (a quit): the answer is not all here, so nothing of it
+        // is read.
+        reply->abort();
+        fail(name, "stopped", QStringLiteral("the call ended before its answer"), key);
+    } else if (timed_out || reply->error() == QNetworkReply::OperationCanceledError ||
+               reply->error() == QNetworkReply::TimeoutError) {
         fail(name, "timeout", QStringLiteral("no answer within %1 s").arg(timeout_s), key);
     } else if (reply->error() != QNetworkReply::NoError) {
         fail(name, "network", reply->errorString(), key);

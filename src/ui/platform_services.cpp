@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "dorzan_config.h"
+#include "platform/link_check.h"
 #include "ui/call_server.h"
 #include "ui/theme.h"
 
@@ -257,13 +258,12 @@ QJsonObject read_app_config() {
 }
 
 bool open_web_link(const QString& link) {
-    const QUrl u(link.trimmed(), QUrl::StrictMode);
-    const QString scheme = u.scheme().toLower();
-    if (!u.isValid() || (scheme != "http" && scheme != "https") || u.host().isEmpty()) {
+    const CheckedLink c = check_link(link);
+    if (c.kind != LinkKind::web) {
         diag(QString::fromUtf8("열 수 없는 링크라 열지 않았습니다 : %1").arg(link.left(160)));
         return false;
     }
-    return platform().open_link(u.toString(QUrl::FullyEncoded));
+    return platform().open_link(c.text);
 }
 
 QString discord_app_link(const QString& web_link) {

@@ -411,6 +411,14 @@ TEST(FightFiles, LinesEventsAndPictures) {
     QImage back(dir.filePath(QString::fromUtf8("확인/a.png")));
     ASSERT_FALSE(back.isNull());
     EXPECT_EQ(back.pixel(0, 0), qRgb(10, 20, 30));
+    // A picture of the same name comes whole or not at all: one being read is never rewritten in place.
+    QFile held(dir.filePath(QString::fromUtf8("확인/a.png")));
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    const QByteArray first_png = held.peek(1 << 20);
+    EXPECT_EQ(eye.save_png("a.png", cv::Mat(40, 60, CV_8UC3, cv::Scalar(1, 2, 3))), "a.png");
+    EXPECT_EQ(held.readAll(), first_png);
+    EXPECT_EQ(QImage(held.fileName()).size(), QSize(60, 40));
+    EXPECT_EQ(QDir(dir.filePath(QString::fromUtf8("확인"))).entryList(QDir::Files), QStringList{"a.png"});
     EXPECT_EQ(eye.save_png("../escape.png", px), "");
     EXPECT_EQ(eye.shot_path(""), "");
 }

@@ -178,7 +178,9 @@ TEST(GuildShotUrl, OneEncodedSegmentUnderTheServersWebAddress) {
         const char* want;
     };
     const Case cases[] = {
-        {"wss://dorzan.example/ws", "a.png", "https://dorzan.example/ws/guild_shots/a.png"},
+        {"wss://dorzan.example/ws", "a.png", "https://dorzan.example/guild_shots/a.png"},
+        {"wss://dorzan.example:8443/ws/", "a.png", "https://dorzan.example:8443/guild_shots/a.png"},
+        {"ftp://dorzan.example", "a.png", ""},
         {"wss://dorzan.example", "a.png", "https://dorzan.example/guild_shots/a.png"},
         {"ws://127.0.0.1:7000/", "a b#?.png", "http://127.0.0.1:7000/guild_shots/a%20b%23%3F.png"},
         {"wss://dorzan.example", "길드.jpg", "https://dorzan.example/guild_shots/%EA%B8%B8%EB%93%9C.jpg"},

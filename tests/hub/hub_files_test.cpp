@@ -140,5 +140,13 @@ TEST(ShowError, WritesTheFileAndShowsTheTail) {
     EXPECT_TRUE(text.contains("오류기록.txt"));
     EXPECT_TRUE(text.endsWith(trace.right(800)));
     EXPECT_FALSE(text.contains(trace.right(801)));
+
+    // The next error replaces the file whole: a reader of the last one keeps all of it.
+    ASSERT_TRUE(f.seek(0));
+    show_error(QStringLiteral("두 번째"));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), trace);
+    QFile again(f.fileName());
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(again.readAll()), "두 번째");
     set_error_box(nullptr);
 }

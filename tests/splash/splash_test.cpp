@@ -8,6 +8,7 @@
 #include <array>
 #include <set>
 
+#include "platform/fake/fake_platform.h"
 #include "shell/emblem.h"
 #include "support/qt_test_util.h"
 #include "ui/theme.h"
@@ -192,6 +193,27 @@ TEST_F(SplashTest, EachStateReplacesTheButtons) {
     EXPECT_TRUE(placed(*s).empty());
     test::spin(20);
     EXPECT_EQ(signups, 0);
+}
+
+TEST_F(SplashTest, DownloadLinkOpensThroughThePlatformCheck) {
+    const struct {
+        const char* link;
+        QStringList opened;
+    } cases[] = {
+        {"https://example.invalid/get", {"https://example.invalid/get"}},
+        {"file:///C:/Windows/notepad.exe", {}},
+        {"discord://-/channels/1/2", {}},  // the download place is a web page
+    };
+    for (const auto& c : cases) {
+        FakePlatformScope fake;
+        Splash* s = make();
+        s->fail(
+            "새 버전이 나왔습니다.", [] {}, c.link);
+        ASSERT_EQ(placed(*s).at(0).text, "받는 곳 열기");
+        QTest::mouseClick(qobject_cast<QPushButton*>(s->controls()[0]), Qt::LeftButton);
+        EXPECT_EQ(fake->links, c.opened) << c.link;
+        delete s;
+    }
 }
 
 TEST_F(SplashTest, EscapeQuitsInAnyState) {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 
 #include "support/qt_test_util.h"
 #include "ui/call_server.h"
@@ -119,6 +120,24 @@ TEST(CallServer, FailuresGiveNothingAndOneLineWithoutTheKey) {
     }
     EXPECT_EQ(diag_text().split('\n', Qt::SkipEmptyParts).size(), 4);
     EXPECT_FALSE(diag_text().contains(KEY));
+}
+
+TEST(CallServer, AQuitOfItsThreadGivesNothingWithoutAFalseParseFailure) {
+    TinyHttp http;
+    SupaScope supa(http.url());
+    http.hang = true;
+    QFile::remove(base_dir() + "/" + QString::fromUtf8(DIAG_FILE_NAME));
+    std::optional<std::optional<QJsonValue>> got;
+    std::unique_ptr<QThread> th(QThread::create([&] { got = call_server("get_app_config", {}, 60); }));
+    th->start();
+    ASSERT_TRUE(test::wait_until([&] { return !http.request.isEmpty(); }));
+    th->quit();  // what a quit of the client does to the start-up check
+    ASSERT_TRUE(test::wait_until([&] { return th->isFinished(); }, 20000));
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(*got);
+    EXPECT_FALSE(diag_text().contains(QString::fromUtf8("· json"))) << diag_text().toStdString();
+    EXPECT_TRUE(diag_text().contains(QString::fromUtf8("서버 요청 실패 : get_app_config · stopped")))
+        << diag_text().toStdString();
 }
 
 TEST(ReadAppConfig, PicksOurRowOrNothing) {

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "platform/fake/fake_platform.h"
+#include "platform/link_check.h"
 #include "support/qt_test_util.h"
 #include "ui/theme.h"
 #include "ui/ui_test_scopes.h"
@@ -220,6 +221,41 @@ TEST(WindowServices, WorkAreaFallsBackToScreenLessTaskbar) {
               (std::array{0, 0, sz.width(), sz.height() - 40}));
     fake->area = WorkArea{0, 30, 1920, 1080};
     EXPECT_EQ(work_area(nullptr).top, 30);
+}
+
+TEST(CheckLink, WebLinksAndTheOneDiscordFormReachTheOpener) {
+    const struct {
+        const char* link;
+        LinkKind kind;
+        const char* opened;  // what the opener gets
+    } cases[] = {
+        {"https://discord.com/invite/abc", LinkKind::web, "https://discord.com/invite/abc"},
+        {"  HTTP://Host.Example/a%20b  ", LinkKind::web, "http://host.example/a%20b"},
+        {"discord://-/channels/123/456", LinkKind::discord, "discord://-/channels/123/456"},
+        {"discord://-/channels/123/456/", LinkKind::none, ""},
+        {"discord://-/channels/12a/456", LinkKind::none, ""},
+        {"discord://-/channels/1/2/3", LinkKind::none, ""},
+        {"discord://evil.example/channels/1/2", LinkKind::none, ""},
+        {"discord://-/users/1", LinkKind::none, ""},
+        {"discord:-/channels/1/2", LinkKind::none, ""},
+        {"javascript:alert(1)", LinkKind::none, ""},
+        {"file:///etc/passwd", LinkKind::none, ""},
+        {"https:///no-host", LinkKind::none, ""},
+        {"C:\\Windows\\notepad.exe", LinkKind::none, ""},
+        {"ms-settings:privacy", LinkKind::none, ""},
+        {"", LinkKind::none, ""},
+    };
+    for (const auto& c : cases) {
+        const CheckedLink got = check_link(c.link);
+        EXPECT_EQ(got.kind, c.kind) << c.link;
+        EXPECT_EQ(got.text, QString(c.opened)) << c.link;
+        // The web opener takes only what the check calls a web link, in the checked form.
+        FakePlatformScope fake;
+        diag_clear();
+        EXPECT_EQ(open_web_link(c.link), c.kind == LinkKind::web) << c.link;
+        EXPECT_EQ(fake->links, c.kind == LinkKind::web ? QStringList{c.opened} : QStringList{}) << c.link;
+        EXPECT_EQ(diag_text().isEmpty(), c.kind == LinkKind::web) << c.link;
+    }
 }
 
 TEST(OpenDiscord, RoutesChannelLinksAppOthersBrowserRestNowhere) {

@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/link_check.h"
+
 // Xlib last: its macros (None, Bool, Status...) clash with Qt names.
 // clang-format off
 #include <X11/XKBlib.h>
@@ -499,15 +501,12 @@ void X11Platform::play_wav_async(const QString& path) {
 }
 
 bool X11Platform::open_link(const QString& link) {
-    const QUrl u(link, QUrl::StrictMode);
-    const QString scheme = link.section(':', 0, 0).toLower();
-    if (scheme == "http" || scheme == "https") return u.isValid() && QDesktopServices::openUrl(u);
-    if (scheme == "discord") {
-        // QUrl refuses this form; the desktop opener takes it as one argument, never through a shell.
-        const QString opener = QStandardPaths::findExecutable("xdg-open");
-        return !opener.isEmpty() && QProcess::startDetached(opener, {link});
-    }
-    return false;
+    const CheckedLink c = check_link(link);
+    if (c.kind == LinkKind::web) return QDesktopServices::openUrl(QUrl(c.text, QUrl::StrictMode));
+    if (c.kind != LinkKind::discord) return false;
+    // QUrl refuses the Discord form; the desktop opener takes it as one argument, never through a shell.
+    const QString opener = QStandardPaths::findExecutable("xdg-open");
+    return !opener.isEmpty() && QProcess::startDetached(opener, {c.text});
 }
 
 bool X11Platform::no_activate_window(QWidget* w) {
