@@ -36,9 +36,11 @@ struct Folders {
     QString base, exe;
 };
 
+// Never destroyed: a worker's pipe reader may still write a diagnostic line while the process's
+// statics are being torn down at exit.
 Folders& folders() {
-    static Folders f;
-    return f;
+    static Folders* f = new Folders;
+    return *f;
 }
 
 QString in_dir(const QString& dir, const char* name) {
