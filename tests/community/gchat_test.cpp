@@ -20,6 +20,7 @@
 #include "support/qt_test_util.h"
 #include "ui/anim.h"
 #include "ui/chat_view.h"
+#include "ui/compose.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 #include "widget_find.h"
@@ -165,7 +166,7 @@ TEST_F(Gchat, ForcedRedrawsKeepTypingComposingAndPlace) {
     entry->setCursorPosition(3);
     QInputMethodEvent compose("한", {});
     QApplication::sendEvent(entry, &compose);
-    const QImage composed = entry->grab().toImage();
+    ASSERT_EQ(composing(entry), "한");
     ChatView* list = panel()->list;
     list->to_bottom();
     list->scroll_by(-400);
@@ -186,7 +187,7 @@ TEST_F(Gchat, ForcedRedrawsKeepTypingComposingAndPlace) {
         EXPECT_EQ(panel()->entry, entry.data()) << kind.toStdString();
         EXPECT_EQ(entry->text(), "오늘 레이드") << kind.toStdString();
         EXPECT_EQ(entry->cursorPosition(), 3) << kind.toStdString();
-        EXPECT_EQ(entry->grab().toImage(), composed) << kind.toStdString();  // the syllable still shows
+        EXPECT_EQ(composing(entry), "한") << kind.toStdString();  // the syllable is still being composed
         EXPECT_EQ(panel()->list->first_shown(), first) << kind.toStdString();
         EXPECT_EQ(panel()->list->first_in(), in) << kind.toStdString();
     }
@@ -196,10 +197,10 @@ TEST_F(Gchat, ForcedRedrawsKeepTypingComposingAndPlace) {
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
                             [](const QString& t) { return t.startsWith("지금 게임 채팅을 전해 주는"); }));
 
-    // Without the composition the input draws differently, so the comparison above can fail.
+    // Once the composition ends the box says so, so the checks above can fail.
     QInputMethodEvent done;
     QApplication::sendEvent(entry, &done);
-    EXPECT_NE(entry->grab().toImage(), composed);
+    EXPECT_TRUE(composing(entry).isEmpty());
 }
 
 // Live lines trim the log as a whole-log trim would, also after the log changed under them.
