@@ -6,8 +6,10 @@
 
 #include "hub/app.h"
 #include "icon_hub.h"
+#include "market/auc_state.h"
 #include "market/auc_texts.h"
 #include "market/auction_page.h"
+#include "market/item_state.h"
 #include "market/item_suggest.h"
 #include "market/suggest_box.h"
 #include "shell/page_routing.h"
@@ -43,13 +45,13 @@ QJsonObject answer200() {
 struct Page : bench::IconHub {
     Page()
         : IconHub({.before = [](App& a) {
-              a.metal_max = QJsonObject{{"솜씨", 6}};
-              a.wish_data = QJsonArray{};
-              a.auc_names = QJsonArray{};
-              a.auc_names_at = 1e12;
+              a.auc_state().metal_max = QJsonObject{{"솜씨", 6}};
+              a.item_state().wish_data = QJsonArray{};
+              a.auc_state().auc_names = QJsonArray{};
+              a.auc_state().auc_names_at = 1e12;
           }}) {
-        for (const AucGroup& g : AUC_TREE()) app->auc_open.insert(g.name);
-        app->auc_q = "소드";
+        for (const AucGroup& g : AUC_TREE()) app->auc_state().auc_open.insert(g.name);
+        app->auc_state().auc_q = "소드";
         app->show_page("auction");
     }
 };
@@ -87,10 +89,10 @@ void BM_selection(benchmark::State& s) {
     Page& p = page();
     p.app->on_event(answer200());
     QCoreApplication::processEvents();
-    const int before = int(p.app->auc_view->findChildren<QWidget*>().size());
+    const int before = int(p.app->auc_state().auc_view->findChildren<QWidget*>().size());
     int n = 0;
     for (auto _ : s) auc_pick(*p.app, (++n) % 10);
-    const int after = int(p.app->auc_view->findChildren<QWidget*>().size());
+    const int after = int(p.app->auc_state().auc_view->findChildren<QWidget*>().size());
     s.counters["widgets_made"] = after - before;
 }
 BENCHMARK(BM_selection)->Unit(benchmark::kMicrosecond);
@@ -106,8 +108,8 @@ void BM_keystroke_50k(benchmark::State& s) {
     for (int i = 0; i < 50000; ++i)
         names << words[int(rng() % words.size())] + " " + words[int(rng() % words.size())] +
                      QString::number(i);
-    p.app->auc_index = suggest_index(names);
-    auto* box = qobject_cast<AucNameBox*>(p.app->auc_box.data());
+    p.app->auc_state().auc_index = suggest_index(names);
+    auto* box = qobject_cast<AucNameBox*>(p.app->auc_state().auc_box.data());
     box->set_value("소울 스");
     QKeyEvent up(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
     QCoreApplication::sendEvent(box, &up);

@@ -8,6 +8,7 @@
 
 #include "bench_hub.h"
 #include "community/cal.h"
+#include "community/cal_state.h"
 #include "hub/app.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
@@ -54,8 +55,8 @@ std::unique_ptr<App> g_app;
 // What one ‹/› click costs: the page built forced, then again when the month's `cal` arrives.
 void BM_month_build(benchmark::State& st) {
     const QJsonObject month = busy_month();
-    g_app->cal_ym = "2026-12";
-    g_app->cal_day = "2026-12-15";
+    g_app->cal_state().cal_ym = "2026-12";
+    g_app->cal_state().cal_day = "2026-12-15";
     g_app->on_event(month);
     g_app->show_page("cal", true);
     bench::settle();
@@ -71,7 +72,7 @@ BENCHMARK(BM_month_build)->Unit(benchmark::kMillisecond);
 DORZAN_GOAL("calendar.month_300", "BM_month_build", 50, "ms", "cpu");
 
 void BM_items_of_42_cells(benchmark::State& st) {
-    g_app->cal_ym = "2026-12";
+    g_app->cal_state().cal_ym = "2026-12";
     g_app->on_event(busy_month());
     QStringList days;
     const QDate first(2026, 11, 29);  // the Sunday the December grid starts on
@@ -87,7 +88,7 @@ DORZAN_GOAL("calendar.items_of_42_cells", "BM_items_of_42_cells", 2, "ms", "cpu"
 
 // What the grid does instead: the month's items grouped by day in one pass.
 void BM_items_by_day(benchmark::State& st) {
-    g_app->cal_ym = "2026-12";
+    g_app->cal_state().cal_ym = "2026-12";
     g_app->on_event(busy_month());
     for (auto _ : st) benchmark::DoNotOptimize(cal_items_by_day(*g_app).size());
 }

@@ -11,6 +11,7 @@
 #include "bench_hub.h"
 #include "chat_view_steps.h"
 #include "community/chat.h"
+#include "community/chat_state.h"
 #include "hub/app.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
@@ -102,7 +103,7 @@ DORZAN_GOAL("chat.page_scroll_5000", "BM_page_scroll", 8, "ms", "cpu");
 
 void BM_memory(benchmark::State& st) {
     g_app->show_page("home", true);
-    g_app->chat_buf.clear();
+    g_app->chat_state().chat_buf.clear();
     QApplication::processEvents();
     const long empty = rss_kb();
     for (auto _ : st) {

@@ -18,7 +18,9 @@
 #include <QThread>
 
 #include "bench_hub.h"
+#include "fights/fight_state.h"
 #include "fights/fight_worker.h"
+#include "fights/rank_state.h"
 #include "fights/recorder.h"
 #include "fights/submit.h"
 #include "hub/app.h"
@@ -91,7 +93,7 @@ void BM_submit_press_3x1440p(benchmark::State& state) {
         shots[kind] = p;
     }
     fight_note(app, {{"kind", "clear"}, {"boss", "탈라 가흐"}, {"secs", 245.25}, {"shots", shots}});
-    app.on_event({{"ev", "fight_logged"}, {"local", app.fight_seq}, {"id", 7}});
+    app.on_event({{"ev", "fight_logged"}, {"local", app.fight_state().fight_seq}, {"id", 7}});
     const QJsonObject run{{"id", 7}, {"boss", "탈라 가흐"}, {"secs", 245.25}, {"at", 1765000000}};
     double worst = 0;
     for (auto _ : state) {
@@ -158,7 +160,7 @@ void BM_page_thumbs_arrive(benchmark::State& state) {
     app.me.role = "admin";
     open_main(app);
     MainView* mv = main_view(app);
-    app.rank_wait_data = QJsonObject{
+    app.rank_state().rank_wait_data = QJsonObject{
         {"list", QJsonArray{QJsonObject{
                      {"id", 1},
                      {"nick", "LT바람"},

@@ -11,6 +11,8 @@
 
 #include "bench_hub.h"
 #include "community/message_window.h"
+#include "community/msg_state.h"
+#include "community/room_state.h"
 #include "community/room_window.h"
 #include "hub/app.h"
 #include "shell/main_shell.h"
@@ -38,15 +40,15 @@ void BM_MessageWindowOpen(benchmark::State& state) {
     Hub hub;
     App& app = *hub.app;
     for (int i = 0; i < 1000; ++i)
-        app.msg_log["LT바람"].append(
+        app.msg_state().msg_log["LT바람"].append(
             QJsonObject{{"text", line(i)}, {"mine", i % 3 == 0}, {"at", "2026-12-15T09:00:00Z"}});
     for (auto _ : state) {
         open_msg(app, "LT바람");
-        auto* w = qobject_cast<MessageWindow*>(app.msg_windows.value("LT바람").data());
+        auto* w = qobject_cast<MessageWindow*>(app.msg_state().msg_windows.value("LT바람").data());
         w->body()->repaint();
         state.PauseTiming();
         delete w;
-        app.msg_windows.clear();
+        app.msg_state().msg_windows.clear();
         flush();
         state.ResumeTiming();
     }
@@ -57,18 +59,20 @@ DORZAN_GOAL("conversations.message_window_1000", "BM_MessageWindowOpen", 250, "m
 void BM_RoomWindowOpen(benchmark::State& state) {
     Hub hub;
     App& app = *hub.app;
-    app.rooms["1"] = QJsonObject{{"members", QJsonArray{"LT하늘", "LT바람", "WF달빛", "MD새벽"}}};
+    app.room_state().rooms["1"] =
+        QJsonObject{{"members", QJsonArray{"LT하늘", "LT바람", "WF달빛", "MD새벽"}}};
     for (int i = 0; i < 1000; ++i)
-        app.room_log["1"].append(QJsonObject{{"who", i % 10 == 0 ? "" : (i % 3 ? "LT바람" : "LT하늘")},
-                                             {"text", line(i)},
-                                             {"at", "2026-12-15T09:00:00Z"}});
+        app.room_state().room_log["1"].append(
+            QJsonObject{{"who", i % 10 == 0 ? "" : (i % 3 ? "LT바람" : "LT하늘")},
+                        {"text", line(i)},
+                        {"at", "2026-12-15T09:00:00Z"}});
     for (auto _ : state) {
         auto* w = new RoomWindow(app, "1");
-        app.room_windows["1"] = w;
+        app.room_state().room_windows["1"] = w;
         w->body()->repaint();
         state.PauseTiming();
         delete w;
-        app.room_windows.clear();
+        app.room_state().room_windows.clear();
         flush();
         state.ResumeTiming();
     }
@@ -80,9 +84,9 @@ void BM_LineIntoOpenWindow(benchmark::State& state) {
     Hub hub;
     App& app = *hub.app;
     for (int i = 0; i < 1000; ++i)
-        app.msg_log["LT바람"].append(QJsonObject{{"text", line(i)}, {"mine", false}});
+        app.msg_state().msg_log["LT바람"].append(QJsonObject{{"text", line(i)}, {"mine", false}});
     open_msg(app, "LT바람");
-    auto* w = qobject_cast<MessageWindow*>(app.msg_windows.value("LT바람").data());
+    auto* w = qobject_cast<MessageWindow*>(app.msg_state().msg_windows.value("LT바람").data());
     int i = 0;
     for (auto _ : state) {
         app.on_event(

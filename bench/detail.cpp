@@ -5,8 +5,10 @@
 
 #include "hub/app.h"
 #include "icon_hub.h"
+#include "market/auc_state.h"
 #include "market/detail_window.h"
 #include "market/icon_slots.h"
+#include "market/item_state.h"
 #include "market/item_texts.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
@@ -40,11 +42,11 @@ QJsonObject item30(int i) {
 }
 
 struct Hub : bench::IconHub {
-    Hub() : IconHub({.before = [](App& a) { a.metal_max = QJsonObject{{"솜씨", 6}}; }}) {
+    Hub() : IconHub({.before = [](App& a) { a.auc_state().metal_max = QJsonObject{{"솜씨", 6}}; }}) {
         app->root->resize(1280, 800);
     }
     void close_all() {
-        for (const auto& w : app->pins)
+        for (const auto& w : app->item_state().pins)
             if (w) w->close();
         QCoreApplication::processEvents();
     }
@@ -79,7 +81,7 @@ void BM_icon_draw_six_windows(benchmark::State& s) {
     for (int i = 0; i < 6; ++i) item_pin(*h.app, item30(i), QString::number(i));
     QCoreApplication::processEvents();
     for (auto _ : s) {
-        h.app->icon_new = {item_icon(item30(0)), QStringLiteral("경매장 줄.png")};
+        h.app->item_state().icon_new = {item_icon(item30(0)), QStringLiteral("경매장 줄.png")};
         icon_draw(*h.app);
         QCoreApplication::processEvents();
     }

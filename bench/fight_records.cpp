@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "bench_hub.h"
+#include "fights/fight_state.h"
 #include "fights/recorder.h"
 #include "fights/records.h"
 #include "hub/worker_pipe.h"
@@ -58,9 +59,9 @@ void BM_FightPage300(benchmark::State& st) {
     for (auto _ : st) {
         // Every other round with the failure groups opened, as a user clicking through them.
         st.PauseTiming();
-        app.fight_open.clear();
+        app.fight_state().fight_open.clear();
         if ((open = !open))
-            for (int i = 0; i < 300; i += 5) app.fight_open.insert(QString::number(10000 + i));
+            for (int i = 0; i < 300; i += 5) app.fight_state().fight_open.insert(QString::number(10000 + i));
         st.ResumeTiming();
         got_fight_mine(app, day);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);  // its layout too
@@ -78,25 +79,25 @@ void BM_FightPoll50(benchmark::State& st) {
     app.show_page("fight", true);
     got_fight_mine(app, day_of_300());
     settle();
-    app.fight_q = std::make_shared<FrameQueue>();
-    app.fight_poll_gap = 3600 * 1000;  // the next turn never comes within the run
+    app.fight_state().fight_q = std::make_shared<FrameQueue>();
+    app.fight_state().fight_poll_gap = 3600 * 1000;  // the next turn never comes within the run
     int k = 0;
     for (auto _ : st) {
         st.PauseTiming();
         for (int i = 0; i < 50; ++i, ++k) {
             if (i % 25 == 24)
-                app.fight_q->put({{"kind", k % 2 ? "clear" : "fail"},
-                                  {"boss", "탈라 가흐"},
-                                  {"font", "나눔고딕"},
-                                  {"secs", 120.5 + i},
-                                  {"near_secs", 110.0},
-                                  {"shots", QJsonObject{}}});
+                app.fight_state().fight_q->put({{"kind", k % 2 ? "clear" : "fail"},
+                                                {"boss", "탈라 가흐"},
+                                                {"font", "나눔고딕"},
+                                                {"secs", 120.5 + i},
+                                                {"near_secs", 110.0},
+                                                {"shots", QJsonObject{}}});
             else
-                app.fight_q->put({{"kind", "now"},
-                                  {"game", true},
-                                  {"boss", "탈라 가흐"},
-                                  {"secs", 0.5 * k},
-                                  {"hp", 100 - i}});
+                app.fight_state().fight_q->put({{"kind", "now"},
+                                                {"game", true},
+                                                {"boss", "탈라 가흐"},
+                                                {"secs", 0.5 * k},
+                                                {"hp", 100 - i}});
         }
         st.ResumeTiming();
         fight_poll(app);

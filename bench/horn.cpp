@@ -16,6 +16,7 @@
 #include "market/horn_feed.h"
 #include "market/horn_list.h"
 #include "market/horn_page.h"
+#include "market/horn_state.h"
 #include "shell/main_shell.h"
 #include "shell/page_routing.h"
 #include "target.h"
@@ -46,8 +47,8 @@ struct Hub {
     std::unique_ptr<App> app;
     Hub() {
         app = bench::main_hub({.verified = true});
-        app->horn_alert.words = {"쌍검"};
-        app->horn_alert.srv = {"류트"};
+        app->horn_state().horn_alert.words = {"쌍검"};
+        app->horn_state().horn_alert.srv = {"류트"};
         app->root->resize(1100, 760);
         app->show_page("horn");
         QApplication::processEvents();
@@ -110,7 +111,7 @@ BENCHMARK(BM_FiftyEventsOnePass)->UseManualTime()->Iterations(5)->Unit(benchmark
 
 void BM_ScrollStep1000(benchmark::State& st) {
     Hub h;
-    h.app->horn_show["류트"] = 1000;
+    h.app->horn_state().horn_show["류트"] = 1000;
     h.hist(batch(1000));
     h.list()->scroll_to(h.list()->content_height() / 2);
     h.list()->repaint();
@@ -130,7 +131,7 @@ void BM_LiveOnABusyWeek(benchmark::State& st) {
     Hub h;
     h.hist(batch(100000));
     for (const bool search : {false, true}) {
-        h.app->horn_find = search ? "브리 딜러" : "";
+        h.app->horn_state().horn_find = search ? "브리 딜러" : "";
         horn_rebuild(*h.app);
         double worst = 0;
         for (int i = 0; i < 5; ++i) {
@@ -150,7 +151,7 @@ void BM_BuildPage(benchmark::State& st) {
     const QJsonArray l = batch(1000);
     h.hist(l);
     for (const int window : {200, 1000}) {
-        h.app->horn_show["류트"] = window;
+        h.app->horn_state().horn_show["류트"] = window;
         h.app->show_page("home");
         Stopwatch t;
         h.app->show_page("horn");

@@ -8,6 +8,7 @@
 
 #include "bench_hub.h"
 #include "hub/app.h"
+#include "shell/chars_state.h"
 #include "shell/main_shell.h"
 #include "shell/page_routing.h"
 #include "shell/patch_notes.h"
@@ -62,11 +63,11 @@ void notes_window(benchmark::State& st, const QString& mode) {
     App& app = hub();
     const QJsonArray rows = notes(int(st.range(0)), int(st.range(1)));
     for (auto _ : st) {
-        app.notes_mode = mode;
+        app.chars_state().notes_mode = mode;
         notes_show(app, rows);
         QCoreApplication::processEvents();
     }
-    if (app.notes_win) app.notes_win->close();
+    if (app.chars_state().notes_win) app.chars_state().notes_win->close();
     settle();
 }
 void BM_NotesFresh(benchmark::State& st) {
@@ -83,17 +84,17 @@ DORZAN_GOAL("notes.window_200x8", "BM_NotesWindow/200/8", 250, "ms", "cpu");
 
 void BM_NotesScroll(benchmark::State& st) {
     App& app = hub();
-    app.notes_mode = "all";
+    app.chars_state().notes_mode = "all";
     notes_show(app, notes(200, 8));
     QCoreApplication::processEvents();
-    auto* sc = app.notes_win->findChild<Scroller*>();
+    auto* sc = app.chars_state().notes_win->findChild<Scroller*>();
     int dir = -120;
     for (auto _ : st) {
         sc->wheel(dir, 0);
         if (sc->offset() == 0 || sc->offset() + sc->height() >= sc->content_height()) dir = -dir;
-        app.notes_win->repaint();
+        app.chars_state().notes_win->repaint();
     }
-    app.notes_win->close();
+    app.chars_state().notes_win->close();
     settle();
 }
 BENCHMARK(BM_NotesScroll)->Unit(benchmark::kMillisecond);

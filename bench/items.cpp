@@ -15,6 +15,7 @@
 #include "market/icon_slots.h"
 #include "market/icons.h"
 #include "market/item_card.h"
+#include "market/item_state.h"
 #include "market/item_suggest.h"
 #include "peer.h"
 #include "target.h"
@@ -101,18 +102,18 @@ void BM_icons_200(benchmark::State& s) {
         for (int i = 0; i < 200; ++i) files << QString("r%1_%2.png").arg(round).arg(i);
         ++round;
         s.ResumeTiming();
-        hub.app->icons->want(files);
+        hub.app->item_state().icons->want(files);
         QElapsedTimer t;
         t.start();
         auto all_in = [&] {
             for (const QString& f : files)
-                if (!hub.app->icons->has_raw(f)) return false;
+                if (!hub.app->item_state().icons->has_raw(f)) return false;
             return true;
         };
         // The queue holds a bounded number ahead: what it let go is asked for again as it drains.
         while (!all_in() && t.elapsed() < 20000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            hub.app->icons->want(files);
+            hub.app->item_state().icons->want(files);
         }
         s.PauseTiming();
         int twice = 0;
@@ -133,25 +134,25 @@ void BM_icon_draw_200(benchmark::State& s) {
     QStringList files;
     for (int i = 0; i < 200; ++i) files << QString("d%1.png").arg(i);
     hub.web.delay("/icons/", 0);
-    hub.app->icons->want(files);
+    hub.app->item_state().icons->want(files);
     while (true) {
         bool all = true;
-        for (const QString& f : files) all = all && hub.app->icons->has_raw(f);
+        for (const QString& f : files) all = all && hub.app->item_state().icons->has_raw(f);
         if (all) break;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        hub.app->icons->want(files);
+        hub.app->item_state().icons->want(files);
     }
     hub.pump();
     for (auto _ : s) {
         s.PauseTiming();
-        hub.app->icons->small.clear();
-        hub.app->icon_new.clear();
+        hub.app->item_state().icons->small.clear();
+        hub.app->item_state().icon_new.clear();
         auto page = std::make_unique<QWidget>();
         QList<QLabel*> labels;
         for (const QString& f : files) {
             auto* l = new QLabel("힌트", page.get());
-            hub.app->icon_wait[f].append({QPointer<QLabel>(l), 34});
-            hub.app->icon_new.insert(f);
+            hub.app->item_state().icon_wait[f].append({QPointer<QLabel>(l), 34});
+            hub.app->item_state().icon_new.insert(f);
             labels << l;
         }
         s.ResumeTiming();

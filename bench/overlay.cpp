@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "chatlink/overlay_state.h"
+#include "community/guild_state.h"
 #include "hub/app.h"
 #include "hub/rec_shell.h"
 #include "platform/fake/fake_platform.h"
@@ -39,13 +41,13 @@ struct Rig {
             s->main_on = true;
             return s;
         });
-        app->guild = QJsonObject{{"name", "별밤"}};
-        GameChatOverlay& ov = app->overlay();
+        app->guild_state().guild = QJsonObject{{"name", "별밤"}};
+        GameChatOverlay& ov = game_overlay(*app);
         ov.clock = [this] { return t; };
         ov.locate = [] { return std::optional<GameRect>(GameRect{0, 0, 1920, 1080}); };
         ov.front_ok = [] { return true; };
     }
-    GameChatOverlay& ov() { return app->overlay(); }
+    GameChatOverlay& ov() { return game_overlay(*app); }
     void fill(double size) {
         ov().rows.clear();
         ov().set("size", size);

@@ -14,6 +14,7 @@
 #include "bench_hub.h"
 #include "hub/app.h"
 #include "market/party_page.h"
+#include "market/party_state.h"
 #include "shell/main_shell.h"
 #include "shell/page_routing.h"
 #include "target.h"
@@ -73,7 +74,7 @@ void BM_PartyPage(benchmark::State& st) {
     Hub h;
     App& app = *h.app;
     for (auto _ : st) {
-        app.parties = parties(100);
+        app.party_state().parties = parties(100);
         app.show_page("home");
         Stopwatch t;
         app.show_page("party", true);

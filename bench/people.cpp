@@ -9,10 +9,12 @@
 #include "bench_hub.h"
 #include "community/name_menu.h"
 #include "community/online_list.h"
+#include "community/people_state.h"
 #include "hub/app.h"
 #include "shell/floating_menus.h"
 #include "shell/main_shell.h"
 #include "shell/page_routing.h"
+#include "shell/shell_state.h"
 #include "ui/anim.h"
 #include "ui/platform_services.h"
 
@@ -32,9 +34,9 @@ void BM_OnlineRender(benchmark::State& state) {
         list.append(QJsonObject{{"nick", nick}, {"mob", i % 7 == 0}});
         if (i % 5 == 0) friends.append(QJsonObject{{"nick", nick}, {"online", true}});
     }
-    app.friends.friends = friends;
+    app.people_state().friends.friends = friends;
     toggle_online(app);
-    auto* popup = qobject_cast<OnlinePopup*>(app.popup.data());
+    auto* popup = qobject_cast<OnlinePopup*>(app.shell_state().popup.data());
     popup->show(QJsonObject{{"srv", ""}, {"total", 350}, {"list", list}});
     for (auto _ : state) {
         popup->render();

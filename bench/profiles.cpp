@@ -7,9 +7,11 @@
 #include "bench_hub.h"
 #include "community/awards.h"
 #include "community/profile_form.h"
+#include "community/profile_state.h"
 #include "hub/app.h"
 #include "shell/home_page.h"
 #include "shell/page_routing.h"
+#include "ui/medals.h"
 #include "ui/scroller.h"
 
 using namespace dorzan;
@@ -69,8 +71,8 @@ void card_rebuilt(benchmark::State& state, bool cold) {
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
-            app.rank_icons.clear();
-            app.glow_imgs.clear();
+            app.medal_state().rank_icons.clear();
+            app.medal_state().glow_imgs.clear();
             state.ResumeTiming();
         }
         app.on_event(p);
@@ -91,21 +93,21 @@ DORZAN_GOAL("profile.card_rebuilt_cold", "BM_CardRebuiltCold", 80, "ms", "cpu");
 void BM_FormBuilt(benchmark::State& state) {
     Hub hub;
     App& app = *hub.app;
-    app.my_profile = profile(14);
+    app.profile_state().my_profile = profile(14);
     QWidget card;
     auto* col = new QVBoxLayout(&card);
     card.resize(760, 640);
     card.show();
     settle();
     for (auto _ : state) {
-        auto* f = new ProfileForm(app, &card, app.my_profile, {}, "#12151f");
+        auto* f = new ProfileForm(app, &card, app.profile_state().my_profile, {}, "#12151f");
         col->addWidget(f);
         f->show();
         settle();
         f->repaint();
         state.PauseTiming();
         delete f;
-        app.profile_draft = {};
+        app.profile_state().profile_draft = {};
         state.ResumeTiming();
     }
 }

@@ -6,12 +6,14 @@
 #include <QJsonArray>
 
 #include "bench_hub.h"
+#include "fights/rank_state.h"
 #include "fights/rankings.h"
 #include "hub/app.h"
 #include "shell/main_shell.h"
 #include "shell/page_routing.h"
 #include "ui/anim.h"
 #include "ui/medal_colors.h"
+#include "ui/medals.h"
 
 using namespace dorzan;
 using dorzan::bench::settle;
@@ -32,12 +34,12 @@ std::unique_ptr<App> hub() {
                                 {"secs", 140 + i},
                                 {"word", "한마디"},
                                 {"word_by", "LT가"}});
-    app->rank_data = QJsonObject{{"boss", QString::fromUtf8(FIGHT_BOSSES[0])},
-                                 {"size", 4},
-                                 {"rows", rows},
-                                 {"prev", prev},
-                                 {"month", "2026-12"},
-                                 {"prev_month", "2026-11"}};
+    app->rank_state().rank_data = QJsonObject{{"boss", QString::fromUtf8(FIGHT_BOSSES[0])},
+                                              {"size", 4},
+                                              {"rows", rows},
+                                              {"prev", prev},
+                                              {"month", "2026-12"},
+                                              {"prev_month", "2026-11"}};
     app->show_page("rank", true);
     return app;
 }
@@ -72,7 +74,7 @@ void BM_crowns_5000(benchmark::State& state) {
                                           {"month", "2026-11"}}});
     const QJsonObject ev{{"ev", "crowns"}, {"map", map}};
     for (auto _ : state) {
-        app->crowns = ev.value("map").toObject();  // what the hub's branch stores
+        app->medal_state().crowns = ev.value("map").toObject();  // what the hub's branch stores
         app->on_event(ev);
         state.PauseTiming();
         settle();

@@ -21,8 +21,11 @@
 
 #include "chatlink/relay_client.h"
 #include "chatlink/relay_files.h"
+#include "chatlink/relay_state.h"
+#include "community/guild_state.h"
 #include "hub/app.h"
 #include "hub/window_calls.h"
+#include "hub/worker_pipe.h"
 #include "hub/workers.h"
 #include "reader_util.h"
 #include "ui/platform_services.h"
@@ -179,8 +182,9 @@ BENCHMARK(BM_RelayLinkPeak)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTim
 void BM_RelayPoll50(benchmark::State& state) {
     BareHub hub;
     App& app = *hub.app;
-    app.guild = QJsonObject{{"relay", QJsonObject{{"on", true}, {"use", true}, {"share", true}}}};
-    app.relay_q = std::make_shared<FrameQueue>();
+    app.guild_state().guild =
+        QJsonObject{{"relay", QJsonObject{{"on", true}, {"use", true}, {"share", true}}}};
+    app.relay_state().relay_q = std::make_shared<FrameQueue>();
     QJsonArray lines;
     for (int i = 0; i < 3; ++i)
         lines.append(QJsonObject{
@@ -188,8 +192,9 @@ void BM_RelayPoll50(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < 50; ++i)
-            app.relay_q->put(i % 2 ? QJsonObject{{"kind", "lines"}, {"lines", lines}}
-                                   : QJsonObject{{"kind", "img"}, {"tok", i}, {"png", QString(2000, 'A')}});
+            app.relay_state().relay_q->put(
+                i % 2 ? QJsonObject{{"kind", "lines"}, {"lines", lines}}
+                      : QJsonObject{{"kind", "img"}, {"tok", i}, {"png", QString(2000, 'A')}});
         state.ResumeTiming();
         relay_poll_turn(app);
     }
@@ -372,17 +377,17 @@ BENCHMARK(BM_RelayManyLines)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTi
 void BM_RelayStop(benchmark::State& state) {
     BareHub hub;
     App& app = *hub.app;
-    app.relay_program = QCoreApplication::applicationFilePath();
-    app.relay_opt.set = STYLE;
+    app.relay_state().relay_program = QCoreApplication::applicationFilePath();
+    app.relay_state().relay_opt.set = STYLE;
     std::vector<double> ms;
     for (auto _ : state) {
         state.PauseTiming();
-        app.relay_q = std::make_shared<FrameQueue>();
+        app.relay_state().relay_q = std::make_shared<FrameQueue>();
         relay_start(app);
         QElapsedTimer up;
         up.start();
         // Its first state note: start-up is over and it waits between passes.
-        while (app.relay_q->take(1).empty() && up.elapsed() < 20000) QThread::msleep(5);
+        while (app.relay_state().relay_q->take(1).empty() && up.elapsed() < 20000) QThread::msleep(5);
         QThread::msleep(300);
         state.ResumeTiming();
         const double t0 = wall_now();

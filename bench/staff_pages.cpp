@@ -7,6 +7,9 @@
 
 #include "bench_hub.h"
 #include "community/guild_adm.h"
+#include "community/guild_adm_state.h"
+#include "community/member_state.h"
+#include "community/report_state.h"
 #include "community/reports.h"
 #include "hub/app.h"
 #include "shell/main_shell.h"
@@ -53,7 +56,7 @@ void BM_member_page_200(benchmark::State& state) {
                                 {"role", i == 0 ? "admin" : ""},
                                 {"blocked", i % 9 == 0},
                                 {"memo", i % 5 ? "" : "메모 있음"}});
-    app->members = QJsonObject{{"list", list}, {"total", 230}, {"page", 0}, {"more", true}};
+    app->member_state().members = QJsonObject{{"list", list}, {"total", 230}, {"page", 0}, {"more", true}};
     app->show_page("members", true);
     for (auto _ : state) {
         app->show_page("members", true);
@@ -67,7 +70,7 @@ DORZAN_GOAL("staff.member_page_200", "BM_member_page_200", 250, "ms", "cpu");
 
 void BM_guild_list_500(benchmark::State& state) {
     auto app = hub();
-    app->adm_guilds = guilds(500);
+    app->guild_adm_state().adm_guilds = guilds(500);
     app->show_page("guilds_adm", true);
     for (auto _ : state) {
         app->show_page("guilds_adm", true);
@@ -103,7 +106,7 @@ void BM_pick_report_300(benchmark::State& state) {
                                 {"ids", QJsonArray{i}},
                                 {"context", ctx}});
     }
-    app->reports["open"] = open;
+    app->report_state().reports["open"] = open;
     app->show_page("reports", true);
     int i = 0;
     for (auto _ : state) {

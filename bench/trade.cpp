@@ -5,6 +5,7 @@
 #include "hub/app.h"
 #include "icon_hub.h"
 #include "market/trade_page.h"
+#include "market/trade_state.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "target.h"
@@ -65,7 +66,7 @@ void BM_trade_wheel_step(benchmark::State& s) {
     Board& b = board();
     b.app->on_event(answer100());
     QCoreApplication::processEvents();
-    auto* area = b.app->trade_view->findChild<Scroller*>("trade_area");
+    auto* area = b.app->trade_state().trade_view->findChild<Scroller*>("trade_area");
     bench::wheel_back_and_forth(s, area);
 }
 BENCHMARK(BM_trade_wheel_step)->Unit(benchmark::kMillisecond);

@@ -382,7 +382,7 @@ void GameChatOverlay::set_moving(bool on) {
     draw();
     ovl_click_through(bg, !moving);
     ovl_click_through(fg, !moving);
-    if (auto* w = qobject_cast<OverlayWindow*>(app.ovl_win.data())) w->render();
+    if (auto* w = qobject_cast<OverlayWindow*>(app.overlay_state().ovl_win.data())) w->render();
 }
 
 void GameChatOverlay::drag_start(QPoint in_window, QPoint on_screen, bool on_bg) {
@@ -429,18 +429,19 @@ void GameChatOverlay::set(const QString& key, const QJsonValue& value) {
 OverlayState::OverlayState() = default;
 OverlayState::~OverlayState() = default;
 
-GameChatOverlay& OverlayState::overlay() {
-    if (!ovl) ovl = std::make_unique<GameChatOverlay>(static_cast<App&>(*this));
-    return *ovl;
+GameChatOverlay& game_overlay(App& app) {
+    auto& s = app.overlay_state();
+    if (!s.ovl) s.ovl = std::make_unique<GameChatOverlay>(app);
+    return *s.ovl;
 }
 
 void overlay_open(App& app) {
-    if (app.ovl_win) {
-        app.ovl_win->raise();
-        app.ovl_win->activateWindow();
+    if (app.overlay_state().ovl_win) {
+        app.overlay_state().ovl_win->raise();
+        app.overlay_state().ovl_win->activateWindow();
         return;
     }
-    app.ovl_win = new OverlayWindow(app);
+    app.overlay_state().ovl_win = new OverlayWindow(app);
 }
 
 }  // namespace dorzan

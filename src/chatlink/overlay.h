@@ -191,4 +191,7 @@ class GameChatOverlay {
     bool fail_told_ = false;
 };
 
+// The hub's overlay, made (with its windows, timer and hotkey thread) on first use.
+GameChatOverlay& game_overlay(App& app);
+
 }  // namespace dorzan

@@ -17,6 +17,7 @@
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
+#include "community/guild.h"
 #include "hub/app.h"
 #include "ui/anim.h"
 #include "ui/fonts.h"
@@ -444,7 +445,8 @@ QByteArray ovl_premul_bytes(const QImage& img) {
 // ---- the two forms ----
 
 QString GameChatOverlay::guild_name() const {
-    return app.guild ? str(*app.guild, "name") : QString();
+    const QJsonObject* g = guild_record(app);
+    return g ? str(*g, "name") : QString();
 }
 
 namespace {

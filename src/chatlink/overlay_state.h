@@ -18,9 +18,6 @@ struct OverlayState {
 
     std::unique_ptr<GameChatOverlay> ovl;  // empty until first used
     QPointer<QWidget> ovl_win;             // the open settings window
-
-    // The overlay, made (with its windows, timer and hotkey thread) on first use.
-    GameChatOverlay& overlay();
 };
 
 // Raises the open settings window, or opens one (the guild chat page's "게임 위 채팅창").

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "chatlink/overlay.h"
+#include "chatlink/overlay_state.h"
 #include "hub/app.h"
 #include "ui/btn.h"
 #include "ui/kit_host.h"
@@ -110,7 +111,7 @@ void OvlSwatch::mouseReleaseEvent(QMouseEvent* e) {
 // ---- window ----
 
 OverlayWindow::OverlayWindow(App& app)
-    : ChildWindow(&app.kit(), QStringLiteral("게임 위 채팅창"), 420, 690), ov(app.overlay()), app_(app) {
+    : ChildWindow(&app.kit(), QStringLiteral("게임 위 채팅창"), 420, 690), ov(game_overlay(app)), app_(app) {
     setObjectName(QStringLiteral("overlay_window"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -303,7 +304,7 @@ void OverlayWindow::leave() {
     if (closing_) return;
     closing_ = true;
     if (ov.moving) ov.set_moving(false);  // saves the place
-    if (app_.ovl_win == this) app_.ovl_win = nullptr;
+    if (app_.overlay_state().ovl_win == this) app_.overlay_state().ovl_win = nullptr;
 }
 
 void OverlayWindow::close() {

@@ -9,6 +9,8 @@
 
 namespace dorzan {
 
+struct RelayOptions;
+
 class App;
 
 inline constexpr int RELAY_POLL_MS = 150, RELAY_POLL_FIRST_MS = 500, RELAY_POLL_MAX = 50;
@@ -58,5 +60,8 @@ void relay_redraw(App& app, bool relay_tab_only = false);
 
 // Seconds of the epoch; tests set their own clock on the hub (relay_clock).
 double relay_now(const App& app);
+
+// Reads "이어받기.json" once; a missing, unreadable or malformed file gives all four as nothing.
+RelayOptions relay_load();
 
 }  // namespace dorzan

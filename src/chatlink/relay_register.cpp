@@ -3,8 +3,12 @@
 #include <QJsonArray>
 
 #include "chatlink/relay_client.h"
+#include "chatlink/relay_state.h"
+#include "community/guild.h"
 #include "hub/app.h"
 #include "hub/features.h"
+#include "hub/worker_pipe.h"
+#include "shell/page_routing.h"
 #include "ui/json_util.h"
 
 namespace dorzan {
@@ -17,27 +21,10 @@ void pass_or_answer(App& app, const QJsonObject& ev, bool ai) {
     if (!relay_put(app, cmd)) app.send({{"do", ai ? "relay_ai_ok" : "relay_img"}, {"tok", ev.value("tok")}});
 }
 
-void chat_fix(App& app, const QJsonObject& ev) {
-    const QJsonValue id = ev.value("id");
-    for (qsizetype i = 0; i < app.gchat_log.size(); ++i) {
-        QJsonObject line = app.gchat_log.at(i).toObject();
-        if (line.value("id") != id) continue;
-        if (!str(ev, "text").isEmpty()) line.insert("text", str(ev, "text"));
-        if (truthy(ev, "ai")) {
-            line.insert("ai", true);
-        } else {
-            const QString by = str(ev, "by");
-            line.insert("fixed", by.isEmpty() ? QStringLiteral("1") : by);
-        }
-        app.gchat_log.replace(i, line);
-        if (app.page == QLatin1String("gchat")) app.show_page(QStringLiteral("gchat"), true);
-        return;
-    }
-}
 }  // namespace
 
 void register_relay(App& app) {
-    app.hooks.loads.add(LoadStep::relay, [](App& a) { a.relay_opt = relay_load(); });
+    app.hooks.loads.add(LoadStep::relay, [](App& a) { a.relay_state().relay_opt = relay_load(); });
     app.events.on("relay_phrase", [](App& a, const QJsonObject& ev) {
         got_relay_phrase(a, ev);
         relay_redraw(a);
@@ -47,9 +34,10 @@ void register_relay(App& app) {
         if (!truthy(ev, "same")) relay_redraw(a);
     });
     app.events.on("guild_relay", [](App& a, const QJsonObject& ev) {
-        if (a.guild) a.guild->insert("relay", obj(ev, "relay"));
+        guild_record_put(a, QStringLiteral("relay"), obj(ev, "relay"));
         relay_sync(a);
-        if (a.page == QLatin1String("guild") || a.page == QLatin1String("gchat")) a.show_page(a.page, true);
+        if (shown_page(a) == QLatin1String("guild") || shown_page(a) == QLatin1String("gchat"))
+            a.show_page(shown_page(a), true);
     });
     app.events.on("relay_img", [](App& a, const QJsonObject& ev) { pass_or_answer(a, ev, false); });
     app.events.on("relay_ai", [](App& a, const QJsonObject& ev) { pass_or_answer(a, ev, true); });
@@ -65,13 +53,20 @@ void register_relay(App& app) {
         const auto [text, ok] = relay_fix_done_text(ev);
         a.notice(text, ok);
     });
-    app.events.on("guild_chat_fix", chat_fix);
     app.results.on("relay_use", [](App& a, const QJsonObject& reply) {
         if (!truthy(reply, "ok")) a.notice(QStringLiteral("관리자가 정한 설정이라 바꿀 수 없습니다."), false);
     });
     app.hooks.quit.add(QuitStep::reader, relay_quit);
     // The guild page calls its own slot after a guild record was stored.
     app.hooks.relay_sync.set([](App& a) { relay_sync(a); });
+}
+
+RelayState& App::relay_state() {
+    return relay_state_.get();
+}
+
+const RelayState& App::relay_state() const {
+    return relay_state_.get();
 }
 
 }  // namespace dorzan

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include "chatlink/relay_client.h"
 #include "ui/platform_services.h"
 
 namespace dorzan {

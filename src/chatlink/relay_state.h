@@ -10,9 +10,10 @@
 #include <optional>
 #include <utility>
 
-#include "hub/worker_pipe.h"
-
 namespace dorzan {
+
+class FrameQueue;
+class WorkerProc;
 
 inline constexpr const char* RELAY_FILE = "이어받기.json";
 // Renderer font name -> its resource file beside the program.
@@ -35,9 +36,6 @@ struct RelayOptions {
     std::optional<QString> phrase;
     bool operator==(const RelayOptions&) const = default;
 };
-
-// Reads "이어받기.json" once; a missing, unreadable or malformed file gives all four as nothing.
-RelayOptions relay_load();
 
 // The relay tab's progress widgets, animated in place by the progress tick.
 struct RelayProgWidgets {

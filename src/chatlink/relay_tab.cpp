@@ -14,6 +14,8 @@
 
 #include "chatlink/relay_client.h"
 #include "chatlink/relay_files.h"
+#include "chatlink/relay_state.h"
+#include "community/guild.h"
 #include "hub/app.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
@@ -91,10 +93,10 @@ RelayStatus relay_status(const RelayStatusIn& in) {
 
 RelayStatusIn relay_status_in(const App& app) {
     RelayStatusIn in;
-    in.st = app.relay_st;
-    in.why = app.relay_why;
-    in.done = app.relay_done;
-    in.cal = app.relay_opt.cal;
+    in.st = app.relay_state().relay_st;
+    in.why = app.relay_state().relay_why;
+    in.done = app.relay_state().relay_done;
+    in.cal = app.relay_state().relay_opt.cal;
     in.use = relay_tab_use(relay_guild(app));
     in.share = relay_share(app);
     in.capable = relay_capable();
@@ -208,7 +210,7 @@ std::function<void()> later(App& app, std::function<void(App&)> fn) {
 
 void relay_link_cards(App& app, QWidget* parent) {
     QVBoxLayout* col = column_of(parent, -1);
-    const QJsonObject style = app.relay_opt.set.value_or(QJsonObject{});
+    const QJsonObject style = app.relay_state().relay_opt.set.value_or(QJsonObject{});
     RoundBox* c1 = card(parent, col);
     c1->setObjectName("relay_card1");
     auto* head = new QHBoxLayout;
@@ -268,18 +270,18 @@ void relay_link_cards(App& app, QWidget* parent) {
         label(c1->inner(),
               key.isEmpty() ? QStringLiteral("네 가지를 모두 고르면 연동 문구가 나옵니다")
                             : QStringLiteral("이 설정으로 모인 글자 : %1자 · 함께 가르친 길드원 %2명")
-                                  .arg(inum(app.relay_info, "count"))
-                                  .arg(inum(app.relay_info, "people")),
+                                  .arg(inum(app.relay_state().relay_info, "count"))
+                                  .arg(inum(app.relay_state().relay_info, "people")),
               FAINT, 8);
     counts->setObjectName("relay_counts");
     c1->box()->addWidget(counts);
 
-    if (key.isEmpty() || app.relay_opt.cal) return;
+    if (key.isEmpty() || app.relay_state().relay_opt.cal) return;
     RoundBox* c2 = card(parent, col);
     c2->setObjectName("relay_card2");
     c2->box()->addWidget(label(c2->inner(), "2. 게임에서 연동 문구 치기", SILVER, 10, true));
     c2->box()->addSpacing(6);
-    const QString phrase = app.relay_opt.phrase.value_or(QString());
+    const QString phrase = app.relay_state().relay_opt.phrase.value_or(QString());
     auto* prow = new QHBoxLayout;
     QLabel* ph = label(c2->inner(), phrase.isEmpty() ? QStringLiteral("문구를 받는 중…") : "%" + phrase,
                        SILVER, 11, true, T("#0d0f17"));
@@ -333,7 +335,7 @@ void guild_relay_tab(App& app, QWidget* parent) {
                 DIM, 8, 640));
 
     // 2. The guild master's switch, or the members' line.
-    if (app.guild_rank == QLatin1String("master")) {
+    if (guild_role(app) == QLatin1String("master")) {
         const bool boss = truthy(relay, "boss");
         QString sub = "끄면 길드원 PC 가 게임 채팅을 읽지 않습니다";
         if (!boss) sub += " · 관리자가 정한 설정이라 보기만 됩니다";
@@ -427,7 +429,7 @@ void guild_relay_tab(App& app, QWidget* parent) {
         foot->addStretch(1);
         foot->addWidget(sec);
         box->box()->addLayout(foot);
-        app.relay_prog_w = RelayProgWidgets{spin, bar, fill, step, sec};
+        app.relay_state().relay_prog_w = RelayProgWidgets{spin, bar, fill, step, sec};
     } else {
         QLabel* t = wrapped(box->inner(), s.text, s.colour, 10, 600, true);
         t->setObjectName("relay_state_text");

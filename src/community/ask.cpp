@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "community/ask_state.h"
 #include "community/staff_tools.h"
 #include "hub/app.h"
 #include "ui/btn.h"
@@ -39,13 +40,13 @@ QString ask_why(const QString& why) {
 }
 
 void ask_keep(App& app) {
-    if (auto* box = qobject_cast<QPlainTextEdit*>(app.ask_text.data()))
-        app.ask_draft = box->toPlainText().trimmed();
+    if (auto* box = qobject_cast<QPlainTextEdit*>(app.ask_state().ask_text.data()))
+        app.ask_state().ask_draft = box->toPlainText().trimmed();
 }
 
 void ask_pick(App& app, const QString& kind) {
     ask_keep(app);
-    app.ask_kind = kind;
+    app.ask_state().ask_kind = kind;
     rebuild_ask(app);
 }
 
@@ -53,27 +54,28 @@ void ask_shot_pick(App& app) {
     ask_keep(app);
     const QString path =
         pick_file(app.root, "캡쳐 고르기", "그림 (*.png *.jpg *.jpeg *.bmp);;모든 파일 (*.*)");
-    if (!path.isEmpty()) app.ask_shot = path;
+    if (!path.isEmpty()) app.ask_state().ask_shot = path;
     rebuild_ask(app);
 }
 
 void ask_shot_drop(App& app) {
     ask_keep(app);
-    app.ask_shot.clear();
+    app.ask_state().ask_shot.clear();
     rebuild_ask(app);
 }
 
 void ask_send(App& app) {
     ask_keep(app);
-    const QString body = app.ask_draft;
+    const QString body = app.ask_state().ask_draft;
     if (code_points(body) < 2) return app.notice(ask_why("short"), false);
-    QJsonObject req{{"do", "ask_send"}, {"kind", app.ask_kind}, {"text", cut_code_points(body, ASK_MAX)}};
-    if (!app.ask_shot.isEmpty()) {
-        QString why = picture_refusal(app.ask_shot, ASK_SHOT_MAX);
+    QJsonObject req{
+        {"do", "ask_send"}, {"kind", app.ask_state().ask_kind}, {"text", cut_code_points(body, ASK_MAX)}};
+    if (!app.ask_state().ask_shot.isEmpty()) {
+        QString why = picture_refusal(app.ask_state().ask_shot, ASK_SHOT_MAX);
         QByteArray data;
         if (why.isEmpty()) {
             try {
-                data = shrink_shot(app.ask_shot);
+                data = shrink_shot(app.ask_state().ask_shot);
             } catch (const std::exception& e) {
                 why = QString::fromUtf8(e.what());
             }
@@ -165,7 +167,7 @@ void build_ask(App& app, QWidget* page) {
             [ap, k] {
                 if (ap) ask_pick(*ap, k);
             },
-            k == app.ask_kind, 9, 0, 24));
+            k == app.ask_state().ask_kind, 9, 0, 24));
     static_cast<QHBoxLayout*>(kinds->layout())->addStretch(1);
     auto* box = new QPlainTextEdit(form->inner());
     box->setObjectName("ask_box");
@@ -175,8 +177,8 @@ void build_ask(App& app, QWidget* page) {
     box->setStyleSheet(QString("QPlainTextEdit#ask_box{color:%1;background:%2;border:1px solid %3;}"
                                "QPlainTextEdit#ask_box:focus{border:1px solid %4;}")
                            .arg(SILVER, T("#16192a"), T("#3c4260"), T("#5a6aa0")));
-    box->setPlainText(app.ask_draft);
-    app.ask_text = box;
+    box->setPlainText(app.ask_state().ask_draft);
+    app.ask_state().ask_text = box;
     fl->addWidget(box);
     QWidget* foot = row_in(form->inner(), fl, 8);
     auto* ftl = static_cast<QHBoxLayout*>(foot->layout());
@@ -186,10 +188,10 @@ void build_ask(App& app, QWidget* page) {
             if (ap) ask_shot_pick(*ap);
         },
         false, 9, 0, 26));
-    if (app.ask_shot.isEmpty()) {
+    if (app.ask_state().ask_shot.isEmpty()) {
         ftl->addWidget(label(foot, "선택 · 한 장", FAINT, 9));
     } else {
-        ftl->addWidget(label(foot, QFileInfo(app.ask_shot).fileName(), SILVER, 9));
+        ftl->addWidget(label(foot, QFileInfo(app.ask_state().ask_shot).fileName(), SILVER, 9));
         QLabel* x = label(foot, "✕", FAINT, 9);
         x->setObjectName("ask_drop");
         on_click(x, [ap] {
@@ -208,13 +210,14 @@ void build_ask(App& app, QWidget* page) {
     col->addWidget(form);
 
     col->addWidget(label(page, "내 문의", DIM, 9));
-    if (!app.ask_list || app.ask_list->isEmpty()) {
-        col->addWidget(label(page, app.ask_list ? "보낸 문의가 없습니다" : "불러오는 중…", FAINT, 9));
+    if (!app.ask_state().ask_list || app.ask_state().ask_list->isEmpty()) {
+        col->addWidget(
+            label(page, app.ask_state().ask_list ? "보낸 문의가 없습니다" : "불러오는 중…", FAINT, 9));
         col->addStretch(1);
         return;
     }
     auto* sc = new Scroller(page);
-    for (const QJsonValue& v : *app.ask_list)
+    for (const QJsonValue& v : *app.ask_state().ask_list)
         sc->box()->addWidget(ask_row(app, sc->inner(), v.toObject(), false));
     sc->box()->addStretch(1);
     col->addWidget(sc, 1);
@@ -223,13 +226,13 @@ void build_ask(App& app, QWidget* page) {
 void build_ask_wait(App& app, QWidget* page) {
     QVBoxLayout* col = vcol(page, 20, 14, 20, 10, 8);
     col->addWidget(label(page, "문의 처리", SILVER, 13, true));
-    if (!app.ask_wait_list) {
+    if (!app.ask_state().ask_wait_list) {
         col->addWidget(label(page, "불러오는 중…", FAINT, 9));
         col->addStretch(1);
         return;
     }
     QJsonArray waiting, answered;
-    for (const QJsonValue& v : *app.ask_wait_list)
+    for (const QJsonValue& v : *app.ask_state().ask_wait_list)
         (str(v.toObject(), "status") == "done" ? answered : waiting).append(v);
     QWidget* bar = row_in(page, col, 8);
     auto* bl = static_cast<QHBoxLayout*>(bar->layout());
@@ -238,7 +241,7 @@ void build_ask_wait(App& app, QWidget* page) {
                                     : tag_label(bar, n, RED, T("#3a2028")));
     bl->addStretch(1);
     bl->addWidget(label(bar, "답을 달면 보낸 사람에게 알림이 갑니다 · 답한 것은 7일 동안 보임", DIM, 8));
-    if (app.ask_wait_list->isEmpty()) {
+    if (app.ask_state().ask_wait_list->isEmpty()) {
         col->addWidget(label(page, "문의가 없습니다", FAINT, 9));
         col->addStretch(1);
         return;
@@ -253,18 +256,18 @@ void build_ask_wait(App& app, QWidget* page) {
 // ---- router branches
 
 void got_ask_mine(App& app, const QJsonObject& ev) {
-    app.ask_list = list(ev, "list");
+    app.ask_state().ask_list = list(ev, "list");
     redraw_if_shown(app, "ask");
 }
 
 void got_ask_wait(App& app, const QJsonObject& ev) {
-    app.ask_wait_list = list(ev, "list");
+    app.ask_state().ask_wait_list = list(ev, "list");
     redraw_if_shown(app, "ask_wait");
 }
 
 void got_ask_count(App& app, const QJsonObject& ev) {
-    app.ask_wait_n = inum<int>(ev, "n");
-    menu_mark(app, "ask_wait", std::nullopt, app.ask_wait_n);
+    app.ask_state().ask_wait_n = inum<int>(ev, "n");
+    menu_mark(app, "ask_wait", std::nullopt, app.ask_state().ask_wait_n);
 }
 
 void got_ask_reply(App& app, const QJsonObject& ev) {
@@ -275,10 +278,10 @@ void got_ask_reply(App& app, const QJsonObject& ev) {
 
 void ask_send_result(App& app, const QJsonObject& r) {
     if (!truthy(r, "ok")) return app.notice(ask_why(str(r, "why")), false);
-    app.ask_draft.clear();
-    app.ask_shot.clear();
+    app.ask_state().ask_draft.clear();
+    app.ask_state().ask_shot.clear();
     // The rebuild keeps what the box holds: the sent question must not come back.
-    if (auto* box = qobject_cast<QPlainTextEdit*>(app.ask_text.data())) box->clear();
+    if (auto* box = qobject_cast<QPlainTextEdit*>(app.ask_state().ask_text.data())) box->clear();
     app.notice("문의를 보냈습니다. 답이 오면 알려 드립니다.");
     redraw_if_shown(app, "ask");
 }

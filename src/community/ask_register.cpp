@@ -1,5 +1,6 @@
 // Registers questions to the operators with the hub: router branches, pages and the draft keeper.
 #include "community/ask.h"
+#include "community/ask_state.h"
 #include "community/staff_tools.h"
 #include "hub/app.h"
 #include "hub/features.h"
@@ -18,7 +19,7 @@ void register_ask(App& app) {
     app.pages.ask(QStringLiteral("ask"), ask_on_open({{"do", "ask_mine"}}));
     // The question box is built again; opened by the user, the row's dot is cleared.
     app.pages.side(QStringLiteral("ask"), [](App& a, bool force) {
-        a.ask_text.clear();
+        a.ask_state().ask_text.clear();
         if (!force) menu_mark(a, QStringLiteral("ask"), false);
     });
     // The typed question is kept whenever the page is left or redrawn.
@@ -30,8 +31,17 @@ void register_ask(App& app) {
     app.pages.build(QStringLiteral("ask"), build_ask);
     app.pages.build(QStringLiteral("ask_wait"), build_ask_wait);
     app.pages.side(QStringLiteral("home"), [](App& a, bool) {
-        if (a.ask_wait_n) menu_mark(a, QStringLiteral("ask_wait"), std::nullopt, a.ask_wait_n);
+        if (a.ask_state().ask_wait_n)
+            menu_mark(a, QStringLiteral("ask_wait"), std::nullopt, a.ask_state().ask_wait_n);
     });
+}
+
+AskState& App::ask_state() {
+    return ask_state_.get();
+}
+
+const AskState& App::ask_state() const {
+    return ask_state_.get();
 }
 
 }  // namespace dorzan

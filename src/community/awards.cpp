@@ -39,7 +39,7 @@ int size_of(const Award& a) {
 std::optional<QPixmap> award_pic(App& app, const Award& a, int px) {
     const int rank = rank_of(a);
     if (rank < 1 || rank > 3) return std::nullopt;
-    return rank_icon(app, size_of(a), str(a, "boss"), rank, px, medal_style(a));
+    return rank_icon(app.medal_state(), size_of(a), str(a, "boss"), rank, px, medal_style(a));
 }
 
 QLabel* pic_label(QWidget* parent, const QPixmap& pm) {

@@ -10,7 +10,9 @@
 #include <algorithm>
 
 #include "community/cal_edit_window.h"
+#include "community/cal_state.h"
 #include "community/guild_kit.h"
+#include "community/guild_state.h"
 #include "hub/app.h"
 #include "hub/main_ask.h"
 #include "shell/main_view.h"
@@ -29,7 +31,8 @@ namespace dorzan {
 namespace {
 
 bool events_tab_shown(const App& app) {
-    return app.page == QLatin1String("guild") && app.guild_tab == QLatin1String("events") && main_view(app);
+    return shown_page(app) == QLatin1String("guild") &&
+           app.guild_state().guild_tab == QLatin1String("events") && main_view(app);
 }
 
 QString record_title(const QJsonObject& rec) {
@@ -46,7 +49,7 @@ QString CAL_GREEN() {
 }
 
 QJsonObject cal_month_data(const App& app) {
-    return app.cal_data.value(app.cal_ym);
+    return app.cal_state().cal_data.value(app.cal_state().cal_ym);
 }
 
 namespace {
@@ -114,34 +117,36 @@ QString cal_today_text() {
 }
 
 void cal_move(App& app, int step) {
-    QDate first = QDate::fromString(app.cal_ym + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    QDate first =
+        QDate::fromString(app.cal_state().cal_ym + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
     if (!first.isValid()) first = text_now().date();
     first = QDate(first.year(), first.month(), 1).addMonths(step);
-    app.cal_ym = first.toString(QStringLiteral("yyyy-MM"));
+    app.cal_state().cal_ym = first.toString(QStringLiteral("yyyy-MM"));
     const QDate today = text_now().date();
-    app.cal_day = (today.year() == first.year() && today.month() == first.month())
-                      ? cal_today_text()
-                      : first.toString(QStringLiteral("yyyy-MM-dd"));
-    app.cal_data.clear();
+    app.cal_state().cal_day = (today.year() == first.year() && today.month() == first.month())
+                                  ? cal_today_text()
+                                  : first.toString(QStringLiteral("yyyy-MM-dd"));
+    app.cal_state().cal_data.clear();
     app.show_page(QStringLiteral("cal"), true);
 }
 
 void cal_today(App& app) {
     const QString ym = text_now().date().toString(QStringLiteral("yyyy-MM"));
-    if (ym != app.cal_ym) app.cal_data.clear();
-    app.cal_ym = ym;
-    app.cal_day = cal_today_text();
+    if (ym != app.cal_state().cal_ym) app.cal_state().cal_data.clear();
+    app.cal_state().cal_ym = ym;
+    app.cal_state().cal_day = cal_today_text();
     app.show_page(QStringLiteral("cal"), true);
 }
 
 void cal_pick(App& app, const QString& day) {
-    app.cal_day = day;
+    app.cal_state().cal_day = day;
     app.show_page(QStringLiteral("cal"), true);
 }
 
 void cal_edit_open(App& app, const QJsonObject& rec, const QString& kind, const QString& day) {
-    if (app.cal_win) delete app.cal_win.data();
-    app.cal_win = new CalEditWindow(app, rec, kind, day.isEmpty() ? app.cal_day : day);
+    if (app.cal_state().cal_win) delete app.cal_state().cal_win.data();
+    app.cal_state().cal_win =
+        new CalEditWindow(app, rec, kind, day.isEmpty() ? app.cal_state().cal_day : day);
 }
 
 void cal_delete(App& app, const QJsonObject& rec, const QString& kind) {
@@ -154,15 +159,16 @@ void cal_delete(App& app, const QJsonObject& rec, const QString& kind) {
 
 void got_cal(App& app, const QJsonObject& ev) {
     const QString ym = str(ev, "ym");
-    if (ym != app.cal_ym) return;
-    app.cal_data.clear();
-    app.cal_data.insert(ym, ev);
-    if (app.page == QLatin1String("cal") && main_view(app)) app.show_page(QStringLiteral("cal"), true);
+    if (ym != app.cal_state().cal_ym) return;
+    app.cal_state().cal_data.clear();
+    app.cal_state().cal_data.insert(ym, ev);
+    if (shown_page(app) == QLatin1String("cal") && main_view(app)) app.show_page(QStringLiteral("cal"), true);
 }
 
 void got_cal_changed(App& app, const QJsonObject&) {
-    app.cal_data.clear();
-    if (app.page == QLatin1String("cal")) app.send({{"do", "cal_month"}, {"ym", app.cal_ym}});
+    app.cal_state().cal_data.clear();
+    if (shown_page(app) == QLatin1String("cal"))
+        app.send({{"do", "cal_month"}, {"ym", app.cal_state().cal_ym}});
 }
 
 void got_cal_remind(App& app, const QJsonObject& ev) {
@@ -179,7 +185,7 @@ void got_cal_remind(App& app, const QJsonObject& ev) {
 }
 
 void got_guild_ev(App& app, const QJsonObject& ev) {
-    app.gev = QJsonObject{{"list", list(ev, "list")}};
+    app.cal_state().gev = QJsonObject{{"list", list(ev, "list")}};
     if (events_tab_shown(app)) app.show_page(QStringLiteral("guild"), true);
 }
 
@@ -187,13 +193,13 @@ void got_guild_ev_changed(App& app, const QJsonObject&) {
     if (events_tab_shown(app))
         app.send({{"do", "guild_ev_list"}});
     else
-        app.gev.reset();
+        app.cal_state().gev.reset();
 }
 
 void cal_done(App& app, const QJsonObject& reply) {
     const QString what = str(reply, "what");
     const bool save = what == QLatin1String("cal_save") || what == QLatin1String("guild_ev_save");
-    auto* win = qobject_cast<CalEditWindow*>(app.cal_win.data());
+    auto* win = qobject_cast<CalEditWindow*>(app.cal_state().cal_win.data());
     const bool was_pending = win && win->pending();
     if (save && win) win->answered();
     if (truthy(reply, "ok")) {
@@ -232,7 +238,7 @@ void guild_events(App& app, QWidget* parent) {
         col = new QVBoxLayout(parent);
         col->setContentsMargins(0, 0, 0, 0);
     }
-    if (!app.gev) {
+    if (!app.cal_state().gev) {
         auto* wait = label(parent, QStringLiteral("불러오는 중…"), FAINT, 9);
         wait->setObjectName(QStringLiteral("gev_loading"));
         col->addWidget(wait);
@@ -240,7 +246,7 @@ void guild_events(App& app, QWidget* parent) {
     }
     const bool officer = guild_boss(app);
     QList<QJsonObject> events;
-    for (const QJsonValue& v : list(*app.gev, "list"))
+    for (const QJsonValue& v : list(*app.cal_state().gev, "list"))
         if (v.isObject()) events << v.toObject();
     if (events.isEmpty()) {
         auto* none =

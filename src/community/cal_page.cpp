@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "community/cal.h"
+#include "community/cal_state.h"
 #include "hub/app.h"
 #include "ui/btn.h"
 #include "ui/click.h"
@@ -56,7 +57,7 @@ QString remind_text(int remind) {
 QWidget* day_cell(App& app, QWidget* parent, const QDate& d, bool loaded,
                   const QHash<QString, QList<CalItem>>& by_day) {
     const QString day = d.toString(QStringLiteral("yyyy-MM-dd"));
-    const bool picked = day == app.cal_day;
+    const bool picked = day == app.cal_state().cal_day;
     auto* cell = new QFrame(parent);
     cell->setObjectName(QStringLiteral("cal_cell"));
     cell->setProperty("day", day);
@@ -116,11 +117,11 @@ QWidget* day_panel(App& app, QWidget* parent, bool loaded) {
     auto* pl = new QVBoxLayout(panel);
     pl->setContentsMargins(14, 12, 14, 12);
     pl->setSpacing(6);
-    auto* title = label(panel, cal_day_title(app.cal_day), SILVER, 12, true, bg);
+    auto* title = label(panel, cal_day_title(app.cal_state().cal_day), SILVER, 12, true, bg);
     title->setObjectName(QStringLiteral("cal_panel_title"));
     pl->addWidget(title);
     QPointer<App> ap(&app);
-    const QList<CalItem> items = loaded ? cal_items_of(app, app.cal_day) : QList<CalItem>{};
+    const QList<CalItem> items = loaded ? cal_items_of(app, app.cal_state().cal_day) : QList<CalItem>{};
     if (!loaded)
         pl->addWidget(label(panel, QStringLiteral("불러오는 중…"), FAINT, 9, false, bg));
     else if (items.isEmpty())
@@ -209,7 +210,8 @@ void build_cal(App& app, QWidget* page) {
     }
     col->setSpacing(0);
     QPointer<App> ap(&app);
-    const QDate first = QDate::fromString(app.cal_ym + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    const QDate first =
+        QDate::fromString(app.cal_state().cal_ym + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
 
     auto* head = new QWidget(page);
     QHBoxLayout* hl = bare_row(head, 6);
@@ -222,9 +224,10 @@ void build_cal(App& app, QWidget* page) {
             if (ap) cal_move(*ap, -1);
         },
         false, 9, 34));
-    auto* ym = label(
-        head, first.isValid() ? QStringLiteral("%1년 %2월").arg(first.year()).arg(first.month()) : app.cal_ym,
-        SILVER, 13, true);
+    auto* ym = label(head,
+                     first.isValid() ? QStringLiteral("%1년 %2월").arg(first.year()).arg(first.month())
+                                     : app.cal_state().cal_ym,
+                     SILVER, 13, true);
     ym->setObjectName(QStringLiteral("cal_ym"));
     hl->addWidget(ym);
     hl->addWidget(new Btn(
@@ -256,7 +259,7 @@ void build_cal(App& app, QWidget* page) {
     auto* body = new QWidget(page);
     QHBoxLayout* bl = bare_row(body, 12);
     bl->setContentsMargins(24, 0, 24, 20);
-    const bool loaded = app.cal_data.contains(app.cal_ym);
+    const bool loaded = app.cal_state().cal_data.contains(app.cal_state().cal_ym);
     auto* grid_box = new QWidget(body);
     grid_box->setObjectName(QStringLiteral("cal_grid"));
     set_bg(grid_box, LINE);

@@ -1,5 +1,7 @@
 // Registers the calendar and guild events with the hub: router branches, steps, pages and slots.
 #include "community/cal.h"
+#include "community/cal_state.h"
+#include "community/guild_state.h"
 #include "hub/app.h"
 #include "hub/features.h"
 #include "ui/texts.h"
@@ -8,13 +10,14 @@ namespace dorzan {
 
 void register_cal(App& app) {
     const QDate today = text_now().date();
-    app.cal_ym = today.toString(QStringLiteral("yyyy-MM"));
-    app.cal_day = today.toString(QStringLiteral("yyyy-MM-dd"));
+    app.cal_state().cal_ym = today.toString(QStringLiteral("yyyy-MM"));
+    app.cal_state().cal_day = today.toString(QStringLiteral("yyyy-MM-dd"));
     app.pages.add(QStringLiteral("cal"), QStringLiteral("달력"), PageMenu::menu);
     // The month shown is asked whenever it is not the one stored, forced or not.
     app.pages.ask(QStringLiteral("cal"), [](App& a, bool) {
         std::vector<QJsonObject> out;
-        if (!a.cal_data.contains(a.cal_ym)) out.push_back({{"do", "cal_month"}, {"ym", a.cal_ym}});
+        if (!a.cal_state().cal_data.contains(a.cal_state().cal_ym))
+            out.push_back({{"do", "cal_month"}, {"ym", a.cal_state().cal_ym}});
         return out;
     });
     app.pages.build(QStringLiteral("cal"), build_cal);
@@ -27,10 +30,19 @@ void register_cal(App& app) {
     app.results.on({"cal_save", "cal_del", "guild_ev_save", "guild_ev_del", "guild_ev_rsvp"}, cal_done);
     // The guild page opened on its events tab after the list was forgotten asks for it again.
     app.pages.requests(QStringLiteral("guild"), [](App& a, bool force) {
-        if (!force && !a.gev && a.guild_tab == QLatin1String("events")) a.send({{"do", "guild_ev_list"}});
+        if (!force && !a.cal_state().gev && a.guild_state().guild_tab == QLatin1String("events"))
+            a.send({{"do", "guild_ev_list"}});
     });
     app.hooks.guild_events.set(guild_events);
     app.hooks.guild_event_new.set([](App& a) { cal_edit_open(a, {}, QStringLiteral("guild")); });
+}
+
+CalState& App::cal_state() {
+    return cal_state_.get();
+}
+
+const CalState& App::cal_state() const {
+    return cal_state_.get();
 }
 
 }  // namespace dorzan

@@ -8,6 +8,7 @@
 
 #include "community/chat_model.h"
 #include "community/chat_row.h"
+#include "community/chat_state.h"
 #include "community/friends.h"
 #include "hub/app.h"
 #include "hub/hooks.h"
@@ -29,12 +30,12 @@ const QString ALL = QStringLiteral("전체");
 const QString DOT = QStringLiteral("  •");
 
 bool page_shown(const App& app) {
-    return app.chat_view && app.page == QLatin1String("chat");
+    return app.chat_state().chat_view && shown_page(app) == QLatin1String("chat");
 }
 
 std::optional<bool> more_flag(const App& app, const QString& ch) {
-    if (!app.chat_more.contains(ch)) return std::nullopt;
-    return app.chat_more.value(ch);
+    if (!app.chat_state().chat_more.contains(ch)) return std::nullopt;
+    return app.chat_state().chat_more.value(ch);
 }
 
 std::unique_ptr<ViewRow> line_row(App& app, const QJsonObject& item) {
@@ -62,7 +63,7 @@ class EnterSends : public QObject {
 }  // namespace
 
 ChatPanel* chat_panel(const App& app) {
-    return qobject_cast<ChatPanel*>(app.chat_view.data());
+    return qobject_cast<ChatPanel*>(app.chat_state().chat_view.data());
 }
 
 QStringList chat_channels(const App& app) {
@@ -74,14 +75,14 @@ QStringList chat_channels(const App& app) {
 
 void chat_count(App& app) {
     ChatPanel* p = chat_panel(app);
-    if (!p || !p->count || app.page != QLatin1String("chat")) return;
-    const int n = app.chat_counts.value(app.chat_ch, 0);
+    if (!p || !p->count || shown_page(app) != QLatin1String("chat")) return;
+    const int n = app.chat_state().chat_counts.value(app.chat_state().chat_ch, 0);
     p->count->setText(n ? QStringLiteral("이 채널 %1명").arg(n) : QString());
 }
 
 void chat_redraw(App& app) {
     ChatPanel* p = chat_panel(app);
-    if (!p || app.page != QLatin1String("chat")) return;
+    if (!p || shown_page(app) != QLatin1String("chat")) return;
     QString typed;
     int cursor = 0;
     if (p->entry) {
@@ -97,39 +98,39 @@ void chat_redraw(App& app) {
 }
 
 void set_chat_ch(App& app, const QString& ch) {
-    app.chat_ch = ch;
+    app.chat_state().chat_ch = ch;
     app.show_page(QStringLiteral("chat"), true);
 }
 
 void send_chat(App& app) {
     ChatPanel* p = chat_panel(app);
-    if (!p || !p->entry || app.page != QLatin1String("chat")) return;
+    if (!p || !p->entry || shown_page(app) != QLatin1String("chat")) return;
     commit_compose(p->entry);
     const QString text = chat_cut(chat_trim(p->entry->value()));
     if (text.isEmpty()) return;
-    if (!app.send({{"do", "chat"}, {"ch", app.chat_ch}, {"text", text}})) {
+    if (!app.send({{"do", "chat"}, {"ch", app.chat_state().chat_ch}, {"text", text}})) {
         app.notice(QStringLiteral("연결이 끊겨 있습니다."), false);
         return;
     }
-    app.chat_pending = text;
+    app.chat_state().chat_pending = text;
     p->entry->set_value({});
 }
 
 void got_chat(App& app, const QJsonObject& ev) {
     const QString ch = str(ev, "ch");
     // A refused line makes no buffer for its channel.
-    if (!chat_takes(app.chat_buf.value(ch), ev)) return;
-    QJsonArray& buf = app.chat_buf[ch];
+    if (!chat_takes(app.chat_state().chat_buf.value(ch), ev)) return;
+    QJsonArray& buf = app.chat_state().chat_buf[ch];
     const QJsonObject line = chat_line(ev);
-    std::optional<qint64>& oldest = app.chat_low[ch];
+    std::optional<qint64>& oldest = app.chat_state().chat_low[ch];
     if (buf.size() <= 1) oldest = chat_oldest(buf);
     chat_append_fresh(buf, line, oldest);
     const QString from = str(line, "from");
     const bool mine = app.is_me(from);
-    if (mine && str(line, "text") == app.chat_pending) app.chat_pending.clear();
+    if (mine && str(line, "text") == app.chat_state().chat_pending) app.chat_state().chat_pending.clear();
     if (blocked_names(app).contains(from)) return;
     ChatPanel* p = chat_panel(app);
-    if (p && p->list && app.page == QLatin1String("chat") && ch == app.chat_ch) {
+    if (p && p->list && shown_page(app) == QLatin1String("chat") && ch == app.chat_state().chat_ch) {
         const bool end = p->list->at_end(0.98);
         p->list->append(line_row(app, line));
         if (end || mine) p->list->to_bottom();
@@ -137,27 +138,29 @@ void got_chat(App& app, const QJsonObject& ev) {
     }
     // Only a tab can clear a mark.
     if (mine || !chat_channels(app).contains(ch)) return;
-    app.chat_new.insert(ch);
+    app.chat_state().chat_new.insert(ch);
     if (MainView* mv = main_view(app)) mv->set_menu(QStringLiteral("chat"), std::nullopt, true);
-    if (p && app.page == QLatin1String("chat"))
+    if (p && shown_page(app) == QLatin1String("chat"))
         if (Btn* tab = p->tabs.value(ch)) tab->set_text(ch + DOT);
 }
 
 void chat_del(App& app, const QString& ch, qint64 id) {
-    auto it = app.chat_buf.find(ch);
-    if (it == app.chat_buf.end() || it->isEmpty()) return;
+    auto it = app.chat_state().chat_buf.find(ch);
+    if (it == app.chat_state().chat_buf.end() || it->isEmpty()) return;
     QJsonArray kept;
     for (const QJsonValue& v : *it)
         if (!(v.toObject().value(QLatin1String("id")).isDouble() && chat_id(v.toObject()) == id))
             kept.append(v);
     if (kept.size() == it->size()) return;
     *it = kept;
-    app.chat_low[ch] = chat_oldest(kept);
-    if (page_shown(app) && ch == app.chat_ch) chat_redraw(app);
+    app.chat_state().chat_low[ch] = chat_oldest(kept);
+    if (page_shown(app) && ch == app.chat_state().chat_ch) chat_redraw(app);
 }
 
 void chat_more_ask(App& app, const QString& ch) {
-    app.send({{"do", "chat_more"}, {"ch", ch}, {"before", double(chat_before(app.chat_buf.value(ch)))}});
+    app.send({{"do", "chat_more"},
+              {"ch", ch},
+              {"before", double(chat_before(app.chat_state().chat_buf.value(ch)))}});
 }
 
 void chat_del_mine(App& app, const QJsonObject& line) {
@@ -165,7 +168,7 @@ void chat_del_mine(App& app, const QJsonObject& line) {
                  QStringLiteral("이 글을 지울까요?\n모두의 화면에서 사라집니다.")))
         return;
     QString ch = str(line, "ch");
-    if (ch.isEmpty()) ch = app.chat_ch;
+    if (ch.isEmpty()) ch = app.chat_state().chat_ch;
     app.send({{"do", "chat_del_mine"}, {"ch", ch}, {"id", line.value("id")}});
 }
 
@@ -176,9 +179,9 @@ void build_chat(App& app, QWidget* page) {
     auto* tl = qobject_cast<QHBoxLayout*>(tabs_box->layout());
     auto* panel = new ChatPanel(page);
     set_bg(panel, MAIN_BG);
-    const QString shown = app.chat_ch;
+    const QString shown = app.chat_state().chat_ch;
     for (const QString& ch : chat_channels(app)) {
-        const bool mark = app.chat_new.contains(ch) && ch != shown;
+        const bool mark = app.chat_state().chat_new.contains(ch) && ch != shown;
         QPointer<App> ap(&app);
         auto* b = new Btn(
             tabs_box, mark ? ch + DOT : ch,
@@ -223,12 +226,12 @@ void build_chat(App& app, QWidget* page) {
         true, 9));
     col->addWidget(bar);
     if (auto* pc = qobject_cast<QVBoxLayout*>(page->layout())) pc->addWidget(panel, 1);
-    app.chat_view = panel;
+    app.chat_state().chat_view = panel;
     chat_count(app);
 
-    QJsonArray& buf = app.chat_buf[shown];
+    QJsonArray& buf = app.chat_state().chat_buf[shown];
     buf = chat_fresh(buf);
-    app.chat_low[shown] = chat_oldest(buf);
+    app.chat_state().chat_low[shown] = chat_oldest(buf);
     // A row (its medal, glow and tag formats) is made when it first comes into view.
     std::vector<RowMaker> rows;
     rows.reserve(size_t(buf.size()) + 1);
@@ -252,8 +255,8 @@ void build_chat(App& app, QWidget* page) {
         });
     }
     panel->list->set_makers(std::move(rows));
-    if (app.chat_keep_top) {
-        app.chat_keep_top = false;
+    if (app.chat_state().chat_keep_top) {
+        app.chat_state().chat_keep_top = false;
         panel->list->to_top();
     } else {
         panel->list->to_bottom();

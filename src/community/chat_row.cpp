@@ -10,6 +10,7 @@
 
 #include "community/chat_model.h"
 #include "community/friends.h"
+#include "community/guild_state.h"
 #include "community/name_menu.h"
 #include "hub/app.h"
 #include "hub/hooks.h"
@@ -71,8 +72,8 @@ QPoint menu_at(QPoint global) {
 
 PillFace ally_face(const App& app, const QString& name) {
     int at = -1;
-    if (app.guild) {
-        const QJsonArray guilds = list(obj(*app.guild, "ally"), "guilds");
+    if (app.guild_state().guild) {
+        const QJsonArray guilds = list(obj(*app.guild_state().guild, "ally"), "guilds");
         for (int i = 0; i < guilds.size(); ++i)
             if (str(guilds.at(i).toObject(), "name") == name) {
                 at = i;
@@ -94,8 +95,8 @@ Pill* ally_pill(App& app, QWidget* parent, const QString& name) {
 }
 
 bool ai_tag_on(const App& app) {
-    if (!app.guild) return false;
-    return truthy(obj(*app.guild, "relay"), "ai_tag");
+    if (!app.guild_state().guild) return false;
+    return truthy(obj(*app.guild_state().guild, "relay"), "ai_tag");
 }
 
 QList<QTextLayout::FormatRange> tag_formats(App& app, const QJsonObject& item) {
@@ -235,11 +236,11 @@ std::unique_ptr<ViewRow> chat_row(App& app, const QJsonObject& item, LineAction 
     facts.has_del = bool(on_del);
     facts.has_fix = bool(on_fix);
     facts.ai_tag = ai_tag_on(app);
-    const std::optional<Crown> crown = crown_of(app, from);
+    const std::optional<Crown> crown = crown_of(app.medal_state(), from);
     std::optional<QPixmap> medal;
     if (crown)
-        medal = rank_icon(app, inum<int>(*crown, "size"), str(*crown, "boss"), inum<int>(*crown, "rank"), 16,
-                          medal_style(*crown));
+        medal = rank_icon(app.medal_state(), inum<int>(*crown, "size"), str(*crown, "boss"),
+                          inum<int>(*crown, "rank"), 16, medal_style(*crown));
     facts.has_medal = medal.has_value();
     const RowPlan plan = chat_row_plan(item, facts);
     if (plan.notice) return notice_row(app, item);
@@ -309,8 +310,8 @@ std::unique_ptr<ViewRow> chat_row(App& app, const QJsonObject& item, LineAction 
                 const QString name = bare(from);
                 const QString fg = plan.mine ? T("#96beff") : SILVER;
                 std::optional<QPixmap> glow;
-                if (const std::optional<QString> colour = glow_color(app, from))
-                    glow = glow_text(app, name, 11, true, *colour, bg);
+                if (const std::optional<QString> colour = glow_color(app.medal_state(), from))
+                    glow = glow_text(app.medal_state(), name, 11, true, *colour, bg);
                 if (glow) {
                     p.kind = FlowPart::image;
                     p.picture = *glow;

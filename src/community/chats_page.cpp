@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "community/conversations.h"
+#include "community/msg_state.h"
 #include "hub/app.h"
 #include "shell/presence.h"
 #include "ui/dialogs.h"
@@ -67,8 +68,8 @@ QWidget* chat_row(App& app, QWidget* parent, const QString& key, const QJsonObje
         side = label(row, QStringLiteral("%1명").arg(n), DIM, 8, false, bg);
     } else {
         name = bare(key);
-        const bool on = app.status_online.contains(key);
-        const bool mob = on && app.status_mobile.contains(key);
+        const bool on = app.msg_state().status_online.contains(key);
+        const bool mob = on && app.msg_state().status_mobile.contains(key);
         QWidget* mark = presence_mark(row, bg, on, mob);
         mark->move(mob ? QPoint(20, 22) : QPoint(22, 26));
         side = srv_tag(row, key);
@@ -142,9 +143,9 @@ void build_chats(App& app, QWidget* page) {
     scroll->setObjectName(QStringLiteral("chats_list"));
     col->addWidget(scroll, 1);
 
-    QList<QString> keys = app.chats.keys();
+    QList<QString> keys = app.msg_state().chats.keys();
     std::sort(keys.begin(), keys.end(), [&](const QString& x, const QString& y) {
-        return inum(app.chats.value(x), "seq") > inum(app.chats.value(y), "seq");
+        return inum(app.msg_state().chats.value(x), "seq") > inum(app.msg_state().chats.value(y), "seq");
     });
     QWidget* in = scroll->inner();
     if (keys.isEmpty()) {
@@ -156,7 +157,7 @@ void build_chats(App& app, QWidget* page) {
         scroll->box()->addWidget(none);
     }
     for (const QString& k : keys) {
-        scroll->box()->addWidget(chat_row(app, in, k, app.chats.value(k)));
+        scroll->box()->addWidget(chat_row(app, in, k, app.msg_state().chats.value(k)));
         auto* l = new QFrame(in);
         l->setFixedHeight(1);
         set_bg(l, LINE);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "community/message_window.h"
+#include "community/msg_state.h"
 #include "community/people_texts.h"
 #include "hub/app.h"
 #include "shell/main_view.h"
@@ -24,28 +25,28 @@ Toasts* hub_toasts(App& app) {
 }
 
 void chats_redraw(App& app) {
-    if (app.page == QLatin1String("chats")) app.show_page(QStringLiteral("chats"), true);
+    if (shown_page(app) == QLatin1String("chats")) app.show_page(QStringLiteral("chats"), true);
 }
 
 void note_chat(App& app, const QString& key, const QString& text, bool mine, const QJsonValue& at,
                bool unread) {
     if (key.isEmpty()) return;
-    ++app.chat_seq;
-    QJsonObject c = app.chats.value(key, QJsonObject{{"unread", 0}});
+    ++app.msg_state().chat_seq;
+    QJsonObject c = app.msg_state().chats.value(key, QJsonObject{{"unread", 0}});
     c["last"] = text;
     c["mine"] = mine;
     c["at"] = at.isString() ? at : QJsonValue();
-    c["seq"] = app.chat_seq;
+    c["seq"] = app.msg_state().chat_seq;
     if (unread) c["unread"] = inum(c, "unread") + 1;
-    app.chats.insert(key, c);
+    app.msg_state().chats.insert(key, c);
     chat_badge(app);
     chats_redraw(app);
 }
 
 void chat_read(App& app, const QString& key, bool tell) {
     if (Toasts* t = hub_toasts(app)) t->drop_nick(key);
-    auto it = app.chats.find(key);
-    if (it != app.chats.end() && inum(*it, "unread") > 0) {
+    auto it = app.msg_state().chats.find(key);
+    if (it != app.msg_state().chats.end() && inum(*it, "unread") > 0) {
         (*it)["unread"] = 0;
         chat_badge(app);
         chats_redraw(app);
@@ -55,7 +56,7 @@ void chat_read(App& app, const QString& key, bool tell) {
 
 int chat_badge(App& app) {
     qint64 total = 0;
-    for (const QJsonObject& c : app.chats) total += std::max<qint64>(0, inum(c, "unread"));
+    for (const QJsonObject& c : app.msg_state().chats) total += std::max<qint64>(0, inum(c, "unread"));
     const int n = int(std::min<qint64>(total, std::numeric_limits<int>::max()));
     if (MainView* mv = main_view(app)) mv->chat_btn()->set_badge(n);
     return n;
@@ -64,7 +65,7 @@ int chat_badge(App& app) {
 namespace {
 
 MessageWindow* window_of(App& app, const QString& nick) {
-    return qobject_cast<MessageWindow*>(app.msg_windows.value(nick).data());
+    return qobject_cast<MessageWindow*>(app.msg_state().msg_windows.value(nick).data());
 }
 
 QJsonObject entry(const QString& text, bool mine, const QJsonValue& at) {
@@ -81,7 +82,7 @@ void got_msg(App& app, const QJsonObject& ev) {
     }
     const QString text = str(ev, "text");
     const QJsonValue at = ev.value("at");
-    app.status_online.insert(from);
+    app.msg_state().status_online.insert(from);
     MessageWindow* win = window_of(app, from);
     note_chat(app, from, text, false, at, !win);
     if (win) {
@@ -90,7 +91,7 @@ void got_msg(App& app, const QJsonObject& ev) {
         if (!has_focus(win)) flash(win);
         return;
     }
-    app.msg_log[from].append(entry(text, false, at));
+    app.msg_state().msg_log[from].append(entry(text, false, at));
     if (Toasts* t = hub_toasts(app)) {
         QPointer<App> ap(&app);
         t->show(from, text, {}, [ap](const QString& key) {
@@ -111,7 +112,7 @@ void got_msg_ok(App& app, const QJsonObject& ev) {
     if (MessageWindow* win = window_of(app, to))
         win->add(text, true, at);
     else
-        app.msg_log[to].append(entry(text, true, at));
+        app.msg_state().msg_log[to].append(entry(text, true, at));
 }
 
 void got_msg_fail(App& app, const QJsonObject& ev) {
@@ -138,21 +139,21 @@ void got_status(App& app, const QJsonObject& ev) {
             if (v.isString()) out.insert(v.toString());
         return out;
     };
-    app.status_online = names(list(ev, "online"));
-    app.status_mobile = names(list(ev, "mobile"));
+    app.msg_state().status_online = names(list(ev, "online"));
+    app.msg_state().status_mobile = names(list(ev, "mobile"));
     chats_redraw(app);
 }
 
 void open_msg_window(App& app, const QString& nick) {
     if (nick.isEmpty() || app.is_me(nick)) return;
     chat_read(app, nick);
-    if (QWidget* w = app.msg_windows.value(nick)) {
+    if (QWidget* w = app.msg_state().msg_windows.value(nick)) {
         if (w->isMinimized()) w->showNormal();
         w->raise();
         w->activateWindow();
         return;
     }
-    app.msg_windows[nick] = new MessageWindow(app, nick);
+    app.msg_state().msg_windows[nick] = new MessageWindow(app, nick);
 }
 
 }  // namespace dorzan

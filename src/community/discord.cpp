@@ -9,7 +9,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "community/discord_state.h"
+#include "community/guild_state.h"
 #include "community/name_menu.h"
+#include "community/profile_state.h"
 #include "hub/app.h"
 #include "hub/main_ask.h"
 #include "shell/main_view.h"
@@ -89,7 +92,7 @@ void discord_unlink(App& app) {
 }
 
 QJsonObject gdc(const App& app) {
-    return app.guild ? obj(*app.guild, "discord") : QJsonObject();
+    return app.guild_state().guild ? obj(*app.guild_state().guild, "discord") : QJsonObject();
 }
 
 QString gdc_url(const App& app, const QString& channel_id) {
@@ -256,11 +259,11 @@ std::optional<QString> gdc_done_text(const QString& what) {
 void got_discord(App& app, const QJsonObject& ev) {
     QJsonObject d = ev;
     d.remove(QStringLiteral("ev"));
-    app.discord = d;
+    app.discord_state().discord = d;
     if (main_view(app)) {
-        if (app.page == QLatin1String("home") && !app.home_edit)
+        if (shown_page(app) == QLatin1String("home") && !app.profile_state().home_edit)
             app.show_page(QStringLiteral("home"), true);
-        else if (app.page == QLatin1String("party"))
+        else if (shown_page(app) == QLatin1String("party"))
             app.show_page(QStringLiteral("party"), true);
     }
     if (truthy(ev, "just"))
@@ -285,8 +288,13 @@ void got_discord_fail(App& app, const QJsonObject& ev) {
 
 void got_gdc_own_ready(App& app, const QJsonObject&) {
     app.notice(QStringLiteral("봇이 들어왔어요. 대화를 이을 채널을 골라 주세요."), true);
-    app.guild_tab = QStringLiteral("discord");
+    app.guild_state().guild_tab = QStringLiteral("discord");
     app.show_page(QStringLiteral("guild"), true);
+}
+
+const QJsonObject* discord_record(const App& app) {
+    const auto& d = app.discord_state().discord;
+    return d ? &*d : nullptr;
 }
 
 }  // namespace dorzan

@@ -57,4 +57,7 @@ void got_gdc_own_ready(App& app, const QJsonObject& ev);
 // The guild page's Discord tab.
 void guild_discord_tab(App& app, QWidget* parent);
 
+// The user's Discord record as stored, nothing until it arrives.
+const QJsonObject* discord_record(const App& app);
+
 }  // namespace dorzan

@@ -1,5 +1,6 @@
 // Registers Discord links with the hub: router branches, steps, pages and slots.
 #include "community/discord.h"
+#include "community/discord_state.h"
 #include "community/guild_kit.h"
 #include "hub/app.h"
 #include "hub/features.h"
@@ -25,6 +26,14 @@ void register_discord(App& app) {
     Hooks& h = app.hooks;
     h.discord_link.set(discord_link);
     h.discord_unlink.set(discord_unlink);
+}
+
+DiscordState& App::discord_state() {
+    return discord_state_.get();
+}
+
+const DiscordState& App::discord_state() const {
+    return discord_state_.get();
 }
 
 }  // namespace dorzan

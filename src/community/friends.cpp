@@ -7,11 +7,13 @@
 #include <QVBoxLayout>
 
 #include "community/online_list.h"
+#include "community/people_state.h"
 #include "community/people_texts.h"
 #include "hub/app.h"
 #include "hub/main_ask.h"
 #include "shell/floating_menus.h"
 #include "shell/page_routing.h"
+#include "shell/shell_state.h"
 #include "ui/json_util.h"
 #include "ui/texts.h"
 #include "ui/theme.h"
@@ -55,11 +57,11 @@ QSet<QString> nicks_of(const QJsonArray& rows) {
 }  // namespace
 
 QSet<QString> friend_names(const App& app) {
-    return nicks_of(app.friends.friends);
+    return nicks_of(app.people_state().friends.friends);
 }
 
 QSet<QString> blocked_names(const App& app) {
-    return nicks_of(app.friends.blocked);
+    return nicks_of(app.people_state().friends.blocked);
 }
 
 void act(App& app, const QString& kind, const QString& nick) {
@@ -99,12 +101,12 @@ void unblock(App& app, const QString& nick) {
 }
 
 void got_friends(App& app, const QJsonObject& ev) {
-    app.friends.friends = list(ev, "friends");
-    app.friends.incoming = list(ev, "incoming");
-    app.friends.outgoing = list(ev, "outgoing");
-    app.friends.blocked = list(ev, "blocked");
-    if (app.page == QLatin1String("friends")) app.show_page(QStringLiteral("friends"), true);
-    if (auto* list = qobject_cast<OnlinePopup*>(app.popup.data())) list->render();
+    app.people_state().friends.friends = list(ev, "friends");
+    app.people_state().friends.incoming = list(ev, "incoming");
+    app.people_state().friends.outgoing = list(ev, "outgoing");
+    app.people_state().friends.blocked = list(ev, "blocked");
+    if (shown_page(app) == QLatin1String("friends")) app.show_page(QStringLiteral("friends"), true);
+    if (auto* list = qobject_cast<OnlinePopup*>(app.shell_state().popup.data())) list->render();
 }
 
 void got_friend_change(App& app, const QJsonObject&) {
@@ -112,7 +114,8 @@ void got_friend_change(App& app, const QJsonObject&) {
 }
 
 void counts_ask_notes(App& app, const QJsonObject&) {
-    if (app.page == QLatin1String("inbox")) app.send({{"do", "notes"}, {"box", app.inbox_box}});
+    if (shown_page(app) == QLatin1String("inbox"))
+        app.send({{"do", "notes"}, {"box", app.people_state().inbox_box}});
 }
 
 void done_failure(App& app, const QJsonObject& r) {
@@ -125,7 +128,7 @@ void friend_done(App& app, const QJsonObject& r) {
         app.notice(what == QLatin1String("note_del") ? QStringLiteral("쪽지를 지웠습니다.")
                                                      : QStringLiteral("쪽지를 모두 지웠습니다."),
                    true);
-        app.send({{"do", "notes"}, {"box", app.inbox_box}});
+        app.send({{"do", "notes"}, {"box", app.people_state().inbox_box}});
         return;
     }
     app.notice(friend_ok_text(what, str(r, "why"), bare(str(r, "nick"))), true);

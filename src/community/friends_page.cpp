@@ -6,6 +6,7 @@
 #include "community/friends.h"
 #include "community/name_menu.h"
 #include "community/people_pages.h"
+#include "community/people_state.h"
 #include "hub/app.h"
 #include "hub/hooks.h"
 #include "shell/home_page.h"
@@ -101,7 +102,7 @@ void friend_menu(App& app, const QString& nick) {
 
 void build_friends(App& app, QWidget* page) {
     QWidget* tabs = page_head(page, QStringLiteral("친구"));
-    const FriendLists& f = app.friends;
+    const FriendLists& f = app.people_state().friends;
     const QList<std::pair<QString, QString>> names{
         // Counted as the rows are: entries that are not records are skipped by both.
         {"friends", QStringLiteral("친구 %1").arg(objects(f.friends).size())},
@@ -115,7 +116,8 @@ void build_friends(App& app, QWidget* page) {
     for (const auto& [key, text] : names) {
         const QString k = key;
         Btn* b = new Btn(
-            tabs, text, [a, k] { set_friend_tab(*a, k); }, app.friend_tab == key, 9, 0, 28, MAIN_BG);
+            tabs, text, [a, k] { set_friend_tab(*a, k); }, app.people_state().friend_tab == key, 9, 0, 28,
+            MAIN_BG);
         b->setObjectName(QStringLiteral("tab_") + key);
         tl->addWidget(b);
     }
@@ -132,7 +134,7 @@ void build_friends(App& app, QWidget* page) {
         if (w->objectName() == QLatin1String("person_row")) box->addWidget(row_line(in));
     };
 
-    const QString& tab = app.friend_tab;
+    const QString& tab = app.people_state().friend_tab;
     if (tab == QLatin1String("incoming")) {
         const auto rows = objects(f.incoming);
         if (rows.isEmpty()) add(empty_text(in, QStringLiteral("받은 친구 신청이 없습니다.")));

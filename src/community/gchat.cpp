@@ -12,6 +12,8 @@
 
 #include "community/chat_model.h"
 #include "community/chat_row.h"
+#include "community/gchat_state.h"
+#include "community/guild_state.h"
 #include "hub/app.h"
 #include "hub/hooks.h"
 #include "shell/main_view.h"
@@ -27,7 +29,7 @@
 namespace dorzan {
 
 GchatPanel* gchat_panel(const App& app) {
-    return qobject_cast<GchatPanel*>(app.gchat_view.data());
+    return qobject_cast<GchatPanel*>(app.gchat_state().gchat_view.data());
 }
 
 namespace {
@@ -39,19 +41,19 @@ GchatLogMark log_shape(const QJsonArray& log, std::optional<qint64> oldest = std
 }
 
 std::optional<qint64> log_oldest(const App& app) {
-    if (const auto& m = app.gchat_mark) {
-        const GchatLogMark now = log_shape(app.gchat_log);
+    if (const auto& m = app.gchat_state().gchat_mark) {
+        const GchatLogMark now = log_shape(app.gchat_state().gchat_log);
         if (m->size == now.size && m->first == now.first && m->last == now.last) return m->oldest;
     }
-    return chat_oldest(app.gchat_log);
+    return chat_oldest(app.gchat_state().gchat_log);
 }
 
 void mark_log(App& app, std::optional<qint64> oldest) {
-    app.gchat_mark = log_shape(app.gchat_log, oldest);
+    app.gchat_state().gchat_mark = log_shape(app.gchat_state().gchat_log, oldest);
 }
 
 bool shown(const App& app) {
-    return app.gchat_view && app.page == QLatin1String("gchat");
+    return app.gchat_state().gchat_view && shown_page(app) == QLatin1String("gchat");
 }
 
 std::unique_ptr<ViewRow> line_row(App& app, const QJsonObject& item) {
@@ -146,7 +148,7 @@ QJsonObject gchat_line(const QJsonObject& ev) {
 void got_gchat(App& app, const QJsonObject& ev) {
     const QJsonObject line = gchat_line(ev);
     std::optional<qint64> oldest = log_oldest(app);
-    chat_append_fresh(app.gchat_log, line, oldest);
+    chat_append_fresh(app.gchat_state().gchat_log, line, oldest);
     mark_log(app, oldest);
     if (app.hooks.overlay_add) {
         try {
@@ -159,7 +161,7 @@ void got_gchat(App& app, const QJsonObject& ev) {
     }
     const bool mine = app.is_me(str(line, "from"));
     GchatPanel* p = gchat_panel(app);
-    if (p && p->list && app.page == QLatin1String("gchat")) {
+    if (p && p->list && shown_page(app) == QLatin1String("gchat")) {
         const bool end = p->list->at_end(0.98);
         p->list->append(line_row(app, line));
         if (end || mine) p->list->to_bottom();
@@ -174,17 +176,17 @@ void got_guild_hist(App& app, const QJsonObject& ev) {
     for (const QJsonValue& v : list(ev, "list"))
         if (v.isObject()) rows.append(v);
     if (inum(ev, "before") == 0) {
-        app.gchat_log = rows;
+        app.gchat_state().gchat_log = rows;
     } else {
-        app.gchat_log = chat_merge_older(app.gchat_log, rows);
-        app.gchat_keep_top = true;
+        app.gchat_state().gchat_log = chat_merge_older(app.gchat_state().gchat_log, rows);
+        app.gchat_state().gchat_keep_top = true;
     }
-    app.gchat_more_flag = truthy(ev, "more");
+    app.gchat_state().gchat_more_flag = truthy(ev, "more");
     if (shown(app)) app.show_page(QStringLiteral("gchat"), true);
 }
 
 void gchat_more_ask(App& app) {
-    app.send({{"do", "guild_hist"}, {"before", double(chat_before(app.gchat_log))}});
+    app.send({{"do", "guild_hist"}, {"before", double(chat_before(app.gchat_state().gchat_log))}});
 }
 
 void gchat_del_mine(App& app, const QJsonObject& line) {
@@ -229,7 +231,7 @@ QList<TagCand> gchat_cands(const App& app, const QString& part) {
     QList<TagCand> out;
     if (guild_boss(app) && QStringLiteral("모두").startsWith(part))
         out << TagCand{QStringLiteral("모두"), QStringLiteral("길드원 모두"), true};
-    const QJsonArray mates = app.guild ? list(*app.guild, "mates") : QJsonArray();
+    const QJsonArray mates = app.guild_state().guild ? list(*app.guild_state().guild, "mates") : QJsonArray();
     QList<QJsonObject> on, off;
     for (const QJsonValue& v : mates) {
         const QJsonObject m = v.toObject();
@@ -370,8 +372,8 @@ QWidget* gchat_top(App& app, QWidget* page) {
     hl->setContentsMargins(24, 16, 24, 6);
     hl->addWidget(label(head, QStringLiteral("길드 채팅"), SILVER, 13, true));
     hl->addStretch(1);
-    if (app.guild) {
-        const QJsonObject dc = obj(*app.guild, "discord");
+    if (app.guild_state().guild) {
+        const QJsonObject dc = obj(*app.guild_state().guild, "discord");
         const QJsonArray voices = list(dc, "voices");
         if (!voices.isEmpty()) {
             hl->addWidget(new Btn(
@@ -397,12 +399,12 @@ QWidget* gchat_top(App& app, QWidget* page) {
             false, 9));
     }
     tc->addWidget(head);
-    if (!app.guild) return top;
-    const QJsonObject relay = obj(*app.guild, "relay");
+    if (!app.guild_state().guild) return top;
+    const QJsonObject relay = obj(*app.guild_state().guild, "relay");
     const bool relay_on = truthy(relay, "on") && truthy(relay, "use");
     const QJsonArray senders = list(relay, "senders");
     QString info =
-        str(*app.guild, "name") +
+        str(*app.guild_state().guild, "name") +
         QStringLiteral(
             " · 길드원끼리만 보입니다 · 30일 동안 보관 · @ 로 길드원 부르기 · @동맹 으로 동맹 길드에도");
     if (relay_on && !senders.isEmpty()) {
@@ -428,7 +430,8 @@ QWidget* gchat_top(App& app, QWidget* page) {
 
 void ask_first_page(App& app) {
     // Marked only once the request really left, so a later build asks again.
-    if (!app.gchat_loaded && app.send({{"do", "guild_hist"}, {"before", 0}})) app.gchat_loaded = true;
+    if (!app.gchat_state().gchat_loaded && app.send({{"do", "guild_hist"}, {"before", 0}}))
+        app.gchat_state().gchat_loaded = true;
 }
 
 // The list's rows from the log. `keep`: a redraw, which keeps the reading place (the end when
@@ -439,17 +442,17 @@ void fill_list(App& app, GchatPanel* panel, bool keep) {
     const bool end = !keep || view->at_end(0.98);
     const int first = view->first_shown(), in = view->first_in();
     std::vector<std::unique_ptr<ViewRow>> rows;
-    rows.reserve(size_t(app.gchat_log.size()) + 1);
-    if (!app.gchat_log.isEmpty() && app.gchat_more_flag)
+    rows.reserve(size_t(app.gchat_state().gchat_log.size()) + 1);
+    if (!app.gchat_state().gchat_log.isEmpty() && app.gchat_state().gchat_more_flag)
         rows.push_back(std::make_unique<LinkRow>(QStringLiteral("↑ 이전 대화 더 보기"), T("#96beff"), 9,
                                                  QMargins(0, 8, 0, 4), [ap] {
                                                      if (ap) gchat_more_ask(*ap);
                                                  }));
-    for (const QJsonValue& v : app.gchat_log)
+    for (const QJsonValue& v : app.gchat_state().gchat_log)
         if (v.isObject()) rows.push_back(line_row(app, v.toObject()));
     view->set_rows(std::move(rows));
-    if (app.gchat_keep_top) {
-        app.gchat_keep_top = false;
+    if (app.gchat_state().gchat_keep_top) {
+        app.gchat_state().gchat_keep_top = false;
         view->to_top();
     } else if (end) {
         view->to_bottom();
@@ -481,7 +484,7 @@ void build_gchat(App& app, QWidget* page) {
     }
     QPointer<App> ap(&app);
     pc->addWidget(gchat_top(app, page));
-    if (!app.guild) {
+    if (!app.guild_state().guild) {
         pc->addWidget(hline(page));
         auto* t = label(page, QStringLiteral("길드에 들어가면 쓸 수 있습니다"), FAINT, 10);
         t->setAlignment(Qt::AlignCenter);
@@ -524,7 +527,7 @@ void build_gchat(App& app, QWidget* page) {
     col->addWidget(bar);
     panel->foot = bar;
     pc->addWidget(panel, 1);
-    app.gchat_view = panel;
+    app.gchat_state().gchat_view = panel;
     fill_list(app, panel, false);
 }
 
@@ -532,7 +535,7 @@ void gchat_redraw(App& app, QWidget* page) {
     auto* pc = qobject_cast<QVBoxLayout*>(page->layout());
     auto* panel = page->findChild<GchatPanel*>(QString(), Qt::FindDirectChildrenOnly);
     auto* top = page->findChild<QWidget*>(QStringLiteral("gchat_top"), Qt::FindDirectChildrenOnly);
-    if (!pc || !panel || !top || !app.guild) {
+    if (!pc || !panel || !top || !app.guild_state().guild) {
         // Joined or left a guild: nothing typed to keep.
         empty_page(page);
         return build_gchat(app, page);
@@ -544,7 +547,7 @@ void gchat_redraw(App& app, QWidget* page) {
     top->deleteLater();
     pc->insertWidget(at, gchat_top(app, page));
     ask_first_page(app);
-    app.gchat_view = panel;
+    app.gchat_state().gchat_view = panel;
     fill_list(app, panel, true);
     if (panel->pop) panel->pop->raise();
 }

@@ -1,6 +1,7 @@
 // Registers guild chat, mentions and alliances with the hub: router branches, steps, pages and slots.
 #include "community/chat_model.h"
 #include "community/gchat.h"
+#include "community/gchat_state.h"
 #include "hub/app.h"
 #include "hub/features.h"
 #include "shell/main_view.h"
@@ -16,11 +17,12 @@ namespace {
 void got_del(App& app, const QJsonObject& ev) {
     const QJsonValue id = ev.value("id");
     QJsonArray kept;
-    for (const QJsonValue& v : app.gchat_log)
+    for (const QJsonValue& v : app.gchat_state().gchat_log)
         if (!(v.toObject().contains("id") && v.toObject().value("id") == id)) kept.append(v);
-    if (kept.size() == app.gchat_log.size()) return;
-    app.gchat_log = kept;
-    if (app.gchat_view && app.page == QLatin1String("gchat")) app.show_page(QStringLiteral("gchat"), true);
+    if (kept.size() == app.gchat_state().gchat_log.size()) return;
+    app.gchat_state().gchat_log = kept;
+    if (app.gchat_state().gchat_view && shown_page(app) == QLatin1String("gchat"))
+        app.show_page(QStringLiteral("gchat"), true);
 }
 
 void got_tag(App& app, const QJsonObject& ev) {
@@ -28,13 +30,32 @@ void got_tag(App& app, const QJsonObject& ev) {
     app.notice(QStringLiteral("길드 · %1님이 나를 불렀어요 : %2")
                    .arg(bare(str(ev, "from")), cut_code_points(text, 40)),
                true);
-    if (app.page != QLatin1String("gchat"))
+    if (shown_page(app) != QLatin1String("gchat"))
         if (MainView* mv = main_view(app)) mv->set_menu(QStringLiteral("gchat"), std::nullopt, true);
 }
 
+// A relayed line corrected by hand or by the reader's AI: replaced in place in the log.
+void chat_fix(App& app, const QJsonObject& ev) {
+    const QJsonValue id = ev.value("id");
+    for (qsizetype i = 0; i < app.gchat_state().gchat_log.size(); ++i) {
+        QJsonObject line = app.gchat_state().gchat_log.at(i).toObject();
+        if (line.value("id") != id) continue;
+        if (!str(ev, "text").isEmpty()) line.insert("text", str(ev, "text"));
+        if (truthy(ev, "ai")) {
+            line.insert("ai", true);
+        } else {
+            const QString by = str(ev, "by");
+            line.insert("fixed", by.isEmpty() ? QStringLiteral("1") : by);
+        }
+        app.gchat_state().gchat_log.replace(i, line);
+        if (shown_page(app) == QLatin1String("gchat")) app.show_page(QStringLiteral("gchat"), true);
+        return;
+    }
+}
 }  // namespace
 
 void register_gchat(App& app) {
+    app.events.on("guild_chat_fix", chat_fix);
     app.events.on(QStringLiteral("guild_chat"), got_gchat);
     app.events.on(QStringLiteral("guild_hist"), got_guild_hist);
     app.events.on(QStringLiteral("guild_chat_del"), got_del);
@@ -55,8 +76,16 @@ void register_gchat(App& app) {
     app.pages.side(QStringLiteral("gchat"), [](App& a, bool) {
         if (MainView* mv = main_view(a)) mv->set_menu(QStringLiteral("gchat"), std::nullopt, false);
     });
-    app.pages.leave(QStringLiteral("gchat"), [](App& a, bool) { a.gchat_view.clear(); });
+    app.pages.leave(QStringLiteral("gchat"), [](App& a, bool) { a.gchat_state().gchat_view.clear(); });
     app.pages.build(QStringLiteral("gchat"), build_gchat, gchat_redraw);
+}
+
+GuildChatState& App::gchat_state() {
+    return gchat_state_.get();
+}
+
+const GuildChatState& App::gchat_state() const {
+    return gchat_state_.get();
 }
 
 }  // namespace dorzan

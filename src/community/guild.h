@@ -101,4 +101,11 @@ GuildInviteWindow* ginvite_window(const App& app);
 // The `who` replies tagged "ginvite", for the open invitation window (none: dropped).
 void ginvite_who(App& app, const QJsonObject& ev);
 
+// The guild record as stored, nothing outside a guild; the user's role and the page's shown tab.
+const QJsonObject* guild_record(const App& app);
+QString guild_role(const App& app);
+QString guild_shown_tab(const App& app);
+// Replaces one field of the stored guild record (outside a guild: nothing).
+void guild_record_put(App& app, const QString& key, const QJsonValue& value);
+
 }  // namespace dorzan

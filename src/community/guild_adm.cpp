@@ -11,7 +11,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "community/guild_adm_state.h"
 #include "community/guild_kit.h"
+#include "community/guild_state.h"
 #include "community/staff_tools.h"
 #include "hub/app.h"
 #include "hub/main_ask.h"
@@ -56,12 +58,12 @@ std::optional<double> epoch_of(const QJsonValue& v) {
 // ---- the request window
 
 void guild_new_open(App& app) {
-    if (QWidget* old = app.guild_win.data()) {
-        app.guild_win.clear();
+    if (QWidget* old = app.guild_adm_state().guild_win.data()) {
+        app.guild_adm_state().guild_win.clear();
         old->close();
     }
     auto* w = new GuildNewWindow(app);
-    app.guild_win = w;
+    app.guild_adm_state().guild_win = w;
     w->show();
 }
 
@@ -138,7 +140,7 @@ void GuildNewWindow::apply() {
         show_error(e);
         return;
     }
-    app_.guild_new_name = name;
+    app_.guild_adm_state().guild_new_name = name;
     if (!app_.send({{"do", "guild_shot"}, {"data", QString::fromLatin1(data.toBase64())}})) {
         app_.notice("연결이 끊겨 있습니다.", false);
         return;
@@ -148,18 +150,19 @@ void GuildNewWindow::apply() {
 }
 
 void GuildNewWindow::close() {
-    if (app_.guild_win == this) app_.guild_win.clear();
+    if (app_.guild_adm_state().guild_win == this) app_.guild_adm_state().guild_win.clear();
     QWidget::close();
 }
 
 void GuildNewWindow::closeEvent(QCloseEvent* e) {
-    if (app_.guild_win == this) app_.guild_win.clear();
+    if (app_.guild_adm_state().guild_win == this) app_.guild_adm_state().guild_win.clear();
     ChildWindow::closeEvent(e);
 }
 
 void guild_shot_done(App& app, const QJsonObject& ev) {
     if (!truthy(ev, "ok")) return app.notice("캡쳐를 올리지 못했습니다.", false);
-    app.send({{"do", "guild_new"}, {"name", app.guild_new_name}, {"shot", str(ev, "shot")}});
+    app.send(
+        {{"do", "guild_new"}, {"name", app.guild_adm_state().guild_new_name}, {"shot", str(ev, "shot")}});
 }
 
 void guild_new_result(App& app, const QJsonObject& r) {
@@ -167,7 +170,7 @@ void guild_new_result(App& app, const QJsonObject& r) {
         app.notice(guild_why_text(r), false);
         return;
     }
-    app.guild_waiting = true;
+    app.guild_state().guild_waiting = true;
     app.notice("길드 만들기를 신청했습니다. 승인을 기다려 주세요.");
     redraw_if_shown(app, "guild");
 }
@@ -181,8 +184,9 @@ void build_guild_news(App& app, QWidget* page) {
     hl->addWidget(label(head, "길드 승인", SILVER, 13, true));
     hl->addWidget(hline(head, LINE));
     col->addWidget(head);
-    if (!app.guild_news || app.guild_news->isEmpty()) {
-        QLabel* l = label(page, app.guild_news ? "기다리는 신청이 없습니다" : "불러오는 중…", FAINT, 9);
+    if (!app.guild_adm_state().guild_news || app.guild_adm_state().guild_news->isEmpty()) {
+        QLabel* l = label(
+            page, app.guild_adm_state().guild_news ? "기다리는 신청이 없습니다" : "불러오는 중…", FAINT, 9);
         l->setContentsMargins(24, 14, 0, 0);
         col->addWidget(l);
         col->addStretch(1);
@@ -194,7 +198,7 @@ void build_guild_news(App& app, QWidget* page) {
     box->setContentsMargins(20, 10, 20, 10);
     box->setSpacing(8);
     QPointer<App> ap(&app);
-    for (const QJsonValue& v : *app.guild_news) {
+    for (const QJsonValue& v : *app.guild_adm_state().guild_news) {
         const QJsonObject g = v.toObject();
         auto* card = new QFrame(sc->inner());
         card->setObjectName("news_card");
@@ -304,12 +308,12 @@ QJsonArray adm_guild_filter(const QJsonArray& guilds, const QString& q, const QS
 namespace {
 
 void open_gset(App& app, const QJsonObject& g) {
-    if (QWidget* old = app.gset_win.data()) {
-        app.gset_win.clear();
+    if (QWidget* old = app.guild_adm_state().gset_win.data()) {
+        app.guild_adm_state().gset_win.clear();
         old->close();
     }
     auto* w = new GuildSetWindow(app, g);
-    app.gset_win = w;
+    app.guild_adm_state().gset_win = w;
     w->show();
 }
 
@@ -365,19 +369,22 @@ void build_guilds_adm(App& app, QWidget* page) {
     auto* head = new QWidget(page);
     QHBoxLayout* hl = hrow(head, 24, 16, 24, 6, 10);
     hl->addWidget(label(head, "길드 목록", SILVER, 13, true));
-    if (app.adm_guilds)
-        hl->addWidget(label(head, "모든 서버 · " + QString::number(app.adm_guilds->size()) + "개", DIM, 9), 0,
-                      Qt::AlignBottom);
+    if (app.guild_adm_state().adm_guilds)
+        hl->addWidget(
+            label(head, "모든 서버 · " + QString::number(app.guild_adm_state().adm_guilds->size()) + "개",
+                  DIM, 9),
+            0, Qt::AlignBottom);
     hl->addStretch(1);
     col->addWidget(head);
 
-    const QString q = str(app.adm_guild_opt, "q"), srv = str(app.adm_guild_opt, "srv");
+    const QString q = str(app.guild_adm_state().adm_guild_opt, "q"),
+                  srv = str(app.guild_adm_state().adm_guild_opt, "srv");
     auto* bar = new QWidget(page);
     QHBoxLayout* bl = hrow(bar, 20, 0, 20, 8, 6);
     Entry* find = entry(bar, q, 22);
     auto search = [ap, find] {
         if (!ap) return;
-        ap->adm_guild_opt["q"] = find->text().trimmed();
+        ap->guild_adm_state().adm_guild_opt["q"] = find->text().trimmed();
         ap->show_page("guilds_adm", true);
     };
     QObject::connect(find, &QLineEdit::returnPressed, bar, search);
@@ -390,7 +397,7 @@ void build_guilds_adm(App& app, QWidget* page) {
             bar, s,
             [ap, val] {
                 if (!ap) return;
-                ap->adm_guild_opt["srv"] = val;
+                ap->guild_adm_state().adm_guild_opt["srv"] = val;
                 ap->show_page("guilds_adm", true);
             },
             srv == val));
@@ -419,7 +426,7 @@ void build_guilds_adm(App& app, QWidget* page) {
         l->setContentsMargins(20, 6, 20, 8);
         return l;
     }();
-    if (!app.adm_guilds) {
+    if (!app.guild_adm_state().adm_guilds) {
         QLabel* l = label(page, "불러오는 중…", FAINT, 9);
         l->setContentsMargins(24, 14, 0, 0);
         col->addWidget(l);
@@ -427,7 +434,7 @@ void build_guilds_adm(App& app, QWidget* page) {
         col->addWidget(note);
         return;
     }
-    const QJsonArray shown = adm_guild_filter(*app.adm_guilds, q, srv);
+    const QJsonArray shown = adm_guild_filter(*app.guild_adm_state().adm_guilds, q, srv);
     if (shown.isEmpty()) {
         QLabel* l = label(page, "해당하는 길드가 없습니다.", FAINT, 9);
         l->setContentsMargins(24, 14, 0, 0);
@@ -575,12 +582,12 @@ void GuildSetWindow::save() {
 }
 
 void GuildSetWindow::close() {
-    if (app_.gset_win == this) app_.gset_win.clear();
+    if (app_.guild_adm_state().gset_win == this) app_.guild_adm_state().gset_win.clear();
     QWidget::close();
 }
 
 void GuildSetWindow::closeEvent(QCloseEvent* e) {
-    if (app_.gset_win == this) app_.gset_win.clear();
+    if (app_.guild_adm_state().gset_win == this) app_.guild_adm_state().gset_win.clear();
     ChildWindow::closeEvent(e);
 }
 
@@ -596,7 +603,7 @@ void adm_guild_result(App& app, const QJsonObject& r) {
     if (str(r, "what") != "adm_guild_set") return;
     const QString name = str(r, "name");
     app.notice((name.isEmpty() ? QString("길드") : name) + " 설정을 저장했습니다.");
-    auto* w = qobject_cast<GuildSetWindow*>(app.gset_win.data());
+    auto* w = qobject_cast<GuildSetWindow*>(app.guild_adm_state().gset_win.data());
     if (w && w->saving() && !name.isEmpty() && str(w->guild(), "name") == name) w->close();
 }
 

@@ -1,5 +1,7 @@
 // Registers new guilds and guild administration with the hub: router branches, pages, slots.
 #include "community/guild_adm.h"
+#include "community/guild_adm_state.h"
+#include "community/guild_state.h"
 #include "hub/app.h"
 #include "hub/features.h"
 #include "shell/main_view.h"
@@ -12,8 +14,9 @@ namespace {
 
 // The guild page without a guild drops its waiting line.
 void waiting_over(App& app) {
-    app.guild_waiting = false;
-    if (app.page == QLatin1String("guild") && !app.guild) app.show_page(QStringLiteral("guild"), true);
+    app.guild_state().guild_waiting = false;
+    if (shown_page(app) == QLatin1String("guild") && !app.guild_state().guild)
+        app.show_page(QStringLiteral("guild"), true);
 }
 
 void got_guild_made(App& app, const QJsonObject& ev) {
@@ -30,8 +33,8 @@ void got_guild_deny(App& app, const QJsonObject& ev) {
 }
 
 void got_guild_news(App& app, const QJsonObject& ev) {
-    app.guild_news = list(ev, "list");
-    if (app.page == QLatin1String("guild_new")) app.show_page(QStringLiteral("guild_new"), true);
+    app.guild_adm_state().guild_news = list(ev, "list");
+    if (shown_page(app) == QLatin1String("guild_new")) app.show_page(QStringLiteral("guild_new"), true);
 }
 
 void got_guild_news_new(App& app, const QJsonObject& ev) {
@@ -42,9 +45,10 @@ void got_guild_news_new(App& app, const QJsonObject& ev) {
 }
 
 void got_adm_guilds(App& app, const QJsonObject& ev) {
-    app.adm_guilds = list(ev, "list");
-    if (app.page == QLatin1String("guilds_adm")) app.show_page(QStringLiteral("guilds_adm"), true);
-    if (auto* w = qobject_cast<GuildSetWindow*>(app.gset_win.data())) w->refresh(*app.adm_guilds);
+    app.guild_adm_state().adm_guilds = list(ev, "list");
+    if (shown_page(app) == QLatin1String("guilds_adm")) app.show_page(QStringLiteral("guilds_adm"), true);
+    if (auto* w = qobject_cast<GuildSetWindow*>(app.guild_adm_state().gset_win.data()))
+        w->refresh(*app.guild_adm_state().adm_guilds);
 }
 
 }  // namespace
@@ -63,7 +67,7 @@ void register_guild_adm(App& app) {
     // Opened by the user: the stored list goes and a fresh one is asked.
     app.pages.requests(QStringLiteral("guild_new"), [](App& a, bool force) {
         if (force) return;
-        a.guild_news.reset();
+        a.guild_adm_state().guild_news.reset();
         a.send({{"do", "guild_news"}});
     });
     app.pages.side(QStringLiteral("guild_new"), [](App& a, bool) {
@@ -74,6 +78,14 @@ void register_guild_adm(App& app) {
     app.pages.build(QStringLiteral("guild_new"), build_guild_news);
     app.pages.build(QStringLiteral("guilds_adm"), build_guilds_adm);
     app.hooks.guild_shot_open.set(guild_shot_open_in_browser);
+}
+
+GuildAdmState& App::guild_adm_state() {
+    return guild_adm_state_.get();
+}
+
+const GuildAdmState& App::guild_adm_state() const {
+    return guild_adm_state_.get();
 }
 
 }  // namespace dorzan

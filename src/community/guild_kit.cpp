@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "community/guild_state.h"
 #include "hub/app.h"
 #include "ui/json_util.h"
 #include "ui/layout.h"
@@ -23,11 +24,13 @@ QString rank_of(const QJsonObject& o) {
 }
 
 bool guild_boss(const App& app) {
-    return app.guild_rank == QLatin1String("master") || app.guild_rank == QLatin1String("vice");
+    return app.guild_state().guild_rank == QLatin1String("master") ||
+           app.guild_state().guild_rank == QLatin1String("vice");
 }
 
 bool guild_master(const App& app) {
-    return app.guild_rank == QLatin1String("master") || (app.guild && truthy(*app.guild, "hub_boss"));
+    return app.guild_state().guild_rank == QLatin1String("master") ||
+           (app.guild_state().guild && truthy(*app.guild_state().guild, "hub_boss"));
 }
 
 QString rank_name(const QString& rank) {

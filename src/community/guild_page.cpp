@@ -6,10 +6,12 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "community/cal_state.h"
 #include "community/gchat.h"
 #include "community/guild.h"
 #include "community/guild_adm.h"
 #include "community/guild_kit.h"
+#include "community/guild_state.h"
 #include "community/name_menu.h"
 #include "hub/app.h"
 #include "hub/hooks.h"
@@ -100,7 +102,7 @@ void no_guild_view(App& app, QWidget* page) {
     buttons->addWidget(make);
     buttons->addStretch(1);
     col->addLayout(buttons);
-    if (app.guild_waiting) {
+    if (app.guild_state().guild_waiting) {
         col->addSpacing(12);
         QLabel* wait =
             label(page, QStringLiteral("길드 만들기를 신청했습니다. 승인을 기다려 주세요."), GOLD, 9);
@@ -112,7 +114,7 @@ void no_guild_view(App& app, QWidget* page) {
 }
 
 QWidget* head_card(App& app, QWidget* page) {
-    const QJsonObject& g = *app.guild;
+    const QJsonObject& g = *app.guild_state().guild;
     const QString fill = T("#12182a");
     auto* outer = new QWidget(page);
     auto* ol = new QVBoxLayout(outer);
@@ -154,8 +156,8 @@ QWidget* head_card(App& app, QWidget* page) {
     text->setWordWrap(true);
     text->setMaximumWidth(340);
     mid->addWidget(text);
-    QLabel* mine = label(cardf, QStringLiteral("내 등급 : %1").arg(rank_name(app.guild_rank)),
-                         rank_color(app.guild_rank), 9, false, fill);
+    QLabel* mine = label(cardf, QStringLiteral("내 등급 : %1").arg(rank_name(app.guild_state().guild_rank)),
+                         rank_color(app.guild_state().guild_rank), 9, false, fill);
     mine->setObjectName(QStringLiteral("guild_my_rank"));
     mid->addWidget(mine);
     mid->addStretch(1);
@@ -184,7 +186,7 @@ QWidget* head_card(App& app, QWidget* page) {
 }
 
 void fill_body(App& app, QWidget* in, QVBoxLayout* box) {
-    const QString& tab = app.guild_tab;
+    const QString& tab = app.guild_state().guild_tab;
     if (tab == QLatin1String("events")) {
         if (app.hooks.guild_events) app.hooks.guild_events(app, in);
     } else if (tab == QLatin1String("relay")) {
@@ -194,7 +196,7 @@ void fill_body(App& app, QWidget* in, QVBoxLayout* box) {
     } else if (tab == QLatin1String("discord")) {
         if (app.hooks.guild_discord_tab) app.hooks.guild_discord_tab(app, in);
     } else if (tab == QLatin1String("asks")) {
-        const QList<QJsonObject> asks = objects(list(*app.guild, "asks"));
+        const QList<QJsonObject> asks = objects(list(*app.guild_state().guild, "asks"));
         if (asks.isEmpty()) {
             QLabel* none = label(in, QStringLiteral("가입 신청이 없습니다"), FAINT, 9, false, MAIN_BG);
             none->setObjectName(QStringLiteral("empty"));
@@ -204,7 +206,7 @@ void fill_body(App& app, QWidget* in, QVBoxLayout* box) {
         }
         for (const QJsonObject& r : asks) box->addWidget(guild_ask_row(app, in, r));
     } else {
-        for (const QJsonObject& m : objects(list(*app.guild, "mates")))
+        for (const QJsonObject& m : objects(list(*app.guild_state().guild, "mates")))
             box->addWidget(guild_mate_row(app, in, m));
     }
     box->addStretch(1);
@@ -213,18 +215,18 @@ void fill_body(App& app, QWidget* in, QVBoxLayout* box) {
 }  // namespace
 
 QList<std::pair<QString, QString>> guild_tab_items(App& app) {
-    const QJsonObject g = app.guild ? *app.guild : QJsonObject();
+    const QJsonObject g = app.guild_state().guild ? *app.guild_state().guild : QJsonObject();
     const bool relay = truthy(obj(g, "relay"), "on");
     // A tab that is no longer offered (the relay switched off, a demotion) goes back to the members.
-    if ((!relay && app.guild_tab == QLatin1String("relay")) ||
-        (!guild_boss(app) && app.guild_tab == QLatin1String("asks")))
-        app.guild_tab = QStringLiteral("mates");
+    if ((!relay && app.guild_state().guild_tab == QLatin1String("relay")) ||
+        (!guild_boss(app) && app.guild_state().guild_tab == QLatin1String("asks")))
+        app.guild_state().guild_tab = QStringLiteral("mates");
     QList<std::pair<QString, QString>> items;
     items.append({QStringLiteral("mates"), QStringLiteral("길드원 %1").arg(list(g, "mates").size())});
     if (guild_boss(app))
         items.append({QStringLiteral("asks"), QStringLiteral("가입 신청 %1").arg(list(g, "asks").size())});
     QString events = QStringLiteral("일정");
-    if (const qsizetype n = app.gev ? list(*app.gev, "list").size() : 0; n > 0)
+    if (const qsizetype n = app.cal_state().gev ? list(*app.cal_state().gev, "list").size() : 0; n > 0)
         events += QStringLiteral(" %1").arg(n);
     items.append({QStringLiteral("events"), events});
     if (relay) items.append({QStringLiteral("relay"), QStringLiteral("게임 채팅")});
@@ -234,7 +236,7 @@ QList<std::pair<QString, QString>> guild_tab_items(App& app) {
 }
 
 void build_guild(App& app, QWidget* page) {
-    if (!app.guild) return no_guild_view(app, page);
+    if (!app.guild_state().guild) return no_guild_view(app, page);
     QWidget* tabs_slot = page_head(page, QStringLiteral("길드"));
     tabs_slot->hide();
     QVBoxLayout* col = column_of(page);
@@ -247,14 +249,15 @@ void build_guild(App& app, QWidget* page) {
     bl->setContentsMargins(20, 4, 20, 0);
     bl->setSpacing(8);
     App* a = &app;
-    auto* bar = new TabBar(bar_row, items, app.guild_tab, [a](const QString& k) { guild_tab_to(*a, k); },
-                           app.guild_tab_prev, MAIN_BG, 10,
-                           {{QStringLiteral("asks"), int(list(*app.guild, "asks").size())}});
+    auto* bar =
+        new TabBar(bar_row, items, app.guild_state().guild_tab,
+                   [a](const QString& k) { guild_tab_to(*a, k); }, app.guild_state().guild_tab_prev, MAIN_BG,
+                   10, {{QStringLiteral("asks"), int(list(*app.guild_state().guild, "asks").size())}});
     bar->setObjectName(QStringLiteral("guild_tabs"));
-    app.guild_tab_prev = app.guild_tab;
+    app.guild_state().guild_tab_prev = app.guild_state().guild_tab;
     bl->addWidget(bar, 0, Qt::AlignBottom);
     bl->addStretch(1);
-    if (app.guild_tab == QLatin1String("events") && guild_boss(app)) {
+    if (app.guild_state().guild_tab == QLatin1String("events") && guild_boss(app)) {
         Btn* add = new Btn(
             bar_row, QStringLiteral("+ 길드 일정 올리기"),
             [a] {
@@ -263,7 +266,7 @@ void build_guild(App& app, QWidget* page) {
             true, 9, 0, 28, MAIN_BG);
         add->setObjectName(QStringLiteral("guild_event_new"));
         bl->addWidget(add, 0, Qt::AlignVCenter);
-    } else if (app.guild_rank == QLatin1String("master")) {
+    } else if (app.guild_state().guild_rank == QLatin1String("master")) {
         Btn* del = new Btn(
             bar_row, QStringLiteral("길드 삭제"), [a] { guild_delete_open(*a); }, false, 9, 0, 28, MAIN_BG,
             RED);
@@ -383,7 +386,7 @@ QWidget* guild_ask_row(App& app, QWidget* parent, const QJsonObject& ask) {
 }
 
 void guild_tab_to(App& app, const QString& tab) {
-    app.guild_tab = tab;
+    app.guild_state().guild_tab = tab;
     if (tab == QLatin1String("events")) app.send({{"do", "guild_ev_list"}});
     app.show_page(QStringLiteral("guild"), true);
 }
@@ -418,7 +421,7 @@ void guild_invited(App& app, const QJsonObject& ev) {
 
 void guild_notice_open(App& app) {
     QPointer<App> ap(&app);
-    const QString now = app.guild ? str(*app.guild, "notice") : QString();
+    const QString now = app.guild_state().guild ? str(*app.guild_state().guild, "notice") : QString();
     new AskName(
         &app.kit(), QStringLiteral("길드 공지"), QStringLiteral("길드원 모두가 보는 공지입니다"),
         [ap](const QString& typed) {
@@ -430,9 +433,9 @@ void guild_notice_open(App& app) {
 }
 
 void guild_leave(App& app) {
-    if (app.guild_rank == QLatin1String("master"))
+    if (app.guild_state().guild_rank == QLatin1String("master"))
         return app.notice(GUILD_WHY().value(QStringLiteral("master_out")), false);
-    const QString name = app.guild ? str(*app.guild, "name") : QString();
+    const QString name = app.guild_state().guild ? str(*app.guild_state().guild, "name") : QString();
     if (main_ask(app, QStringLiteral("길드 나가기"), QStringLiteral("%1 길드에서 나가시겠습니까?").arg(name)))
         app.send({{"do", "guild_out"}});
 }
@@ -448,7 +451,7 @@ QList<MenuItem> guild_mate_menu_rows(App& app, const QJsonObject& mate) {
     rows.append({QStringLiteral("쪽지 보내기"), SILVER, [ap, nick] {
                      if (ap) open_note(*ap, nick);
                  }});
-    const bool master = app.guild_rank == QLatin1String("master");
+    const bool master = app.guild_state().guild_rank == QLatin1String("master");
     if (master && rank != QLatin1String("master")) {
         if (rank == QLatin1String("vice"))
             rows.append({QStringLiteral("길드원으로"), T("#96beff"), [ap, nick] {
@@ -488,7 +491,7 @@ void guild_kick(App& app, const QString& nick) {
 }
 
 void guild_delete_open(App& app) {
-    if (app.guild_rank != QLatin1String("master") || !app.guild)
+    if (app.guild_state().guild_rank != QLatin1String("master") || !app.guild_state().guild)
         return app.notice(GUILD_WHY().value(QStringLiteral("not_master")), false);
     new GuildDeleteWindow(app);
 }

@@ -1,6 +1,8 @@
 // The guild record: stored whole with the user's role; a change of guild empties its chat log.
+#include "community/gchat_state.h"
 #include "community/guild.h"
 #include "community/guild_kit.h"
+#include "community/guild_state.h"
 #include "hub/app.h"
 #include "shell/page_routing.h"
 #include "ui/json_util.h"
@@ -11,8 +13,8 @@ namespace dorzan {
 namespace {
 
 void redraw_pages(App& app) {
-    if (app.page == QLatin1String("gchat") || app.page == QLatin1String("guild"))
-        app.show_page(app.page, true);
+    if (shown_page(app) == QLatin1String("gchat") || shown_page(app) == QLatin1String("guild"))
+        app.show_page(shown_page(app), true);
 }
 
 void refresh_top(App& app) {
@@ -27,18 +29,19 @@ void sync_relay(App& app) {
 
 void got_guild(App& app, const QJsonObject& ev) {
     const bool ok = truthy(ev, "ok");
-    const QJsonValue old_id = app.guild ? app.guild->value("id") : QJsonValue(QJsonValue::Undefined);
+    const QJsonValue old_id =
+        app.guild_state().guild ? app.guild_state().guild->value("id") : QJsonValue(QJsonValue::Undefined);
     const QJsonValue new_id = ok ? ev.value("id") : QJsonValue(QJsonValue::Undefined);
     if (old_id != new_id) {
-        app.gchat_log = QJsonArray();
-        app.gchat_loaded = false;
+        app.gchat_state().gchat_log = QJsonArray();
+        app.gchat_state().gchat_loaded = false;
     }
     if (ok) {
-        app.guild = ev;
-        app.guild_rank = rank_of(ev);
+        app.guild_state().guild = ev;
+        app.guild_state().guild_rank = rank_of(ev);
     } else {
-        app.guild.reset();
-        app.guild_rank = QStringLiteral("mate");
+        app.guild_state().guild.reset();
+        app.guild_state().guild_rank = QStringLiteral("mate");
     }
     refresh_top(app);
     redraw_pages(app);
@@ -46,12 +49,29 @@ void got_guild(App& app, const QJsonObject& ev) {
 }
 
 void guild_out_of(App& app, const QString& text) {
-    app.guild.reset();
-    app.guild_rank = QStringLiteral("mate");
+    app.guild_state().guild.reset();
+    app.guild_state().guild_rank = QStringLiteral("mate");
     app.notice(text, false);
     refresh_top(app);
     redraw_pages(app);
     sync_relay(app);
+}
+
+const QJsonObject* guild_record(const App& app) {
+    const auto& g = app.guild_state().guild;
+    return g ? &*g : nullptr;
+}
+
+QString guild_role(const App& app) {
+    return app.guild_state().guild_rank;
+}
+
+QString guild_shown_tab(const App& app) {
+    return app.guild_state().guild_tab;
+}
+
+void guild_record_put(App& app, const QString& key, const QJsonValue& value) {
+    if (app.guild_state().guild) app.guild_state().guild->insert(key, value);
 }
 
 }  // namespace dorzan

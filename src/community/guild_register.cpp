@@ -7,6 +7,7 @@
 #include "community/gchat.h"
 #include "community/guild.h"
 #include "community/guild_kit.h"
+#include "community/guild_state.h"
 #include "hub/app.h"
 #include "hub/features.h"
 #include "shell/main_view.h"
@@ -33,9 +34,9 @@ void register_guild(App& app) {
         guild_out_of(a, str(ev, "name") + QStringLiteral(" 길드가 삭제되었습니다."));
     });
     app.events.on(QStringLiteral("guild_notice"), [](App& a, const QJsonObject& ev) {
-        if (a.guild) (*a.guild)["notice"] = str(ev, "text");
+        if (a.guild_state().guild) (*a.guild_state().guild)["notice"] = str(ev, "text");
         a.notice(QStringLiteral("길드 공지가 바뀌었습니다 (%1)").arg(str(ev, "by")), true);
-        if (a.page == QLatin1String("guild")) a.show_page(QStringLiteral("guild"), true);
+        if (shown_page(a) == QLatin1String("guild")) a.show_page(QStringLiteral("guild"), true);
     });
     app.events.on(QStringLiteral("guild_join"), [](App& a, const QJsonObject& ev) {
         a.notice(bare(str(ev, "nick")) + QStringLiteral("님이 길드에 들어왔습니다."), true);
@@ -51,7 +52,7 @@ void register_guild(App& app) {
         a.notice(QStringLiteral("%1님이 %2이 되었습니다.")
                      .arg(bare(str(ev, "nick")), known.contains(rank) ? rank_name(rank) : QString()),
                  true);
-        if (a.is_me(str(ev, "nick"))) a.guild_rank = rank_of(ev);
+        if (a.is_me(str(ev, "nick"))) a.guild_state().guild_rank = rank_of(ev);
         ask_guild(a);
     });
     // Asked after the branch returns: a question inside it would hold the note poll.
@@ -67,7 +68,7 @@ void register_guild(App& app) {
     });
     app.events.on(QStringLiteral("guild_ask_new"), [](App& a, const QJsonObject& ev) {
         a.notice(str(ev, "nick") + QStringLiteral("님이 길드 가입을 신청했습니다."), true);
-        if (a.page == QLatin1String("guild")) ask_guild(a);
+        if (shown_page(a) == QLatin1String("guild")) ask_guild(a);
     });
     app.events.on(QStringLiteral("guild_ask_no"), [](App& a, const QJsonObject& ev) {
         a.notice(str(ev, "name") + QStringLiteral(" 길드 가입이 받아들여지지 않았습니다."), false);
@@ -104,6 +105,14 @@ void register_guild(App& app) {
             ask_guild(a);
         }
     });
+}
+
+GuildState& App::guild_state() {
+    return guild_state_.get();
+}
+
+const GuildState& App::guild_state() const {
+    return guild_state_.get();
 }
 
 }  // namespace dorzan

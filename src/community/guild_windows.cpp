@@ -11,6 +11,7 @@
 #include "community/friends.h"
 #include "community/guild.h"
 #include "community/guild_kit.h"
+#include "community/guild_state.h"
 #include "hub/app.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
@@ -28,10 +29,10 @@ namespace {}  // namespace
 GuildDeleteWindow::GuildDeleteWindow(App& app)
     : ChildWindow(&app.kit(), QStringLiteral("길드 삭제"), 360, 300),
       app_(app),
-      name_(app.guild ? str(*app.guild, "name") : QString()) {
+      name_(app.guild_state().guild ? str(*app.guild_state().guild, "name") : QString()) {
     setObjectName(QStringLiteral("guild_delete_window"));
     setAttribute(Qt::WA_DeleteOnClose);
-    const int n = app.guild ? int(list(*app.guild, "mates").size()) : 0;
+    const int n = app.guild_state().guild ? int(list(*app.guild_state().guild, "mates").size()) : 0;
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(20, 18, 20, 14);
     col->setSpacing(6);
@@ -89,7 +90,7 @@ GuildInviteWindow::GuildInviteWindow(App& app)
     setObjectName(QStringLiteral("guild_invite_window"));
     search_timer_.setSingleShot(true);
     connect(&search_timer_, &QTimer::timeout, this, &GuildInviteWindow::ask);
-    const QJsonObject g = app.guild ? *app.guild : QJsonObject();
+    const QJsonObject g = app.guild_state().guild ? *app.guild_state().guild : QJsonObject();
 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(16, 14, 16, 12);
@@ -138,8 +139,9 @@ void GuildInviteWindow::ask() {
 void GuildInviteWindow::show_people(const QJsonObject& reply) {
     QSet<QString> never = blocked_names(app_);
     never << app_.me.nick << app_.me.main;
-    if (app_.guild)
-        for (const QJsonValue& v : list(*app_.guild, "mates")) never << str(v.toObject(), "nick");
+    if (app_.guild_state().guild)
+        for (const QJsonValue& v : list(*app_.guild_state().guild, "mates"))
+            never << str(v.toObject(), "nick");
     people_.clear();
     for (const QJsonValue& v : list(reply, "list")) {
         if (!v.isObject()) continue;
@@ -211,7 +213,7 @@ void GuildInviteWindow::mark(const QString& nick, const QString& state) {
 }
 
 void GuildInviteWindow::close() {
-    if (app_.ginvite_win == this) app_.ginvite_win.clear();
+    if (app_.guild_state().ginvite_win == this) app_.guild_state().ginvite_win.clear();
     hide();
     deleteLater();
 }
@@ -222,12 +224,12 @@ void GuildInviteWindow::closeEvent(QCloseEvent* e) {
 }
 
 GuildInviteWindow* ginvite_window(const App& app) {
-    return qobject_cast<GuildInviteWindow*>(app.ginvite_win.data());
+    return qobject_cast<GuildInviteWindow*>(app.guild_state().ginvite_win.data());
 }
 
 void guild_invite_open(App& app) {
     if (GuildInviteWindow* w = ginvite_window(app)) w->close();
-    app.ginvite_win = new GuildInviteWindow(app);
+    app.guild_state().ginvite_win = new GuildInviteWindow(app);
 }
 
 void ginvite_who(App& app, const QJsonObject& ev) {

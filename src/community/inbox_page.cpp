@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "community/people_pages.h"
+#include "community/people_state.h"
 #include "hub/app.h"
 #include "hub/hooks.h"
 #include "shell/home_page.h"
@@ -25,8 +26,9 @@ namespace dorzan {
 namespace {
 
 QJsonValue selected_id(const App& app) {
-    if (!app.inbox_sel) return {};
-    return app.inbox_sel->isObject() ? app.inbox_sel->toObject().value("id") : *app.inbox_sel;
+    if (!app.people_state().inbox_sel) return {};
+    return app.people_state().inbox_sel->isObject() ? app.people_state().inbox_sel->toObject().value("id")
+                                                    : *app.people_state().inbox_sel;
 }
 
 QString preview_of(const QString& text) {
@@ -82,7 +84,7 @@ void reading_pane(App& app, QWidget* pane, const std::optional<QJsonObject>& not
         col->addStretch(60);
         return;
     }
-    const bool sent = app.inbox_box == QLatin1String("out");
+    const bool sent = app.people_state().inbox_box == QLatin1String("out");
     col->setContentsMargins(24, 16, 24, 16);
     col->setSpacing(0);
     auto* head = new QHBoxLayout;
@@ -145,9 +147,9 @@ void build_inbox(App& app, QWidget* page) {
     App* a = &app;
     auto* tl = static_cast<QHBoxLayout*>(tabs->layout());
     tl->setSpacing(4);
-    const bool in_box = app.inbox_box != QLatin1String("out");
+    const bool in_box = app.people_state().inbox_box != QLatin1String("out");
     Btn* got = new Btn(
-        tabs, QStringLiteral("받은 쪽지 %1").arg(app.counts.notes),
+        tabs, QStringLiteral("받은 쪽지 %1").arg(app.people_state().counts.notes),
         [a] { set_inbox_box(*a, QStringLiteral("in")); }, in_box, 9, 0, 28, MAIN_BG);
     got->setObjectName(QStringLiteral("box_in"));
     Btn* sent = new Btn(
@@ -182,7 +184,7 @@ void build_inbox(App& app, QWidget* page) {
     page->layout()->addWidget(body);
     static_cast<QVBoxLayout*>(page->layout())->setStretchFactor(body, 1);
 
-    const auto held = app.notes.value(app.inbox_box);
+    const auto held = app.people_state().notes.value(app.people_state().inbox_box);
     const QJsonValue sel = selected_id(app);
     std::optional<QJsonObject> open;
     QWidget* in = scroll->inner();

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "community/friends.h"
+#include "community/room_state.h"
 #include "community/rooms.h"
 #include "hub/app.h"
 #include "ui/btn.h"
@@ -200,13 +201,13 @@ void InviteWindow::invite() {
 }
 
 void InviteWindow::closeEvent(QCloseEvent* e) {
-    if (app_.invite_win == this) app_.invite_win.clear();
+    if (app_.room_state().invite_win == this) app_.room_state().invite_win.clear();
     ChildWindow::closeEvent(e);
 }
 
 void invite_who(App& app, const QJsonObject& ev) {
     if (str(ev, "tag") != QLatin1String("invite")) return;
-    if (auto* w = qobject_cast<InviteWindow*>(app.invite_win.data())) w->show_people(ev);
+    if (auto* w = qobject_cast<InviteWindow*>(app.room_state().invite_win.data())) w->show_people(ev);
 }
 
 }  // namespace dorzan

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "community/member_state.h"
 #include "community/staff_tools.h"
 #include "hub/app.h"
 #include "hub/main_ask.h"
@@ -43,8 +44,8 @@ QWidget* head(QWidget* page, const QString& title, const QString& sub) {
 
 // Sets one field of the member query, back to the first page, and asks.
 void mem_set(App& app, const char* key, const QJsonValue& v) {
-    app.mem_opt[key] = v;
-    app.mem_opt["page"] = 0;
+    app.member_state().mem_opt[key] = v;
+    app.member_state().mem_opt["page"] = 0;
     members_ask(app);
 }
 
@@ -163,7 +164,7 @@ QString mod_why(const QString& why) {
 }
 
 void members_ask(App& app) {
-    const QJsonObject& o = app.mem_opt;
+    const QJsonObject& o = app.member_state().mem_opt;
     app.send({{"do", "members"},
               {"q", o.value("q")},
               {"srv", o.value("srv")},
@@ -182,7 +183,7 @@ void build_members(App& app, QWidget* page) {
     QVBoxLayout* col = vcol(page);
     col->addWidget(head(page, "가입자", "제작자만 보입니다"));
     QPointer<App> ap(&app);
-    const QJsonObject mp = app.members.value_or(QJsonObject{});
+    const QJsonObject mp = app.member_state().members.value_or(QJsonObject{});
     const QJsonObject stats = obj(mp, "stats");
 
     auto* boxes = new QWidget(page);
@@ -208,7 +209,7 @@ void build_members(App& app, QWidget* page) {
     }
     col->addWidget(boxes);
 
-    const QJsonObject& o = app.mem_opt;
+    const QJsonObject& o = app.member_state().mem_opt;
     auto* bar = new QWidget(page);
     QHBoxLayout* fl = hrow(bar, 20, 0, 20, 8, 6);
     Entry* find = entry(bar, str(o, "q"), 22);
@@ -266,11 +267,12 @@ void build_members(App& app, QWidget* page) {
     hl->addWidget(label(hdr, "메모", DIM, 8), 1);
     col->addWidget(hdr);
 
-    if (!app.members || list(mp, "list").isEmpty()) {
-        QLabel* l = label(page, app.members ? "해당하는 가입자가 없습니다." : "불러오는 중…", FAINT, 9);
+    if (!app.member_state().members || list(mp, "list").isEmpty()) {
+        QLabel* l = label(page, app.member_state().members ? "해당하는 가입자가 없습니다." : "불러오는 중…",
+                          FAINT, 9);
         l->setContentsMargins(24, 14, 0, 0);
         col->addWidget(l);
-        if (!app.members) {
+        if (!app.member_state().members) {
             col->addStretch(1);
             return;
         }
@@ -293,7 +295,7 @@ void build_members(App& app, QWidget* page) {
     auto go_page = [ap, pg](int d) {
         return [ap, pg, d] {
             if (!ap) return;
-            ap->mem_opt["page"] = qint64(pg) + d;
+            ap->member_state().mem_opt["page"] = qint64(pg) + d;
             members_ask(*ap);
         };
     };
@@ -319,8 +321,8 @@ void mod_go(App& app, QLineEdit* nick_in, const QList<QCheckBox*>& boxes) {
     if (nick.isEmpty()) return app.notice("닉네임을 넣어 주세요.", false);
     if (words.isEmpty())
         return app.notice("할 수 있는 일을 하나 이상 골라 주세요. (해제는 목록의 [해제])", false);
-    app.mod_pick_nick.clear();
-    app.mod_pick_perms.clear();
+    app.member_state().mod_pick_nick.clear();
+    app.member_state().mod_pick_perms.clear();
     app.send({{"do", "mod_set"}, {"nick", nick}, {"perms", mod_perm_order(words)}});
 }
 
@@ -347,8 +349,8 @@ void mod_row(App& app, QWidget* parent, QVBoxLayout* into, const QJsonObject& m)
         r, "권한 고치기",
         [ap, nick, held] {
             if (!ap) return;
-            ap->mod_pick_nick = nick;
-            ap->mod_pick_perms = held;
+            ap->member_state().mod_pick_nick = nick;
+            ap->member_state().mod_pick_perms = held;
             ap->show_page("mods", true);
         },
         false, 8, 0, 24));
@@ -383,7 +385,7 @@ void build_mods(App& app, QWidget* page) {
     QVBoxLayout* fl = vcol(form, 14, 10, 14, 10, 6);
     fl->addWidget(label(form, "운영자 지정", DIM, 9));
     QWidget* first = row_in(form, fl, 8);
-    Entry* nick_in = entry(first, app.mod_pick_nick, 24);
+    Entry* nick_in = entry(first, app.member_state().mod_pick_nick, 24);
     nick_in->setObjectName("mod_nick");
     first->layout()->addWidget(nick_in);
     first->layout()->addWidget(label(first, "예) LT하늘", FAINT, 8));
@@ -395,7 +397,7 @@ void build_mods(App& app, QWidget* page) {
         b->setObjectName(QString("perm_") + p.word);
         b->setProperty("word", QString::fromLatin1(p.word));
         b->setFont(FONT(9));
-        b->setChecked(app.mod_pick_perms.contains(p.word));
+        b->setChecked(app.member_state().mod_pick_perms.contains(p.word));
         b->setStyleSheet(
             QString("QCheckBox{color:%1;background:%2;}"
                     "QCheckBox::indicator{width:13px;height:13px;background:%3;border:1px solid %4;}"
@@ -415,26 +417,27 @@ void build_mods(App& app, QWidget* page) {
     wl->addWidget(edge);
     col->addWidget(wrap);
     col->addWidget(hline(page, LINE));
-    if (!app.mods || app.mods->isEmpty()) {
-        QLabel* l = label(page, app.mods ? "아직 운영자가 없습니다." : "불러오는 중…", FAINT, 9);
+    if (!app.member_state().mods || app.member_state().mods->isEmpty()) {
+        QLabel* l =
+            label(page, app.member_state().mods ? "아직 운영자가 없습니다." : "불러오는 중…", FAINT, 9);
         l->setContentsMargins(24, 14, 0, 0);
         col->addWidget(l);
         col->addStretch(1);
         return;
     }
     auto* sc = new Scroller(page);
-    for (const QJsonValue& v : *app.mods) mod_row(app, sc->inner(), sc->box(), v.toObject());
+    for (const QJsonValue& v : *app.member_state().mods) mod_row(app, sc->inner(), sc->box(), v.toObject());
     sc->box()->addStretch(1);
     col->addWidget(sc, 1);
 }
 
 void got_members(App& app, const QJsonObject& ev) {
-    app.members = ev;
+    app.member_state().members = ev;
     redraw_if_shown(app, "members");
 }
 
 void got_mods(App& app, const QJsonObject& ev) {
-    app.mods = list(ev, "list");
+    app.member_state().mods = list(ev, "list");
     redraw_if_shown(app, "mods");
 }
 

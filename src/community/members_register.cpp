@@ -1,4 +1,5 @@
 // Registers members and moderators with the hub: router branches, pages and the member query.
+#include "community/member_state.h"
 #include "community/members.h"
 #include "hub/app.h"
 #include "hub/features.h"
@@ -19,6 +20,14 @@ void register_members(App& app) {
     app.pages.ask(QStringLiteral("mods"), ask_on_open({{"do", "mods"}}));
     app.pages.build(QStringLiteral("members"), build_members);
     app.pages.build(QStringLiteral("mods"), build_mods);
+}
+
+MemberState& App::member_state() {
+    return member_state_.get();
+}
+
+const MemberState& App::member_state() const {
+    return member_state_.get();
 }
 
 }  // namespace dorzan

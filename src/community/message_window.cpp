@@ -7,6 +7,7 @@
 
 #include "community/bubble_rows.h"
 #include "community/conversations.h"
+#include "community/msg_state.h"
 #include "hub/app.h"
 #include "ui/anim.h"
 #include "ui/btn.h"
@@ -53,7 +54,7 @@ MessageWindow::MessageWindow(App& app, const QString& nick)
     add_talk(col, QStringLiteral("msg_input"), [this] { send(); });
 
     replay_and_show([this, &app, &nick] {
-        for (const QJsonValue& v : app.msg_log.value(nick)) {
+        for (const QJsonValue& v : app.msg_state().msg_log.value(nick)) {
             const QJsonObject e = v.toObject();
             add(str(e, "text"), truthy(e, "mine"), e.value("at"), false);
         }
@@ -73,7 +74,7 @@ void MessageWindow::send() {
 
 void MessageWindow::add(const QString& text, bool mine, const QJsonValue& at, bool keep) {
     if (keep)
-        app_.msg_log[nick_].append(
+        app_.msg_state().msg_log[nick_].append(
             QJsonObject{{"text", text}, {"mine", mine}, {"at", at.isString() ? at : QJsonValue()}});
     show_row(std::make_unique<BubbleRow>(text, mine, clock(at.toString()), QString(), 230, 4));
 }
@@ -83,8 +84,9 @@ void MessageWindow::system(const QString& text) {
 }
 
 void MessageWindow::closeEvent(QCloseEvent* e) {
-    auto it = app_.msg_windows.find(nick_);
-    if (it != app_.msg_windows.end() && (it->isNull() || it->data() == this)) app_.msg_windows.erase(it);
+    auto it = app_.msg_state().msg_windows.find(nick_);
+    if (it != app_.msg_state().msg_windows.end() && (it->isNull() || it->data() == this))
+        app_.msg_state().msg_windows.erase(it);
     ChildWindow::closeEvent(e);
 }
 

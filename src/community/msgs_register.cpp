@@ -3,6 +3,7 @@
 
 #include "community/chats_page.h"
 #include "community/conversations.h"
+#include "community/msg_state.h"
 #include "hub/app.h"
 #include "hub/features.h"
 #include "shell/page_routing.h"
@@ -19,9 +20,9 @@ void register_msgs(App& app) {
     // The partners' online state; rooms ("#" and an id) are not asked.
     app.pages.ask(QStringLiteral("chats"), [](App& a, bool force) {
         std::vector<QJsonObject> out;
-        if (force || a.chats.isEmpty()) return out;
+        if (force || a.msg_state().chats.isEmpty()) return out;
         QJsonArray nicks;
-        for (const QString& k : a.chats.keys())
+        for (const QString& k : a.msg_state().chats.keys())
             if (!k.startsWith('#')) nicks.append(k);
         out.push_back({{"do", "status"}, {"nicks", nicks}});
         return out;
@@ -29,6 +30,14 @@ void register_msgs(App& app) {
     app.pages.build(QStringLiteral("chats"), build_chats);
     app.hooks.open_msg.set(open_msg_window);
     app.hooks.chat_badge.set([](App& a) { return chat_badge(a); });
+}
+
+MsgState& App::msg_state() {
+    return msg_state_.get();
+}
+
+const MsgState& App::msg_state() const {
+    return msg_state_.get();
 }
 
 }  // namespace dorzan

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "community/people_state.h"
 #include "community/people_texts.h"
 #include "hub/app.h"
 #include "ui/anim.h"
@@ -161,8 +162,9 @@ void NoteWindow::link_down() {
 }
 
 void NoteWindow::closeEvent(QCloseEvent* e) {
-    auto it = app_.note_windows.find(nick_);
-    if (it != app_.note_windows.end() && (it->isNull() || it->data() == this)) app_.note_windows.erase(it);
+    auto it = app_.people_state().note_windows.find(nick_);
+    if (it != app_.people_state().note_windows.end() && (it->isNull() || it->data() == this))
+        app_.people_state().note_windows.erase(it);
     ChildWindow::closeEvent(e);
 }
 
@@ -173,19 +175,19 @@ bool NoteWindow::eventFilter(QObject* o, QEvent* e) {
 
 void open_note_window(App& app, const QString& nick) {
     if (nick.isEmpty() || app.is_me(nick)) return;
-    if (QWidget* w = app.note_windows.value(nick)) {
+    if (QWidget* w = app.people_state().note_windows.value(nick)) {
         if (w->isMinimized()) w->showNormal();
         w->raise();
         w->activateWindow();
         return;
     }
-    app.note_windows[nick] = new NoteWindow(app, nick);
+    app.people_state().note_windows[nick] = new NoteWindow(app, nick);
 }
 
 void note_done(App& app, const QJsonObject& reply) {
     const QString nick = str(reply, "nick");
     const bool ok = truthy(reply, "ok");
-    if (auto* w = qobject_cast<NoteWindow*>(app.note_windows.value(nick).data())) {
+    if (auto* w = qobject_cast<NoteWindow*>(app.people_state().note_windows.value(nick).data())) {
         w->result(ok, str(reply, "why"));
         return;
     }
@@ -196,7 +198,7 @@ void note_done(App& app, const QJsonObject& reply) {
 }
 
 void notes_link_down(App& app) {
-    for (const QPointer<QWidget>& w : app.note_windows)
+    for (const QPointer<QWidget>& w : app.people_state().note_windows)
         if (auto* n = qobject_cast<NoteWindow*>(w.data())) n->link_down();
 }
 

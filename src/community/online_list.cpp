@@ -14,6 +14,7 @@
 #include "hub/app.h"
 #include "shell/floating_menus.h"
 #include "shell/presence.h"
+#include "shell/shell_state.h"
 #include "ui/anim.h"
 #include "ui/btn.h"
 #include "ui/glow.h"
@@ -217,11 +218,11 @@ QWidget* OnlinePopup::row(QWidget* parent, const QJsonObject& person, bool is_fr
     h->addSpacing(10);
     h->addWidget(presence_mark(r, POP, true, mob), 0, Qt::AlignVCenter);
     h->addSpacing(6);
-    if (QLabel* crown = crown_label(app_, r, nick, POP, 14)) {
+    if (QLabel* crown = crown_label(app_.medal_state(), r, nick, POP, 14)) {
         h->addWidget(crown, 0, Qt::AlignVCenter);
         h->addSpacing(3);
     }
-    QLabel* name = name_label(app_, r, nick, bare(nick), 9, is_friend, POP);
+    QLabel* name = name_label(app_.medal_state(), r, nick, bare(nick), 9, is_friend, POP);
     name->setObjectName(QStringLiteral("name"));
     nick_tip(name, nick);
     h->addWidget(name, 0, Qt::AlignVCenter);
@@ -255,7 +256,7 @@ void OnlinePopup::close(const QString& from) {
     qApp->removeEventFilter(this);
     hide();
     deleteLater();
-    if (app_.popup == this) app_.popup.clear();
+    if (app_.shell_state().popup == this) app_.shell_state().popup.clear();
     close_menu(app_, true);
 }
 
@@ -281,7 +282,7 @@ bool OnlinePopup::eventFilter(QObject* o, QEvent* e) {
 void online_who(App& app, const QJsonObject& ev) {
     const QString tag = str(ev, "tag");
     if (tag == QLatin1String("invite") || tag == QLatin1String("ginvite")) return;
-    if (auto* list = qobject_cast<OnlinePopup*>(app.popup.data())) list->show(ev);
+    if (auto* list = qobject_cast<OnlinePopup*>(app.shell_state().popup.data())) list->show(ev);
 }
 
 }  // namespace dorzan

@@ -4,10 +4,12 @@
 #include "community/note_window.h"
 #include "community/online_list.h"
 #include "community/people_pages.h"
+#include "community/people_state.h"
 #include "hub/app.h"
 #include "hub/features.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
+#include "shell/shell_state.h"
 #include "ui/btn.h"
 
 namespace dorzan {
@@ -29,7 +31,7 @@ void register_people(App& app) {
     app.pages.add(QStringLiteral("inbox"), QStringLiteral("쪽지함"), PageMenu::top_bar, false);
     app.pages.ask(QStringLiteral("inbox"), [](App& a, bool force) {
         std::vector<QJsonObject> out;
-        if (!force) out.push_back({{"do", "notes"}, {"box", a.inbox_box}});
+        if (!force) out.push_back({{"do", "notes"}, {"box", a.people_state().inbox_box}});
         return out;
     });
     app.pages.build(QStringLiteral("friends"), build_friends);
@@ -40,7 +42,8 @@ void register_people(App& app) {
     app.hooks.down.add(DownStep::notes, notes_link_down);
     app.hooks.greet.add(GreetStep::friends, [](App& a) { a.send({{"do", "friends"}}); });
     app.hooks.reconnected.add(ReconnectedStep::inbox, [](App& a) {
-        if (a.page == QLatin1String("inbox")) a.send({{"do", "notes"}, {"box", a.inbox_box}});
+        if (shown_page(a) == QLatin1String("inbox"))
+            a.send({{"do", "notes"}, {"box", a.people_state().inbox_box}});
     });
 
     Hooks& h = app.hooks;
@@ -49,11 +52,19 @@ void register_people(App& app) {
         return mv ? new OnlinePopup(a, mv->online_btn()) : nullptr;
     });
     h.online_follow.set([](App& a) {
-        if (auto* list = qobject_cast<OnlinePopup*>(a.popup.data())) list->follow();
+        if (auto* list = qobject_cast<OnlinePopup*>(a.shell_state().popup.data())) list->follow();
     });
     h.online_close.set([](App& a, const QString& from) {
-        if (auto* list = qobject_cast<OnlinePopup*>(a.popup.data())) list->close(from);
+        if (auto* list = qobject_cast<OnlinePopup*>(a.shell_state().popup.data())) list->close(from);
     });
+}
+
+PeopleState& App::people_state() {
+    return people_state_.get();
+}
+
+const PeopleState& App::people_state() const {
+    return people_state_.get();
 }
 
 }  // namespace dorzan

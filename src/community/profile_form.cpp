@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "community/profile_draft.h"
+#include "community/profile_state.h"
 #include "hub/app.h"
 #include "market/party_places.h"
 #include "shell/own_chars.h"
@@ -92,7 +93,7 @@ ProfileForm::ProfileForm(App& app, QWidget* parent, const std::optional<QJsonObj
 }
 
 ProfileDraft& ProfileForm::draft() const {
-    return app_.profile_draft;
+    return app_.profile_state().profile_draft;
 }
 
 void ProfileForm::title_of(const QString& text, int above) {

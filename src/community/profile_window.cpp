@@ -8,6 +8,7 @@
 
 #include "community/awards.h"
 #include "community/friends.h"
+#include "community/profile_state.h"
 #include "community/profiles.h"
 #include "hub/app.h"
 #include "shell/home_page.h"
@@ -45,8 +46,9 @@ ProfileWindow::ProfileWindow(App& app, const QString& nick)
 }
 
 void ProfileWindow::closeEvent(QCloseEvent* e) {
-    auto it = app_.profile_wins.find(nick_);
-    if (it != app_.profile_wins.end() && (it->isNull() || it->data() == this)) app_.profile_wins.erase(it);
+    auto it = app_.profile_state().profile_wins.find(nick_);
+    if (it != app_.profile_state().profile_wins.end() && (it->isNull() || it->data() == this))
+        app_.profile_state().profile_wins.erase(it);
     ChildWindow::closeEvent(e);
 }
 

@@ -10,6 +10,7 @@
 #include "community/awards.h"
 #include "community/profile_draft.h"
 #include "community/profile_form.h"
+#include "community/profile_state.h"
 #include "community/profile_window.h"
 #include "fights/size_table.h"
 #include "hub/app.h"
@@ -52,7 +53,7 @@ class Avatar : public QWidget {
 };
 
 bool home_shown(const App& app) {
-    return app.page == QLatin1String("home") && main_view(app);
+    return shown_page(app) == QLatin1String("home") && main_view(app);
 }
 
 }  // namespace
@@ -103,11 +104,11 @@ std::pair<QWidget*, QHBoxLayout*> name_line(App& app, QWidget* parent, const QSt
                                             const QString& bg, const QString& dot_colour) {
     auto* name = new QWidget(parent);
     QHBoxLayout* nl = bare_row(name);
-    if (QLabel* medal = crown_label(app, name, nick, bg, 18)) {
+    if (QLabel* medal = crown_label(app.medal_state(), name, nick, bg, 18)) {
         nl->addWidget(medal);
         nl->addSpacing(4);
     }
-    nl->addWidget(name_label(app, name, nick, bare(nick), size, true, bg));
+    nl->addWidget(name_label(app.medal_state(), name, nick, bare(nick), size, true, bg));
     nl->addSpacing(6);
     nl->addWidget(srv_tag(name, nick, 8), 0, Qt::AlignVCenter);
     nl->addSpacing(6);
@@ -133,23 +134,24 @@ bool has_clear(const QJsonObject& info) {
 
 void open_profile_window(App& app, const QString& nick) {
     if (nick.isEmpty()) return;
-    if (QWidget* w = app.profile_wins.value(nick)) {
+    if (QWidget* w = app.profile_state().profile_wins.value(nick)) {
         if (w->isMinimized()) w->showNormal();
         w->raise();
         w->activateWindow();
     } else {
-        app.profile_wins[nick] = new ProfileWindow(app, nick);
+        app.profile_state().profile_wins[nick] = new ProfileWindow(app, nick);
     }
     app.send({{"do", "profile"}, {"nick", nick}});
 }
 
 void got_profile(App& app, const QJsonObject& ev) {
     const QString nick = str(ev, "nick");
-    if (auto* w = qobject_cast<ProfileWindow*>(app.profile_wins.value(nick).data())) w->fill(ev);
+    if (auto* w = qobject_cast<ProfileWindow*>(app.profile_state().profile_wins.value(nick).data()))
+        w->fill(ev);
     if (nick.isEmpty() || nick != app.me.nick || truthy(ev, "none")) return;
-    app.my_profile = ev;
+    app.profile_state().my_profile = ev;
     if (!home_shown(app)) return;
-    if (auto* form = qobject_cast<ProfileForm*>(app.home_form.data()))
+    if (auto* form = qobject_cast<ProfileForm*>(app.profile_state().home_form.data()))
         form->fill(ev);
     else
         app.show_page(QStringLiteral("home"), true);
@@ -161,7 +163,7 @@ void profile_set_done(App& app, const QJsonObject& reply) {
         return;
     }
     app.notice(QStringLiteral("프로필을 저장했습니다."), true);
-    app.home_edit = false;
+    app.profile_state().home_edit = false;
     if (home_shown(app)) app.show_page(QStringLiteral("home"), true);
     // The stored profile is from before the save: ask for the saved one.
     app.send({{"do", "profile"}, {"nick", app.me.nick}});
@@ -186,8 +188,8 @@ QWidget* crown_lines(App& app, QWidget* parent, const QJsonObject& info, const Q
         QHBoxLayout* rl = bare_row(row);
         const int rank = inum<int>(c, "rank");
         if (rank >= 1 && rank <= 3) {
-            if (const auto pm =
-                    rank_icon(app, inum<int>(c, "size"), str(c, "boss"), rank, 18, medal_style(c))) {
+            if (const auto pm = rank_icon(app.medal_state(), inum<int>(c, "size"), str(c, "boss"), rank, 18,
+                                          medal_style(c))) {
                 auto* pic = new QLabel(row);
                 pic->setPixmap(*pm);
                 rl->addWidget(pic);

@@ -7,11 +7,14 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "community/chat_state.h"
 #include "community/people_texts.h"
+#include "community/report_state.h"
 #include "community/staff_tools.h"
 #include "hub/app.h"
 #include "hub/main_ask.h"
 #include "shell/home_page.h"
+#include "shell/page_routing.h"
 #include "ui/anim.h"
 #include "ui/btn.h"
 #include "ui/dialogs.h"
@@ -86,8 +89,8 @@ QString report_cut(const QString& s) {
 QJsonArray chat_context(const App& app, const QJsonObject& line, int n) {
     const QJsonValue ch = line.value("ch");
     const QJsonValue id = line.value("id");
-    if (ch.isString() && app.chat_buf.contains(ch.toString())) {
-        const QJsonArray& buf = app.chat_buf[ch.toString()];
+    if (ch.isString() && app.chat_state().chat_buf.contains(ch.toString())) {
+        const QJsonArray& buf = app.chat_state().chat_buf[ch.toString()];
         for (int i = 0; i < buf.size(); ++i) {
             if (buf[i].toObject().value("id") != id) continue;
             QJsonArray out;
@@ -100,12 +103,12 @@ QJsonArray chat_context(const App& app, const QJsonObject& line, int n) {
 }
 
 void open_report_window(App& app, const QJsonObject& line) {
-    if (QWidget* old = app.report_win.data()) {
-        app.report_win.clear();
+    if (QWidget* old = app.report_state().report_win.data()) {
+        app.report_state().report_win.clear();
         old->close();
     }
     auto* w = new ReportWindow(app, line);
-    app.report_win = w;
+    app.report_state().report_win = w;
     w->show();
 }
 
@@ -202,12 +205,12 @@ void ReportWindow::result(bool ok, const QString& why) {
 }
 
 void ReportWindow::close() {
-    if (app_.report_win == this) app_.report_win.clear();
+    if (app_.report_state().report_win == this) app_.report_state().report_win.clear();
     QWidget::close();
 }
 
 void ReportWindow::closeEvent(QCloseEvent* e) {
-    if (app_.report_win == this) app_.report_win.clear();
+    if (app_.report_state().report_win == this) app_.report_state().report_win.clear();
     ChildWindow::closeEvent(e);
 }
 
@@ -328,9 +331,9 @@ void group_detail(App& app, QWidget* area, const QJsonObject& g, bool open) {
 void build_reports(App& app, QWidget* page) {
     QWidget* tabs = page_head(page, "신고 처리");
     QPointer<App> ap(&app);
-    const bool open = app.report_tab != "done";
+    const bool open = app.report_state().report_tab != "done";
     tabs->layout()->addWidget(new Btn(
-        tabs, "처리 대기 " + QString::number(app.report_n),
+        tabs, "처리 대기 " + QString::number(app.report_state().report_n),
         [ap] {
             if (ap) set_report_tab(*ap, "open");
         },
@@ -354,7 +357,7 @@ void build_reports(App& app, QWidget* page) {
     auto* area = new QWidget(body);
     bl->addWidget(area, 1);
 
-    const std::optional<QJsonArray> held = app.reports.value(open ? "open" : "done");
+    const std::optional<QJsonArray> held = app.report_state().reports.value(open ? "open" : "done");
     if (!held) {
         QLabel* l = label(sc->inner(), "불러오는 중…", FAINT, 9);
         l->setContentsMargins(14, 12, 0, 0);
@@ -371,7 +374,8 @@ void build_reports(App& app, QWidget* page) {
     std::optional<QJsonObject> chosen;
     for (const QJsonValue& v : *held) {
         const QJsonObject g = v.toObject();
-        const bool is = app.report_sel && !chosen && same_group(g, *app.report_sel);
+        const bool is =
+            app.report_state().report_sel && !chosen && same_group(g, *app.report_state().report_sel);
         if (is) chosen = g;
         group_row(app, sc->inner(), sc->box(), g, is, open);
     }
@@ -387,14 +391,14 @@ void build_reports(App& app, QWidget* page) {
 }
 
 void set_report_tab(App& app, const QString& tab) {
-    app.report_tab = tab;
-    app.report_sel.reset();
+    app.report_state().report_tab = tab;
+    app.report_state().report_sel.reset();
     app.send({{"do", "reports"}, {"status", tab}});
     app.show_page("reports", true);
 }
 
 void pick_report(App& app, const QJsonObject& group) {
-    app.report_sel = report_key(group);
+    app.report_state().report_sel = report_key(group);
     app.show_page("reports", true);
 }
 
@@ -410,20 +414,21 @@ void report_act(App& app, const QJsonArray& ids, const QString& action) {
 }
 
 void got_report_count(App& app, const QJsonObject& ev) {
-    app.report_n = inum<int>(ev, "n");
-    menu_mark(app, "reports", std::nullopt, app.report_n);
-    if (app.page == "reports" && app.report_tab == "open") app.send({{"do", "reports"}, {"status", "open"}});
+    app.report_state().report_n = inum<int>(ev, "n");
+    menu_mark(app, "reports", std::nullopt, app.report_state().report_n);
+    if (shown_page(app) == "reports" && app.report_state().report_tab == "open")
+        app.send({{"do", "reports"}, {"status", "open"}});
 }
 
 void got_reports(App& app, const QJsonObject& ev) {
     QString status = str(ev, "status");
     if (status.isEmpty()) status = "open";
-    app.reports[status] = list(ev, "list");
+    app.report_state().reports[status] = list(ev, "list");
     redraw_if_shown(app, "reports");
 }
 
 void report_result(App& app, const QJsonObject& r) {
-    auto* w = qobject_cast<ReportWindow*>(app.report_win.data());
+    auto* w = qobject_cast<ReportWindow*>(app.report_state().report_win.data());
     if (!w || !w->sending()) return;  // a late answer: the window it was for is gone
     w->result(truthy(r, "ok"), str(r, "why"));
 }
@@ -431,8 +436,8 @@ void report_result(App& app, const QJsonObject& r) {
 void report_act_result(App& app, const QJsonObject& r) {
     if (!truthy(r, "ok")) return app.notice(done_why_text(str(r, "why"), "처리하지 못했습니다."), false);
     app.notice("처리했습니다 : " + str(r, "nick") + " · " + action_text(str(r, "why")));
-    app.report_sel.reset();
-    app.send({{"do", "reports"}, {"status", app.report_tab}});
+    app.report_state().report_sel.reset();
+    app.send({{"do", "reports"}, {"status", app.report_state().report_tab}});
 }
 
 }  // namespace dorzan

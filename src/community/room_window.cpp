@@ -8,6 +8,7 @@
 #include "community/bubble_rows.h"
 #include "community/chats_page.h"
 #include "community/conversations.h"
+#include "community/room_state.h"
 #include "community/rooms.h"
 #include "hub/app.h"
 #include "ui/anim.h"
@@ -68,7 +69,7 @@ RoomWindow::RoomWindow(App& app, const QString& rid)
 
     refresh();
     replay_and_show([this, &app, &rid] {
-        for (const QJsonValue& v : app.room_log.value(rid)) put(v.toObject(), false);
+        for (const QJsonValue& v : app.room_state().room_log.value(rid)) put(v.toObject(), false);
     });
 }
 
@@ -107,7 +108,7 @@ void RoomWindow::refresh() {
 }
 
 void RoomWindow::put(const QJsonObject& entry, bool keep) {
-    if (keep) app_.room_log[rid_].append(entry);
+    if (keep) app_.room_state().room_log[rid_].append(entry);
     const QString who = str(entry, "who");
     const QString text = str(entry, "text");
     if (who.isEmpty()) {
@@ -141,8 +142,9 @@ void RoomWindow::disable(const QString& text) {
 }
 
 void RoomWindow::closeEvent(QCloseEvent* e) {
-    auto it = app_.room_windows.find(rid_);
-    if (it != app_.room_windows.end() && (it->isNull() || it->data() == this)) app_.room_windows.erase(it);
+    auto it = app_.room_state().room_windows.find(rid_);
+    if (it != app_.room_state().room_windows.end() && (it->isNull() || it->data() == this))
+        app_.room_state().room_windows.erase(it);
     ChildWindow::closeEvent(e);
 }
 

@@ -2,7 +2,9 @@
 
 #include "community/conversations.h"
 #include "community/invite_window.h"
+#include "community/msg_state.h"
 #include "community/people_texts.h"
+#include "community/room_state.h"
 #include "community/room_window.h"
 #include "hub/app.h"
 #include "ui/json_util.h"
@@ -21,7 +23,7 @@ QStringList names(const QJsonArray& a) {
 }
 
 RoomWindow* window_of(App& app, const QString& rid) {
-    return qobject_cast<RoomWindow*>(app.room_windows.value(rid).data());
+    return qobject_cast<RoomWindow*>(app.room_state().room_windows.value(rid).data());
 }
 
 QJsonObject room_entry(const QString& who, const QString& text, const QJsonValue& at) {
@@ -31,8 +33,8 @@ QJsonObject room_entry(const QString& who, const QString& text, const QJsonValue
 }  // namespace
 
 QStringList room_members(const App& app, const QString& rid) {
-    auto it = app.rooms.constFind(rid);
-    return it == app.rooms.constEnd() ? QStringList() : names(list(*it, "members"));
+    auto it = app.room_state().rooms.constFind(rid);
+    return it == app.room_state().rooms.constEnd() ? QStringList() : names(list(*it, "members"));
 }
 
 QString room_title(const App& app, const QString& rid, const std::optional<QStringList>& members) {
@@ -83,15 +85,16 @@ void got_room(App& app, const QJsonObject& ev) {
         diag(QStringLiteral("방 번호 없는 room 버림"));
         return;
     }
-    const bool is_new = !app.rooms.contains(rid);
-    app.rooms.insert(rid, QJsonObject{{"members", QJsonArray::fromStringList(names(list(ev, "members")))}});
+    const bool is_new = !app.room_state().rooms.contains(rid);
+    app.room_state().rooms.insert(
+        rid, QJsonObject{{"members", QJsonArray::fromStringList(names(list(ev, "members")))}});
     const QStringList lines = room_lines(app, ev, is_new);
     RoomWindow* win = window_of(app, rid);
     for (const QString& l : lines) {
         if (win)
             win->put(room_entry({}, l, {}));
         else
-            app.room_log[rid].append(room_entry({}, l, {}));
+            app.room_state().room_log[rid].append(room_entry({}, l, {}));
     }
     if (win) win->refresh();
     if (!is_new) {
@@ -139,7 +142,7 @@ void got_room_msg(App& app, const QJsonObject& ev) {
         }
         return;
     }
-    app.room_log[rid].append(room_entry(from, text, at));
+    app.room_state().room_log[rid].append(room_entry(from, text, at));
     if (mine) return;
     if (Toasts* t = hub_toasts(app)) {
         QPointer<App> ap(&app);
@@ -151,35 +154,35 @@ void got_room_msg(App& app, const QJsonObject& ev) {
 }
 
 void open_room(App& app, const QString& rid) {
-    if (!app.rooms.contains(rid)) {
+    if (!app.room_state().rooms.contains(rid)) {
         app.notice(done_why_text(QStringLiteral("no_room"), QStringLiteral("대화방이 없어졌습니다.")), false);
         return;
     }
     chat_read(app, "#" + rid);
-    if (QWidget* w = app.room_windows.value(rid)) {
+    if (QWidget* w = app.room_state().room_windows.value(rid)) {
         if (w->isMinimized()) w->showNormal();
         w->raise();
         w->activateWindow();
         return;
     }
-    app.room_windows[rid] = new RoomWindow(app, rid);
+    app.room_state().room_windows[rid] = new RoomWindow(app, rid);
 }
 
 void open_invite(App& app, const QString& target, bool room) {
-    if (QWidget* old = app.invite_win.data()) {
-        app.invite_win.clear();
+    if (QWidget* old = app.room_state().invite_win.data()) {
+        app.room_state().invite_win.clear();
         old->close();
     }
-    app.invite_win = new InviteWindow(app, target, room);
+    app.room_state().invite_win = new InviteWindow(app, target, room);
 }
 
 void lost_rooms(App& app) {
-    for (auto it = app.rooms.cbegin(); it != app.rooms.cend(); ++it) {
+    for (auto it = app.room_state().rooms.cbegin(); it != app.room_state().rooms.cend(); ++it) {
         if (RoomWindow* w = window_of(app, it.key()))
             w->disable(QStringLiteral("연결이 끊겨 대화방에서 나왔습니다"));
-        app.chats.remove("#" + it.key());
+        app.msg_state().chats.remove("#" + it.key());
     }
-    app.rooms.clear();
+    app.room_state().rooms.clear();
     chat_badge(app);
     chats_redraw(app);
 }
@@ -192,8 +195,8 @@ void room_skipped_done(App& app, const QJsonObject& reply) {
 
 void room_leave_done(App& app, const QJsonObject& reply) {
     const QString rid = str(reply, "rid");
-    app.rooms.remove(rid);
-    app.chats.remove("#" + rid);
+    app.room_state().rooms.remove(rid);
+    app.msg_state().chats.remove("#" + rid);
     chat_badge(app);
     chats_redraw(app);
 }

@@ -1,5 +1,6 @@
 // Registers group rooms and invitations with the hub: router branches, steps, pages and slots.
 #include "community/invite_window.h"
+#include "community/room_state.h"
 #include "community/rooms.h"
 #include "hub/app.h"
 #include "hub/features.h"
@@ -20,6 +21,14 @@ void register_rooms(App& app) {
     app.hooks.chat_open_room.set(open_room);
     app.hooks.chat_room_title.set([](App& a, const QString& rid) { return room_title(a, rid); });
     app.hooks.chat_room_size.set([](App& a, const QString& rid) { return int(room_members(a, rid).size()); });
+}
+
+RoomState& App::room_state() {
+    return room_state_.get();
+}
+
+const RoomState& App::room_state() const {
+    return room_state_.get();
 }
 
 }  // namespace dorzan

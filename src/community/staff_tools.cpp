@@ -29,7 +29,7 @@ QString thousands(qint64 n) {
 }
 
 void redraw_if_shown(App& app, const QString& key) {
-    if (app.page == key) app.show_page(key, true);
+    if (shown_page(app) == key) app.show_page(key, true);
 }
 
 void menu_mark(App& app, const QString& key, std::optional<bool> dot, std::optional<int> count) {

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "fights/rank_state.h"
 #include "hub/app.h"
 #include "hub/hooks.h"
 #include "shell/main_view.h"
@@ -59,7 +60,7 @@ void thumb_apply(const QPointer<App>& ap, const QPointer<QLabel>& lp, const QStr
         return;
     }
     const QPixmap pm = QPixmap::fromImage(img);
-    ap->fight_thumbs.insert(name, pm);
+    ap->rank_state().fight_thumbs.insert(name, pm);
     lp->setText({});
     lp->setPixmap(pm);
     lp->setFixedSize(pm.size());
@@ -179,14 +180,14 @@ void build_rank_wait(App& app, QWidget* page) {
     QHBoxLayout* hl = hrow(head, 0, 0, 0, 0, 10);
     hl->addWidget(label(head, "기록 검증", SILVER, 13, true));
     col->addWidget(head);
-    if (!app.rank_wait_data) {
+    if (!app.rank_state().rank_wait_data) {
         hl->addStretch(1);
         col->addWidget(left_label(page, "불러오는 중…", FAINT, 9));
         col->addStretch(1);
         return;
     }
     QList<QJsonObject> claims;
-    for (const QJsonValue& v : list(*app.rank_wait_data, "list"))
+    for (const QJsonValue& v : list(*app.rank_state().rank_wait_data, "list"))
         if (v.isObject()) claims << v.toObject();
     const QString n = "대기 " + QString::number(claims.size());
     Pill* tag =
@@ -200,10 +201,10 @@ void build_rank_wait(App& app, QWidget* page) {
         return;
     }
     qsizetype picked = 0;
-    if (app.rank_wait_pick)
+    if (app.rank_state().rank_wait_pick)
         for (qsizetype i = 0; i < claims.size(); ++i)
-            if (claim_id(claims[i]) == *app.rank_wait_pick) picked = i;
-    app.rank_wait_pick = claim_id(claims[picked]);
+            if (claim_id(claims[i]) == *app.rank_state().rank_wait_pick) picked = i;
+    app.rank_state().rank_wait_pick = claim_id(claims[picked]);
 
     auto* body = new QWidget(page);
     QHBoxLayout* bl = hrow(body, 0, 0, 0, 0, 14);
@@ -219,7 +220,7 @@ void build_rank_wait(App& app, QWidget* page) {
 }
 
 void rank_wait_select(App& app, const QString& id) {
-    app.rank_wait_pick = id;
+    app.rank_state().rank_wait_pick = id;
     app.show_page("rank_wait", true);
 }
 
@@ -310,17 +311,17 @@ void fight_thumb(App& app, QLabel* lb, const QString& name) {
 }
 
 void got_rank_wait(App& app, const QJsonObject& ev) {
-    app.rank_wait_data = ev;
-    if (app.page == "rank_wait") app.show_page("rank_wait", true);
+    app.rank_state().rank_wait_data = ev;
+    if (shown_page(app) == "rank_wait") app.show_page("rank_wait", true);
 }
 
 void got_rank_wait_count(App& app, const QJsonObject& ev) {
     const int n = inum<int>(ev, "n");
     if (MainView* mv = main_view(app)) {
         mv->set_menu(QStringLiteral("rank_wait"), std::nullopt, std::nullopt, n);
-        app.rank_wait_n.reset();
+        app.rank_state().rank_wait_n.reset();
     } else {
-        app.rank_wait_n = n;
+        app.rank_state().rank_wait_n = n;
     }
 }
 

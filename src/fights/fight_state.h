@@ -39,7 +39,4 @@ struct FightState {
     int fight_poll_gap = 500, fight_watch_gap = 15000;  // ms
 };
 
-// Asks for the user's fight records of the day shown (`fight_mine` {day}).
-void fight_ask(App& app);
-
 }  // namespace dorzan

@@ -2,6 +2,7 @@
 // window's result row and the rankings page's "고치기".
 #include "fights/claims.h"
 #include "fights/rank_fix.h"
+#include "fights/rank_state.h"
 #include "hub/app.h"
 #include "hub/features.h"
 #include "shell/main_view.h"
@@ -19,10 +20,11 @@ void register_rank_claims(App& app) {
     app.hooks.rank_fix_open.set(rank_fix_open);
     // A count that came before the main window shows once the window's first page is up.
     app.pages.side(QStringLiteral("home"), [](App& a, bool) {
-        if (!a.rank_wait_n) return;
+        if (!a.rank_state().rank_wait_n) return;
         if (MainView* mv = main_view(a)) {
-            mv->set_menu(QStringLiteral("rank_wait"), std::nullopt, std::nullopt, *a.rank_wait_n);
-            a.rank_wait_n.reset();
+            mv->set_menu(QStringLiteral("rank_wait"), std::nullopt, std::nullopt,
+                         *a.rank_state().rank_wait_n);
+            a.rank_state().rank_wait_n.reset();
         }
     });
 }

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "fights/claims.h"
+#include "fights/rank_state.h"
 #include "hub/app.h"
 #include "hub/hooks.h"
 #include "ui/btn.h"
@@ -30,7 +31,8 @@ bool is_code(const QString& two) {
 // the window was opened on.
 void fix_done(App& app, const QString& what) {
     app.notice(what == "rank_undo" ? "순위에서 뺐습니다." : "기록을 고쳤습니다.");
-    app.send({{"do", "rank_list"}, {"boss", app.rank_boss}, {"size", app.rank_size}});
+    app.send(
+        {{"do", "rank_list"}, {"boss", app.rank_state().rank_boss}, {"size", app.rank_state().rank_size}});
 }
 
 }  // namespace
@@ -60,7 +62,7 @@ RankFixWindow::RankFixWindow(App& app, const QJsonObject& row, const QJsonObject
     setObjectName("rank_fix");
     setFixedSize(460, 230);
     move(centred(app.kit().root(), 460, 230));
-    app.rank_fix_win = this;
+    app.rank_state().rank_fix_win = this;
     for (const QJsonValue& v : dorzan::list(row, "mates")) members_ << v.toString();
     const QString n = QString::number(members_.size());
 
@@ -128,7 +130,7 @@ void rank_fix_open(App& app, const QJsonObject& row, const QJsonObject& list) {
 void rank_fix_result(App& app, const QJsonObject& r) {
     const QString what = str(r, "what");
     const bool ok = truthy(r, "ok");
-    if (auto* w = qobject_cast<RankFixWindow*>(app.rank_fix_win.data()))
+    if (auto* w = qobject_cast<RankFixWindow*>(app.rank_state().rank_fix_win.data()))
         return w->result(what, ok, str(r, "why"));
     // The window was closed meanwhile: a success still tells and refreshes; a failure has nowhere to go.
     if (ok) fix_done(app, what);

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <set>
 
+#include "fights/rank_state.h"
 #include "hub/app.h"
+#include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/child_window.h"
 #include "ui/click.h"
@@ -231,11 +233,11 @@ QWidget* party_line(App& app, QWidget* parent, const QStringList& names, const Q
     for (int i = 0; i < names.size(); ++i) {
         const QString& n = names[i];
         if (i > 0) l->addWidget(label(f, " · ", FAINT, size, false, bg));
-        if (QLabel* c = crown_label(app, f, n, bg)) {
+        if (QLabel* c = crown_label(app.medal_state(), f, n, bg)) {
             l->addWidget(c);
             l->addSpacing(3);
         }
-        QLabel* nl = name_label(app, f, n, bare(n), size, false, bg,
+        QLabel* nl = name_label(app.medal_state(), f, n, bare(n), size, false, bg,
                                 app.is_me(n) ? T("#96beff") : (fg.isEmpty() ? SILVER : fg));
         nick_tip(nl, n);
         l->addWidget(nl);
@@ -336,7 +338,8 @@ QWidget* podium_column(App& app, QWidget* parent, const QJsonObject& row, int pl
     l->addWidget(word_bubble(col, word, str(row, "word_by"), place), 0, Qt::AlignHCenter);
     l->addSpacing(6);
     const QString style = prev_month_of(kst_month_now()) >= QLatin1String(MEDAL_FLAG_FROM) ? "flag" : "old";
-    if (const auto pm = rank_icon(app, app.rank_size, app.rank_boss, place, pl.medal, style)) {
+    if (const auto pm = rank_icon(app.medal_state(), app.rank_state().rank_size, app.rank_state().rank_boss,
+                                  place, pl.medal, style)) {
         auto* m = new QLabel(col);
         m->setPixmap(*pm);
         l->addWidget(m, 0, Qt::AlignHCenter);
@@ -364,7 +367,7 @@ QWidget* podium_column(App& app, QWidget* parent, const QJsonObject& row, int pl
     }
     l->addSpacing(4);
     const QPixmap pic = QPixmap::fromImage(podium_block(QColor(T(pl.fill)), pl.colour, 200, pl.step));
-    app.podium_pics[std::size_t(place - 1)] = pic;
+    app.rank_state().podium_pics[std::size_t(place - 1)] = pic;
     l->addWidget(new Step(col, pic, place, fmt_secs(row.value("secs")), podium_ink(place)));
     return col;
 }
@@ -472,7 +475,7 @@ void rank_row(App& app, QWidget* parent, QVBoxLayout* into, const QJsonObject& r
 void build_rank(App& app, QWidget* page) {
     QVBoxLayout* col = vcol(page);
     QPointer<App> ap(&app);
-    const std::optional<QJsonObject>& data = app.rank_data;
+    const std::optional<QJsonObject>& data = app.rank_state().rank_data;
 
     auto* head = new QWidget(page);
     QHBoxLayout* hl = hrow(head, 24, 16, 24, 6, 10);
@@ -491,27 +494,27 @@ void build_rank(App& app, QWidget* page) {
     auto* tabs_wrap = new QWidget(page);
     QHBoxLayout* tw = hrow(tabs_wrap, 20, 0, 20, 0, 0);
     auto* tabs = new TabBar(
-        tabs_wrap, bosses, app.rank_boss,
+        tabs_wrap, bosses, app.rank_state().rank_boss,
         [ap](const QString& k) {
             if (ap) rank_pick_boss(*ap, k);
         },
-        app.rank_boss_prev);
+        app.rank_state().rank_boss_prev);
     tw->addWidget(tabs);
     tw->addStretch(1);
     col->addWidget(tabs_wrap);
-    app.rank_boss_prev = app.rank_boss;
+    app.rank_state().rank_boss_prev = app.rank_state().rank_boss;
     col->addWidget(hline(page, LINE));
 
     auto* sizes = new QWidget(page);
     QHBoxLayout* sl = hrow(sizes, 20, 8, 20, 6, 4);
     for (int n = 1; n <= 4; ++n) {
-        const bool on = n == app.rank_size;
+        const bool on = n == app.rank_state().rank_size;
         auto pick = [ap, n] {
             if (ap) rank_pick_size(*ap, n);
         };
         auto* b = new Btn(sizes, "   " + QString::number(n) + "인", pick, on, 9, 0, 24);
         b->setObjectName(QString("size_%1").arg(n));
-        if (const auto pm = rank_icon(app, n, app.rank_boss, 1, 16, "flag")) {
+        if (const auto pm = rank_icon(app.medal_state(), n, app.rank_state().rank_boss, 1, 16, "flag")) {
             auto* m = new QLabel(b);
             m->setObjectName("size_medal");
             m->setPixmap(*pm);
@@ -527,7 +530,8 @@ void build_rank(App& app, QWidget* page) {
     auto* sc = new Scroller(page);
     col->addWidget(sc, 1);
     QVBoxLayout* box = sc->box();
-    if (!data || str(*data, "boss") != app.rank_boss || inum(*data, "size") != app.rank_size) {
+    if (!data || str(*data, "boss") != app.rank_state().rank_boss ||
+        inum(*data, "size") != app.rank_state().rank_size) {
         QLabel* l = label(sc->inner(), "불러오는 중…", FAINT, 9);
         l->setObjectName("rank_loading");
         l->setContentsMargins(24, 14, 0, 0);
@@ -538,13 +542,14 @@ void build_rank(App& app, QWidget* page) {
     const QJsonArray all = list(*data, "rows");
     const int n = std::min(int(all.size()), RANK_SHOWN);
     const int pages = std::max(1, (n + RANK_PER - 1) / RANK_PER);
-    app.rank_page = std::clamp(app.rank_page, 0, pages - 1);
+    app.rank_state().rank_page = std::clamp(app.rank_state().rank_page, 0, pages - 1);
     if (n == 0) {
         QLabel* l = label(sc->inner(), "이번 시즌에 인정된 기록이 아직 없습니다", FAINT, 9);
         l->setContentsMargins(24, 14, 0, 10);
         box->addWidget(l);
     } else {
-        for (int i = app.rank_page * RANK_PER; i < std::min(n, (app.rank_page + 1) * RANK_PER); ++i)
+        for (int i = app.rank_state().rank_page * RANK_PER;
+             i < std::min(n, (app.rank_state().rank_page + 1) * RANK_PER); ++i)
             rank_row(app, sc->inner(), box, all[i].toObject(), i + 1, *data);
         const std::optional<int> mine = rank_mine(app, all);
         auto* foot = new QWidget(sc->inner());
@@ -557,9 +562,10 @@ void build_rank(App& app, QWidget* page) {
                 },
                 false, 8, 0, 22));
         fl->addStretch(1);
-        fl->addWidget(pager_widget(app, foot, rank_pager(pages, app.rank_page, mine)));
+        fl->addWidget(pager_widget(app, foot, rank_pager(pages, app.rank_state().rank_page, mine)));
         fl->addStretch(1);
-        const int first = app.rank_page * RANK_PER + 1, last = std::min(n, (app.rank_page + 1) * RANK_PER);
+        const int first = app.rank_state().rank_page * RANK_PER + 1,
+                  last = std::min(n, (app.rank_state().rank_page + 1) * RANK_PER);
         QLabel* range = label(foot, QString("%1~%2위 · 모두 %3").arg(first).arg(last).arg(n), DIM, 8);
         range->setObjectName("rank_range");
         fl->addWidget(range);
@@ -567,10 +573,11 @@ void build_rank(App& app, QWidget* page) {
     }
 
     box->addWidget(hline(sc->inner(), LINE));
-    QLabel* title = label(sc->inner(),
-                          "🏆 지난 시즌 (" + month_number(str(*data, "prev_month")) + "월) · " +
-                              app.rank_boss + " · " + QString::number(app.rank_size) + "인",
-                          T("#e8c870"), 9);
+    QLabel* title =
+        label(sc->inner(),
+              "🏆 지난 시즌 (" + month_number(str(*data, "prev_month")) + "월) · " +
+                  app.rank_state().rank_boss + " · " + QString::number(app.rank_state().rank_size) + "인",
+              T("#e8c870"), 9);
     title->setObjectName("podium_title");
     title->setContentsMargins(20, 6, 20, 6);
     box->addWidget(title);
@@ -596,21 +603,21 @@ void build_rank(App& app, QWidget* page) {
 }
 
 void rank_pick_boss(App& app, const QString& boss) {
-    app.rank_page = 0;
-    app.rank_boss = boss;
-    app.send({{"do", "rank_list"}, {"boss", boss}, {"size", app.rank_size}});
+    app.rank_state().rank_page = 0;
+    app.rank_state().rank_boss = boss;
+    app.send({{"do", "rank_list"}, {"boss", boss}, {"size", app.rank_state().rank_size}});
     rankings_rebuild(app);
 }
 
 void rank_pick_size(App& app, int size) {
-    app.rank_page = 0;
-    app.rank_size = size;
-    app.send({{"do", "rank_list"}, {"boss", app.rank_boss}, {"size", size}});
+    app.rank_state().rank_page = 0;
+    app.rank_state().rank_size = size;
+    app.send({{"do", "rank_list"}, {"boss", app.rank_state().rank_boss}, {"size", size}});
     rankings_rebuild(app);
 }
 
 void rank_goto(App& app, int page) {
-    app.rank_page = page;
+    app.rank_state().rank_page = page;
     rankings_rebuild(app);
 }
 
@@ -621,8 +628,8 @@ void rank_word_open(App& app, int place, const QString& word) {
         [ap, place](const QString& answer) {
             if (!ap) return;
             ap->send({{"do", "rank_word"},
-                      {"boss", ap->rank_boss},
-                      {"size", ap->rank_size},
+                      {"boss", ap->rank_state().rank_boss},
+                      {"size", ap->rank_state().rank_size},
                       {"place", place},
                       {"word", answer}});
         },
@@ -632,13 +639,13 @@ void rank_word_open(App& app, int place, const QString& word) {
 // ---- router branches
 
 void got_rank_list(App& app, const QJsonObject& ev) {
-    app.rank_data = ev;
-    if (app.page == "rank") rankings_rebuild(app);
+    app.rank_state().rank_data = ev;
+    if (shown_page(app) == "rank") rankings_rebuild(app);
 }
 
 void rank_crowns(App& app, const QJsonObject&) {
     static const QStringList pages = {"chat", "gchat", "party", "rank", "home"};
-    if (pages.contains(app.page)) app.show_page(app.page, true);
+    if (pages.contains(shown_page(app))) app.show_page(shown_page(app), true);
 }
 
 void got_season_notice(App& app, const QJsonObject& ev) {

@@ -10,9 +10,12 @@
 #include <opencv2/core.hpp>
 #include <system_error>
 
+#include "fights/fight_state.h"
 #include "fights/fight_worker.h"
 #include "hub/app.h"
+#include "market/party.h"
 #include "platform/platform.h"
+#include "shell/page_routing.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
@@ -64,55 +67,56 @@ bool fight_can_run(QString* why) {
 }
 
 void fight_start(App& app) {
-    if (!platform().window_services() || app.fight_proc) return;
+    if (!platform().window_services() || app.fight_state().fight_proc) return;
     QString why;
     if (!fight_can_run(&why)) {
         diag(u("전투기록 인식을 켜지 못했습니다 (OpenCV, 화면 캡처) : ") + why);
         return;
     }
     fight_clean(app);
-    if (!app.fight_q) {
-        app.fight_q = std::make_shared<FrameQueue>();
-        later(app, app.fight_poll_gap, fight_poll);
+    if (!app.fight_state().fight_q) {
+        app.fight_state().fight_q = std::make_shared<FrameQueue>();
+        later(app, app.fight_state().fight_poll_gap, fight_poll);
     }
-    WorkerSpawn spawn = app.fight_spawn;
+    WorkerSpawn spawn = app.fight_state().fight_spawn;
     spawn.first[QStringLiteral("folder")] = fight_folder();
     auto proc = std::make_unique<WorkerProc>();
     QString err;
-    if (!proc->start(QStringLiteral("fight"), spawn, app.fight_q, &err)) {
+    if (!proc->start(QStringLiteral("fight"), spawn, app.fight_state().fight_q, &err)) {
         diag(u("전투기록 인식을 띄우지 못했습니다 : ") + err);
         return;
     }
     diag(u("전투기록 인식 시작 (프로세스 %1)").arg(proc->pid()));
-    app.fight_proc = std::move(proc);
-    later(app, app.fight_watch_gap, fight_watch);
+    app.fight_state().fight_proc = std::move(proc);
+    later(app, app.fight_state().fight_watch_gap, fight_watch);
 }
 
 void fight_watch(App& app) {
-    if (!app.fight_proc) return;
-    if (app.fight_proc->alive()) {
-        later(app, app.fight_watch_gap, fight_watch);
+    if (!app.fight_state().fight_proc) return;
+    if (app.fight_state().fight_proc->alive()) {
+        later(app, app.fight_state().fight_watch_gap, fight_watch);
         return;
     }
-    const std::optional<int> code = app.fight_proc->exit_code();
+    const std::optional<int> code = app.fight_state().fight_proc->exit_code();
     diag(u("전투기록 인식이 꺼져 있습니다 (끝 코드 %1)").arg(code ? QString::number(*code) : u("—")));
-    app.fight_proc.reset();
-    ++app.fight_restarts;
-    if (app.fight_restarts <= FIGHT_MAX_RESTARTS) fight_start(app);
+    app.fight_state().fight_proc.reset();
+    ++app.fight_state().fight_restarts;
+    if (app.fight_state().fight_restarts <= FIGHT_MAX_RESTARTS) fight_start(app);
 }
 
 void fight_poll(App& app) {
-    if (!app.fight_q) return;
-    for (const QJsonObject& n : app.fight_q->take(FIGHT_POLL_MAX)) fight_note(app, n);
-    later(app, app.fight_poll_gap, fight_poll);
+    if (!app.fight_state().fight_q) return;
+    for (const QJsonObject& n : app.fight_state().fight_q->take(FIGHT_POLL_MAX)) fight_note(app, n);
+    later(app, app.fight_state().fight_poll_gap, fight_poll);
 }
 
 void fight_note(App& app, const QJsonObject& n) {
     const QString kind = str(n, "kind");
     if (kind == "now") {
-        app.fight_now = n;
-        if (app.page == "fight" && app.fight_now_lbl) {
-            if (auto* l = qobject_cast<QLabel*>(app.fight_now_lbl.data())) l->setText(fight_now_text(n));
+        app.fight_state().fight_now = n;
+        if (shown_page(app) == "fight" && app.fight_state().fight_now_lbl) {
+            if (auto* l = qobject_cast<QLabel*>(app.fight_state().fight_now_lbl.data()))
+                l->setText(fight_now_text(n));
         }
         return;
     }
@@ -121,8 +125,8 @@ void fight_note(App& app, const QJsonObject& n) {
         return;
     }
     if (kind != "clear" && kind != "fail") return;
-    const int local = ++app.fight_seq;
-    app.fight_local.insert(local, n);
+    const int local = ++app.fight_state().fight_seq;
+    app.fight_state().fight_local.insert(local, n);
     const bool clear = kind == "clear";
     const QJsonObject req{{"do", "fight_log"},
                           {"local", local},
@@ -134,14 +138,16 @@ void fight_note(App& app, const QJsonObject& n) {
                           {"font", str(n, "font")},
                           {"diag", !clear && n.value("diag").isObject() ? n.value("diag") : QJsonValue()}};
     // A fight ended offline goes up once the link is back (only never-sent requests repeat).
-    if (!app.fight_unsent.isEmpty() || !app.send(req)) app.fight_unsent.append(req);
+    if (!app.fight_state().fight_unsent.isEmpty() || !app.send(req))
+        app.fight_state().fight_unsent.append(req);
     if (clear)
         app.notice(u("%1 클리어 · %2 — 전투기록에서 순위 등록을 할 수 있습니다")
                        .arg(str(n, "boss"), fmt_secs(num(n, "secs"))));
 }
 
 void fight_send_unsent(App& app) {
-    while (!app.fight_unsent.isEmpty() && app.send(app.fight_unsent.first())) app.fight_unsent.removeFirst();
+    while (!app.fight_state().fight_unsent.isEmpty() && app.send(app.fight_state().fight_unsent.first()))
+        app.fight_state().fight_unsent.removeFirst();
 }
 
 QString fight_now_text(const QJsonObject& now) {
@@ -168,10 +174,10 @@ QString fight_id_text(const QJsonValue& id) {
 
 std::optional<QJsonObject> fight_shots_of(const App& app, const QJsonValue& id) {
     const QString key = fight_id_text(id);
-    if (key.isEmpty() || !app.fight_ids.contains(key)) return std::nullopt;
-    const int local = app.fight_ids.value(key);
-    if (!app.fight_local.contains(local)) return std::nullopt;
-    const QJsonObject shots = obj(app.fight_local.value(local), "shots");
+    if (key.isEmpty() || !app.fight_state().fight_ids.contains(key)) return std::nullopt;
+    const int local = app.fight_state().fight_ids.value(key);
+    if (!app.fight_state().fight_local.contains(local)) return std::nullopt;
+    const QJsonObject shots = obj(app.fight_state().fight_local.value(local), "shots");
     // Only files inside the picture folder: the paths are read and sent later.
     const QString root = QFileInfo(shot_dir()).canonicalFilePath();
     QJsonObject out;
@@ -203,7 +209,7 @@ void fight_clean(App&) {
 }
 
 void fight_stop(App& app) {
-    std::unique_ptr<WorkerProc> p = std::move(app.fight_proc);
+    std::unique_ptr<WorkerProc> p = std::move(app.fight_state().fight_proc);
     if (!p) return;
     // Ended at once, as a termination is: the worker holds nothing that needs a goodbye. Only quit
     // stops the recorder, and its pictures go next, so this waits (bounded) for the end.
@@ -217,7 +223,7 @@ QStringList party_mates_now(const App& app) {
     const QJsonObject* best = nullptr;
     double best_at = 0;
     QJsonObject keep;
-    for (const QJsonValue& v : app.parties) {
+    for (const QJsonValue& v : party_list(app)) {
         const QJsonObject p = v.toObject();
         bool in = false;
         for (const QJsonValue& m : list(p, "mates")) in = in || m.toString() == me;

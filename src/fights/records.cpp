@@ -11,9 +11,11 @@
 #include <algorithm>
 
 #include "community/name_menu.h"
+#include "fights/fight_state.h"
 #include "fights/recorder.h"
 #include "fights/size_table.h"
 #include "hub/app.h"
+#include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/click.h"
 #include "ui/json_util.h"
@@ -30,7 +32,7 @@ namespace dorzan {
 namespace {
 
 void records_rebuild(App& app) {
-    if (app.page == "fight") app.show_page("fight", true);
+    if (shown_page(app) == "fight") app.show_page("fight", true);
 }
 
 bool is_clear(const QJsonObject& run) {
@@ -43,8 +45,8 @@ QString clock_of(const QJsonValue& at) {
 }
 
 QWidget* status_tag(App& app, QWidget* parent) {
-    if (!app.fight_proc) return tag_label(parent, "● 인식 꺼짐", RED, T("#3a2028"));
-    if (app.fight_now.contains("game") && !truthy(app.fight_now, "game"))
+    if (!app.fight_state().fight_proc) return tag_label(parent, "● 인식 꺼짐", RED, T("#3a2028"));
+    if (app.fight_state().fight_now.contains("game") && !truthy(app.fight_state().fight_now, "game"))
         return tag_label(parent, "● 인식 켜짐 · 케르노아 창을 찾는 중", GOLD, T("#2e2818"));
     return tag_label(parent, "● 인식 켜짐 · 케르노아 창 찾음", GREEN, T("#1c3128"));
 }
@@ -121,7 +123,7 @@ void draw_log(App& app, QWidget* parent, QVBoxLayout* box, const QJsonObject& ru
 
 void draw_group(App& app, QWidget* parent, QVBoxLayout* box, const FightGroup& g) {
     const QString key = fight_id_text(g.runs.front().value("id"));
-    const bool open = app.fight_open.contains(key);
+    const bool open = app.fight_state().fight_open.contains(key);
     auto* row = new QWidget(parent);
     row->setObjectName("group");
     QHBoxLayout* h = hrow(row, 4, 5, 4, 5, 8);
@@ -188,7 +190,8 @@ RunEnd run_end(const App& app, const QJsonObject& run) {
     if (clear && no_status && run.value("mate_sub").isObject())
         return str(obj(run, "mate_sub"), "status") == "ok" ? RunEnd::mate_ok : RunEnd::mate_wait;
     if (clear && no_status && !str(run, "alt").isEmpty()) return RunEnd::alt_run;
-    if (clear && no_status && app.fight_data && !str(*app.fight_data, "alt_of").isEmpty())
+    if (clear && no_status && app.fight_state().fight_data &&
+        !str(*app.fight_state().fight_data, "alt_of").isEmpty())
         return RunEnd::alt_login;
     if (status == "ok") return RunEnd::ok;
     if (status == "no") return RunEnd::no;
@@ -237,50 +240,50 @@ Pill* size_chip(App& app, QWidget* parent, const QJsonObject& one) {
 }
 
 void fight_go_day(App& app, const QString& day) {
-    app.fight_day = day;
-    app.fight_open.clear();
+    app.fight_state().fight_day = day;
+    app.fight_state().fight_open.clear();
     fight_ask(app);
 }
 
 void fight_set_filter(App& app, const QString& filter) {
-    app.fight_filter = filter;
+    app.fight_state().fight_filter = filter;
     records_rebuild(app);
 }
 
 void fight_toggle(App& app, const QString& key) {
-    if (app.fight_open.contains(key))
-        app.fight_open.remove(key);
+    if (app.fight_state().fight_open.contains(key))
+        app.fight_state().fight_open.remove(key);
     else
-        app.fight_open.insert(key);
+        app.fight_state().fight_open.insert(key);
     records_rebuild(app);
 }
 
 void fight_set_size(App& app, const QJsonObject& one, int size) {
-    if (app.fight_data) {
-        QJsonArray logs = list(*app.fight_data, "logs");
+    if (app.fight_state().fight_data) {
+        QJsonArray logs = list(*app.fight_state().fight_data, "logs");
         for (int i = 0; i < logs.size(); ++i) {
             QJsonObject r = logs[i].toObject();
             if (r.value("id") != one.value("id")) continue;
             r["size"] = size;
             logs[i] = r;
         }
-        (*app.fight_data)["logs"] = logs;
+        (*app.fight_state().fight_data)["logs"] = logs;
     }
     app.send({{"do", "fight_size"}, {"id", one.value("id")}, {"size", size}});
     records_rebuild(app);
 }
 
 void got_fight_mine(App& app, const QJsonObject& ev) {
-    app.fight_data = ev;
-    if (!str(ev, "day").isEmpty()) app.fight_day = str(ev, "day");
+    app.fight_state().fight_data = ev;
+    if (!str(ev, "day").isEmpty()) app.fight_state().fight_day = str(ev, "day");
     records_rebuild(app);
 }
 
 void got_fight_logged(App& app, const QJsonObject& ev) {
     const QJsonValue local = ev.value("local");
     const QString id = fight_id_text(ev.value("id"));
-    if (!id.isEmpty() && local.isDouble() && app.fight_local.contains(local.toInt()))
-        app.fight_ids.insert(id, local.toInt());
+    if (!id.isEmpty() && local.isDouble() && app.fight_state().fight_local.contains(local.toInt()))
+        app.fight_state().fight_ids.insert(id, local.toInt());
     fight_ask(app);
 }
 
@@ -299,23 +302,23 @@ void build_fight(App& app, QWidget* page) {
     tag->setObjectName("fight_status");
     hl->addWidget(tag);
     hl->addStretch(1);
-    QLabel* now = label(head, fight_now_text(app.fight_now), T("#78c8f0"), 9);
+    QLabel* now = label(head, fight_now_text(app.fight_state().fight_now), T("#78c8f0"), 9);
     now->setObjectName("fight_now");
     hl->addWidget(now);
-    app.fight_now_lbl = now;
+    app.fight_state().fight_now_lbl = now;
     col->addWidget(head);
 
     auto* body = new QWidget(page);
     QVBoxLayout* bl = vcol(body, 24, 4, 24, 10, 8);
     col->addWidget(body, 1);
-    if (!app.fight_data) {
+    if (!app.fight_state().fight_data) {
         QLabel* l = label(body, "불러오는 중…", FAINT, 9);
         l->setObjectName("fight_loading");
         bl->addWidget(l);
         bl->addStretch(1);
         return;
     }
-    const QJsonObject& data = *app.fight_data;
+    const QJsonObject& data = *app.fight_state().fight_data;
     if (!str(data, "alt_of").isEmpty()) {
         auto* note = new QWidget(body);
         note->setObjectName("alt_note");
@@ -343,7 +346,8 @@ void build_fight(App& app, QWidget* page) {
 
     // The day row.
     const QJsonArray days = list(data, "days");
-    const QString day = str(data, "day").isEmpty() ? app.fight_day.value_or(QString()) : str(data, "day");
+    const QString day =
+        str(data, "day").isEmpty() ? app.fight_state().fight_day.value_or(QString()) : str(data, "day");
     const auto [older, newer] = fight_arrows(days, day);
     auto* dayrow = new QWidget(body);
     QHBoxLayout* dl = hrow(dayrow, 0, 4, 0, 0, 6);
@@ -385,7 +389,7 @@ void build_fight(App& app, QWidget* page) {
             [ap, k] {
                 if (ap) fight_set_filter(*ap, k);
             },
-            app.fight_filter == k, 8, 0, 22);
+            app.fight_state().fight_filter == k, 8, 0, 22);
         b->setObjectName("filter_" + k);
         dl->addWidget(b);
     }
@@ -428,7 +432,7 @@ void build_fight(App& app, QWidget* page) {
             draw_log(app, sc->inner(), box, g.runs.front());
             continue;
         }
-        if (app.fight_filter == "clear") continue;
+        if (app.fight_state().fight_filter == "clear") continue;
         if (g.runs.size() == 1)
             draw_log(app, sc->inner(), box, g.runs.front());
         else
@@ -439,6 +443,12 @@ void build_fight(App& app, QWidget* page) {
         label(body, "프로그램을 끄면 확인 그림이 지워져, 그 판은 순위 등록을 할 수 없습니다", FAINT, 8);
     foot->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     bl->addWidget(foot);
+}
+
+void fight_ask(App& app) {
+    app.send(
+        {{"do", "fight_mine"},
+         {"day", app.fight_state().fight_day ? QJsonValue(*app.fight_state().fight_day) : QJsonValue()}});
 }
 
 }  // namespace dorzan

@@ -40,4 +40,7 @@ void got_fight_mine(App& app, const QJsonObject& ev);
 void got_fight_logged(App& app, const QJsonObject& ev);
 void fight_size_result(App& app, const QJsonObject& r);
 
+// Asks for the user's fight records of the day shown (`fight_mine` {day}).
+void fight_ask(App& app);
+
 }  // namespace dorzan

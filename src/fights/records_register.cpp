@@ -1,5 +1,6 @@
 // Registers the fight records page with the hub: its builder, its events and its result row (the
 // page's entry request and its cleared live line come with the page table).
+#include "fights/fight_state.h"
 #include "fights/records.h"
 #include "hub/app.h"
 #include "hub/features.h"
@@ -12,7 +13,7 @@ void register_records(App& app) {
     app.pages.requests(QStringLiteral("fight"), [](App& a, bool force) {
         if (!force) fight_ask(a);
     });
-    app.pages.side(QStringLiteral("fight"), [](App& a, bool) { a.fight_now_lbl.clear(); });
+    app.pages.side(QStringLiteral("fight"), [](App& a, bool) { a.fight_state().fight_now_lbl.clear(); });
     app.pages.build(QStringLiteral("fight"), build_fight);
     app.events.on(QStringLiteral("fight_mine"), got_fight_mine);
     app.events.on(QStringLiteral("fight_logged"), got_fight_logged);

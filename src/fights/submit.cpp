@@ -10,6 +10,7 @@
 
 #include "fights/fight_state.h"
 #include "fights/recorder.h"
+#include "fights/records.h"
 #include "hub/app.h"
 #include "ui/btn.h"
 #include "ui/click.h"

@@ -11,6 +11,8 @@
 #include "hub/show_error.h"
 #include "hub/single_instance.h"
 #include "hub/startup_check.h"
+#include "shell/shell_state.h"
+#include "shell/tray.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
@@ -52,7 +54,6 @@ App::App(AppOptions opt, ShellMaker make) : link(&q, opt.link), opt_(std::move(o
 
 App::~App() {
     quitting_ = true;
-    icons.reset();  // its workers post to q, which goes before the state bases
     listener_.reset();
     link.close();
     link.join();
@@ -172,8 +173,8 @@ void App::handle(const Note& n) {
         }
     } else if (k == QLatin1String("new_ver")) {
         const QString v = n.text();
-        if (v != new_ver) {
-            new_ver = v;
+        if (v != shell_state().new_ver) {
+            shell_state().new_ver = v;
             notice(QStringLiteral("새 버전 v") + v +
                    QStringLiteral(" 이 나왔습니다 · 위 [업데이트] 를 눌러 주세요"));
             if (shell_->main_exists()) shell_->show_update();
@@ -273,7 +274,7 @@ void App::greeting(const QJsonObject& reply) {
         }
         return;
     }
-    alts = list(reply, "alts");
+    shell_state().alts = list(reply, "alts");
     hooks.greet.run(*this);
 
     if (sp) {
@@ -295,11 +296,13 @@ void App::greeting(const QJsonObject& reply) {
         shell_->show_state(QStringLiteral("on"));
         shell_->show_me(me.nick, world_of(me.nick));
         shell_->show_online(online);
-        if (char_switch) {
-            char_switch = false;
+        if (shell_state().char_switch) {
+            shell_state().char_switch = false;
             hooks.switched.run(*this);
             notice(bare(me.nick) + QStringLiteral(" 캐릭터로 바꿨습니다."));
-            show_page(page == QLatin1String("horn") ? QStringLiteral("home") : page, true);
+            show_page(
+                shell_state().page == QLatin1String("horn") ? QStringLiteral("home") : shell_state().page,
+                true);
         }
         hooks.reconnected.run(*this);
     }

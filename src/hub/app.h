@@ -10,43 +10,47 @@
 #include <functional>
 #include <memory>
 
-#include "chatlink/overlay_state.h"
-#include "chatlink/relay_state.h"
-#include "community/ask_state.h"
-#include "community/cal_state.h"
-#include "community/chat_state.h"
-#include "community/discord_state.h"
-#include "community/gchat_state.h"
-#include "community/guild_adm_state.h"
-#include "community/guild_state.h"
-#include "community/member_state.h"
-#include "community/msg_state.h"
-#include "community/people_state.h"
-#include "community/profile_state.h"
-#include "community/report_state.h"
-#include "community/room_state.h"
-#include "fights/fight_state.h"
-#include "fights/rank_state.h"
 #include "hub/account.h"
 #include "hub/hooks.h"
 #include "hub/link.h"
 #include "hub/note_queue.h"
+#include "hub/owned.h"
 #include "hub/pages.h"
 #include "hub/routers.h"
 #include "hub/window_calls.h"
-#include "market/auc_state.h"
-#include "market/horn_state.h"
-#include "market/item_state.h"
-#include "market/party_state.h"
-#include "market/trade_state.h"
-#include "shell/shell_state.h"
-#include "ui/medals.h"
 
 class QTcpServer;
 class QThread;
 
 namespace dorzan {
 
+struct ShellState;
+struct TrayState;
+struct AppLinkState;
+struct CharsState;
+struct MedalState;
+struct ChatState;
+struct GuildState;
+struct GuildChatState;
+struct MsgState;
+struct RoomState;
+struct PeopleState;
+struct CalState;
+struct DiscordState;
+struct GuildAdmState;
+struct ProfileState;
+struct ReportState;
+struct MemberState;
+struct AskState;
+struct HornState;
+struct AucState;
+struct ItemState;
+struct TradeBoardState;
+struct PartyState;
+struct RelayState;
+struct OverlayState;
+struct FightState;
+struct RankState;
 class HubKit;
 class KitHost;
 class OneListener;
@@ -69,33 +73,7 @@ AppOptions default_app_options();
 
 using ShellMaker = std::function<std::unique_ptr<Shell>(App&)>;
 
-// Each feature's state is a base of its own, so its attribute names stay flat (`app.chat_buf`).
-// A new feature adds its state struct here as one more base.
-class App : public QObject,
-            public ShellState,
-            public MedalState,
-            public ChatState,
-            public GuildState,
-            public GuildChatState,
-            public MsgState,
-            public RoomState,
-            public PeopleState,
-            public CalState,
-            public DiscordState,
-            public GuildAdmState,
-            public ProfileState,
-            public ReportState,
-            public MemberState,
-            public AskState,
-            public HornState,
-            public AucState,
-            public ItemState,
-            public TradeBoardState,
-            public PartyState,
-            public RelayState,
-            public OverlayState,
-            public FightState,
-            public RankState {
+class App : public QObject {
     Q_OBJECT
   public:
     explicit App(AppOptions opt = default_app_options(), ShellMaker make = make_shell);
@@ -105,6 +83,39 @@ class App : public QObject,
     QPointer<QWidget> root;  // hidden root window; the run ends when it is destroyed
     NoteQueue q;
     Link link;
+
+  private:
+    // Declared after the note queue and the link: a state's threads are stopped in its own
+    // destructor while both are still there, and every window and slot goes before the states.
+    Owned<ShellState> shell_state_;
+    Owned<TrayState> tray_state_;
+    Owned<AppLinkState> app_link_state_;
+    Owned<CharsState> chars_state_;
+    Owned<MedalState> medal_state_;
+    Owned<ChatState> chat_state_;
+    Owned<GuildState> guild_state_;
+    Owned<GuildChatState> gchat_state_;
+    Owned<MsgState> msg_state_;
+    Owned<RoomState> room_state_;
+    Owned<PeopleState> people_state_;
+    Owned<CalState> cal_state_;
+    Owned<DiscordState> discord_state_;
+    Owned<GuildAdmState> guild_adm_state_;
+    Owned<ProfileState> profile_state_;
+    Owned<ReportState> report_state_;
+    Owned<MemberState> member_state_;
+    Owned<AskState> ask_state_;
+    Owned<HornState> horn_state_;
+    Owned<AucState> auc_state_;
+    Owned<ItemState> item_state_;
+    Owned<TradeBoardState> trade_state_;
+    Owned<PartyState> party_state_;
+    Owned<RelayState> relay_state_;
+    Owned<OverlayState> overlay_state_;
+    Owned<FightState> fight_state_;
+    Owned<RankState> rank_state_;
+
+  public:
     QIcon icon;
     QString fp;
     QString code;
@@ -116,6 +127,63 @@ class App : public QObject,
     ResultRouter results;
     Hooks hooks;
     PageRegistry pages;
+
+    // Each feature's state, reached through that feature's own accessor (defined beside its
+    // registration, the one place besides the feature's files that sees the whole type).
+    ShellState& shell_state();  // the page, popups, characters to switch to
+    const ShellState& shell_state() const;
+    TrayState& tray_state();  // closing and the tray
+    const TrayState& tray_state() const;
+    AppLinkState& app_link_state();  // the phone-app link
+    const AppLinkState& app_link_state() const;
+    CharsState& chars_state();  // own characters, deletion, patch notes
+    const CharsState& chars_state() const;
+    MedalState& medal_state();  // crowns and medal pictures
+    const MedalState& medal_state() const;
+    ChatState& chat_state();  // public chat
+    const ChatState& chat_state() const;
+    GuildState& guild_state();  // the guild record and page
+    const GuildState& guild_state() const;
+    GuildChatState& gchat_state();  // guild chat
+    const GuildChatState& gchat_state() const;
+    MsgState& msg_state();  // messages
+    const MsgState& msg_state() const;
+    RoomState& room_state();  // rooms
+    const RoomState& room_state() const;
+    PeopleState& people_state();  // friends, blocking, notes
+    const PeopleState& people_state() const;
+    CalState& cal_state();  // the calendar
+    const CalState& cal_state() const;
+    DiscordState& discord_state();  // Discord links
+    const DiscordState& discord_state() const;
+    GuildAdmState& guild_adm_state();  // guild administration
+    const GuildAdmState& guild_adm_state() const;
+    ProfileState& profile_state();  // profiles
+    const ProfileState& profile_state() const;
+    ReportState& report_state();  // reports
+    const ReportState& report_state() const;
+    MemberState& member_state();  // members and moderators
+    const MemberState& member_state() const;
+    AskState& ask_state();  // questions
+    const AskState& ask_state() const;
+    HornState& horn_state();  // the megaphone feed
+    const HornState& horn_state() const;
+    AucState& auc_state();  // the auction
+    const AucState& auc_state() const;
+    ItemState& item_state();  // items, details, icons
+    const ItemState& item_state() const;
+    TradeBoardState& trade_state();  // the trade board
+    const TradeBoardState& trade_state() const;
+    PartyState& party_state();  // parties
+    const PartyState& party_state() const;
+    RelayState& relay_state();  // the guild-chat reader
+    const RelayState& relay_state() const;
+    OverlayState& overlay_state();  // the overlay
+    const OverlayState& overlay_state() const;
+    FightState& fight_state();  // the fight recorder
+    const FightState& fight_state() const;
+    RankState& rank_state();  // rankings
+    const RankState& rank_state() const;
 
     Shell& shell() { return *shell_; }
     // The one desktop toast stack of the run (`app.toasts().show(key, text)`).

@@ -1,6 +1,9 @@
 #include "hub/hub_kit.h"
 
+#include "community/msg_state.h"
+#include "community/people_state.h"
 #include "hub/app.h"
+#include "market/item_state.h"
 
 namespace dorzan {
 
@@ -18,13 +21,13 @@ QWidget* HubKit::root() {
     return app_.root.data();
 }
 int HubKit::msg_window_count() const {
-    return alive(app_.msg_windows);
+    return alive(app_.msg_state().msg_windows);
 }
 int HubKit::note_window_count() const {
-    return alive(app_.note_windows);
+    return alive(app_.people_state().note_windows);
 }
 int HubKit::item_window_count() const {
-    return alive(app_.pins);
+    return alive(app_.item_state().pins);
 }
 void HubKit::open_msg(const QString& nick) {
     dorzan::open_msg(app_, nick);

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "hub/app.h"
+#include "market/auc_state.h"
 #include "market/auc_texts.h"
 #include "market/auction_page.h"
 #include "ui/btn.h"
@@ -34,23 +35,23 @@ QString number_text(const QJsonValue& v) {
 bool favor_save(App& app) {
     QSaveFile f(base_dir() + "/" + QString::fromUtf8(FAVOR_FILE));
     if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(QJsonDocument(app.favors).toJson(QJsonDocument::Indented));
+    f.write(QJsonDocument(app.auc_state().favors).toJson(QJsonDocument::Indented));
     return f.commit();
 }
 
 void auc_options(App& app) {
-    if (auc_list(app).isEmpty())
+    if (auc_list(app.auc_state()).isEmpty())
         return app.notice("먼저 아이템을 찾아 주세요. 찾은 매물에 있는 옵션만 고를 수 있습니다.", false);
-    if (auto* old = qobject_cast<OptionWindow*>(app.auc_win.data())) old->close();
+    if (auto* old = qobject_cast<OptionWindow*>(app.auc_state().auc_win.data())) old->close();
     auto* w = new OptionWindow(app);
-    app.auc_win = w;
+    app.auc_state().auc_win = w;
     w->show();
 }
 
 void auc_favors(App& app) {
-    if (auto* old = qobject_cast<FavorWindow*>(app.fav_win.data())) old->close();
+    if (auto* old = qobject_cast<FavorWindow*>(app.auc_state().fav_win.data())) old->close();
     auto* w = new FavorWindow(app);
-    app.fav_win = w;
+    app.auc_state().fav_win = w;
     w->show();
 }
 
@@ -76,7 +77,7 @@ OptionWindow::OptionWindow(App& app) : ChildWindow(&app.kit(), "세부 옵션 �
         this, "찾기", [this] { apply(); }, true));
     col->addLayout(foot);
     int n = 0;
-    for (const QJsonValue& f : app_.auc_filters)
+    for (const QJsonValue& f : app_.auc_state().auc_filters)
         if (f.isObject() && n < ROWS) {
             add_row(f.toObject());
             ++n;
@@ -132,7 +133,7 @@ void OptionWindow::add_row(const std::optional<QJsonObject>& start) {
 void OptionWindow::choose(int row) {
     if (row < 0 || row >= rows_.size()) return;
     QStringList items{"없음"};
-    for (const QString& o : auc_have_opts(app_)) items << AUC_SHOW_NAME(o);
+    for (const QString& o : auc_have_opts(app_.auc_state())) items << AUC_SHOW_NAME(o);
     Btn* b = rows_[row].opt_btn;
     const QPoint at = b->mapToGlobal(QPoint(0, 30));
     QPointer<OptionWindow> self(this);
@@ -188,7 +189,7 @@ void OptionWindow::clear() {
         r.box->deleteLater();
     }
     rows_.clear();
-    app_.auc_filters = QJsonArray();
+    app_.auc_state().auc_filters = QJsonArray();
     add_row();
 }
 
@@ -207,20 +208,20 @@ void OptionWindow::apply() {
         }
         filters << f;
     }
-    app_.auc_filters = filters;
+    app_.auc_state().auc_filters = filters;
     App& app = app_;
     close();
     auc_search(app);
 }
 
 void OptionWindow::close() {
-    if (app_.auc_win == this) app_.auc_win.clear();
+    if (app_.auc_state().auc_win == this) app_.auc_state().auc_win.clear();
     hide();
     deleteLater();
 }
 
 void OptionWindow::closeEvent(QCloseEvent* e) {
-    if (app_.auc_win == this) app_.auc_win.clear();
+    if (app_.auc_state().auc_win == this) app_.auc_state().auc_win.clear();
     ChildWindow::closeEvent(e);
 }
 
@@ -248,9 +249,9 @@ void FavorWindow::render() {
     list_->clear();
     int shown = 0;
     const QString bg = T("#141724");
-    for (int i = 0; i < app_.favors.size(); ++i) {
-        if (!app_.favors[i].isObject()) continue;  // kept in the file, never listed
-        const QJsonObject saved = app_.favors[i].toObject();
+    for (int i = 0; i < app_.auc_state().favors.size(); ++i) {
+        if (!app_.auc_state().favors[i].isObject()) continue;  // kept in the file, never listed
+        const QJsonObject saved = app_.auc_state().favors[i].toObject();
         auto* row = new QWidget(list_->inner());
         row->setObjectName("favor_row");
         row->setFixedHeight(46);
@@ -295,48 +296,49 @@ void FavorWindow::save() {
 void FavorWindow::save_as(const QString& name) {
     const QString n = cut_code_points(name.trimmed(), 24);
     if (n.isEmpty()) return;
-    app_.favors.append(QJsonObject{{"name", n},
-                                   {"q", app_.auc_q},
-                                   {"exact", app_.auc_exact},
-                                   {"cat", app_.auc_cat},
-                                   {"sort", app_.auc_sort},
-                                   {"desc", app_.auc_desc},
-                                   {"filters", app_.auc_filters}});
+    app_.auc_state().favors.append(QJsonObject{{"name", n},
+                                               {"q", app_.auc_state().auc_q},
+                                               {"exact", app_.auc_state().auc_exact},
+                                               {"cat", app_.auc_state().auc_cat},
+                                               {"sort", app_.auc_state().auc_sort},
+                                               {"desc", app_.auc_state().auc_desc},
+                                               {"filters", app_.auc_state().auc_filters}});
     favor_save(app_);
     render();
 }
 
 void FavorWindow::drop(int index) {
-    if (index < 0 || index >= app_.favors.size()) return;
-    app_.favors.removeAt(index);
+    if (index < 0 || index >= app_.auc_state().favors.size()) return;
+    app_.auc_state().favors.removeAt(index);
     favor_save(app_);
     render();
 }
 
 void FavorWindow::use(int index) {
-    if (index < 0 || index >= app_.favors.size() || !app_.favors[index].isObject()) return;
-    const QJsonObject saved = app_.favors[index].toObject();
+    if (index < 0 || index >= app_.auc_state().favors.size() || !app_.auc_state().favors[index].isObject())
+        return;
+    const QJsonObject saved = app_.auc_state().favors[index].toObject();
     App& app = app_;
-    app.auc_q = favor_str(saved, "q").trimmed();
-    app.auc_exact = favor_bool(saved, "exact");
-    app.auc_cat = favor_str(saved, "cat");
-    app.auc_sort = favor_sort(saved);
-    app.auc_desc = favor_bool(saved, "desc");
-    app.auc_filters = favor_filters(saved);
-    app.auc_typing.reset();
+    app.auc_state().auc_q = favor_str(saved, "q").trimmed();
+    app.auc_state().auc_exact = favor_bool(saved, "exact");
+    app.auc_state().auc_cat = favor_str(saved, "cat");
+    app.auc_state().auc_sort = favor_sort(saved);
+    app.auc_state().auc_desc = favor_bool(saved, "desc");
+    app.auc_state().auc_filters = favor_filters(saved);
+    app.auc_state().auc_typing.reset();
     auc_mirror_box(app);
     close();
     auc_search(app);
 }
 
 void FavorWindow::close() {
-    if (app_.fav_win == this) app_.fav_win.clear();
+    if (app_.auc_state().fav_win == this) app_.auc_state().fav_win.clear();
     hide();
     deleteLater();
 }
 
 void FavorWindow::closeEvent(QCloseEvent* e) {
-    if (app_.fav_win == this) app_.fav_win.clear();
+    if (app_.auc_state().fav_win == this) app_.auc_state().fav_win.clear();
     ChildWindow::closeEvent(e);
 }
 

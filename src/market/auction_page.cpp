@@ -12,11 +12,13 @@
 
 #include "hub/app.h"
 #include "hub/hooks.h"
+#include "market/auc_state.h"
 #include "market/auc_texts.h"
 #include "market/auc_windows.h"
 #include "market/icon_slots.h"
 #include "market/icons.h"
 #include "market/item_card.h"
+#include "market/item_state.h"
 #include "market/item_texts.h"
 #include "market/market_widgets.h"
 #include "market/suggest_box.h"
@@ -38,7 +40,7 @@ QString row_normal() {
 
 AucNameBox::AucNameBox(App& app, QWidget* parent) : HintEntry(parent, "아이템 이름", {}, 34), app_(app) {
     setObjectName("auc_box");
-    connect(this, &QLineEdit::textEdited, this, [this] { app_.auc_typing = value(); });
+    connect(this, &QLineEdit::textEdited, this, [this] { app_.auc_state().auc_typing = value(); });
 }
 
 QString AucNameBox::typed() const {
@@ -78,7 +80,7 @@ void AucNameBox::keyReleaseEvent(QKeyEvent* e) {
 
 void AucNameBox::focusInEvent(QFocusEvent* e) {
     HintEntry::focusInEvent(e);
-    app_.auc_focus = true;
+    app_.auc_state().auc_focus = true;
 }
 
 void AucNameBox::focusOutEvent(QFocusEvent* e) {
@@ -88,7 +90,7 @@ void AucNameBox::focusOutEvent(QFocusEvent* e) {
 
 void AucNameBox::inputMethodEvent(QInputMethodEvent* e) {
     HintEntry::inputMethodEvent(e);
-    app_.auc_typing = value();
+    app_.auc_state().auc_typing = value();
     suggest_show(app_, typed());
 }
 
@@ -98,8 +100,8 @@ AucRows::AucRows(App& app, QWidget* parent, int first, const QList<QJsonObject>&
     : ListRows(parent, rows), app_(app), first_(first) {
     setObjectName("auc_rows");
     for (int i = 0; i < rows_.size(); ++i)
-        bg_ << (app_.auc_sel && *app_.auc_sel == first_ + i ? HOV : row_normal());
-    follow_icons(app_.icons);
+        bg_ << (app_.auc_state().auc_sel && *app_.auc_state().auc_sel == first_ + i ? HOV : row_normal());
+    follow_icons(app_.item_state().icons);
 }
 
 QString AucRows::icon_file(int i) const {
@@ -222,9 +224,9 @@ class ExactBox : public QWidget {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QColor(T("#7880a0")));
-        p.setBrush(QColor(app_.auc_exact ? BTN_ON : MAIN_BG));
+        p.setBrush(QColor(app_.auc_state().auc_exact ? BTN_ON : MAIN_BG));
         p.drawRect(QRectF(1.5, 1.5, 13, 13));
-        if (!app_.auc_exact) return;
+        if (!app_.auc_state().auc_exact) return;
         QPen pen{QColor(SILVER)};
         pen.setWidthF(2);
         p.setPen(pen);
@@ -239,14 +241,15 @@ class ExactBox : public QWidget {
 };
 
 QWidget* page_root(App& app) {
-    return app.page == "auction" ? app.auc_view.data() : nullptr;
+    return shown_page(app) == "auction" ? app.auc_state().auc_view.data() : nullptr;
 }
 
 void fill_tree(App& app, Scroller* tree) {
-    const QJsonObject cats = app.auc_data ? obj(*app.auc_data, "cats") : QJsonObject();
+    const QJsonObject cats =
+        app.auc_state().auc_data ? obj(*app.auc_state().auc_data, "cats") : QJsonObject();
     const QString bg = T("#10121c");
     for (const AucGroup& g : AUC_TREE()) {
-        const bool open = app.auc_open.contains(g.name);
+        const bool open = app.auc_state().auc_open.contains(g.name);
         QLabel* head = label(tree->inner(), QString(open ? "－ " : "＋ ") + g.name, SILVER, 9, false, bg);
         head->setObjectName("auc_group");
         head->setContentsMargins(8, 3, 4, 3);
@@ -256,7 +259,7 @@ void fill_tree(App& app, Scroller* tree) {
         if (!open) continue;
         for (const QString& sub : g.subs) {
             const qint64 n = money_of(cats.value(sub));
-            const bool chosen = sub == app.auc_cat;
+            const bool chosen = sub == app.auc_state().auc_cat;
             const QString rbg = chosen ? HOV : bg;
             QLabel* row = label(tree->inner(), "    " + sub + (n > 0 ? QString(" (%1)").arg(n) : QString()),
                                 chosen  ? BLUE
@@ -281,7 +284,7 @@ QWidget* result_head(App& app, QWidget* parent) {
     hl->setSpacing(0);
     auto col = [&](const QString& key, const QString& word) {
         QString t = word;
-        if (app.auc_sort == key) t += app.auc_desc ? " ▼" : " ▲";
+        if (app.auc_state().auc_sort == key) t += app.auc_state().auc_desc ? " ▼" : " ▲";
         QLabel* l = label(head, t, SILVER, 9, true);
         l->setObjectName("auc_sort_" + key);
         hoverable({l}, T("#1c2030"), T("#1c2030"), [&app, key](QMouseEvent*) { auc_sort_by(app, key); });
@@ -307,7 +310,7 @@ QWidget* pager(App& app, QWidget* parent, int pages) {
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(4);
     l->addStretch(1);
-    const int p = app.auc_page;
+    const int p = app.auc_state().auc_page;
     auto btn = [&](const QString& t, int target) {
         auto* b = new Btn(
             bar, t, [&app, target] { auc_go_page(app, target); }, false, 8, 0, 22);
@@ -333,18 +336,18 @@ void fill_body(App& app, QWidget* holder) {
     auto* ll = new QHBoxLayout(line);
     ll->setContentsMargins(24, 2, 20, 6);
     ll->setSpacing(6);
-    QLabel* note = label(line, auc_note(app), GOLD, 9);
+    QLabel* note = label(line, auc_note(app.auc_state()), GOLD, 9);
     note->setObjectName("auc_note");
     note->setMinimumWidth(40);
     note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ll->addWidget(note, 1);
     auto* wish = new Btn(
-        line, QString("장바구니 %1").arg(app.wish_keys.size()), [&app] { app.show_page("wish"); }, false, 9,
-        0, 24, {}, GOLD);
+        line, QString("장바구니 %1").arg(app.item_state().wish_keys.size()),
+        [&app] { app.show_page("wish"); }, false, 9, 0, 24, {}, GOLD);
     wish->setObjectName("wish_btn");
-    app.wish_btn = wish;
+    app.auc_state().wish_btn = wish;
     ll->addWidget(wish);
-    const bool have = !auc_list(app).isEmpty();
+    const bool have = !auc_list(app.auc_state()).isEmpty();
     auto* opts = new Btn(
         line, "세부 옵션 검색", [&app] { auc_options(app); }, false, 9, 0, 24, {},
         have ? SILVER : T("#606880"));
@@ -377,18 +380,18 @@ void fill_body(App& app, QWidget* holder) {
     rl->addWidget(result_head(app, results));
     auto* area = new Scroller(results, row_normal());
     area->setObjectName("auc_area");
-    app.auc_rowpaint.clear();
-    const QJsonArray all = auc_list(app);
+    app.auc_state().auc_rowpaint.clear();
+    const QJsonArray all = auc_list(app.auc_state());
     const int pages = auc_pages(int(all.size()));
-    app.auc_page = std::clamp(app.auc_page, 0, pages - 1);
+    app.auc_state().auc_page = std::clamp(app.auc_state().auc_page, 0, pages - 1);
     if (all.isEmpty()) {
-        QLabel* empty = label(area->inner(), auc_empty(app), FAINT, 9, false, row_normal());
+        QLabel* empty = label(area->inner(), auc_empty(app.auc_state()), FAINT, 9, false, row_normal());
         empty->setObjectName("auc_empty");
         empty->setAlignment(Qt::AlignCenter);
         empty->setContentsMargins(0, 40, 0, 40);
         area->box()->addWidget(empty);
     } else {
-        const int first = app.auc_page * AUC_PER;
+        const int first = app.auc_state().auc_page * AUC_PER;
         QList<QJsonObject> rows;
         for (int i = first; i < std::min<int>(int(all.size()), first + AUC_PER); ++i)
             rows << all[i].toObject();
@@ -397,7 +400,7 @@ void fill_body(App& app, QWidget* holder) {
         area->box()->addWidget(view);
         QPointer<AucRows> vp(view);
         for (int i = 0; i < rows.size(); ++i)
-            app.auc_rowpaint.insert(first + i, [vp, i](const QString& colour, bool) {
+            app.auc_state().auc_rowpaint.insert(first + i, [vp, i](const QString& colour, bool) {
                 if (vp) vp->set_bg(i, colour);
             });
     }
@@ -424,7 +427,7 @@ void build_auction(App& app, QWidget* parent) {
     QVBoxLayout* col = column_of(parent);
     auto* root = new QWidget(parent);
     root->setObjectName("auction_page");
-    app.auc_view = root;
+    app.auc_state().auc_view = root;
     auto* rc = new QVBoxLayout(root);
     rc->setContentsMargins(0, 0, 0, 0);
     rc->setSpacing(0);
@@ -437,11 +440,11 @@ void build_auction(App& app, QWidget* parent) {
     bl->setContentsMargins(24, 0, 20, 6);
     bl->setSpacing(6);
     auto* box = new AucNameBox(app, bar);
-    if (app.auc_typing)
-        box->set_value(*app.auc_typing);
-    else if (!app.auc_q.isEmpty())
-        box->set_value(app.auc_q);
-    app.auc_box = box;
+    if (app.auc_state().auc_typing)
+        box->set_value(*app.auc_state().auc_typing);
+    else if (!app.auc_state().auc_q.isEmpty())
+        box->set_value(app.auc_state().auc_q);
+    app.auc_state().auc_box = box;
     bl->addWidget(box);
     bl->addWidget(new Btn(
         bar, "찾기", [&app] { auc_search(app); }, true));
@@ -469,7 +472,7 @@ void build_auction(App& app, QWidget* parent) {
     col->addWidget(root, 1);
     root->show();  // the page frame may be on screen already
 
-    if (app.auc_focus) {
+    if (app.auc_state().auc_focus) {
         QPointer<AucNameBox> bp(box);
         QTimer::singleShot(0, box, [&app, bp] {
             if (!bp) return;
@@ -485,129 +488,139 @@ void auc_redraw(App& app) {
 }
 
 void auc_mirror_box(App& app) {
-    auto* box = qobject_cast<AucNameBox*>(app.auc_box.data());
-    if (box) box->set_value(app.auc_typing.value_or(app.auc_q));
+    auto* box = qobject_cast<AucNameBox*>(app.auc_state().auc_box.data());
+    if (box) box->set_value(app.auc_state().auc_typing.value_or(app.auc_state().auc_q));
 }
 
 void auc_search(App& app) {
-    commit_compose(app.auc_box);
-    if (app.auc_typing) app.auc_q = app.auc_typing->trimmed();
-    app.auc_typing.reset();
+    commit_compose(app.auc_state().auc_box);
+    if (app.auc_state().auc_typing) app.auc_state().auc_q = app.auc_state().auc_typing->trimmed();
+    app.auc_state().auc_typing.reset();
     suggest_close(app);
-    if (app.auc_q.isEmpty() && app.auc_cat.isEmpty()) return app.notice(AUC_WHY("no_query"), false);
-    app.auc_busy = true;
-    app.auc_page = 0;
-    const QJsonObject req{{"do", "auction"},           {"q", app.auc_q},       {"exact", app.auc_exact},
-                          {"cat", app.auc_cat},        {"sort", app.auc_sort}, {"desc", app.auc_desc},
-                          {"filters", app.auc_filters}};
+    if (app.auc_state().auc_q.isEmpty() && app.auc_state().auc_cat.isEmpty())
+        return app.notice(AUC_WHY("no_query"), false);
+    app.auc_state().auc_busy = true;
+    app.auc_state().auc_page = 0;
+    const QJsonObject req{{"do", "auction"},
+                          {"q", app.auc_state().auc_q},
+                          {"exact", app.auc_state().auc_exact},
+                          {"cat", app.auc_state().auc_cat},
+                          {"sort", app.auc_state().auc_sort},
+                          {"desc", app.auc_state().auc_desc},
+                          {"filters", app.auc_state().auc_filters}};
     if (!app.send(req)) {
-        app.auc_busy = false;
+        app.auc_state().auc_busy = false;
         return app.notice("연결이 끊겨 있습니다.", false);
     }
     auc_redraw(app);
 }
 
 void auc_reset(App& app) {
-    app.auc_q.clear();
-    app.auc_typing.reset();
-    app.auc_cat.clear();
-    app.auc_filters = QJsonArray();
-    app.auc_data.reset();
-    app.auc_sel.reset();
-    app.auc_page = 0;
-    app.auc_open.clear();
+    app.auc_state().auc_q.clear();
+    app.auc_state().auc_typing.reset();
+    app.auc_state().auc_cat.clear();
+    app.auc_state().auc_filters = QJsonArray();
+    app.auc_state().auc_data.reset();
+    app.auc_state().auc_sel.reset();
+    app.auc_state().auc_page = 0;
+    app.auc_state().auc_open.clear();
     suggest_close(app);
     auc_mirror_box(app);
     auc_redraw(app);
 }
 
 void auc_toggle_exact(App& app) {
-    app.auc_exact = !app.auc_exact;
+    app.auc_state().auc_exact = !app.auc_state().auc_exact;
     auc_redraw(app);
 }
 
 void auc_fold(App& app, const QString& group) {
-    if (!app.auc_open.remove(group)) app.auc_open.insert(group);
+    if (!app.auc_state().auc_open.remove(group)) app.auc_state().auc_open.insert(group);
     auc_redraw(app);
 }
 
 void auc_pick_cat(App& app, const QString& sub) {
-    app.auc_cat = app.auc_cat == sub ? QString() : sub;
+    app.auc_state().auc_cat = app.auc_state().auc_cat == sub ? QString() : sub;
     auc_search(app);
 }
 
 void auc_sort_by(App& app, const QString& key) {
-    if (app.auc_sort == key) {
-        app.auc_desc = !app.auc_desc;
+    if (app.auc_state().auc_sort == key) {
+        app.auc_state().auc_desc = !app.auc_state().auc_desc;
     } else {
-        app.auc_sort = key;
-        app.auc_desc = false;
+        app.auc_state().auc_sort = key;
+        app.auc_state().auc_desc = false;
     }
     auc_search(app);
 }
 
 void auc_pick(App& app, int index) {
-    const std::optional<int> old = app.auc_sel;
-    app.auc_sel = index;
+    const std::optional<int> old = app.auc_state().auc_sel;
+    app.auc_state().auc_sel = index;
     if (old && *old == index) return;
     if (old)
-        if (auto it = app.auc_rowpaint.constFind(*old); it != app.auc_rowpaint.constEnd())
+        if (auto it = app.auc_state().auc_rowpaint.constFind(*old);
+            it != app.auc_state().auc_rowpaint.constEnd())
             (*it)(row_normal(), true);
-    if (auto it = app.auc_rowpaint.constFind(index); it != app.auc_rowpaint.constEnd()) (*it)(HOV, true);
+    if (auto it = app.auc_state().auc_rowpaint.constFind(index);
+        it != app.auc_state().auc_rowpaint.constEnd())
+        (*it)(HOV, true);
 }
 
 void auc_go_page(App& app, int page) {
-    const int pages = auc_pages(int(auc_list(app).size()));
+    const int pages = auc_pages(int(auc_list(app.auc_state()).size()));
     page = std::clamp(page, 0, pages - 1);
-    if (page == app.auc_page) return;
-    app.auc_page = page;
+    if (page == app.auc_state().auc_page) return;
+    app.auc_state().auc_page = page;
     auc_redraw(app);
 }
 
 void got_auction(App& app, const QJsonObject& ev) {
-    app.auc_busy = false;
+    app.auc_state().auc_busy = false;
     const QString why = str(ev, "why");
     if (!why.isEmpty()) {
         app.notice(AUC_WHY(why), false);
         if (why == "too_fast") return;
     }
     const QJsonArray rows = list(ev, "list");
-    app.auc_data = QJsonObject{{"list", rows},
-                               {"total", ev.value("total").isDouble() ? ev.value("total") : QJsonValue(0)},
-                               {"cats", obj(ev, "cats")},
-                               {"shown", ev.value("shown").isDouble() ? ev.value("shown") : QJsonValue(0)}};
+    app.auc_state().auc_data =
+        QJsonObject{{"list", rows},
+                    {"total", ev.value("total").isDouble() ? ev.value("total") : QJsonValue(0)},
+                    {"cats", obj(ev, "cats")},
+                    {"shown", ev.value("shown").isDouble() ? ev.value("shown") : QJsonValue(0)}};
     if (rows.isEmpty())
-        app.auc_sel.reset();
+        app.auc_state().auc_sel.reset();
     else
-        app.auc_sel = 0;
-    if (app.icons) {
+        app.auc_state().auc_sel = 0;
+    if (app.item_state().icons) {
         // The rows after the shown page; the page asks for its own when it is drawn.
-        const int from = std::clamp(app.auc_page, 0, auc_pages(int(rows.size())) - 1) * AUC_PER + AUC_PER;
+        const int from =
+            std::clamp(app.auc_state().auc_page, 0, auc_pages(int(rows.size())) - 1) * AUC_PER + AUC_PER;
         QStringList files;
         for (int i = from; i < std::min<int>(from + ICON_AHEAD_ROWS, int(rows.size())); ++i)
             files << item_icon(rows[i].toObject());
-        app.icons->want(files);
+        app.item_state().icons->want(files);
     }
     auc_redraw(app);
 }
 
 void got_metal(App& app, const QJsonObject& ev) {
-    app.metal_max = obj(ev, "max");
-    app.metal_cat = obj(ev, "cat");
+    app.auc_state().metal_max = obj(ev, "max");
+    app.auc_state().metal_cat = obj(ev, "cat");
 }
 
 void got_auc_names(App& app, const QJsonObject& ev) {
-    app.auc_names_at = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    app.auc_state().auc_names_at = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     if (!truthy(ev, "same")) {
         const QJsonArray names = list(ev, "list");
-        app.auc_names = names;
+        app.auc_state().auc_names = names;
         QStringList texts;
         texts.reserve(names.size());
         for (const QJsonValue& n : names)
             if (n.isString()) texts << n.toString();
-        app.auc_index = suggest_index(texts);
+        app.auc_state().auc_index = suggest_index(texts);
     }
-    app.auc_names_ver = str(ev, "ver");
+    app.auc_state().auc_names_ver = str(ev, "ver");
 }
 
 }  // namespace dorzan

@@ -15,6 +15,7 @@
 #include "hub/show_error.h"
 #include "market/icon_slots.h"
 #include "market/item_card.h"
+#include "market/item_state.h"
 #include "market/item_texts.h"
 #include "market/market_widgets.h"
 #include "market/price_windows.h"
@@ -83,15 +84,15 @@ DetailWindow::DetailWindow(App& app, const QJsonObject& listing, const QString& 
     setObjectName("detail_window");
     k_ = str(listing, "k");
     // 1-2. Registered last; the oldest go while more than MAX are open.
-    app.pins.insert(key_, this);
-    app.pin_order.removeAll(key_);
-    app.pin_order << key_;
-    while (app.pins.size() > MAX && !app.pin_order.isEmpty()) {
-        const QString first = app.pin_order.first();
+    app.item_state().pins.insert(key_, this);
+    app.item_state().pin_order.removeAll(key_);
+    app.item_state().pin_order << key_;
+    while (app.item_state().pins.size() > MAX && !app.item_state().pin_order.isEmpty()) {
+        const QString first = app.item_state().pin_order.first();
         if (first == key_) break;
-        QPointer<QWidget> w = app.pins.value(first);
-        app.pins.remove(first);
-        app.pin_order.removeFirst();
+        QPointer<QWidget> w = app.item_state().pins.value(first);
+        app.item_state().pins.remove(first);
+        app.item_state().pin_order.removeFirst();
         if (w) w->close();
     }
 
@@ -229,9 +230,9 @@ DetailWindow::DetailWindow(App& app, const QJsonObject& listing, const QString& 
 }
 
 void DetailWindow::closeEvent(QCloseEvent* e) {
-    if (app_.pins.value(key_) == this) {
-        app_.pins.remove(key_);
-        app_.pin_order.removeAll(key_);
+    if (app_.item_state().pins.value(key_) == this) {
+        app_.item_state().pins.remove(key_);
+        app_.item_state().pin_order.removeAll(key_);
     }
     ChildWindow::closeEvent(e);
 }
@@ -286,7 +287,7 @@ void DetailWindow::money_row(const QString& title, const QString& sub, std::opti
 void DetailWindow::fill_money() {
     empty_box(money_, money_col_);
     const QString hk = hist_key(it_);
-    if (auto h = app_.hist.constFind(hk); h != app_.hist.constEnd()) {
+    if (auto h = app_.item_state().hist.constFind(hk); h != app_.item_state().hist.constEnd()) {
         const qint64 count = money_of(h->value("count"));
         if (count != 0)
             money_row(
@@ -307,8 +308,8 @@ void DetailWindow::fill_money() {
     money_row("판매가", {}, item_total(it_), " Gold", {}, false);
     money_row("(개당)", {}, item_price(it_), " Gold", {}, false);
     if (!k_.isEmpty()) {
-        const auto s = app_.social.constFind(k_);
-        const bool waiting = s == app_.social.constEnd() || !s->value("n").isDouble();
+        const auto s = app_.item_state().social.constFind(k_);
+        const bool waiting = s == app_.item_state().social.constEnd() || !s->value("n").isDouble();
         money_row("장바구니에 담은 사람", {},
                   waiting ? std::nullopt : std::optional<qint64>(money_of(s->value("n"))), " 명", {}, waiting,
                   GOLD);
@@ -338,12 +339,12 @@ void DetailWindow::set_tab(const QString& tab) {
 
 void DetailWindow::wish_toggle() {
     if (k_.isEmpty()) return;
-    const bool on = truthy(app_.social.value(k_), "on");
+    const bool on = truthy(app_.item_state().social.value(k_), "on");
     app_.send({{"do", on ? "wish_del" : "wish_add"}, {"k", k_}});
 }
 
 void DetailWindow::social_update() {
-    const QJsonObject s = app_.social.value(k_);
+    const QJsonObject s = app_.item_state().social.value(k_);
     const qint64 same = s.value("same").isDouble() ? money_of(s.value("same")) : 1;
     if (same >= 2) {
         shared_->setText(QString("똑같은 매물 %1개 · 코멘트와 장바구니를 함께 씁니다").arg(same));
@@ -362,7 +363,7 @@ void DetailWindow::social_update() {
 void DetailWindow::fill_comments() {
     if (!cmts_) return;
     empty_box(cmts_->inner(), cmts_->box());
-    const QJsonValue lv = app_.social.value(k_).value("list");
+    const QJsonValue lv = app_.item_state().social.value(k_).value("list");
     auto centred = [&](const QString& text) {
         QLabel* l = label(cmts_->inner(), text, FAINT, 9);
         l->setObjectName("cmt_empty");
@@ -494,15 +495,15 @@ void DetailWindow::not_yet() {
 void item_pin(App& app, const QJsonObject& it, const QJsonValue& i) {
     item_away(app);
     const QString key = pin_key(it, i);
-    if (auto found = app.pins.constFind(key); found != app.pins.constEnd()) {
+    if (auto found = app.item_state().pins.constFind(key); found != app.item_state().pins.constEnd()) {
         if (QWidget* w = found->data()) {
             if (w->isMinimized()) w->showNormal();
             w->raise();
             w->activateWindow();
             return;
         }
-        app.pins.remove(key);
-        app.pin_order.removeAll(key);
+        app.item_state().pins.remove(key);
+        app.item_state().pin_order.removeAll(key);
     }
     try {
         new DetailWindow(app, it, key);
@@ -513,14 +514,15 @@ void item_pin(App& app, const QJsonObject& it, const QJsonValue& i) {
 
 void social_refresh(App& app, const QString& k) {
     if (k.isEmpty()) return;
-    for (const QString& key : QStringList(app.pin_order))
-        if (auto* w = qobject_cast<DetailWindow*>(app.pins.value(key).data()); w && w->listing_key() == k)
+    for (const QString& key : QStringList(app.item_state().pin_order))
+        if (auto* w = qobject_cast<DetailWindow*>(app.item_state().pins.value(key).data());
+            w && w->listing_key() == k)
             w->social_update();
 }
 
 void pins_refill(App& app, const QSet<QString>& files) {
-    for (const QString& key : QStringList(app.pin_order))
-        if (auto* w = qobject_cast<DetailWindow*>(app.pins.value(key).data());
+    for (const QString& key : QStringList(app.item_state().pin_order))
+        if (auto* w = qobject_cast<DetailWindow*>(app.item_state().pins.value(key).data());
             w && files.contains(item_icon(w->listing()))) {
             try {
                 w->fill_body();
@@ -531,7 +533,7 @@ void pins_refill(App& app, const QSet<QString>& files) {
 
 void got_social(App& app, const QJsonObject& ev) {
     const QString k = str(ev, "k");
-    app.social.insert(k, ev);
+    app.item_state().social.insert(k, ev);
     social_refresh(app, k);
 }
 

@@ -7,7 +7,9 @@
 #include <algorithm>
 
 #include "hub/app.h"
+#include "hub/servers.h"
 #include "market/horn_feed.h"
+#include "market/horn_state.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "shell/tray.h"
@@ -53,12 +55,12 @@ void horn_alert_save(const HornAlert& a) {
 
 void horn_alert_push(App& app) {
     app.send({{"do", "horn_words_set"},
-              {"words", QJsonArray::fromStringList(app.horn_alert.words)},
-              {"srv", QJsonArray::fromStringList(app.horn_alert.srv)}});
+              {"words", QJsonArray::fromStringList(app.horn_state().horn_alert.words)},
+              {"srv", QJsonArray::fromStringList(app.horn_state().horn_alert.srv)}});
 }
 
 void got_horn_words(App& app, const QJsonObject& ev) {
-    HornAlert& a = app.horn_alert;
+    HornAlert& a = app.horn_state().horn_alert;
     if (!truthy(ev, "set")) {
         if (!a.words.isEmpty() || !a.srv.isEmpty()) horn_alert_push(app);
         return;
@@ -72,12 +74,12 @@ void got_horn_words(App& app, const QJsonObject& ev) {
 }
 
 void got_horn_hides(App& app, const QJsonObject& ev) {
-    app.horn_hidden.clear();
+    app.horn_state().horn_hidden.clear();
     for (const QJsonValue& v : list(ev, "list")) {
         const QJsonObject o = v.toObject();
-        app.horn_hidden.insert({str(o, "srv"), str(o, "name")});
+        app.horn_state().horn_hidden.insert({str(o, "srv"), str(o, "name")});
     }
-    app.horn_count.valid = false;
+    app.horn_state().horn_count.valid = false;
     horn_rebuild(app);
 }
 
@@ -92,7 +94,7 @@ void horn_hide_done(App& app, const QJsonObject& reply) {
 // ---- alerts
 
 QString horn_hit(const App& app, const QString& msg_low) {
-    for (const QString& w : app.horn_alert.words)
+    for (const QString& w : app.horn_state().horn_alert.words)
         if (!w.isEmpty() && msg_low.contains(w.toLower())) return w;
     return {};
 }
@@ -103,10 +105,10 @@ QString horn_toast_text(const QString& name, const QString& msg) {
 }
 
 void horn_alert_check(App& app, const QString& srv, const QList<HornLine>& lines) {
-    const HornAlert& a = app.horn_alert;
+    const HornAlert& a = app.horn_state().horn_alert;
     if (a.words.isEmpty() || !a.srv.contains(srv)) return;
     for (const HornLine& l : lines) {
-        if (app.horn_hidden.contains({srv, l.n})) continue;
+        if (app.horn_state().horn_hidden.contains({srv, l.n})) continue;
         const QString word = horn_hit(app, l.msg_low);
         if (word.isEmpty()) continue;
         {
@@ -123,7 +125,7 @@ void horn_alert_check(App& app, const QString& srv, const QList<HornLine>& lines
 }
 
 void horn_open(App& app, const QString& srv) {
-    app.horn_srv = srv;
+    app.horn_state().horn_srv = srv;
     app.show_page(QStringLiteral("horn"));
     try {
         from_tray(app);
@@ -136,9 +138,9 @@ void horn_open(App& app, const QString& srv) {
 
 void horn_word_add(App& app, QWidget* anchor) {
     // The press on the pill already closed another popup: this click only closes.
-    const bool shut_now = anchor && app.kw_pop_shut_by == anchor;
-    app.kw_pop_shut_by.clear();
-    if (app.kw_pop || shut_now) {
+    const bool shut_now = anchor && app.horn_state().kw_pop_shut_by == anchor;
+    app.horn_state().kw_pop_shut_by.clear();
+    if (app.horn_state().kw_pop || shut_now) {
         kw_pop_close(app);
         return;
     }
@@ -146,30 +148,30 @@ void horn_word_add(App& app, QWidget* anchor) {
     auto* pop = new KeywordPop(app, anchor, [ap](const QString& word) {
         if (!ap) return;
         App& a = *ap;
-        if (a.horn_alert.words.size() >= HORN_WORDS_MAX) {
+        if (a.horn_state().horn_alert.words.size() >= HORN_WORDS_MAX) {
             a.notice(QStringLiteral("키워드는 10개까지 넣을 수 있습니다."), false);
             return;
         }
-        if (!a.horn_alert.words.contains(word)) {
-            a.horn_alert.words << word;
-            horn_alert_save(a.horn_alert);
+        if (!a.horn_state().horn_alert.words.contains(word)) {
+            a.horn_state().horn_alert.words << word;
+            horn_alert_save(a.horn_state().horn_alert);
             horn_alert_push(a);
             horn_alert_start(a);
         }
         horn_rebuild_soon(a);
     });
-    app.kw_pop = pop;
+    app.horn_state().kw_pop = pop;
 }
 
 void horn_word_drop(App& app, const QString& word) {
-    app.horn_alert.words.removeAll(word);
-    horn_alert_save(app.horn_alert);
+    app.horn_state().horn_alert.words.removeAll(word);
+    horn_alert_save(app.horn_state().horn_alert);
     horn_alert_push(app);
     horn_rebuild(app);
 }
 
 void horn_srv_toggle(App& app, const QString& srv) {
-    HornAlert& a = app.horn_alert;
+    HornAlert& a = app.horn_state().horn_alert;
     if (a.srv.contains(srv)) {
         a.srv.removeAll(srv);
     } else {
@@ -182,23 +184,23 @@ void horn_srv_toggle(App& app, const QString& srv) {
 }
 
 void horn_sound_toggle(App& app) {
-    app.horn_alert.sound = !app.horn_alert.sound;
-    horn_alert_save(app.horn_alert);
+    app.horn_state().horn_alert.sound = !app.horn_state().horn_alert.sound;
+    horn_alert_save(app.horn_state().horn_alert);
     horn_rebuild(app);
 }
 
 // ---- hidden senders
 
 void horn_hide(App& app, const QString& srv, const QString& name) {
-    app.horn_hidden.insert({srv, name});
-    app.horn_count.valid = false;
+    app.horn_state().horn_hidden.insert({srv, name});
+    app.horn_state().horn_count.valid = false;
     app.send({{"do", "horn_hide"}, {"srv", srv}, {"name", name}});
     horn_rebuild_soon(app);
 }
 
 void horn_unhide(App& app, const QString& srv, const QString& name) {
-    app.horn_hidden.remove({srv, name});
-    app.horn_count.valid = false;
+    app.horn_state().horn_hidden.remove({srv, name});
+    app.horn_state().horn_count.valid = false;
     app.send({{"do", "horn_unhide"}, {"srv", srv}, {"name", name}});
     horn_rebuild_soon(app);
 }

@@ -17,6 +17,11 @@ namespace dorzan {
 
 class App;
 
+// Reads "거뿔_키워드.json"; a failure keeps the defaults for what was not yet taken.
+HornAlert horn_alert_load();
+// After a greeting: watch the own server when never set, then ask for the watched servers' lines.
+void horn_alert_start(App& app);
+
 inline constexpr const char* HORN_POP_FILL = "#141724";
 inline constexpr const char* HORN_POP_LINE = "#3c4260";
 

@@ -1,7 +1,9 @@
 #include <QPointer>
 
 #include "hub/app.h"
+#include "hub/servers.h"
 #include "market/horn_alert.h"
+#include "market/horn_state.h"
 #include "ui/click.h"
 #include "ui/layout.h"
 #include "ui/widgets.h"
@@ -15,7 +17,7 @@ QWidget* horn_alert_card(App& app, QWidget* parent) {
     card->setObjectName("horn_alert_card");
     const QString fill = T("#12151f");
     QWidget* in = card->inner();
-    const HornAlert& a = app.horn_alert;
+    const HornAlert& a = app.horn_state().horn_alert;
     QPointer<App> ap(&app);
 
     QWidget* r1 = row_widget(in);
@@ -40,8 +42,8 @@ QWidget* horn_alert_card(App& app, QWidget* parent) {
         row_of(r1)->addWidget(
             label(r1, QStringLiteral("넣어 두면 다른 화면에 있어도 알려 드립니다"), FAINT, 8, false, fill));
     row_of(r1)->addStretch();
-    auto* hid = chip(r1, QStringLiteral("숨긴 사람 %1").arg(app.horn_hidden.size()), T("#1a1f2e"),
-                     T("#9aa3bd"), T("#2e344a"));
+    auto* hid = chip(r1, QStringLiteral("숨긴 사람 %1").arg(app.horn_state().horn_hidden.size()),
+                     T("#1a1f2e"), T("#9aa3bd"), T("#2e344a"));
     hid->setObjectName("horn_hidden_pill");
     on_click(hid, [ap, hid] {
         if (ap)

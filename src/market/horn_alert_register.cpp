@@ -3,12 +3,13 @@
 #include "hub/app.h"
 #include "hub/features.h"
 #include "market/horn_alert.h"
+#include "market/horn_state.h"
 #include "shell/page_routing.h"
 
 namespace dorzan {
 
 void register_horn_alert(App& app) {
-    app.hooks.loads.add(LoadStep::horn_alert, [](App& a) { a.horn_alert = horn_alert_load(); });
+    app.hooks.loads.add(LoadStep::horn_alert, [](App& a) { a.horn_state().horn_alert = horn_alert_load(); });
     app.hooks.greet.add(GreetStep::horn_hides, [](App& a) { a.send({{"do", "horn_hides"}}); });
     app.hooks.greet.add(GreetStep::horn_words, [](App& a) { a.send({{"do", "horn_words"}}); });
     app.hooks.greet.add(GreetStep::horn_alerts, horn_alert_start);

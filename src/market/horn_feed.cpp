@@ -7,6 +7,7 @@
 #include "hub/app.h"
 #include "market/horn_alert.h"
 #include "market/horn_page.h"
+#include "market/horn_state.h"
 #include "shell/page_routing.h"
 #include "ui/json_util.h"
 #include "ui/texts.h"
@@ -28,7 +29,7 @@ QStringList search_words(const QString& find) {
 }
 
 bool matches(const App& app, const HornLine& l, const QStringList& words) {
-    if (app.horn_hidden.contains({app.horn_srv, l.n})) return false;
+    if (app.horn_state().horn_hidden.contains({app.horn_state().horn_srv, l.n})) return false;
     for (const QString& w : words)
         if (!l.low.contains(w)) return false;
     return true;
@@ -42,7 +43,7 @@ QList<HornLine> lines_of(const QJsonArray& arr) {
 }
 
 bool shown_on(const App& app, const QString& srv) {
-    return app.page == QLatin1String("horn") && app.horn_srv == srv;
+    return shown_page(app) == QLatin1String("horn") && app.horn_state().horn_srv == srv;
 }
 
 // Lines a history keeps room for in front: a live line goes in there without the buffer being moved
@@ -59,7 +60,7 @@ QList<HornLine> with_room_in_front(QList<HornLine> lines) {
 }
 
 int window_of(const App& app, const QString& srv) {
-    return app.horn_show.value(srv, HORN_SHOW);
+    return app.horn_state().horn_show.value(srv, HORN_SHOW);
 }
 
 }  // namespace
@@ -111,35 +112,35 @@ QString horn_clock(const QString& t) {
 // ---- subscribing and the tabs
 
 void ask_horns(App& app, const QString& srv) {
-    if (app.horn_asked.contains(srv)) return;
-    if (app.send({{"do", "horns"}, {"srv", srv}})) app.horn_asked.insert(srv);
+    if (app.horn_state().horn_asked.contains(srv)) return;
+    if (app.send({{"do", "horns"}, {"srv", srv}})) app.horn_state().horn_asked.insert(srv);
 }
 
 void set_horn_srv(App& app, const QString& srv) {
-    app.horn_srv = srv;
-    app.horn_count.valid = false;
+    app.horn_state().horn_srv = srv;
+    app.horn_state().horn_count.valid = false;
     app.show_page(QStringLiteral("horn"), true);
 }
 
 // ---- matching and rows
 
 bool horn_match(const App& app, const HornLine& line) {
-    return matches(app, line, search_words(app.horn_find));
+    return matches(app, line, search_words(app.horn_state().horn_find));
 }
 
 QList<HornLine> horn_rows(const App& app, const QString& srv) {
-    const QStringList words = search_words(app.horn_find);
+    const QStringList words = search_words(app.horn_state().horn_find);
     QList<HornLine> out;
     QSet<qint64> ids;
-    const QList<HornLine> buf = app.horn_buf.value(srv);
+    const QList<HornLine> buf = app.horn_state().horn_buf.value(srv);
     for (const HornLine& l : buf)
         if (matches(app, l, words)) {
             out << l;
             ids.insert(l.id);
         }
-    if (app.horn_find.isEmpty()) return out;
-    const auto box = app.horn_found.constFind({srv, app.horn_find});
-    if (box == app.horn_found.constEnd()) return out;
+    if (app.horn_state().horn_find.isEmpty()) return out;
+    const auto box = app.horn_state().horn_found.constFind({srv, app.horn_state().horn_find});
+    if (box == app.horn_state().horn_found.constEnd()) return out;
     for (const HornLine& l : box->list)
         if (!ids.contains(l.id) && matches(app, l, words)) {
             out << l;
@@ -152,11 +153,11 @@ QList<HornLine> horn_rows(const App& app, const QString& srv) {
 }
 
 int horn_row_count(App& app) {
-    HornState::Count& c = app.horn_count;
-    if (!c.valid || c.srv != app.horn_srv || c.find != app.horn_find) {
-        c.srv = app.horn_srv;
-        c.find = app.horn_find;
-        c.n = int(horn_rows(app, app.horn_srv).size());
+    HornState::Count& c = app.horn_state().horn_count;
+    if (!c.valid || c.srv != app.horn_state().horn_srv || c.find != app.horn_state().horn_find) {
+        c.srv = app.horn_state().horn_srv;
+        c.find = app.horn_state().horn_find;
+        c.n = int(horn_rows(app, app.horn_state().horn_srv).size());
         c.valid = true;
     }
     return c.n;
@@ -165,17 +166,19 @@ int horn_row_count(App& app) {
 // ---- live lines
 
 void got_horn(App& app, const QString& srv, const QList<HornLine>& lines) {
-    QList<HornLine>& buf = app.horn_buf[srv];
+    QList<HornLine>& buf = app.horn_state().horn_buf[srv];
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) buf.prepend(*it);
     horn_alert_check(app, srv, lines);
 
     // The note's count follows the new lines without a recount.
-    const QStringList words = search_words(app.horn_find);
-    HornState::Count& c = app.horn_count;
-    const bool counted = c.valid && c.srv == srv && c.find == app.horn_find && app.horn_srv == srv;
+    const QStringList words = search_words(app.horn_state().horn_find);
+    HornState::Count& c = app.horn_state().horn_count;
+    const bool counted =
+        c.valid && c.srv == srv && c.find == app.horn_state().horn_find && app.horn_state().horn_srv == srv;
     if (counted) {
-        const auto box = app.horn_found.constFind({srv, app.horn_find});
-        const bool found = !app.horn_find.isEmpty() && box != app.horn_found.constEnd();
+        const auto box = app.horn_state().horn_found.constFind({srv, app.horn_state().horn_find});
+        const bool found =
+            !app.horn_state().horn_find.isEmpty() && box != app.horn_state().horn_found.constEnd();
         for (const HornLine& l : lines)
             if (matches(app, l, words) && !(found && box->ids.contains(l.id))) ++c.n;
     } else if (c.srv == srv) {
@@ -202,9 +205,9 @@ void got_horn_event(App& app, const QJsonObject& ev) {
 // ---- searching
 
 void horn_typed(App& app) {
-    if (app.horn_wait) {
-        app.horn_wait->stop();
-        app.horn_wait->deleteLater();
+    if (app.horn_state().horn_wait) {
+        app.horn_state().horn_wait->stop();
+        app.horn_state().horn_wait->deleteLater();
     }
     auto* t = new QTimer(&app);
     t->setSingleShot(true);
@@ -214,28 +217,28 @@ void horn_typed(App& app) {
         t->deleteLater();
         if (ap) horn_refind(*ap);
     });
-    app.horn_wait = t;
+    app.horn_state().horn_wait = t;
     t->start();
 }
 
 void horn_refind(App& app) {
-    if (app.horn_wait) {
-        app.horn_wait->stop();
-        app.horn_wait->deleteLater();
+    if (app.horn_state().horn_wait) {
+        app.horn_state().horn_wait->stop();
+        app.horn_state().horn_wait->deleteLater();
     }
-    app.horn_wait.clear();
+    app.horn_state().horn_wait.clear();
     HornPage* page = horn_page(app);
-    if (!page || app.page != QLatin1String("horn")) return;
-    app.horn_find = page->search()->value();
-    app.horn_show.remove(app.horn_srv);
-    horn_find_ask(app, app.horn_srv, app.horn_find);
+    if (!page || shown_page(app) != QLatin1String("horn")) return;
+    app.horn_state().horn_find = page->search()->value();
+    app.horn_state().horn_show.remove(app.horn_state().horn_srv);
+    horn_find_ask(app, app.horn_state().horn_srv, app.horn_state().horn_find);
     horn_rebuild(app);
     page->search()->setFocus();
 }
 
 void horn_find_ask(App& app, const QString& srv, const QString& text, qint64 before) {
     if (text.isEmpty()) return;
-    HornSearch& box = app.horn_found[{srv, text}];
+    HornSearch& box = app.horn_state().horn_found[{srv, text}];
     if (before == 0 && box.asked) return;
     box.asked = true;
     app.send({{"do", "horn_find"}, {"srv", srv}, {"q", text}, {"before", before}});
@@ -244,9 +247,9 @@ void horn_find_ask(App& app, const QString& srv, const QString& text, qint64 bef
 void got_horn_found(App& app, const QJsonObject& ev) {
     const QString srv = str(ev, "srv"), q = str(ev, "q");
     const qint64 before = inum(ev, "before");
-    auto it = app.horn_found.find({srv, q});
-    if (it == app.horn_found.end()) {
-        it = app.horn_found.insert({srv, q}, HornSearch{});
+    auto it = app.horn_state().horn_found.find({srv, q});
+    if (it == app.horn_state().horn_found.end()) {
+        it = app.horn_state().horn_found.insert({srv, q}, HornSearch{});
         it->asked = true;
     }
     for (const HornLine& l : lines_of(list(ev, "list")))
@@ -255,12 +258,12 @@ void got_horn_found(App& app, const QJsonObject& ev) {
             it->list << l;
         }
     it->more = truthy(ev, "more");
-    if (before != 0) app.horn_show[srv] = window_of(app, srv) + HORN_SHOW;
-    if (app.horn_count.srv == srv) app.horn_count.valid = false;
+    if (before != 0) app.horn_state().horn_show[srv] = window_of(app, srv) + HORN_SHOW;
+    if (app.horn_state().horn_count.srv == srv) app.horn_state().horn_count.valid = false;
     HornPage* page = horn_page(app);
-    if (!page || !shown_on(app, srv) || app.horn_find != q) return;
+    if (!page || !shown_on(app, srv) || app.horn_state().horn_find != q) return;
     const bool had_text = !page->search()->value().isEmpty();
-    app.horn_keep_top = before != 0;
+    app.horn_state().horn_keep_top = before != 0;
     horn_rebuild(app);
     if (had_text) page->search()->setFocus();
 }
@@ -270,20 +273,20 @@ void got_horn_found(App& app, const QJsonObject& ev) {
 void horn_more_ask(App& app, const QString& srv) {
     const int window = window_of(app, srv);
     if (horn_row_count(app) > window) {
-        app.horn_show[srv] = window + HORN_SHOW;
-        app.horn_keep_top = true;
+        app.horn_state().horn_show[srv] = window + HORN_SHOW;
+        app.horn_state().horn_keep_top = true;
         horn_rebuild(app);
         return;
     }
-    if (!app.horn_find.isEmpty()) {
-        const auto box = app.horn_found.constFind({srv, app.horn_find});
-        if (box == app.horn_found.constEnd() || box->list.isEmpty()) return;
+    if (!app.horn_state().horn_find.isEmpty()) {
+        const auto box = app.horn_state().horn_found.constFind({srv, app.horn_state().horn_find});
+        if (box == app.horn_state().horn_found.constEnd() || box->list.isEmpty()) return;
         qint64 low = box->list.first().id;
         for (const HornLine& l : box->list) low = std::min(low, l.id);
-        horn_find_ask(app, srv, app.horn_find, low);
+        horn_find_ask(app, srv, app.horn_state().horn_find, low);
         return;
     }
-    const QList<HornLine> buf = app.horn_buf.value(srv);
+    const QList<HornLine> buf = app.horn_state().horn_buf.value(srv);
     if (buf.isEmpty()) return;
     qint64 low = buf.first().id;
     for (const HornLine& l : buf) low = std::min(low, l.id);
@@ -292,7 +295,7 @@ void horn_more_ask(App& app, const QString& srv) {
 
 void got_horn_more(App& app, const QJsonObject& ev) {
     const QString srv = str(ev, "srv");
-    QList<HornLine>& buf = app.horn_buf[srv];
+    QList<HornLine>& buf = app.horn_state().horn_buf[srv];
     QSet<qint64> held;
     for (const HornLine& l : buf) held.insert(l.id);
     for (const HornLine& l : lines_of(list(ev, "list")))
@@ -300,46 +303,47 @@ void got_horn_more(App& app, const QJsonObject& ev) {
             held.insert(l.id);
             buf << l;
         }
-    app.horn_more[srv] = truthy(ev, "more");
-    app.horn_show[srv] = window_of(app, srv) + HORN_SHOW;
-    if (app.horn_count.srv == srv) app.horn_count.valid = false;
+    app.horn_state().horn_more[srv] = truthy(ev, "more");
+    app.horn_state().horn_show[srv] = window_of(app, srv) + HORN_SHOW;
+    if (app.horn_state().horn_count.srv == srv) app.horn_state().horn_count.valid = false;
     if (!shown_on(app, srv)) return;
-    app.horn_keep_top = true;
+    app.horn_state().horn_keep_top = true;
     horn_rebuild(app);
 }
 
 void got_horn_hist(App& app, const QJsonObject& ev) {
     const QString srv = str(ev, "srv");
-    app.horn_more[srv] = truthy(ev, "more");
-    app.horn_show.remove(srv);
-    for (auto it = app.horn_found.begin(); it != app.horn_found.end();)
-        it = it.key().first == srv ? app.horn_found.erase(it) : std::next(it);
-    app.horn_buf[srv] = with_room_in_front(lines_of(list(ev, "list")));
-    app.horn_ok[srv] = {truthy(ev, "ok"), str(ev, "at")};
-    if (app.horn_count.srv == srv) app.horn_count.valid = false;
+    app.horn_state().horn_more[srv] = truthy(ev, "more");
+    app.horn_state().horn_show.remove(srv);
+    for (auto it = app.horn_state().horn_found.begin(); it != app.horn_state().horn_found.end();)
+        it = it.key().first == srv ? app.horn_state().horn_found.erase(it) : std::next(it);
+    app.horn_state().horn_buf[srv] = with_room_in_front(lines_of(list(ev, "list")));
+    app.horn_state().horn_ok[srv] = {truthy(ev, "ok"), str(ev, "at")};
+    if (app.horn_state().horn_count.srv == srv) app.horn_state().horn_count.valid = false;
     if (shown_on(app, srv)) horn_rebuild(app);
 }
 
 void got_horn_wipe(App& app, const QJsonObject&) {
-    app.horn_found.clear();
-    for (auto it = app.horn_buf.begin(); it != app.horn_buf.end(); ++it) it->clear();
-    app.horn_more.clear();
-    app.horn_show.clear();
-    app.horn_count.valid = false;
-    if (app.page == QLatin1String("horn")) horn_rebuild(app);
+    app.horn_state().horn_found.clear();
+    for (auto it = app.horn_state().horn_buf.begin(); it != app.horn_state().horn_buf.end(); ++it)
+        it->clear();
+    app.horn_state().horn_more.clear();
+    app.horn_state().horn_show.clear();
+    app.horn_state().horn_count.valid = false;
+    if (shown_page(app) == QLatin1String("horn")) horn_rebuild(app);
 }
 
 // ---- texts
 
 QPair<QString, QString> horn_state_text(const App& app) {
-    const auto it = app.horn_ok.constFind(app.horn_srv);
-    if (it == app.horn_ok.constEnd()) return {QStringLiteral("불러오는 중…"), FAINT};
+    const auto it = app.horn_state().horn_ok.constFind(app.horn_state().horn_srv);
+    if (it == app.horn_state().horn_ok.constEnd()) return {QStringLiteral("불러오는 중…"), FAINT};
     if (it->first) return {QStringLiteral("● 실시간"), GREEN};
     return {QStringLiteral("● 투르벤에서 불러오지 못했습니다"), RED};
 }
 
 QString horn_note(const App& app, int n) {
-    if (!app.horn_find.isEmpty())
+    if (!app.horn_state().horn_find.isEmpty())
         return QStringLiteral("찾은 거뿔 %1개 · 목요일 오전 7시 이후 전체에서 찾습니다").arg(n);
     const QString more =
         n > HORN_SHOW ? QStringLiteral(" · 그중 최신 %1개만 보입니다. 찾기로 좁혀 보세요").arg(HORN_SHOW)
@@ -350,11 +354,11 @@ QString horn_note(const App& app, int n) {
 // ---- the page
 
 HornPage* horn_page(const App& app) {
-    return qobject_cast<HornPage*>(app.horn_view.data());
+    return qobject_cast<HornPage*>(app.horn_state().horn_view.data());
 }
 
 void horn_rebuild(App& app) {
-    if (app.page != QLatin1String("horn")) return;
+    if (shown_page(app) != QLatin1String("horn")) return;
     HornPage* page = horn_page(app);
     if (!page) return;
     kw_pop_close(app);

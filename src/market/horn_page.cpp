@@ -5,8 +5,10 @@
 #include <QVBoxLayout>
 
 #include "hub/app.h"
+#include "hub/servers.h"
 #include "market/horn_alert.h"
 #include "market/horn_feed.h"
+#include "market/horn_state.h"
 #include "ui/btn.h"
 #include "ui/widgets.h"
 
@@ -62,7 +64,7 @@ HornPage::HornPage(App& app, QWidget* parent) : QWidget(parent), app_(app) {
         },
         26);
     search_->setObjectName("horn_search");
-    if (!app.horn_find.isEmpty()) search_->set_value(app.horn_find);
+    if (!app.horn_state().horn_find.isEmpty()) search_->set_value(app.horn_state().horn_find);
     tl->addWidget(search_);
     col->addWidget(tabs);
 
@@ -77,11 +79,11 @@ HornPage::HornPage(App& app, QWidget* parent) : QWidget(parent), app_(app) {
 
     list_ = new HornList(this);
     list_->on_more = [ap] {
-        if (ap) horn_more_ask(*ap, ap->horn_srv);
+        if (ap) horn_more_ask(*ap, ap->horn_state().horn_srv);
     };
     list_->on_sender = [ap](QWidget* anchor, const QString& name) {
         if (!ap) return;
-        const QString srv = ap->horn_srv;
+        const QString srv = ap->horn_state().horn_srv;
         horn_pop(
             *ap, [srv, name](App& a, QWidget* at) -> HornPop* { return new HornNamePop(a, at, srv, name); },
             anchor);
@@ -110,7 +112,7 @@ void HornPage::set_note(const QString& text) {
 
 void HornPage::redraw() {
     App& app = app_;
-    const QString srv = app.horn_srv;
+    const QString srv = app.horn_state().horn_srv;
     for (auto it = tabs_.begin(); it != tabs_.end(); ++it) it.value()->set_strong(it.key() == srv);
     const auto [text, colour] = horn_state_text(app);
     state_->setText(text);
@@ -124,19 +126,20 @@ void HornPage::redraw() {
     card_slot_->layout()->addWidget(card_);
 
     const QList<HornLine> rows = horn_rows(app, srv);
-    app.horn_count = {srv, app.horn_find, int(rows.size()), true};
-    const int window = app.horn_show.value(srv, HORN_SHOW);
-    const bool service_more = !app.horn_find.isEmpty() && app.horn_found.contains({srv, app.horn_find})
-                                  ? app.horn_found.value({srv, app.horn_find}).more
-                                  : app.horn_more.value(srv);
+    app.horn_state().horn_count = {srv, app.horn_state().horn_find, int(rows.size()), true};
+    const int window = app.horn_state().horn_show.value(srv, HORN_SHOW);
+    const bool service_more = !app.horn_state().horn_find.isEmpty() &&
+                                      app.horn_state().horn_found.contains({srv, app.horn_state().horn_find})
+                                  ? app.horn_state().horn_found.value({srv, app.horn_state().horn_find}).more
+                                  : app.horn_state().horn_more.value(srv);
     const int shown = std::min<int>(window, rows.size());
     std::vector<HornRow> out;
     out.reserve(size_t(shown));
     for (int i = shown - 1; i >= 0; --i) out.push_back(horn_row(app, rows[i]));
     list_->set_rows(std::move(out), rows.size() > window || service_more);
     set_note(horn_note(app, int(rows.size())));
-    if (app.horn_keep_top) {
-        app.horn_keep_top = false;
+    if (app.horn_state().horn_keep_top) {
+        app.horn_state().horn_keep_top = false;
         list_->to_top();
     } else {
         list_->to_bottom();
@@ -152,14 +155,14 @@ void build_horn(App& app, QWidget* page) {
     }
     auto* p = new HornPage(app, page);
     col->addWidget(p);
-    app.horn_view = p;
+    app.horn_state().horn_view = p;
     p->redraw();
 }
 
 void redraw_horn(App& app, QWidget* page) {
     auto* p = page->findChild<HornPage*>("horn_page");
     if (!p) return build_horn(app, page);
-    app.horn_view = p;
+    app.horn_state().horn_view = p;
     kw_pop_close(app);
     p->redraw();
 }

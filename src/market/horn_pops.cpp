@@ -6,6 +6,7 @@
 
 #include "hub/app.h"
 #include "market/horn_alert.h"
+#include "market/horn_state.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
@@ -50,7 +51,7 @@ HornPop::HornPop(App& app, QWidget* anchor)
 }
 
 void HornPop::close() {
-    if (app_.kw_pop == this) app_.kw_pop.clear();
+    if (app_.horn_state().kw_pop == this) app_.horn_state().kw_pop.clear();
     hide();
     deleteLater();
 }
@@ -98,7 +99,8 @@ HiddenPop::HiddenPop(App& app, QWidget* anchor) : SmallPop(app, anchor) {
     const QString fill = T(HORN_POP_FILL);
     box()->addWidget(
         label(in, QStringLiteral("숨긴 사람 (거뿔 목록 · 키워드 알림에서 빠짐)"), DIM, 8, false, fill));
-    QList<QPair<QString, QString>> pairs(app.horn_hidden.begin(), app.horn_hidden.end());
+    QList<QPair<QString, QString>> pairs(app.horn_state().horn_hidden.begin(),
+                                         app.horn_state().horn_hidden.end());
     std::sort(pairs.begin(), pairs.end());
     if (pairs.isEmpty()) box()->addWidget(label(in, QStringLiteral("없습니다"), FAINT, 9, false, fill));
     QPointer<App> ap(&app);
@@ -178,32 +180,32 @@ void KeywordPop::submit() {
 }
 
 void horn_pop(App& app, const PopMaker& make, QWidget* anchor) {
-    if (app.kw_pop) {
-        auto* open = qobject_cast<HornPop*>(app.kw_pop.data());
+    if (app.horn_state().kw_pop) {
+        auto* open = qobject_cast<HornPop*>(app.horn_state().kw_pop.data());
         const bool same = open && open->anchor() == anchor;
         kw_pop_close(app);
         if (same) return;
     }
-    app.kw_pop = make(app, anchor);
+    app.horn_state().kw_pop = make(app, anchor);
 }
 
 void kw_pop_close(App& app) {
-    QWidget* w = app.kw_pop.data();
-    app.kw_pop.clear();
+    QWidget* w = app.horn_state().kw_pop.data();
+    app.horn_state().kw_pop.clear();
     if (!w) return;
     w->hide();
     w->deleteLater();
 }
 
 void kw_pop_click_away(App& app, QWidget* clicked) {
-    app.kw_pop_shut_by.clear();
-    QWidget* pop = app.kw_pop.data();
+    app.horn_state().kw_pop_shut_by.clear();
+    QWidget* pop = app.horn_state().kw_pop.data();
     if (!pop || !clicked) return;
     if (clicked == pop || pop->isAncestorOf(clicked)) return;
     auto* hp = qobject_cast<HornPop*>(pop);
     if (hp && clicked == hp->anchor()) return;
     kw_pop_close(app);
-    app.kw_pop_shut_by = clicked;
+    app.horn_state().kw_pop_shut_by = clicked;
 }
 
 }  // namespace dorzan

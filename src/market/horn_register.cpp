@@ -1,8 +1,12 @@
 // Registers the megaphone feed with the hub: router branches, steps, pages and slots.
 #include "hub/app.h"
 #include "hub/features.h"
+#include "hub/servers.h"
 #include "market/horn_feed.h"
 #include "market/horn_page.h"
+#include "market/horn_state.h"
+#include "shell/page_routing.h"
+#include "shell/shell_state.h"
 #include "ui/texts.h"
 
 namespace dorzan {
@@ -10,9 +14,9 @@ namespace dorzan {
 namespace {
 
 void horn_srv_default(App& a) {
-    if (!a.horn_srv.isEmpty()) return;
+    if (!a.horn_state().horn_srv.isEmpty()) return;
     const QString w = world_of(a.me.nick);
-    a.horn_srv = HORN_SERVERS.contains(w) ? w : HORN_SERVERS.first();
+    a.horn_state().horn_srv = HORN_SERVERS.contains(w) ? w : HORN_SERVERS.first();
 }
 
 }  // namespace
@@ -21,10 +25,11 @@ void register_horn(App& app) {
     // A switch resets the server and leaves the page after this step: the old character's server
     // is not asked again.
     app.hooks.reconnect.add(ReconnectStep::horns, [](App& a) {
-        a.horn_asked.clear();
-        if (a.page == QLatin1String("horn") && !a.char_switch) ask_horns(a, a.horn_srv);
+        a.horn_state().horn_asked.clear();
+        if (shown_page(a) == QLatin1String("horn") && !a.shell_state().char_switch)
+            ask_horns(a, a.horn_state().horn_srv);
     });
-    app.hooks.switched.add(SwitchStep::horn, [](App& a) { a.horn_srv.clear(); });
+    app.hooks.switched.add(SwitchStep::horn, [](App& a) { a.horn_state().horn_srv.clear(); });
     app.events.on("horn_hist", got_horn_hist);
     app.events.on("horn", got_horn_event);
     app.events.on("horn_more", got_horn_more);
@@ -36,10 +41,18 @@ void register_horn(App& app) {
     // Sent once per connection and server, forced or not.
     app.pages.requests(QStringLiteral("horn"), [](App& a, bool) {
         horn_srv_default(a);
-        ask_horns(a, a.horn_srv);
+        ask_horns(a, a.horn_state().horn_srv);
     });
-    app.pages.leave(QStringLiteral("horn"), [](App& a, bool) { a.horn_view.clear(); });
+    app.pages.leave(QStringLiteral("horn"), [](App& a, bool) { a.horn_state().horn_view.clear(); });
     app.pages.build("horn", build_horn, redraw_horn);
+}
+
+HornState& App::horn_state() {
+    return horn_state_.get();
+}
+
+const HornState& App::horn_state() const {
+    return horn_state_.get();
 }
 
 }  // namespace dorzan

@@ -16,8 +16,6 @@ namespace dorzan {
 
 class App;
 
-inline const QStringList HORN_SERVERS{QStringLiteral("류트"), QStringLiteral("울프"),
-                                      QStringLiteral("만돌린"), QStringLiteral("하프")};
 inline constexpr const char* HORN_ALERT_FILE = "거뿔_키워드.json";
 inline constexpr int HORN_WORDS_MAX = 10;
 inline constexpr int HORN_WORD_LEN = 20;
@@ -30,11 +28,6 @@ struct HornAlert {
     bool set = false;  // the lists came from the file or the service (not stored)
     bool operator==(const HornAlert&) const = default;
 };
-
-// Reads "거뿔_키워드.json"; a failure keeps the defaults for what was not yet taken.
-HornAlert horn_alert_load();
-// After a greeting: watch the own server when never set, then ask for the watched servers' lines.
-void horn_alert_start(App& app);
 
 // One megaphone line as the service sent it, with what searches and rows read made once.
 struct HornLine {

@@ -6,6 +6,7 @@
 
 #include "hub/app.h"
 #include "market/icons.h"
+#include "market/item_state.h"
 #include "ui/platform_services.h"
 #include "ui/widgets.h"
 
@@ -17,7 +18,7 @@ QString icon_url(App& app) {
 
 QLabel* icon_slot(App& app, QWidget* slot, const QString& file, int box, const QString& hint,
                   const QString& colour, int size) {
-    const QPixmap pic = app.icons ? app.icons->load(file, box) : QPixmap();
+    const QPixmap pic = app.item_state().icons ? app.item_state().icons->load(file, box) : QPixmap();
     QLabel* l = label(slot, pic.isNull() ? hint : QString(), colour.isEmpty() ? T("#606880") : colour, size);
     l->setObjectName("icon_slot");
     l->setAlignment(Qt::AlignCenter);
@@ -25,7 +26,7 @@ QLabel* icon_slot(App& app, QWidget* slot, const QString& file, int box, const Q
     if (!pic.isNull())
         l->setPixmap(pic);
     else if (!file.isEmpty())
-        app.icon_wait[file].append({QPointer<QLabel>(l), box});
+        app.item_state().icon_wait[file].append({QPointer<QLabel>(l), box});
     QLayout* lay = slot->layout();
     if (!lay) {
         lay = new QVBoxLayout(slot);
@@ -37,34 +38,34 @@ QLabel* icon_slot(App& app, QWidget* slot, const QString& file, int box, const Q
 }
 
 void icon_soon(App& app, const QString& file) {
-    app.icon_new.insert(file);
-    if (app.icon_job) return;
+    app.item_state().icon_new.insert(file);
+    if (app.item_state().icon_job) return;
     auto* t = new QTimer(&app);
     t->setSingleShot(true);
     QObject::connect(t, &QTimer::timeout, &app, [&app, t] {
         t->deleteLater();
         icon_draw(app);
     });
-    app.icon_job = t;
+    app.item_state().icon_job = t;
     t->start(ICON_DRAW_MS);
 }
 
 void icon_draw(App& app) {
-    if (app.icon_job) {
-        app.icon_job->stop();
-        app.icon_job->deleteLater();
+    if (app.item_state().icon_job) {
+        app.item_state().icon_job->stop();
+        app.item_state().icon_job->deleteLater();
     }
-    app.icon_job.clear();
-    const QSet<QString> files = std::exchange(app.icon_new, {});
+    app.item_state().icon_job.clear();
+    const QSet<QString> files = std::exchange(app.item_state().icon_new, {});
     for (const QString& file : files) {
-        auto it = app.icon_wait.find(file);
-        if (it == app.icon_wait.end()) continue;
+        auto it = app.item_state().icon_wait.find(file);
+        if (it == app.item_state().icon_wait.end()) continue;
         const auto waiting = std::move(*it);
-        app.icon_wait.erase(it);
+        app.item_state().icon_wait.erase(it);
         QList<std::pair<QPointer<QLabel>, int>> left;
         for (const auto& [l, box] : waiting) {
             if (!l) continue;
-            const QPixmap pic = app.icons ? app.icons->load(file, box) : QPixmap();
+            const QPixmap pic = app.item_state().icons ? app.item_state().icons->load(file, box) : QPixmap();
             if (pic.isNull()) {
                 left.append({l, box});
                 continue;
@@ -72,7 +73,7 @@ void icon_draw(App& app) {
             l->setText({});
             l->setPixmap(pic);
         }
-        if (!left.isEmpty()) app.icon_wait[file] += left;
+        if (!left.isEmpty()) app.item_state().icon_wait[file] += left;
     }
     if (app.hooks.pins_refill && !files.isEmpty()) {
         try {
@@ -83,9 +84,9 @@ void icon_draw(App& app) {
 }
 
 void icon_wait_prune(App& app) {
-    for (auto it = app.icon_wait.begin(); it != app.icon_wait.end();) {
+    for (auto it = app.item_state().icon_wait.begin(); it != app.item_state().icon_wait.end();) {
         it->removeIf([](const std::pair<QPointer<QLabel>, int>& s) { return s.first.isNull(); });
-        it = it->isEmpty() ? app.icon_wait.erase(it) : std::next(it);
+        it = it->isEmpty() ? app.item_state().icon_wait.erase(it) : std::next(it);
     }
 }
 

@@ -10,7 +10,9 @@
 
 #include "hub/app.h"
 #include "hub/show_error.h"
+#include "market/auc_state.h"
 #include "market/icon_slots.h"
+#include "market/item_state.h"
 #include "market/item_texts.h"
 #include "market/market_widgets.h"
 #include "ui/json_util.h"
@@ -100,7 +102,7 @@ void fill_item_info(App& app, QWidget* parent, const QJsonObject& listing, bool 
         col->addSpacing(4);
     }
 
-    const ItemSections secs = item_sections(app.metal_max, app.metal_cat, listing);
+    const ItemSections secs = item_sections(app.auc_state().metal_max, app.auc_state().metal_cat, listing);
     const ItemDeal deal = item_deal(secs.sections);
     auto* cols = new QWidget(parent);
     auto* row = new QHBoxLayout(cols);
@@ -214,23 +216,23 @@ void ItemInfo::hide() {
 }
 
 void item_away(App& app, bool keep) {
-    if (app.item_job) {
-        app.item_job->stop();
-        app.item_job->deleteLater();
-        app.item_job.clear();
+    if (app.item_state().item_job) {
+        app.item_state().item_job->stop();
+        app.item_state().item_job->deleteLater();
+        app.item_state().item_job.clear();
     }
     if (!keep)
-        if (auto* card = qobject_cast<ItemInfo*>(app.item_win.data())) card->hide();
+        if (auto* card = qobject_cast<ItemInfo*>(app.item_state().item_win.data())) card->hide();
 }
 
 void item_show(App& app, const QJsonObject& listing, int x, int y) {
-    if (app.item_job) app.item_job->deleteLater();
-    app.item_job.clear();
+    if (app.item_state().item_job) app.item_state().item_job->deleteLater();
+    app.item_state().item_job.clear();
     try {
-        auto* card = qobject_cast<ItemInfo*>(app.item_win.data());
+        auto* card = qobject_cast<ItemInfo*>(app.item_state().item_win.data());
         if (!card) {
             card = new ItemInfo(app);
-            app.item_win = card;
+            app.item_state().item_win = card;
         }
         card->show(listing, x, y);
     } catch (const std::exception& e) {
@@ -244,7 +246,7 @@ void item_hover(App& app, const QJsonObject& listing, QPoint global) {
     t->setSingleShot(true);
     QObject::connect(t, &QTimer::timeout, &app,
                      [&app, listing, global] { item_show(app, listing, global.x(), global.y()); });
-    app.item_job = t;
+    app.item_state().item_job = t;
     t->start(ITEM_HOVER_MS);
 }
 

@@ -3,6 +3,7 @@
 #include "hub/app.h"
 #include "hub/features.h"
 #include "market/item_card.h"
+#include "market/item_state.h"
 #include "shell/page_routing.h"
 
 namespace dorzan {
@@ -10,6 +11,14 @@ namespace dorzan {
 void register_items(App& app) {
     (void)app;
     app.hooks.item_away.set([](App& a, bool keep) { item_away(a, keep); });
+}
+
+ItemState& App::item_state() {
+    return item_state_.get();
+}
+
+const ItemState& App::item_state() const {
+    return item_state_.get();
 }
 
 }  // namespace dorzan

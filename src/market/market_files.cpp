@@ -1,7 +1,9 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include "hub/servers.h"
 #include "market/auc_state.h"
+#include "market/horn_alert.h"
 #include "market/horn_state.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"

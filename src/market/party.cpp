@@ -5,6 +5,7 @@
 
 #include "hub/app.h"
 #include "market/party_page.h"
+#include "market/party_state.h"
 #include "market/party_windows.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
@@ -95,10 +96,10 @@ bool party_asked(const App& app, const QJsonObject& p) {
 QJsonArray party_shown(const App& app) {
     QJsonArray out;
     const QString me = app.me.nick;
-    for (const QJsonValue& v : app.parties) {
+    for (const QJsonValue& v : app.party_state().parties) {
         const QJsonObject p = v.toObject();
-        if (!str(p, "where").contains(app.party_q)) continue;
-        if (app.party_open_only && party_is_full(p)) {
+        if (!str(p, "where").contains(app.party_state().party_q)) continue;
+        if (app.party_state().party_open_only && party_is_full(p)) {
             const bool own = !me.isEmpty() && str(p, "by") == me;
             const bool in = !me.isEmpty() && list(p, "mates").contains(me);
             if (!own && !in) continue;
@@ -109,17 +110,17 @@ QJsonArray party_shown(const App& app) {
 }
 
 void party_find(App& app, const QString& text) {
-    app.party_q = text.trimmed();
+    app.party_state().party_q = text.trimmed();
     party_redraw(app);
 }
 
 void party_toggle_open(App& app) {
-    app.party_open_only = !app.party_open_only;
+    app.party_state().party_open_only = !app.party_state().party_open_only;
     party_redraw(app);
 }
 
 void got_party(App& app, const QJsonObject& ev) {
-    app.parties = list(ev, "list");
+    app.party_state().parties = list(ev, "list");
     party_redraw_soon(app);
 }
 
@@ -129,7 +130,7 @@ void got_party_one(App& app, const QJsonObject& ev) {
     const QJsonValue id = p.value(QStringLiteral("id"));
     const bool gone = truthy(p, "gone");
     QJsonArray kept;
-    for (const QJsonValue& v : app.parties)
+    for (const QJsonValue& v : app.party_state().parties)
         if (v.toObject().value(QStringLiteral("id")) != id) kept.append(v);
     std::vector<QJsonObject> all;
     if (!gone) all.push_back(p);
@@ -138,30 +139,32 @@ void got_party_one(App& app, const QJsonObject& ev) {
                      [](const QJsonObject& a, const QJsonObject& b) { return num(a, "at") > num(b, "at"); });
     QJsonArray out;
     for (const QJsonObject& o : all) out.append(o);
-    app.parties = out;
+    app.party_state().parties = out;
 
-    if (auto* w = qobject_cast<PartyAskWindow*>(app.party_ask_win.data()); w && w->pid() == id) {
+    if (auto* w = qobject_cast<PartyAskWindow*>(app.party_state().party_ask_win.data());
+        w && w->pid() == id) {
         if (gone)
             w->close_window();
         else
             w->render(p);
     }
-    if (auto* pop = qobject_cast<HornPartyPopup*>(app.hp_win.data()); pop && pop->pid() == id) pop->render(p);
+    if (auto* pop = qobject_cast<HornPartyPopup*>(app.party_state().hp_win.data()); pop && pop->pid() == id)
+        pop->render(p);
 
-    if (app.page == QLatin1String("party"))
+    if (shown_page(app) == QLatin1String("party"))
         party_redraw_soon(app);
     else if (!gone && str(p, "by") != app.me.nick)
         light_dot(app);
 }
 
 void party_new_open(App& app) {
-    if (auto* w = qobject_cast<PartyNewWindow*>(app.party_win.data())) w->close_window();
-    app.party_win = new PartyNewWindow(app);
+    if (auto* w = qobject_cast<PartyNewWindow*>(app.party_state().party_win.data())) w->close_window();
+    app.party_state().party_win = new PartyNewWindow(app);
 }
 
 void party_asks_open(App& app, const QJsonObject& p) {
-    if (auto* w = qobject_cast<PartyAskWindow*>(app.party_ask_win.data())) w->close_window();
-    app.party_ask_win = new PartyAskWindow(app, p);
+    if (auto* w = qobject_cast<PartyAskWindow*>(app.party_state().party_ask_win.data())) w->close_window();
+    app.party_state().party_ask_win = new PartyAskWindow(app, p);
 }
 
 void party_do(App& app, const QString& kind, const QJsonObject& p) {
@@ -198,18 +201,18 @@ void party_voice(App& app, const QJsonObject& p) {
 }
 
 void party_gone_clear(App& app) {
-    app.party_gone.reset();
+    app.party_state().party_gone.reset();
     party_redraw(app);
 }
 
 void party_auto_toggle(App& app) {
-    app.send({{"do", "party_auto_set"}, {"on", !app.hp_on}});
+    app.send({{"do", "party_auto_set"}, {"on", !app.party_state().hp_on}});
 }
 
 // ---- events
 
 void got_party_auto_set(App& app, const QJsonObject& ev) {
-    app.hp_on = truthy(ev, "on");
+    app.party_state().hp_on = truthy(ev, "on");
     party_redraw_soon(app);
 }
 
@@ -242,8 +245,8 @@ void got_party_no(App& app, const QJsonObject& ev) {
 }
 
 void got_party_gone_mine(App& app, const QJsonObject& ev) {
-    app.party_gone = QPair<QString, QString>{str(ev, "where"), str(ev, "why")};
-    if (app.page == QLatin1String("party"))
+    app.party_state().party_gone = QPair<QString, QString>{str(ev, "where"), str(ev, "why")};
+    if (shown_page(app) == QLatin1String("party"))
         party_redraw_soon(app);
     else
         light_dot(app);
@@ -275,14 +278,18 @@ void party_redraw(App& app) {
 }
 
 void party_redraw_soon(App& app) {
-    if (app.page != QLatin1String("party") || app.party_redraw_due) return;
-    app.party_redraw_due = true;
+    if (shown_page(app) != QLatin1String("party") || app.party_state().party_redraw_due) return;
+    app.party_state().party_redraw_due = true;
     QPointer<App> ap(&app);
     QTimer::singleShot(0, &app, [ap] {
         if (!ap) return;
-        ap->party_redraw_due = false;
+        ap->party_state().party_redraw_due = false;
         party_redraw(*ap);
     });
+}
+
+const QJsonArray& party_list(const App& app) {
+    return app.party_state().parties;
 }
 
 }  // namespace dorzan

@@ -55,4 +55,7 @@ void party_done(App& app, const QJsonObject& reply);
 void party_redraw(App& app);
 void party_redraw_soon(App& app);
 
+// The party posts as the service last sent them.
+const QJsonArray& party_list(const App& app);
+
 }  // namespace dorzan

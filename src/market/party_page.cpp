@@ -9,9 +9,11 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "community/discord.h"
 #include "community/name_menu.h"
 #include "hub/app.h"
 #include "market/party.h"
+#include "market/party_state.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
@@ -52,9 +54,9 @@ class CheckBox : public QWidget {
 
 QWidget* member_pill(App& app, QWidget* parent, const QString& nick, bool recruiter) {
     QPixmap medal;
-    if (const auto c = crown_of(app, nick)) {
-        if (const auto pic = rank_icon(app, inum<int>(*c, "size"), str(*c, "boss"), inum<int>(*c, "rank"), 14,
-                                       medal_style(*c)))
+    if (const auto c = crown_of(app.medal_state(), nick)) {
+        if (const auto pic = rank_icon(app.medal_state(), inum<int>(*c, "size"), str(*c, "boss"),
+                                       inum<int>(*c, "rank"), 14, medal_style(*c)))
             medal = *pic;
     }
     const QString text = bare(nick) + (recruiter ? QStringLiteral(" · 모집자") : QString());
@@ -185,10 +187,10 @@ QWidget* party_row(App& app, QWidget* parent, const QJsonObject& p) {
     count->setObjectName("party_count");
     row_of(head)->addWidget(count);
     row_of(head)->addStretch();
-    if ((mine || joined) && app.discord &&
-        !(app.discord->contains("ready") && !truthy(*app.discord, "ready"))) {
+    const QJsonObject* dc = discord_record(app);
+    if ((mine || joined) && dc && !(dc->contains("ready") && !truthy(*dc, "ready"))) {
         const QJsonObject copy = p;
-        if (truthy(*app.discord, "linked")) {
+        if (truthy(*dc, "linked")) {
             auto* b = new Btn(
                 head, QStringLiteral("디스코드 참여"),
                 [ap, copy] {
@@ -405,7 +407,7 @@ PartyPage::PartyPage(App& app, QWidget* parent) : QWidget(parent), app_(app) {
         },
         24);
     search_->setObjectName("party_search");
-    if (!app.party_q.isEmpty()) search_->set_value(app.party_q);
+    if (!app.party_state().party_q.isEmpty()) search_->set_value(app.party_state().party_q);
     row_of(filt)->addWidget(search_);
     check_ = new QWidget(filt);
     new QHBoxLayout(check_);
@@ -442,15 +444,15 @@ PartyPage::PartyPage(App& app, QWidget* parent) : QWidget(parent), app_(app) {
 
 void PartyPage::redraw() {
     App& app = app_;
-    auto_->set_text(app.hp_on ? QStringLiteral("거뿔 자동 파티 켜짐")
-                              : QStringLiteral("거뿔 자동 파티 꺼짐"));
-    auto_->set_fg(app.hp_on ? GREEN : DIM);
+    auto_->set_text(app.party_state().hp_on ? QStringLiteral("거뿔 자동 파티 켜짐")
+                                            : QStringLiteral("거뿔 자동 파티 꺼짐"));
+    auto_->set_fg(app.party_state().hp_on ? GREEN : DIM);
     auto* l = check_->layout();
     while (QLayoutItem* it = l->takeAt(0)) {
         if (QWidget* w = it->widget()) w->deleteLater();
         delete it;
     }
-    auto* box = new CheckBox(check_, app.party_open_only);
+    auto* box = new CheckBox(check_, app.party_state().party_open_only);
     box->setAttribute(Qt::WA_TransparentForMouseEvents);
     l->addWidget(box);
 
@@ -459,7 +461,7 @@ void PartyPage::redraw() {
         banner_->deleteLater();
         banner_ = nullptr;
     }
-    if (app.party_gone) {
+    if (app.party_state().party_gone) {
         auto* b = new QFrame(banner_slot_);
         b->setObjectName("party_banner");
         b->setStyleSheet(QString("QFrame#party_banner{background:%1;border:1px solid %2;}")
@@ -468,7 +470,8 @@ void PartyPage::redraw() {
         bl->setContentsMargins(12, 6, 12, 6);
         auto* t = label(b,
                         QStringLiteral("참가했던 %1 파티가 없어졌습니다 · %2")
-                            .arg(app.party_gone->first, party_gone_why(app.party_gone->second)),
+                            .arg(app.party_state().party_gone->first,
+                                 party_gone_why(app.party_state().party_gone->second)),
                         T("#f0b4b4"), 9, false, T("#2a1c22"));
         t->setObjectName("party_banner_text");
         bl->addWidget(t);
@@ -484,8 +487,8 @@ void PartyPage::redraw() {
     }
     const QJsonArray shown = party_shown(app);
     empty_->setVisible(shown.isEmpty());
-    empty_->setText(app.party_q.isEmpty() ? QStringLiteral("올라온 파티가 없습니다")
-                                          : QStringLiteral("찾는 파티가 없습니다"));
+    empty_->setText(app.party_state().party_q.isEmpty() ? QStringLiteral("올라온 파티가 없습니다")
+                                                        : QStringLiteral("찾는 파티가 없습니다"));
     list_->set_parties(shown);
 }
 
@@ -510,7 +513,7 @@ void redraw_party(App& app, QWidget* page) {
 }
 
 PartyPage* party_page(const App& app) {
-    if (app.page != QLatin1String("party")) return nullptr;
+    if (shown_page(app) != QLatin1String("party")) return nullptr;
     MainView* mv = main_view(app);
     return mv && mv->page() ? mv->page()->findChild<PartyPage*>("party_page") : nullptr;
 }

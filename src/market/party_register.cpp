@@ -1,8 +1,10 @@
 // Registers the party finder and party windows with the hub: router branches, steps, pages and slots.
+#include "community/discord.h"
 #include "hub/app.h"
 #include "hub/features.h"
 #include "market/party.h"
 #include "market/party_page.h"
+#include "market/party_state.h"
 #include "market/party_windows.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
@@ -25,7 +27,7 @@ void register_party(App& app) {
     app.pages.add(QStringLiteral("party"), QStringLiteral("파티모집"), PageMenu::menu);
     app.pages.ask(QStringLiteral("party"), [](App& a, bool force) {
         std::vector<QJsonObject> out;
-        if (!force && !a.discord) out.push_back({{"do", "discord_me"}});
+        if (!force && !discord_record(a)) out.push_back({{"do", "discord_me"}});
         if (!force) out.push_back({{"do", "party"}});
         return out;
     });
@@ -34,9 +36,17 @@ void register_party(App& app) {
     });
     // The banner of a closed party goes with the page.
     app.pages.leave(QStringLiteral("party"), [](App& a, bool shown) {
-        if (shown && a.page != QLatin1String("party")) a.party_gone.reset();
+        if (shown && shown_page(a) != QLatin1String("party")) a.party_state().party_gone.reset();
     });
     app.pages.build("party", build_party, redraw_party);
+}
+
+PartyState& App::party_state() {
+    return party_state_.get();
+}
+
+const PartyState& App::party_state() const {
+    return party_state_.get();
 }
 
 }  // namespace dorzan

@@ -10,6 +10,7 @@
 #include "hub/app.h"
 #include "market/party.h"
 #include "market/party_places.h"
+#include "market/party_state.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
 #include "ui/layout.h"
@@ -155,7 +156,7 @@ void PartyNewWindow::apply() {
 void PartyNewWindow::close_window() {
     if (closing_) return;
     closing_ = true;
-    if (app_.party_win == this) app_.party_win.clear();
+    if (app_.party_state().party_win == this) app_.party_state().party_win.clear();
     hide();
     deleteLater();
 }
@@ -231,7 +232,7 @@ void PartyAskWindow::answer(const QString& nick, bool yes) {
 void PartyAskWindow::close_window() {
     if (closing_) return;
     closing_ = true;
-    if (app_.party_ask_win == this) app_.party_ask_win.clear();
+    if (app_.party_state().party_ask_win == this) app_.party_state().party_ask_win.clear();
     hide();
     deleteLater();
 }
@@ -365,7 +366,7 @@ void HornPartyPopup::render(const QJsonObject& p) {
 void HornPartyPopup::hide_popup() {
     if (gone_) return;
     gone_ = true;
-    if (app_.hp_win == this) app_.hp_win.clear();
+    if (app_.party_state().hp_win == this) app_.party_state().hp_win.clear();
     hide();
     deleteLater();
 }
@@ -404,14 +405,14 @@ void hp_open(App& app, const QJsonObject& ev) {
     QJsonObject p = ev;
     p.remove("ev");
     const QJsonValue id = p.value("id");
-    for (const QJsonValue& v : app.parties)
+    for (const QJsonValue& v : app.party_state().parties)
         if (v.toObject().value("id") == id) {
             p = v.toObject();
             break;
         }
-    if (auto* old = qobject_cast<HornPartyPopup*>(app.hp_win.data())) old->hide_popup();
+    if (auto* old = qobject_cast<HornPartyPopup*>(app.party_state().hp_win.data())) old->hide_popup();
     auto* pop = new HornPartyPopup(app, id, p);
-    if (!pop->gone()) app.hp_win = pop;
+    if (!pop->gone()) app.party_state().hp_win = pop;
     play_ding();
 }
 

@@ -11,6 +11,7 @@
 #include "hub/show_error.h"
 #include "market/auc_texts.h"
 #include "market/detail_window.h"
+#include "market/item_state.h"
 #include "market/item_texts.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
@@ -30,7 +31,7 @@ QString echo_key(const QJsonObject& ev) {
 // Sends auc_hist; the key counts as asked only when the request left.
 void send_hist(App& app, const QString& name, const QString& disp, const QString& kind, const QString& key) {
     if (app.send({{"do", "auc_hist"}, {"name", name}, {"disp", disp}, {"kind", kind}}))
-        app.hist_asked.insert(key);
+        app.item_state().hist_asked.insert(key);
 }
 
 QString shown_name(const QJsonObject& it) {
@@ -49,13 +50,14 @@ void money_cell(QWidget* parent, QHBoxLayout* row, qint64 amount, int size) {
 void ask_hist(App& app, const QJsonObject& it) {
     const QString name = str(it, "name");
     const QString key = hist_key(it);
-    if (name.isEmpty() || app.hist.contains(key) || app.hist_asked.contains(key)) return;
+    if (name.isEmpty() || app.item_state().hist.contains(key) || app.item_state().hist_asked.contains(key))
+        return;
     send_hist(app, name, str(it, "disp"), item_kind(it), key);
 }
 
 void got_hist(App& app, const QJsonObject& ev) {
     const QString key = echo_key(ev);
-    app.hist_asked.remove(key);
+    app.item_state().hist_asked.remove(key);
     const QString why = str(ev, "why");
     if (why == "too_fast") {
         const QString name = str(ev, "name"), disp = str(ev, "disp"), kind = str(ev, "kind");
@@ -64,31 +66,32 @@ void got_hist(App& app, const QJsonObject& ev) {
         return;
     }
     if (!why.isEmpty()) {
-        app.hist.insert(
+        app.item_state().hist.insert(
             key, QJsonObject{{"count", 0}, {"avg", 0}, {"low", 0}, {"high", 0}, {"steps", QJsonArray()}});
     } else {
-        app.hist.insert(key, QJsonObject{{"count", ev.value("count")},
-                                         {"avg", ev.value("avg")},
-                                         {"low", ev.value("low")},
-                                         {"high", ev.value("high")},
-                                         {"steps", list(ev, "steps")}});
+        app.item_state().hist.insert(key, QJsonObject{{"count", ev.value("count")},
+                                                      {"avg", ev.value("avg")},
+                                                      {"low", ev.value("low")},
+                                                      {"high", ev.value("high")},
+                                                      {"steps", list(ev, "steps")}});
     }
-    for (const QString& k : QStringList(app.pin_order))
-        if (auto* w = qobject_cast<DetailWindow*>(app.pins.value(k).data());
+    for (const QString& k : QStringList(app.item_state().pin_order))
+        if (auto* w = qobject_cast<DetailWindow*>(app.item_state().pins.value(k).data());
             w && hist_key(w->listing()) == key)
             w->refresh();
 }
 
 void hist_after_greet(App& app) {
-    app.hist_asked.clear();
-    for (const QString& k : QStringList(app.pin_order))
-        if (auto* w = qobject_cast<DetailWindow*>(app.pins.value(k).data())) ask_hist(app, w->listing());
+    app.item_state().hist_asked.clear();
+    for (const QString& k : QStringList(app.item_state().pin_order))
+        if (auto* w = qobject_cast<DetailWindow*>(app.item_state().pins.value(k).data()))
+            ask_hist(app, w->listing());
 }
 
 QList<std::pair<qint64, qint64>> same_name_prices(const App& app, const QJsonObject& it) {
     QList<std::pair<qint64, qint64>> out;
     const QString key = hist_key(it);
-    for (const QJsonValue& v : auc_list(app)) {
+    for (const QJsonValue& v : auc_list(app.auc_state())) {
         const QJsonObject o = v.toObject();
         if (hist_key(o) != key) continue;
         const QJsonValue c = o.value("count");
@@ -101,7 +104,7 @@ QList<std::pair<qint64, qint64>> same_name_prices(const App& app, const QJsonObj
 PriceStepWindow::PriceStepWindow(App& app, const QJsonObject& it)
     : ChildWindow(&app.kit(), shown_name(it) + " · 시세", 520, 560) {
     setObjectName("price_steps");
-    const QJsonObject h = app.hist.value(hist_key(it));
+    const QJsonObject h = app.item_state().hist.value(hist_key(it));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(16, 14, 16, 14);
     col->setSpacing(6);

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "hub/app.h"
+#include "market/auc_state.h"
 #include "market/auction_page.h"
 #include "market/item_suggest.h"
 
@@ -76,31 +77,31 @@ void SuggestBox::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 SuggestBox* suggest_box(App& app) {
-    return qobject_cast<SuggestBox*>(app.suggest.data());
+    return qobject_cast<SuggestBox*>(app.auc_state().suggest.data());
 }
 
 namespace {
 AucNameBox* name_box(App& app) {
-    return qobject_cast<AucNameBox*>(app.auc_box.data());
+    return qobject_cast<AucNameBox*>(app.auc_state().auc_box.data());
 }
 }  // namespace
 
 void suggest_show(App& app, const QString& text) {
-    const QStringList names = suggest_find(app.auc_index, text, 60);
+    const QStringList names = suggest_find(app.auc_state().auc_index, text, 60);
     if (names.isEmpty()) return suggest_close(app);
     SuggestBox* box = suggest_box(app);
     if (!box) {
         if (!app.root) return;
         box = new SuggestBox(app);
-        app.suggest = box;
+        app.auc_state().suggest = box;
     }
-    box->fill(names, app.auc_box);
+    box->fill(names, app.auc_state().auc_box);
 }
 
 void suggest_key(App& app) {
     AucNameBox* box = name_box(app);
     if (!box) return;
-    app.auc_typing = box->value();
+    app.auc_state().auc_typing = box->value();
     suggest_show(app, box->typed());
 }
 
@@ -118,40 +119,40 @@ void suggest_enter(App& app) {
 
 void suggest_close(App& app) {
     if (SuggestBox* box = suggest_box(app)) box->close();
-    app.suggest.clear();
+    app.auc_state().suggest.clear();
 }
 
 void suggest_focus_out(App& app) {
-    app.auc_focus = false;
+    app.auc_state().auc_focus = false;
     suggest_later_close(app);
 }
 
 void suggest_later_close(App& app) {
-    if (app.suggest_job) {
-        app.suggest_job->stop();
-        app.suggest_job->deleteLater();
+    if (app.auc_state().suggest_job) {
+        app.auc_state().suggest_job->stop();
+        app.auc_state().suggest_job->deleteLater();
     }
     auto* t = new QTimer(&app);
     t->setSingleShot(true);
     QObject::connect(t, &QTimer::timeout, &app, [&app] { suggest_check(app); });
-    app.suggest_job = t;
+    app.auc_state().suggest_job = t;
     t->start(SUGGEST_CLOSE_MS);
 }
 
 void suggest_check(App& app) {
-    if (app.suggest_job) app.suggest_job->deleteLater();
-    app.suggest_job.clear();
-    if (suggest_box(app) && app.auc_box && app.auc_box->hasFocus()) return;
+    if (app.auc_state().suggest_job) app.auc_state().suggest_job->deleteLater();
+    app.auc_state().suggest_job.clear();
+    if (suggest_box(app) && app.auc_state().auc_box && app.auc_state().auc_box->hasFocus()) return;
     suggest_close(app);
 }
 
 void suggest_follow(App& app) {
-    if (SuggestBox* box = suggest_box(app)) box->place_under(app.auc_box);
+    if (SuggestBox* box = suggest_box(app)) box->place_under(app.auc_state().auc_box);
 }
 
 void suggest_pick(App& app, const QString& name) {
     suggest_close(app);
-    app.auc_typing = name;
+    app.auc_state().auc_typing = name;
     if (AucNameBox* box = name_box(app)) {
         box->set_value(name);
         box->setFocus(Qt::OtherFocusReason);
@@ -163,7 +164,9 @@ void suggest_click_away(App& app, QWidget* pressed) {
     SuggestBox* box = suggest_box(app);
     if (!box || !pressed) return;
     if (box == pressed || box->isAncestorOf(pressed)) return;
-    if (app.auc_box && (app.auc_box == pressed || app.auc_box->isAncestorOf(pressed))) return;
+    if (app.auc_state().auc_box &&
+        (app.auc_state().auc_box == pressed || app.auc_state().auc_box->isAncestorOf(pressed)))
+        return;
     suggest_close(app);
 }
 

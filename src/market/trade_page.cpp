@@ -9,9 +9,11 @@
 
 #include "hub/app.h"
 #include "hub/hooks.h"
+#include "hub/servers.h"
 #include "market/horn_state.h"
 #include "market/icon_slots.h"
 #include "market/market_widgets.h"
+#include "market/trade_state.h"
 #include "market/trade_texts.h"
 #include "market/trade_window.h"
 #include "shell/page_routing.h"
@@ -34,18 +36,18 @@ const QList<std::pair<QString, QString>>& kinds() {
 }
 
 QWidget* page_root(App& app) {
-    return app.page == "trade" ? app.trade_view.data() : nullptr;
+    return shown_page(app) == "trade" ? app.trade_state().trade_view.data() : nullptr;
 }
 
 void mark_bar(App& app, QWidget* root) {
     for (Btn* b : root->findChildren<Btn*>()) {
         const QString n = b->objectName();
         if (n.startsWith("trade_kind_"))
-            b->set_strong(n.mid(11) == app.trade.kind);
+            b->set_strong(n.mid(11) == app.trade_state().trade.kind);
         else if (n.startsWith("trade_srv_"))
-            b->set_strong(n.mid(10) == app.trade.srv);
+            b->set_strong(n.mid(10) == app.trade_state().trade.srv);
         else if (n == "trade_mine")
-            b->set_strong(app.trade.mine);
+            b->set_strong(app.trade_state().trade.mine);
     }
 }
 
@@ -55,13 +57,13 @@ constexpr int CARDS_AT_ONCE = 16;
 
 void fill_body(App& app, QWidget* holder) {
     auto* col = qobject_cast<QVBoxLayout*>(holder->layout());
-    if (!app.trade.name.isEmpty()) {
+    if (!app.trade_state().trade.name.isEmpty()) {
         auto* line = new QWidget(holder);
         line->setObjectName("trade_name_line");
         auto* ll = new QHBoxLayout(line);
         ll->setContentsMargins(24, 0, 20, 6);
         ll->setSpacing(8);
-        QLabel* t = label(line, "'" + app.trade.name + "' 거래 글만 보는 중", GOLD, 9);
+        QLabel* t = label(line, "'" + app.trade_state().trade.name + "' 거래 글만 보는 중", GOLD, 9);
         t->setObjectName("trade_name_text");
         ll->addWidget(t);
         auto* all = new Btn(
@@ -85,12 +87,12 @@ void fill_body(App& app, QWidget* holder) {
         l->setObjectName(name);
         return l;
     };
-    if (!app.trade.data) {
+    if (!app.trade_state().trade.data) {
         QLabel* l = faint("불러오는 중…", 9, "trade_wait");
         l->setContentsMargins(0, 20, 0, 20);
         box->addWidget(l, 0, Qt::AlignHCenter);
     } else {
-        const QJsonArray posts = list(*app.trade.data, "list");
+        const QJsonArray posts = list(*app.trade_state().trade.data, "list");
         int shown = 0, card_h = 0;
         LaterRows* later = nullptr;
         for (const QJsonValue& v : posts) {
@@ -113,8 +115,8 @@ void fill_body(App& app, QWidget* holder) {
             l->setContentsMargins(0, 20, 0, 20);
             box->addWidget(l, 0, Qt::AlignHCenter);
         }
-        if (truthy(*app.trade.data, "more")) {
-            const int next = std::min(inum<int>(*app.trade.data, "page"), INT_MAX - 1) + 1;
+        if (truthy(*app.trade_state().trade.data, "more")) {
+            const int next = std::min(inum<int>(*app.trade_state().trade.data, "page"), INT_MAX - 1) + 1;
             auto* more = new Btn(
                 area->inner(), "더 보기", [&app, next] { trade_ask(app, next); }, false, 9, 0, 26);
             more->setObjectName("trade_more");
@@ -242,7 +244,7 @@ void build_trade(App& app, QWidget* parent) {
     QVBoxLayout* col = column_of(parent);
     auto* root = new QWidget(parent);
     root->setObjectName("trade_page");
-    app.trade_view = root;
+    app.trade_state().trade_view = root;
     auto* rc = new QVBoxLayout(root);
     rc->setContentsMargins(0, 0, 0, 0);
     rc->setSpacing(0);
@@ -268,25 +270,27 @@ void build_trade(App& app, QWidget* parent) {
     for (const auto& [k, text] : kinds()) {
         const QString key = k;
         auto* b = new Btn(
-            bar, text, [&app, key] { trade_set(app, {.kind = key}); }, key == app.trade.kind, 9, 0, 26);
+            bar, text, [&app, key] { trade_set(app, {.kind = key}); }, key == app.trade_state().trade.kind, 9,
+            0, 26);
         b->setObjectName("trade_kind_" + key);
         bl->addWidget(b);
     }
     bl->addSpacing(12);
     for (const QString& s : HORN_SERVERS) {
         auto* b = new Btn(
-            bar, s, [&app, s] { trade_set(app, {.srv = s}); }, s == app.trade.srv, 9, 0, 26);
+            bar, s, [&app, s] { trade_set(app, {.srv = s}); }, s == app.trade_state().trade.srv, 9, 0, 26);
         b->setObjectName("trade_srv_" + s);
         bl->addWidget(b);
     }
     bl->addStretch(1);
     auto* mine = new Btn(
-        bar, "내 글", [&app] { trade_set(app, {.mine = !app.trade.mine}); }, app.trade.mine, 9, 0, 26);
+        bar, "내 글", [&app] { trade_set(app, {.mine = !app.trade_state().trade.mine}); },
+        app.trade_state().trade.mine, 9, 0, 26);
     mine->setObjectName("trade_mine");
     bl->addWidget(mine);
     auto* box = new TradeQueryBox(app, bar);
-    box->set_value(app.trade.q);
-    app.trade_box = box;
+    box->set_value(app.trade_state().trade.q);
+    app.trade_state().trade_box = box;
     bl->addWidget(box);
     rc->addWidget(bar);
 
@@ -304,65 +308,66 @@ void build_trade(App& app, QWidget* parent) {
 void trade_redraw(App& app, QWidget* page) {
     QWidget* root = page ? page->findChild<QWidget*>("trade_page") : nullptr;
     if (!root) return build_trade(app, page);
-    app.trade_view = root;
+    app.trade_state().trade_view = root;
     refill(app, root);
 }
 
 // ---- the hub's steps
 
 void trade_ask(App& app, int page) {
-    if (app.trade.srv.isEmpty()) app.trade.srv = trade_home_srv(app.me.nick);
+    if (app.trade_state().trade.srv.isEmpty()) app.trade_state().trade.srv = trade_home_srv(app.me.nick);
     app.send({{"do", "trade_list"},
-              {"kind", app.trade.kind},
-              {"srv", app.trade.srv},
-              {"q", app.trade.q},
-              {"mine", app.trade.mine},
-              {"name", app.trade.name},
+              {"kind", app.trade_state().trade.kind},
+              {"srv", app.trade_state().trade.srv},
+              {"q", app.trade_state().trade.q},
+              {"mine", app.trade_state().trade.mine},
+              {"name", app.trade_state().trade.name},
               {"page", page}});
 }
 
 void trade_set(App& app, const TradeFilter& c) {
-    if (c.kind) app.trade.kind = *c.kind;
-    if (c.srv) app.trade.srv = *c.srv;
-    if (c.q) app.trade.q = *c.q;
-    if (c.name) app.trade.name = *c.name;
-    if (c.mine) app.trade.mine = *c.mine;
-    app.trade.data.reset();
+    if (c.kind) app.trade_state().trade.kind = *c.kind;
+    if (c.srv) app.trade_state().trade.srv = *c.srv;
+    if (c.q) app.trade_state().trade.q = *c.q;
+    if (c.name) app.trade_state().trade.name = *c.name;
+    if (c.mine) app.trade_state().trade.mine = *c.mine;
+    app.trade_state().trade.data.reset();
     app.show_page("trade", true);
 }
 
 void trade_show_name(App& app, const QString& name) {
-    app.trade.kind = "all";
-    app.trade.name = name;
-    app.trade.q.clear();
-    app.trade.mine = false;
-    app.trade.data.reset();
-    if (auto* box = qobject_cast<TradeQueryBox*>(page_root(app) ? app.trade_box.data() : nullptr))
+    app.trade_state().trade.kind = "all";
+    app.trade_state().trade.name = name;
+    app.trade_state().trade.q.clear();
+    app.trade_state().trade.mine = false;
+    app.trade_state().trade.data.reset();
+    if (auto* box =
+            qobject_cast<TradeQueryBox*>(page_root(app) ? app.trade_state().trade_box.data() : nullptr))
         box->set_value({});
     app.show_page("trade", true);
 }
 
 void got_trade(App& app, const QJsonObject& ev) {
-    app.trade.data = ev;
-    if (app.page == "trade") app.show_page("trade", true);
+    app.trade_state().trade.data = ev;
+    if (shown_page(app) == "trade") app.show_page("trade", true);
 }
 
 void got_trade_changed(App& app, const QJsonObject&) {
-    if (app.page == "trade") trade_ask(app, 0);
+    if (shown_page(app) == "trade") trade_ask(app, 0);
 }
 
 void trade_result(App& app, const QJsonObject& reply) {
     const QString what = str(reply, "what");
     if (!truthy(reply, "ok")) {
         const QString text = TRADE_WHY(str(reply, "why"));
-        auto* win = qobject_cast<TradeWindow*>(app.trade_win.data());
+        auto* win = qobject_cast<TradeWindow*>(app.trade_state().trade_win.data());
         if (win && win->has_form()) return win->set_note(text);
         return app.notice(text, false);
     }
     if (what == "trade_save") {
         app.notice("거래 글을 올렸습니다.", true);
-        if (app.trade_win) app.trade_win->close();
-        if (app.page != "trade") app.show_page("trade");
+        if (app.trade_state().trade_win) app.trade_state().trade_win->close();
+        if (shown_page(app) != "trade") app.show_page("trade");
         return;
     }
     app.notice(what == "trade_done" ? "거래 완료로 바꿨습니다." : "거래 글을 지웠습니다.", true);

@@ -3,6 +3,7 @@
 #include "hub/app.h"
 #include "hub/features.h"
 #include "market/trade_page.h"
+#include "market/trade_state.h"
 #include "market/trade_window.h"
 #include "shell/page_routing.h"
 
@@ -12,7 +13,7 @@ void register_trade(App& app) {
     app.pages.add(QStringLiteral("trade"), QStringLiteral("거래 글"), PageMenu::menu);
     // Page 0 when the user opens the board or no list is stored; a redraw keeps "더 보기"'s pages.
     app.pages.requests(QStringLiteral("trade"), [](App& a, bool force) {
-        if (!force || !a.trade.data) trade_ask(a, 0);
+        if (!force || !a.trade_state().trade.data) trade_ask(a, 0);
     });
     app.pages.build(
         "trade", [](App& a, QWidget* page) { build_trade(a, page); },
@@ -24,6 +25,14 @@ void register_trade(App& app) {
                    [](App& a, const QJsonObject& r) { trade_result(a, r); });
     app.hooks.trade_write.set([](App& a, const QJsonObject& it) { trade_write(a, trade_pick_of(it)); });
     app.hooks.trade_show_name.set([](App& a, const QString& name) { trade_show_name(a, name); });
+}
+
+TradeBoardState& App::trade_state() {
+    return trade_state_.get();
+}
+
+const TradeBoardState& App::trade_state() const {
+    return trade_state_.get();
 }
 
 }  // namespace dorzan

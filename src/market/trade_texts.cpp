@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "hub/servers.h"
 #include "market/horn_state.h"
 #include "market/item_texts.h"
 #include "shell/presence.h"

@@ -10,11 +10,14 @@
 #include <algorithm>
 
 #include "hub/app.h"
+#include "hub/servers.h"
+#include "market/auc_state.h"
 #include "market/horn_state.h"
 #include "market/icon_slots.h"
 #include "market/item_suggest.h"
 #include "market/item_texts.h"
 #include "market/market_widgets.h"
+#include "market/trade_state.h"
 #include "market/trade_texts.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
@@ -376,8 +379,8 @@ void TradeWindow::icon_for(const QString& name) {
         w->hide();
         w->deleteLater();
     }
-    const bool known =
-        picked_ || (!name.isEmpty() && app_.item_name_set && app_.item_name_set->contains(name));
+    const bool known = picked_ || (!name.isEmpty() && app_.trade_state().item_name_set &&
+                                   app_.trade_state().item_name_set->contains(name));
     QLabel* l = nullptr;
     if (known) {
         l = icon_slot(app_, icon_, icon_file(name), 38, "✎", {}, 11);
@@ -409,16 +412,17 @@ void TradeWindow::set_srv(const QString& srv) {
 
 void TradeWindow::suggest_key() {
     if (!name_) return;
-    if ((!app_.item_name_set || app_.item_name_set->isEmpty()) && app_.item_names &&
-        !app_.item_names->isEmpty()) {
+    if ((!app_.trade_state().item_name_set || app_.trade_state().item_name_set->isEmpty()) &&
+        app_.auc_state().item_names && !app_.auc_state().item_names->isEmpty()) {
         QSet<QString> set;
-        for (const QJsonValue& v : *app_.item_names)
+        for (const QJsonValue& v : *app_.auc_state().item_names)
             if (v.isString()) set.insert(v.toString());
-        app_.item_name_set = set;
+        app_.trade_state().item_name_set = set;
     }
     const QString text = name_->typed();
     icon_for(text);
-    const QStringList names = text.isEmpty() ? QStringList() : suggest_find(app_.item_index, text, 40);
+    const QStringList names =
+        text.isEmpty() ? QStringList() : suggest_find(app_.auc_state().item_index, text, 40);
     if (names.isEmpty()) return pop_close();
     if (!pop_) pop_ = new TradePop(this, [this](int) { pop_take(); });
     pop_->fill(names);
@@ -476,23 +480,23 @@ void TradeWindow::save() {
 // ---- hub steps
 
 void trade_write(App& app, std::optional<TradePick> picked) {
-    if (app.trade_win) app.trade_win->close();
-    if (!app.item_names) {
-        app.item_names = QJsonArray();
+    if (app.trade_state().trade_win) app.trade_state().trade_win->close();
+    if (!app.auc_state().item_names) {
+        app.auc_state().item_names = QJsonArray();
         app.send({{"do", "item_names"}});
     }
-    app.trade_win = new TradeWindow(app, std::move(picked));
+    app.trade_state().trade_win = new TradeWindow(app, std::move(picked));
 }
 
 void got_item_names(App& app, const QJsonObject& ev) {
     const QJsonArray names = list(ev, "list");
-    app.item_names = names;
+    app.auc_state().item_names = names;
     QStringList texts;
     texts.reserve(names.size());
     for (const QJsonValue& v : names)
         if (v.isString()) texts << v.toString();
-    app.item_index = suggest_index(texts);
-    app.item_name_set.reset();
+    app.auc_state().item_index = suggest_index(texts);
+    app.trade_state().item_name_set.reset();
 }
 
 }  // namespace dorzan

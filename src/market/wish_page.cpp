@@ -7,10 +7,12 @@
 #include <QVBoxLayout>
 
 #include "hub/app.h"
+#include "market/auc_state.h"
 #include "market/detail_window.h"
 #include "market/icon_slots.h"
 #include "market/icons.h"
 #include "market/item_card.h"
+#include "market/item_state.h"
 #include "market/item_texts.h"
 #include "market/market_widgets.h"
 #include "shell/page_routing.h"
@@ -71,7 +73,7 @@ void wish_row(QPainter& p, const QRect& r, const QJsonObject& it, const QString&
 WishRows::WishRows(App& app, QWidget* parent, const QList<QJsonObject>& rows)
     : ListRows(parent, rows), app_(app) {
     setObjectName("wish_rows");
-    follow_icons(app_.icons);
+    follow_icons(app_.item_state().icons);
 }
 
 QString WishRows::icon_file(int i) const {
@@ -146,8 +148,8 @@ void build_wish(App& app, QWidget* parent) {
     hl->setContentsMargins(24, 16, 20, 10);
     hl->setSpacing(8);
     hl->addWidget(label(head, "장바구니", SILVER, 13, true));
-    if (app.wish_data) {
-        QLabel* n = label(head, QString("%1개").arg(app.wish_data->size()), DIM, 9);
+    if (app.item_state().wish_data) {
+        QLabel* n = label(head, QString("%1개").arg(app.item_state().wish_data->size()), DIM, 9);
         n->setObjectName("wish_count");
         hl->addWidget(n, 0, Qt::AlignBottom);
     }
@@ -180,14 +182,14 @@ void build_wish(App& app, QWidget* parent) {
         l->setContentsMargins(0, 40, 0, 40);
         area->box()->addWidget(l);
     };
-    if (!app.wish_data) {
+    if (!app.item_state().wish_data) {
         faint("불러오는 중…");
-    } else if (app.wish_data->isEmpty()) {
+    } else if (app.item_state().wish_data->isEmpty()) {
         faint(
             "장바구니가 비어 있습니다 · 경매장에서 아이템을 두 번 눌러 [장바구니 담기] 로 담을 수 있습니다");
     } else {
         QList<QJsonObject> rows;
-        for (const QJsonValue& v : *app.wish_data) rows << v.toObject();
+        for (const QJsonValue& v : *app.item_state().wish_data) rows << v.toObject();
         auto* view = new WishRows(app, area->inner(), rows);
         view->setFixedHeight(view->sizeHint().height());
         area->box()->addWidget(view);
@@ -203,12 +205,12 @@ void build_wish(App& app, QWidget* parent) {
 }
 
 void wish_count_show(App& app) {
-    auto* b = qobject_cast<Btn*>(app.wish_btn.data());
+    auto* b = qobject_cast<Btn*>(app.auc_state().wish_btn.data());
     if (!b) {
-        app.wish_btn.clear();
+        app.auc_state().wish_btn.clear();
         return;
     }
-    b->set_text(QString("장바구니 %1").arg(app.wish_keys.size()));
+    b->set_text(QString("장바구니 %1").arg(app.item_state().wish_keys.size()));
 }
 
 namespace {
@@ -222,31 +224,32 @@ QSet<QString> key_set(const QJsonObject& ev) {
 
 void got_wish(App& app, const QJsonObject& ev) {
     const QString k = str(ev, "k");
-    QJsonObject s = app.social.value(k);
+    QJsonObject s = app.item_state().social.value(k);
     const bool on = truthy(ev, "on");
     s.insert("n", double(money_of(ev.value("n"))));
     s.insert("on", on);
-    app.social.insert(k, s);
-    app.wish_keys = key_set(ev);
+    app.item_state().social.insert(k, s);
+    app.item_state().wish_keys = key_set(ev);
     social_refresh(app, k);
     wish_count_show(app);
     app.notice(on ? "장바구니에 담았습니다." : "장바구니에서 뺐습니다.", true);
-    if (app.page == "wish") app.send({{"do", "wish_list"}});
+    if (shown_page(app) == "wish") app.send({{"do", "wish_list"}});
 }
 
 void got_wish_list(App& app, const QJsonObject& ev) {
-    app.wish_data = list(ev, "list");
-    app.wish_keys = key_set(ev);
-    if (app.icons) {
+    app.item_state().wish_data = list(ev, "list");
+    app.item_state().wish_keys = key_set(ev);
+    if (app.item_state().icons) {
         // The top of the list, which the page shows first; the page asks for the rest as they come into view.
         QStringList files;
-        for (int i = 0;
-             i < std::min<int>(ListRows::UNSEEN_ROWS + ICON_AHEAD_ROWS, int(app.wish_data->size())); ++i)
-            files << item_icon((*app.wish_data)[i].toObject());
-        app.icons->want(files);
+        for (int i = 0; i < std::min<int>(ListRows::UNSEEN_ROWS + ICON_AHEAD_ROWS,
+                                          int(app.item_state().wish_data->size()));
+             ++i)
+            files << item_icon((*app.item_state().wish_data)[i].toObject());
+        app.item_state().icons->want(files);
     }
     wish_count_show(app);
-    if (app.page == "wish") app.show_page("wish", true);
+    if (shown_page(app) == "wish") app.show_page("wish", true);
 }
 
 }  // namespace dorzan

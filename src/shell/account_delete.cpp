@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "hub/app.h"
+#include "shell/chars_state.h"
 #include "shell/own_chars.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
@@ -20,7 +21,7 @@ AccountDeleteWindow::AccountDeleteWindow(App& app)
     : ChildWindow(&app.kit(), QStringLiteral("계정 삭제 (탈퇴)"), W, H), app_(app) {
     setFixedSize(W, H);
     move(centred(parentWidget(), W, H));
-    app.del_win = this;
+    app.chars_state().del_win = this;
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(24, 18, 18, 14);
     col->setSpacing(0);
@@ -85,7 +86,7 @@ void AccountDeleteWindow::refuse(const QString& text) {
 void account_delete_done(App& app, const QJsonObject& reply) {
     if (truthy(reply, "ok")) return;  // the service ends the connection with "deleted"
     const QString text = account_delete_why(str(reply, "why"));
-    if (auto* w = qobject_cast<AccountDeleteWindow*>(app.del_win.data()))
+    if (auto* w = qobject_cast<AccountDeleteWindow*>(app.chars_state().del_win.data()))
         w->refuse(text);
     else
         app.notice(text, false);

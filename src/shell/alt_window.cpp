@@ -11,8 +11,10 @@
 #include <QVBoxLayout>
 
 #include "hub/app.h"
+#include "hub/servers.h"
 #include "market/horn_state.h"
 #include "shell/own_chars.h"
+#include "shell/shell_state.h"
 #include "shell/signup_rules.h"
 #include "shell/signup_word.h"
 #include "ui/btn.h"
@@ -41,7 +43,7 @@ AltWindow::AltWindow(App& app) : ChildWindow(&app.kit(), QStringLiteral("부계�
 }
 
 AltWindow::~AltWindow() {
-    if (app_.alt_window == this) app_.alt_window.clear();
+    if (app_.shell_state().alt_window == this) app_.shell_state().alt_window.clear();
 }
 
 void AltWindow::fresh() {
@@ -252,7 +254,7 @@ void AltWindow::close(bool tell) {
     closing_ = true;
     stop_tick();
     if (tell) app_.send({{"do", "alt_cancel"}});
-    if (app_.alt_window == this) app_.alt_window.clear();
+    if (app_.shell_state().alt_window == this) app_.shell_state().alt_window.clear();
     hide();
     deleteLater();
 }

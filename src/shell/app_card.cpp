@@ -11,6 +11,7 @@
 
 #include "hub/app.h"
 #include "shell/presence.h"
+#include "shell/shell_state.h"
 #include "shell/update.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
@@ -244,7 +245,7 @@ double now_s() {
 }
 
 void home_redraw(App& app) {
-    if (app.page == QLatin1String("home") && app.shell().main_exists())
+    if (app.shell_state().page == QLatin1String("home") && app.shell().main_exists())
         app.show_page(QStringLiteral("home"), true);
 }
 
@@ -259,7 +260,8 @@ void app_card(App& app, QWidget* parent, const QString& bg) {
                            if (hub) app_code_get(*hub);
                        },
                        [](const QString& url) { open_web_link(url); }};
-    app.app_left_lbl = app_card_draw(parent, bg, app, now_s(), std::move(act));
+    app.app_link_state().app_left_lbl =
+        app_card_draw(parent, bg, app.app_link_state(), now_s(), std::move(act));
     app_tick(app);
 }
 
@@ -275,20 +277,20 @@ void app_unlink(App& app) {
 }
 
 void app_tick(App& app) {
-    if (app.app_tick_job) {
-        app.app_tick_job->stop();
-        app.app_tick_job->deleteLater();
+    if (app.app_link_state().app_tick_job) {
+        app.app_link_state().app_tick_job->stop();
+        app.app_link_state().app_tick_job->deleteLater();
     }
-    if (!app.app_code || !app.app_left_lbl) return;
-    const qint64 left = sat_int(std::floor(app.app_code->until - now_s()));
+    if (!app.app_link_state().app_code || !app.app_link_state().app_left_lbl) return;
+    const qint64 left = sat_int(std::floor(app.app_link_state().app_code->until - now_s()));
     if (left <= 0) {
-        app.app_code.reset();
+        app.app_link_state().app_code.reset();
         home_redraw(app);
         return;
     }
-    app.app_left_lbl->setText(app_left_text(left));
+    app.app_link_state().app_left_lbl->setText(app_left_text(left));
     // The step belongs to the label: when the card is redrawn or closed, the countdown goes with it.
-    auto* job = new QTimer(app.app_left_lbl.data());
+    auto* job = new QTimer(app.app_link_state().app_left_lbl.data());
     job->setSingleShot(true);
     QPointer<App> hub(&app);
     QObject::connect(job, &QTimer::timeout, job, [hub, job] {
@@ -296,14 +298,14 @@ void app_tick(App& app) {
         if (hub) app_tick(*hub);
     });
     job->start(1000);
-    app.app_tick_job = job;
+    app.app_link_state().app_tick_job = job;
 }
 
 void app_qr_fetch(App& app, const QString& url) {
-    if (url.isEmpty() || url == app.app_qr_url) return;
-    app.app_qr_url = url;
+    if (url.isEmpty() || url == app.app_link_state().app_qr_url) return;
+    app.app_link_state().app_qr_url = url;
     // The picture of another address must not stand for this one.
-    app.app_qr_ph = QImage();
+    app.app_link_state().app_qr_ph = QImage();
     App* hub = &app;
     http_get(&app, QUrl(url), APP_QR_TIMEOUT_MS, APP_QR_MAX_BYTES,
              [hub, url](const QByteArray& body, QString error) {
@@ -313,8 +315,9 @@ void app_qr_fetch(App& app, const QString& url) {
                      diag(QStringLiteral("앱 QR 을 받지 못했습니다 : ") + error);
                      return;
                  }
-                 if (hub->app_qr_url != url) return;  // a newer address took its place meanwhile
-                 hub->app_qr_ph = pic;
+                 if (hub->app_link_state().app_qr_url != url)
+                     return;  // a newer address took its place meanwhile
+                 hub->app_link_state().app_qr_ph = pic;
                  home_redraw(*hub);
              });
 }
@@ -325,16 +328,16 @@ void got_app_code(App& app, const QJsonObject& ev) {
                          : num.isDouble() ? QString::number(sat_int(num.toDouble()))
                                           : QString();
     double left = num_left(ev);
-    app.app_code = AppCode{code, now_s() + left};
+    app.app_link_state().app_code = AppCode{code, now_s() + left};
     home_redraw(app);
 }
 
 void got_app_info(App& app, const QJsonObject& ev) {
-    const std::optional<QJsonObject> before = app.app_link;
-    app.app_link = ev;
+    const std::optional<QJsonObject> before = app.app_link_state().app_link;
+    app.app_link_state().app_link = ev;
     app_qr_fetch(app, str(obj(ev, "rel"), "qr"));
     if (truthy(ev, "linked")) {
-        app.app_code.reset();
+        app.app_link_state().app_code.reset();
         if (before && !truthy(*before, "linked")) {
             QString device = str(ev, "device");
             if (device.isEmpty()) device = QStringLiteral("휴대폰");
@@ -362,6 +365,14 @@ QImage app_qr_picture(const QByteArray& bytes, QString* error) {
     }
     return img.convertToFormat(QImage::Format_RGB32)
         .scaled(APP_QR_SIDE, APP_QR_SIDE, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+AppLinkState& App::app_link_state() {
+    return app_link_state_.get();
+}
+
+const AppLinkState& App::app_link_state() const {
+    return app_link_state_.get();
 }
 
 }  // namespace dorzan

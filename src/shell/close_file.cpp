@@ -6,6 +6,8 @@
 #include <QSaveFile>
 
 #include "hub/app.h"
+#include "shell/shell_state.h"
+#include "shell/tray.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
 
@@ -42,22 +44,22 @@ bool close_write(const QString& path, const CloseSettings& s, QString* error) {
 }
 
 void close_load(App& app) {
-    app.close_mode = QStringLiteral("ask");
-    app.tray_told = false;
-    close_read(close_file_path(), app);
+    app.tray_state().close_mode = QStringLiteral("ask");
+    app.tray_state().tray_told = false;
+    close_read(close_file_path(), app.tray_state());
 }
 
 void close_save(App& app) {
     QString err;
-    if (!close_write(close_file_path(), app, &err))
+    if (!close_write(close_file_path(), app.tray_state(), &err))
         diag(QStringLiteral("창 닫기 설정을 저장하지 못했습니다 : ") + err);
 }
 
 void close_set(App& app, const QString& mode) {
     if (!close_mode_valid(mode)) return;
-    app.close_mode = mode;
+    app.tray_state().close_mode = mode;
     close_save(app);
-    if (app.page == QLatin1String("info") && app.shell().main_exists())
+    if (app.shell_state().page == QLatin1String("info") && app.shell().main_exists())
         app.show_page(QStringLiteral("info"), true);
 }
 

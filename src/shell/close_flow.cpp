@@ -45,15 +45,15 @@ void on_close(App& app) {
         app.quit();
         return;
     }
-    if (app.close_mode == QLatin1String("tray")) {
+    if (app.tray_state().close_mode == QLatin1String("tray")) {
         to_tray(app);
-    } else if (app.close_mode == QLatin1String("quit")) {
+    } else if (app.tray_state().close_mode == QLatin1String("quit")) {
         app.quit();
     } else {
         QPointer<App> hub(&app);
         new CloseAskWindow(kit_host(), {[hub](const QString& word) {
                                             if (!hub) return;
-                                            hub->close_mode = word;
+                                            hub->tray_state().close_mode = word;
                                             close_save(*hub);
                                         },
                                         [hub](const QString& word) {
@@ -74,6 +74,14 @@ void register_close_tray(App& app) {
     h.upd_check.set([](App& a) { upd_check(a); });
     h.update_now.set([](App& a) { update_now(a); });
     h.app_card.set([](App& a, QWidget* area, const QString& bg) { app_card(a, area, bg); });
+}
+
+TrayState& App::tray_state() {
+    return tray_state_.get();
+}
+
+const TrayState& App::tray_state() const {
+    return tray_state_.get();
 }
 
 }  // namespace dorzan

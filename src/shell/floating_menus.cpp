@@ -11,6 +11,7 @@
 #include "hub/app.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
+#include "shell/shell_state.h"
 #include "ui/btn.h"
 #include "ui/chat_view.h"
 #include "ui/floating.h"
@@ -46,10 +47,10 @@ void destroy_panel(QPointer<QWidget>& slot) {
 
 // `from` names the calls that led here, the nearest first; the list writes them into its closing line.
 void close_online(App& app, const QString& from) {
-    if (!app.popup) return;
+    if (!app.shell_state().popup) return;
     if (app.hooks.online_close) app.hooks.online_close(app, from);
     // Whatever the list's own close did, no panel outlives a close.
-    destroy_panel(app.popup);
+    destroy_panel(app.shell_state().popup);
 }
 
 bool inside(const QWidget* w, const QWidget* area) {
@@ -60,7 +61,7 @@ bool inside(const QWidget* w, const QWidget* area) {
 
 void report_later(App& app, int ms) {
     QPointer<App> ap(&app);
-    QPointer<QWidget> list = app.popup;
+    QPointer<QWidget> list = app.shell_state().popup;
     QTimer::singleShot(ms, &app, [ap, list, ms] {
         if (!ap) return;
         const QString delay = QString::number(ms);
@@ -89,15 +90,15 @@ bool menu_may_close(double born, double now, bool force) {
 }
 
 void toggle_online(App& app) {
-    diag("접속자 버튼 누름 · 목록 있음=" + flag(bool(app.popup)) + " · " + front_info());
-    if (app.popup) {
+    diag("접속자 버튼 누름 · 목록 있음=" + flag(bool(app.shell_state().popup)) + " · " + front_info());
+    if (app.shell_state().popup) {
         close_online(app, "toggle_online");
         return;
     }
     Hooks& h = app.hooks;
     QWidget* list = h.open_online ? h.open_online(app) : nullptr;
     if (!list) return;  // the online list is not built in this client
-    app.popup = list;
+    app.shell_state().popup = list;
     auto* panel = qobject_cast<Floating*>(list);
     diag("목록 창 만듦 · 주인 창 지정=" + flag(panel && panel->owner_ok()) +
          " · 위치=" + geometry_text(list) + " · " + front_info());
@@ -107,7 +108,7 @@ void toggle_online(App& app) {
 }
 
 void watch_front(App& app) {
-    if (!app.popup && !app.menu) return;
+    if (!app.shell_state().popup && !app.shell_state().menu) return;
     if (!app_is_front()) {
         diag("다른 프로그램이 앞이라 닫음 · " + front_info());
         close_floating(app, "watch_front");
@@ -126,7 +127,7 @@ void close_floating(App& app, const QString& from) {
 
 void click_main(App& app, QWidget* on) {
     close_menu(app, false);
-    if (!app.popup) return;
+    if (!app.shell_state().popup) return;
     MainView* mv = main_view(app);
     // A press on the online button is that button's own toggle.
     if (mv && inside(on, mv->online_btn())) return;
@@ -136,13 +137,13 @@ void click_main(App& app, QWidget* on) {
 void main_moved(App& app) {
     if (app.hooks.item_away) app.hooks.item_away(app, false);
     close_menu(app, true);
-    if (app.popup && app.hooks.online_follow) app.hooks.online_follow(app);
+    if (app.shell_state().popup && app.hooks.online_follow) app.hooks.online_follow(app);
 }
 
 void close_menu(App& app, bool force) {
-    if (!app.menu) return;
-    if (!menu_may_close(app.menu->property("born").toDouble(), menu_clock(), force)) return;
-    destroy_panel(app.menu);
+    if (!app.shell_state().menu) return;
+    if (!menu_may_close(app.shell_state().menu->property("born").toDouble(), menu_clock(), force)) return;
+    destroy_panel(app.shell_state().menu);
 }
 
 bool wheel(App& app, QPoint global, int delta) {

@@ -9,10 +9,13 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "community/discord_state.h"
+#include "community/profile_state.h"
 #include "hub/app.h"
 #include "hub/app_const.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
+#include "shell/shell_state.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
 #include "ui/layout.h"
@@ -75,7 +78,7 @@ QFrame* card(QWidget* parent) {
 }
 
 void discord_card(App& app, QWidget* parent, QVBoxLayout* cards) {
-    const QJsonObject d = *app.discord;
+    const QJsonObject d = *app.discord_state().discord;
     auto* c = card(parent);
     auto* lay = new QVBoxLayout(c);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -217,12 +220,12 @@ void build_home(App& app, QWidget* page) {
     auto* prof = card(cards_box);
     auto* pl = new QVBoxLayout(prof);
     pl->setContentsMargins(16, 14, 16, 14);
-    if (app.home_edit) {
-        app.home_form = h.profile_form ? h.profile_form(app, prof) : nullptr;
-        if (app.home_form) pl->addWidget(app.home_form);
+    if (app.profile_state().home_edit) {
+        app.profile_state().home_form = h.profile_form ? h.profile_form(app, prof) : nullptr;
+        if (app.profile_state().home_form) pl->addWidget(app.profile_state().home_form);
     } else {
-        app.home_form.clear();
-        if (!app.my_profile) {
+        app.profile_state().home_form.clear();
+        if (!app.profile_state().my_profile) {
             auto* wait = label(prof, "불러오는 중…", FAINT, 9);
             wait->setObjectName("profile_loading");
             wait->setContentsMargins(0, 16, 0, 16);
@@ -234,7 +237,8 @@ void build_home(App& app, QWidget* page) {
     cards->addWidget(prof);
 
     // Discord card, once the link state is known and ready.
-    if (app.discord && !(app.discord->contains("ready") && !truthy(*app.discord, "ready")))
+    if (app.discord_state().discord &&
+        !(app.discord_state().discord->contains("ready") && !truthy(*app.discord_state().discord, "ready")))
         discord_card(app, cards_box, cards);
 
     if (h.app_card) h.app_card(app, cards_box, T(HOME_CARD));
@@ -246,15 +250,16 @@ void build_home(App& app, QWidget* page) {
 }
 
 void home_edit_cancel(App& app) {
-    app.home_edit = false;
+    app.profile_state().home_edit = false;
     app.show_page("home", true);
 }
 
 void profile_edit_open(App& app) {
-    if (!app.home_edit) app.profile_draft = {};  // editing anew starts from the stored profile
-    app.home_edit = true;
+    if (!app.profile_state().home_edit)
+        app.profile_state().profile_draft = {};  // editing anew starts from the stored profile
+    app.profile_state().home_edit = true;
     // The home page's requests ask for a missing profile, forced or not: asked once.
-    app.show_page("home", app.page == QLatin1String("home"));
+    app.show_page("home", app.shell_state().page == QLatin1String("home"));
 }
 
 }  // namespace dorzan

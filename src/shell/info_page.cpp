@@ -12,11 +12,13 @@
 #include "hub/app.h"
 #include "hub/app_const.h"
 #include "shell/account_delete.h"
+#include "shell/chars_state.h"
 #include "shell/close_file.h"
 #include "shell/home_page.h"
 #include "shell/page_routing.h"
 #include "shell/patch_notes.h"
 #include "shell/restart.h"
+#include "shell/tray.h"
 #include "ui/btn.h"
 #include "ui/fonts.h"
 #include "ui/json_util.h"
@@ -99,13 +101,13 @@ void build_info(App& app, QWidget* page) {
     id->setContentsMargins(36, 24, 36, 10);
     id->setSpacing(24);
     Hooks& h = app.hooks;
-    app.info_badge = h.emblem_badge ? h.emblem_badge(app, 110) : QPixmap();
+    app.chars_state().info_badge = h.emblem_badge ? h.emblem_badge(app, 110) : QPixmap();
     QLabel* badge = label(in);
-    badge->setPixmap(app.info_badge);
+    badge->setPixmap(app.chars_state().info_badge);
     badge->setFixedSize(110, 110);
     id->addWidget(badge, 0, Qt::AlignTop);
     QObject::connect(page, &QObject::destroyed, &app, [ap] {
-        if (ap) ap->info_badge = QPixmap();
+        if (ap) ap->chars_state().info_badge = QPixmap();
     });
     auto* who = new QVBoxLayout;
     who->setSpacing(4);
@@ -144,7 +146,7 @@ void build_info(App& app, QWidget* page) {
     auto* btns = new QHBoxLayout;
     btns->setContentsMargins(0, 8, 0, 4);
     btns->setSpacing(6);
-    const QJsonObject links = app.links.value_or(QJsonObject());
+    const QJsonObject links = app.chars_state().links.value_or(QJsonObject());
     for (const auto& [key, text, strong] : {std::tuple{"sub", QStringLiteral("정기후원"), true},
                                             std::tuple{"once", QStringLiteral("후원 (1회)"), false}}) {
         const QString addr = str(links, key);
@@ -166,7 +168,8 @@ void build_info(App& app, QWidget* page) {
     caption(in, box, QStringLiteral("창 닫기"), 36, 14, 4);
     QHBoxLayout* cr = inner_row(box, 44);
     cr->setSpacing(6);
-    const QString mode = app.close_mode.isEmpty() ? QStringLiteral("ask") : app.close_mode;
+    const QString mode =
+        app.tray_state().close_mode.isEmpty() ? QStringLiteral("ask") : app.tray_state().close_mode;
     for (const auto& [m, text] :
          {std::pair{"ask", QStringLiteral("물어보기")}, std::pair{"tray", QStringLiteral("트레이로")},
           std::pair{"quit", QStringLiteral("완전히 끄기")}}) {
@@ -182,7 +185,7 @@ void build_info(App& app, QWidget* page) {
 
     // Themes, three to a row.
     caption(in, box, QStringLiteral("테마"), 40, 16, 4);
-    const QString want = app.theme_want.isEmpty() ? theme_now() : app.theme_want;
+    const QString want = app.tray_state().theme_want.isEmpty() ? theme_now() : app.tray_state().theme_want;
     const auto& sw = theme_swatches();
     QHBoxLayout* trow = nullptr;
     for (std::size_t i = 0; i < sw.size(); ++i) {

@@ -1,11 +1,16 @@
 #include "shell/main_shell.h"
 
+#include "community/guild.h"
+#include "community/guild_state.h"
+#include "community/people_state.h"
+#include "community/profile_state.h"
 #include "hub/app.h"
 #include "hub/app_const.h"
 #include "shell/floating_menus.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "shell/patch_notes.h"
+#include "shell/shell_state.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
 
@@ -26,10 +31,13 @@ class AppMainHost : public QObject, public MainViewHost {
     void update_now() override {
         if (app_.hooks.update_now) app_.hooks.update_now(app_);
     }
-    QString guild_name() const override { return app_.guild ? str(*app_.guild, "name") : QString(); }
+    QString guild_name() const override {
+        const QJsonObject* g = guild_record(app_);
+        return g ? str(*g, "name") : QString();
+    }
     QString role() const override { return app_.me.role; }
     QStringList perms() const override { return app_.me.perm_list(); }
-    QString page() const override { return app_.page; }
+    QString page() const override { return app_.shell_state().page; }
     void show_home_forced() override { app_.show_page("home", true); }
     QPixmap emblem_badge(int side) override {
         return app_.hooks.emblem_badge ? app_.hooks.emblem_badge(app_, side) : QPixmap();
@@ -48,11 +56,11 @@ void got_online(App& app, const QJsonObject& ev) {
 }
 
 void got_counts(App& app, const QJsonObject& ev) {
-    app.counts.requests = inum<int>(ev, "requests");
-    app.counts.notes = inum<int>(ev, "notes");
+    app.people_state().counts.requests = inum<int>(ev, "requests");
+    app.people_state().counts.notes = inum<int>(ev, "notes");
     if (MainView* mv = main_view(app)) {
-        mv->friend_btn()->set_badge(app.counts.requests);
-        mv->inbox_btn()->set_badge(app.counts.notes);
+        mv->friend_btn()->set_badge(app.people_state().counts.requests);
+        mv->inbox_btn()->set_badge(app.people_state().counts.notes);
     }
 }
 
@@ -68,7 +76,7 @@ MainViewHost& main_view_host(App& app) {
 }
 
 void register_main_window(App& app) {
-    app.hooks.switched.add(SwitchStep::home, [](App& a) { a.home_edit = false; });
+    app.hooks.switched.add(SwitchStep::home, [](App& a) { a.profile_state().home_edit = false; });
     app.events.on("online", got_online);
     app.events.on("counts", got_counts);
     register_page_steps(app);
@@ -103,7 +111,7 @@ void MainShell::main_notice(const QString& text, bool ok) {
 }
 
 void MainShell::show_update() {
-    if (MainView* mv = main_view(app_)) mv->show_update(app_.new_ver);
+    if (MainView* mv = main_view(app_)) mv->show_update(app_.shell_state().new_ver);
 }
 
 void MainShell::show_page(const QString& page, bool force) {
@@ -118,6 +126,14 @@ void MainShell::destroy_root_children() {
         w->setParent(nullptr);
         w->deleteLater();
     }
+}
+
+ShellState& App::shell_state() {
+    return shell_state_.get();
+}
+
+const ShellState& App::shell_state() const {
+    return shell_state_.get();
 }
 
 }  // namespace dorzan

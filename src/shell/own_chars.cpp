@@ -10,6 +10,7 @@
 #include "shell/alt_window.h"
 #include "shell/home_page.h"
 #include "shell/page_routing.h"
+#include "shell/shell_state.h"
 #include "ui/texts.h"
 #include "ui/theme.h"
 
@@ -53,7 +54,7 @@ QString known_main(const QString& main, const QString& nick, const QJsonArray& a
 }
 
 QString known_main(const App& app) {
-    return known_main(app.me.main, app.me.nick, app.alts);
+    return known_main(app.me.main, app.me.nick, app.shell_state().alts);
 }
 
 QStringList my_chars(const QString& main, const QString& nick, const QJsonArray& alts) {
@@ -68,7 +69,7 @@ QStringList my_chars(const QString& main, const QString& nick, const QJsonArray&
 }
 
 QStringList my_chars(const App& app) {
-    return my_chars(app.me.main, app.me.nick, app.alts);
+    return my_chars(app.me.main, app.me.nick, app.shell_state().alts);
 }
 
 int alt_count(const App& app) {
@@ -112,12 +113,12 @@ void alt_add_open(App& app) {
         app.notice(QStringLiteral("부계정은 %1개까지 등록할 수 있습니다.").arg(ALT_MAX), false);
         return;
     }
-    if (app.alt_window) {
-        app.alt_window->raise();
-        app.alt_window->activateWindow();
+    if (app.shell_state().alt_window) {
+        app.shell_state().alt_window->raise();
+        app.shell_state().alt_window->activateWindow();
         return;
     }
-    app.alt_window = new AltWindow(app);
+    app.shell_state().alt_window = new AltWindow(app);
 }
 
 void alt_del(App& app, const QString& nick) {

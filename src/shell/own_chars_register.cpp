@@ -1,10 +1,13 @@
 // Registers own characters and account deletion with the hub: router branches and the menu slot.
+#include "community/profile_state.h"
 #include "hub/app.h"
 #include "hub/features.h"
 #include "shell/account_delete.h"
 #include "shell/alt_window.h"
+#include "shell/chars_state.h"
 #include "shell/own_chars.h"
 #include "shell/page_routing.h"
+#include "shell/shell_state.h"
 #include "ui/json_util.h"
 #include "ui/texts.h"
 
@@ -13,20 +16,21 @@ namespace dorzan {
 namespace {
 
 void got_alts(App& app, const QJsonObject& ev) {
-    app.alts = list(ev, "list");
-    if (app.page == QLatin1String("home") && app.home_edit) app.show_page("home", true);
+    app.shell_state().alts = list(ev, "list");
+    if (app.shell_state().page == QLatin1String("home") && app.profile_state().home_edit)
+        app.show_page("home", true);
 }
 
 void got_char(App& app, const QJsonObject& ev) {
     const QString nick = str(ev, "nick");
     if (nick.isEmpty() || nick == app.me.nick) return;
     app.notice(bare(nick) + QStringLiteral(" 캐릭터로 바꾸는 중…"));
-    app.char_switch = true;
+    app.shell_state().char_switch = true;
     app.reconnect();
 }
 
 void to_alt_window(App& app, const QJsonObject& ev) {
-    if (auto* w = qobject_cast<AltWindow*>(app.alt_window.data())) w->got(ev);
+    if (auto* w = qobject_cast<AltWindow*>(app.shell_state().alt_window.data())) w->got(ev);
 }
 
 void got_alt_added(App& app, const QJsonObject& ev) {
@@ -44,6 +48,14 @@ void register_own_chars(App& app) {
     app.events.on("alt_added", got_alt_added);
     app.results.on("account_delete", account_delete_done);
     app.hooks.char_menu.set([](App& a, QPoint at) { char_menu(a, at); });
+}
+
+CharsState& App::chars_state() {
+    return chars_state_.get();
+}
+
+const CharsState& App::chars_state() const {
+    return chars_state_.get();
 }
 
 }  // namespace dorzan

@@ -3,11 +3,15 @@
 #include <QJsonArray>
 #include <QTimer>
 
+#include "community/discord_state.h"
+#include "community/people_state.h"
+#include "community/profile_state.h"
 #include "hub/app.h"
 #include "shell/floating_menus.h"
 #include "shell/home_page.h"
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
+#include "shell/shell_state.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
@@ -31,10 +35,10 @@ MainView* main_view(const App& app) {
 void switch_page(App& app, const QString& key_in, bool force) {
     MainView* mv = main_view(app);
     if (!mv) return;
-    const QString shown = app.page;
+    const QString shown = app.shell_state().page;
     const QString key = page_after_click(app.pages, key_in, shown, force);
     const bool moved = key != shown;
-    app.page = key;
+    app.shell_state().page = key;
     // Every page's clears: live handles, popups, what the shown page leaves behind (its typing
     // kept). Each compares the page now chosen with its own; the flag says it was the one shown.
     for (const QString& k : app.pages.keys()) {
@@ -81,15 +85,15 @@ void register_page_steps(App& app) {
     p.build("home", [](App& a, QWidget* page) { build_home(a, page); });
     p.ask("home", [](App& a, bool force) {
         std::vector<QJsonObject> out;
-        if (!force || !a.my_profile) out.push_back({{"do", "profile"}, {"nick", a.me.nick}});
-        if (!force || !a.discord) out.push_back({{"do", "discord_me"}});
+        if (!force || !a.profile_state().my_profile) out.push_back({{"do", "profile"}, {"nick", a.me.nick}});
+        if (!force || !a.discord_state().discord) out.push_back({{"do", "discord_me"}});
         return out;
     });
     // Profile editing ends once home is left.
     p.leave("home", [](App& a, bool) {
-        if (a.page == "home") return;
-        a.home_edit = false;
-        a.home_form.clear();
+        if (a.shell_state().page == "home") return;
+        a.profile_state().home_edit = false;
+        a.profile_state().home_form.clear();
     });
 }
 
@@ -121,8 +125,8 @@ void open_main(App& app) {
     mv->show_state(link_state_word(app));
     mv->show_me(app.me.nick, world_of(app.me.nick));
     mv->show_online(app.pending_online);
-    mv->friend_btn()->set_badge(app.counts.requests);
-    mv->inbox_btn()->set_badge(app.counts.notes);
+    mv->friend_btn()->set_badge(app.people_state().counts.requests);
+    mv->inbox_btn()->set_badge(app.people_state().counts.notes);
     mv->chat_btn()->set_badge(h.chat_badge ? h.chat_badge(app) : 0);
     app.show_page("home", true);
     later(3000, &Hooks::fight_start);
@@ -142,22 +146,22 @@ void open_main(App& app) {
 // ---- friends and inbox
 
 void set_friend_tab(App& app, const QString& tab) {
-    app.friend_tab = tab;
+    app.people_state().friend_tab = tab;
     app.show_page("friends", true);
 }
 
 void set_inbox_box(App& app, const QString& box) {
-    app.inbox_box = box;
-    app.inbox_sel.reset();
+    app.people_state().inbox_box = box;
+    app.people_state().inbox_sel.reset();
     app.send({{"do", "notes"}, {"box", box}});
     app.show_page("inbox", true);
 }
 
 void pick_note(App& app, const QJsonObject& note) {
     QJsonObject sel = note;
-    if (app.inbox_box == "in" && !truthy(note, "read")) {
+    if (app.people_state().inbox_box == "in" && !truthy(note, "read")) {
         // Mark it read in place in the stored box.
-        if (auto& box = app.notes["in"]; box) {
+        if (auto& box = app.people_state().notes["in"]; box) {
             for (int i = 0; i < box->size(); ++i) {
                 QJsonObject n = box->at(i).toObject();
                 if (n.value("id") == note.value("id")) {
@@ -169,14 +173,14 @@ void pick_note(App& app, const QJsonObject& note) {
         sel["read"] = true;
         app.send({{"do", "note_read"}, {"id", note.value("id")}});
     }
-    app.inbox_sel = sel;
+    app.people_state().inbox_sel = sel;
     app.show_page("inbox", true);
 }
 
 void delete_all_notes(App& app) {
-    const QString box = app.inbox_box;
+    const QString box = app.people_state().inbox_box;
     const QString word = box == "out" ? "보낸 쪽지" : "받은 쪽지";
-    const auto held = app.notes.value(box);
+    const auto held = app.people_state().notes.value(box);
     if (!held || held->isEmpty()) {
         app.notice("지울 " + word + "가 없습니다.", false);
         return;
@@ -191,12 +195,16 @@ void delete_all_notes(App& app) {
         app.notice("연결이 끊겨 있습니다.", false);
         return;
     }
-    app.inbox_sel.reset();
+    app.people_state().inbox_sel.reset();
 }
 
 void delete_note(App& app, const QJsonObject& note) {
-    app.send({{"do", "note_del"}, {"id", note.value("id")}, {"box", app.inbox_box}});
-    app.inbox_sel.reset();
+    app.send({{"do", "note_del"}, {"id", note.value("id")}, {"box", app.people_state().inbox_box}});
+    app.people_state().inbox_sel.reset();
+}
+
+const QString& shown_page(const App& app) {
+    return app.shell_state().page;
 }
 
 }  // namespace dorzan

@@ -27,6 +27,8 @@ MainView* main_view(const App& app);
 // marks, then its descriptor's side steps, requests and builder, or its in-place redraw on a
 // forced redraw of the shown page.
 void switch_page(App& app, const QString& key, bool force = false);
+// The key of the main window's shown page ("home" before the first change).
+const QString& shown_page(const App& app);
 // The main window's own page: home, with its requests and its clear on leaving; registered before
 // any feature's, whose steps it may carry.
 void register_page_steps(App& app);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "hub/app.h"
+#include "shell/chars_state.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
 #include "ui/pill.h"
@@ -74,30 +75,30 @@ QJsonArray notes_pick(const QJsonArray& rows, const QString& mode, const std::op
 void notes_check(App& app) {
     app.send({{"do", "party_auto_get"}});
     if (notes_seen() == std::optional<QString>(app.options().version)) return;
-    app.notes_mode = QStringLiteral("new");
+    app.chars_state().notes_mode = QStringLiteral("new");
     app.send({{"do", "notes"}, {"app", "pc"}});
 }
 
 void notes_open(App& app) {
-    app.notes_mode = QStringLiteral("all");
+    app.chars_state().notes_mode = QStringLiteral("all");
     app.send({{"do", "notes"}, {"app", "pc"}});
 }
 
 void notes_show(App& app, const QJsonArray& rows) {
-    const bool fresh = app.notes_mode == QLatin1String("new");
-    const QJsonArray picked =
-        notes_pick(rows, app.notes_mode, fresh ? notes_seen() : std::nullopt, app.options().version);
+    const bool fresh = app.chars_state().notes_mode == QLatin1String("new");
+    const QJsonArray picked = notes_pick(rows, app.chars_state().notes_mode,
+                                         fresh ? notes_seen() : std::nullopt, app.options().version);
     if (fresh && picked.isEmpty()) {
         notes_mark(app);
         return;
     }
     // A newer list replaces an open window without marking it seen.
-    if (QWidget* old = app.notes_win.data()) {
-        app.notes_win.clear();
+    if (QWidget* old = app.chars_state().notes_win.data()) {
+        app.chars_state().notes_win.clear();
         old->hide();
         old->deleteLater();
     }
-    app.notes_win = new NotesWindow(app, picked, fresh);
+    app.chars_state().notes_win = new NotesWindow(app, picked, fresh);
 }
 
 NotesWindow::NotesWindow(App& app, const QJsonArray& rows, bool fresh)
@@ -194,7 +195,7 @@ void NotesWindow::done() {
     if (gone_) return;
     gone_ = true;
     if (fresh_) notes_mark(app_);
-    if (app_.notes_win == this) app_.notes_win.clear();
+    if (app_.chars_state().notes_win == this) app_.chars_state().notes_win.clear();
     hide();
     deleteLater();
 }

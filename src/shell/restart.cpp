@@ -11,6 +11,8 @@
 
 #include "dorzan_config.h"
 #include "hub/app.h"
+#include "shell/shell_state.h"
+#include "shell/tray.h"
 #include "ui/platform_services.h"
 #include "ui/theme.h"
 
@@ -156,8 +158,8 @@ void theme_set(App& app, const QString& key) {
         app.notice(QStringLiteral("테마를 저장하지 못했어요."), false);
         return;
     }
-    app.theme_want = key;
-    if (app.page == QLatin1String("info") && app.shell().main_exists())
+    app.tray_state().theme_want = key;
+    if (app.shell_state().page == QLatin1String("info") && app.shell().main_exists())
         app.show_page(QStringLiteral("info"), true);
 }
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "hub/servers.h"
 #include "hub/signup_link.h"
 #include "market/auc_state.h"
 #include "market/horn_state.h"

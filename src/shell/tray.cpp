@@ -82,14 +82,14 @@ QIcon tray_icon(App& app) {
 }  // namespace
 
 bool tray_start(App& app) {
-    if (app.tray) return true;
+    if (app.tray_state().tray) return true;
     QString err;
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         diag(QStringLiteral("트레이를 쓸 수 없습니다 : 알림 영역이 없습니다"));
         return false;
     }
-    app.tray = Tray::make(tray_icon(app), &app.tray_q, &err);
-    if (!app.tray) {
+    app.tray_state().tray = Tray::make(tray_icon(app), &app.tray_state().tray_q, &err);
+    if (!app.tray_state().tray) {
         diag(QStringLiteral("트레이 아이콘을 만들지 못했습니다 : ") + err);
         return false;
     }
@@ -101,7 +101,7 @@ bool tray_start(App& app) {
 }
 
 void tray_poll(App& app) {
-    for (const QString& word : app.tray_q.take_all()) {
+    for (const QString& word : app.tray_state().tray_q.take_all()) {
         if (word == QLatin1String("open")) {
             from_tray(app);
         } else if (word == QLatin1String("quit")) {
@@ -109,7 +109,7 @@ void tray_poll(App& app) {
             return;
         }
     }
-    if (!app.tray) return;
+    if (!app.tray_state().tray) return;
     QPointer<App> hub(&app);
     QTimer::singleShot(TRAY_POLL_MS, &app, [hub] {
         if (hub) tray_poll(*hub);
@@ -127,10 +127,10 @@ void to_tray(App& app) {
         return;
     }
     if (root) root->hide();
-    if (!app.tray_told) {
-        app.tray_told = true;
+    if (!app.tray_state().tray_told) {
+        app.tray_state().tray_told = true;
         close_save(app);
-        app.tray->balloon(QStringLiteral("도르잔"), QString::fromUtf8(TRAY_BALLOON));
+        app.tray_state().tray->balloon(QStringLiteral("도르잔"), QString::fromUtf8(TRAY_BALLOON));
     }
 }
 
@@ -145,10 +145,10 @@ void from_tray(App& app) {
 
 void tray_stop(App& app) {
     try {
-        if (app.tray) app.tray->stop();
+        if (app.tray_state().tray) app.tray_state().tray->stop();
     } catch (...) {
     }
-    app.tray.reset();
+    app.tray_state().tray.reset();
 }
 
 }  // namespace dorzan

@@ -13,6 +13,7 @@
 #include "dorzan_config.h"
 #include "hub/app.h"
 #include "shell/restart.h"
+#include "shell/shell_state.h"
 #include "ui/platform_services.h"
 
 namespace dorzan {
@@ -117,7 +118,7 @@ void upd_check(App& app) {
 void update_now(App& app) {
     const QString title = QStringLiteral("새 버전으로 바꾸기");
     if (!sys_ask(app, title,
-                 QStringLiteral("도르잔을 끄고 새 버전 v") + app.new_ver +
+                 QStringLiteral("도르잔을 끄고 새 버전 v") + app.shell_state().new_ver +
                      QStringLiteral(" 으로 바꿀까요?\n잠시 뒤 새 버전으로 다시 켜집니다.")))
         return;
     const QString launcher = launcher_path_in(exe_dir());

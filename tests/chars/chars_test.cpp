@@ -7,15 +7,19 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include "community/profile_state.h"
 #include "hub/app.h"
 #include "shell/account_delete.h"
 #include "shell/alt_window.h"
+#include "shell/chars_state.h"
 #include "shell/emblem.h"
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
 #include "shell/own_chars.h"
 #include "shell/page_routing.h"
 #include "shell/patch_notes.h"
+#include "shell/shell_state.h"
+#include "shell/tray.h"
 #include "support/qt_test_util.h"
 #include "ui/anim.h"
 #include "ui/platform_services.h"
@@ -41,7 +45,7 @@ class Chars : public ::testing::Test {
         app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
         app->me.nick = app->me.main = "LT하늘";
         app->me.verified = true;
-        app->alts = QJsonArray{"WF하늘별", "MD구름"};
+        app->shell_state().alts = QJsonArray{"WF하늘별", "MD구름"};
         open_main(*app);
         sent.clear();
     }
@@ -126,25 +130,25 @@ TEST_F(Chars, MenuMarksTheCurrentCharacterAndChoosingItSendsNothing) {
 }
 
 TEST_F(Chars, ThreeAlternatesRefuseTheWindowAndOpeningAgainRaises) {
-    app->alts = QJsonArray{"WF하늘별", "MD구름", "HP구름별"};
+    app->shell_state().alts = QJsonArray{"WF하늘별", "MD구름", "HP구름별"};
     alt_add_open(*app);
-    EXPECT_FALSE(app->alt_window);
-    app->alts = QJsonArray{"WF하늘별"};
+    EXPECT_FALSE(app->shell_state().alt_window);
+    app->shell_state().alts = QJsonArray{"WF하늘별"};
     alt_add_open(*app);
-    QPointer<QWidget> first = app->alt_window;
+    QPointer<QWidget> first = app->shell_state().alt_window;
     ASSERT_TRUE(first);
     alt_add_open(*app);
-    EXPECT_EQ(app->alt_window, first);
+    EXPECT_EQ(app->shell_state().alt_window, first);
 }
 
 // The whole switch, through the reconnection, runs against the stand-in (community tests).
 TEST_F(Chars, CharEventStartsASwitchOnlyForAnotherCharacter) {
     event({{"ev", "char"}, {"nick", "LT하늘"}});
     event({{"ev", "char"}});
-    EXPECT_FALSE(app->char_switch);
+    EXPECT_FALSE(app->shell_state().char_switch);
     EXPECT_FALSE(main_view(*app)->notice_shown());
     event({{"ev", "char"}, {"nick", "WF하늘별"}});
-    EXPECT_TRUE(app->char_switch);
+    EXPECT_TRUE(app->shell_state().char_switch);
     EXPECT_EQ(main_view(*app)->notice_text(), "하늘별 캐릭터로 바꾸는 중…");
 }
 
@@ -153,7 +157,7 @@ TEST_F(Chars, CharEventStartsASwitchOnlyForAnotherCharacter) {
 TEST_F(Chars, WithoutAKnownMainTheCurrentAlternateStaysAnAlternate) {
     app->me.main = "";
     app->me.nick = "WF하늘별";
-    app->alts = QJsonArray{"WF하늘별", "MD구름"};
+    app->shell_state().alts = QJsonArray{"WF하늘별", "MD구름"};
     const auto rows = char_menu_rows(*app);
     EXPECT_EQ(rows[0].text, "✓ 하늘별 · 울프 · 부계정");
     EXPECT_EQ(rows[1].text, "    구름 · 만돌린 · 부계정");
@@ -174,21 +178,21 @@ TEST_F(Chars, AlternatesAreCountedOneWayEverywhere) {
         {{"WF하늘별", "WF하늘별", "", 4, "MD구름", "HP구름별"}, 3},
     };
     for (const Row& r : rows) {
-        app->alts = r.alts;
+        app->shell_state().alts = r.alts;
         EXPECT_EQ(alt_count(*app), r.count);
         int shown = 0;
         for (const CharRow& c : char_menu_rows(*app)) shown += c.text.endsWith("부계정");
         EXPECT_EQ(shown, r.count);
         alt_add_open(*app);
-        EXPECT_EQ(bool(app->alt_window), r.count < ALT_MAX) << r.count;
-        if (auto* w = qobject_cast<AltWindow*>(app->alt_window.data())) w->close(false);
+        EXPECT_EQ(bool(app->shell_state().alt_window), r.count < ALT_MAX) << r.count;
+        if (auto* w = qobject_cast<AltWindow*>(app->shell_state().alt_window.data())) w->close(false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
 TEST_F(Chars, AddingAnAlternate) {
     alt_add_open(*app);
-    auto* w = qobject_cast<AltWindow*>(app->alt_window.data());
+    auto* w = qobject_cast<AltWindow*>(app->shell_state().alt_window.data());
     ASSERT_TRUE(w);
     EXPECT_EQ(w->srv(), "류트");
     struct Row {
@@ -240,7 +244,7 @@ TEST_F(Chars, AddingAnAlternate) {
     // The service's word of success closes the window without a cancel, and tells the user.
     event({{"ev", "alt_added"}, {"nick", "WF하늘별"}});
     EXPECT_EQ(take(), "");
-    EXPECT_FALSE(app->alt_window);
+    EXPECT_FALSE(app->shell_state().alt_window);
     QPointer<QWidget> gone(w);
     // The event came straight from the test, outside any event's handling, where Qt keeps a deferred
     // delete until an event loop returns to that level; hand it over as the loop would.
@@ -251,16 +255,16 @@ TEST_F(Chars, AddingAnAlternate) {
 
 TEST_F(Chars, ClosingTheAddingWindowTellsTheService) {
     alt_add_open(*app);
-    auto* w = qobject_cast<AltWindow*>(app->alt_window.data());
+    auto* w = qobject_cast<AltWindow*>(app->shell_state().alt_window.data());
     ASSERT_TRUE(w);
     w->QWidget::close();
     EXPECT_EQ(take(), R"({"do":"alt_cancel"})");
-    EXPECT_FALSE(app->alt_window);
+    EXPECT_FALSE(app->shell_state().alt_window);
 }
 
 TEST_F(Chars, DeletionRefusalGoesToTheWindowThenToTheNotice) {
     auto* w = new AccountDeleteWindow(*app);
-    EXPECT_EQ(app->del_win, w);
+    EXPECT_EQ(app->chars_state().del_win, w);
     w->field()->setText("바람");
     w->go();
     EXPECT_EQ(w->note_text(), "닉네임이 맞지 않습니다.");
@@ -282,11 +286,11 @@ TEST_F(Chars, AltsEventRedrawsHomeInEditModeOnly) {
     app->show_page("home");
     QPointer<QWidget> page = main_view(*app)->page();
     event({{"ev", "alts"}, {"list", QJsonArray{"MD구름"}}});
-    EXPECT_EQ(app->alts, QJsonArray{"MD구름"});
+    EXPECT_EQ(app->shell_state().alts, QJsonArray{"MD구름"});
     EXPECT_EQ(main_view(*app)->page(), page.data());  // not editing: left alone
-    app->home_edit = true;
+    app->profile_state().home_edit = true;
     event({{"ev", "alts"}});
-    EXPECT_TRUE(app->alts.isEmpty());
+    EXPECT_TRUE(app->shell_state().alts.isEmpty());
     EXPECT_NE(main_view(*app)->page(), page.data());  // the form lists the characters: redrawn
 }
 
@@ -311,7 +315,7 @@ TEST_F(Chars, Shots) {
             [](App&, int side) { return QPixmap::fromImage(the_emblem().badge_themed(side)); });
         app->me.nick = app->me.main = "LT하늘";
         app->me.verified = true;
-        app->alts = QJsonArray{"WF하늘별", "MD구름"};
+        app->shell_state().alts = QJsonArray{"WF하늘별", "MD구름"};
         open_main(*app);
         app->root->show();
         auto save = [&](const QString& name, QPointer<QWidget> w, int settle = 350) {
@@ -326,10 +330,10 @@ TEST_F(Chars, Shots) {
         char_menu(*app, QPoint(300, 120));
         // Its rows show on the next pass; no timer may run (offscreen, no program counts as in front).
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        save("char_menu", app->menu, 0);
+        save("char_menu", app->shell_state().menu, 0);
 
         alt_add_open(*app);
-        auto* alt = qobject_cast<AltWindow*>(app->alt_window.data());
+        auto* alt = qobject_cast<AltWindow*>(app->shell_state().alt_window.data());
         ASSERT_TRUE(alt);
         alt->name_entry()->setText("ㅎㅏ");
         alt->go();
@@ -345,7 +349,7 @@ TEST_F(Chars, Shots) {
         event({{"ev", "done"}, {"what", "account_delete"}, {"ok", false}, {"why", "guild_master"}});
         save("delete_refused", del);
 
-        app->theme_want = theme == "night" ? "light" : "night";
+        app->tray_state().theme_want = theme == "night" ? "light" : "night";
         app->on_event({{"ev", "links"}, {"sub", "https://x.example/m"}});
         app->show_page("info");
         save("info_page", app->root.data());
@@ -361,8 +365,8 @@ TEST_F(Chars, Shots) {
             QJsonObject{{"ver", "v1.6.4"}, {"date", "2026-11-20"}, {"items", QJsonArray{"순위표 시상대"}}}};
         notes_open(*app);  // the info page's button
         app->on_event({{"ev", "notes"}, {"app", "pc"}, {"list", rows}});
-        save("notes_all", app->notes_win);
-        if (app->notes_win) app->notes_win->close();
+        save("notes_all", app->chars_state().notes_win);
+        if (app->chars_state().notes_win) app->chars_state().notes_win->close();
         alt->QWidget::close();
         del->close();
     }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "hub/app.h"
+#include "shell/chars_state.h"
 #include "shell/info_page.h"
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
@@ -137,7 +138,7 @@ TEST_F(Notes, CheckAsksOnlyWhenTheVersionIsNew) {
     EXPECT_EQ(sent.join(' '), R"({"do":"party_auto_get"} {"app":"pc","do":"notes"})");
     // Nothing newer than 1.6.5: marked, no window.
     app->on_event({{"ev", "notes"}, {"app", "pc"}, {"list", rows({"v1.6.6", "v1.6.5"})}});
-    EXPECT_FALSE(app->notes_win);
+    EXPECT_FALSE(app->chars_state().notes_win);
     EXPECT_EQ(stored(), "v1.6.5");
 }
 
@@ -145,7 +146,7 @@ TEST_F(Notes, FreshWindowMarksOnCloseAndTheInfoPagesMarksNothing) {
     write_file(file(), R"({"seen":"v1.6.3"})");
     notes_check(*app);
     app->on_event({{"ev", "notes"}, {"app", "pc"}, {"list", rows({"v1.6.6", "v1.6.5", "v1.6.4", "v1.6.3"})}});
-    auto* w = qobject_cast<NotesWindow*>(app->notes_win.data());
+    auto* w = qobject_cast<NotesWindow*>(app->chars_state().notes_win.data());
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->fresh());
     QStringList shown;
@@ -160,7 +161,7 @@ TEST_F(Notes, FreshWindowMarksOnCloseAndTheInfoPagesMarksNothing) {
     write_file(file(), R"({"seen":"v1.6.1"})");
     notes_open(*app);
     app->on_event({{"ev", "notes"}, {"app", "pc"}, {"list", rows({"v1.6.6", "v1.6.5"})}});
-    auto* all = qobject_cast<NotesWindow*>(app->notes_win.data());
+    auto* all = qobject_cast<NotesWindow*>(app->chars_state().notes_win.data());
     ASSERT_TRUE(all);
     EXPECT_FALSE(all->fresh());
     all->done();

@@ -10,6 +10,7 @@
 
 #include "chatlink/overlay.h"
 #include "chatlink/overlay_draw.h"
+#include "chatlink/overlay_state.h"
 #include "hub/app.h"
 #include "hub/rec_shell.h"
 #include "platform/fake/fake_platform.h"
@@ -48,7 +49,7 @@ class OverlayTest : public ::testing::Test {
     }
     // The overlay on the test's clock, locator and front answer.
     GameChatOverlay& ov() {
-        GameChatOverlay& o = hub().overlay();
+        GameChatOverlay& o = game_overlay(hub());
         if (!seamed) {
             o.clock = [this] { return t; };
             o.locate = [this] { return game; };

@@ -2,6 +2,8 @@
 // mode, focus mode, the layout and picture rules, and the one-way fall back to the canvas form.
 #include <QJsonArray>
 
+#include "community/gchat_state.h"
+#include "community/guild_state.h"
 #include "overlay_fixture.h"
 
 using namespace dorzan;
@@ -102,7 +104,7 @@ TEST_F(OverlayTest, TheLocatorIsAskedAtMostOncePerSecond) {
 }
 
 TEST_F(OverlayTest, AddTakesLinesByTheSettingsAndKeepsFour) {
-    hub().guild = QJsonObject{{"name", "별밤"}};
+    hub().guild_state().guild = QJsonObject{{"name", "별밤"}};
     for (int i = 1; i <= 5; ++i) line("LT가람" + QString::number(i), QString::number(i));
     ASSERT_EQ(ov().rows.size(), 4u);
     EXPECT_EQ(ov().rows.front().text, "2");  // the fifth line dropped the oldest
@@ -140,7 +142,7 @@ TEST_F(OverlayTest, GuildChatEventsReachTheOverlay) {
     ASSERT_EQ(ov().rows.size(), 1u);
     EXPECT_EQ(ov().rows.front().name, "가람");
     EXPECT_EQ(ov().rows.front().dev, "phone");
-    EXPECT_EQ(hub().gchat_log.size(), 1);  // the guild chat goes on with its own log
+    EXPECT_EQ(hub().gchat_state().gchat_log.size(), 1);  // the guild chat goes on with its own log
 }
 
 TEST_F(OverlayTest, FocusModeFromTheServiceWithItsNotices) {
@@ -470,7 +472,7 @@ TEST_F(OverlayTest, PictureFormPushesTheCachedPictureAndFallsBackOnce) {
 
 TEST_F(OverlayTest, CanvasFormShowsTheTextWindowMaskedAndStylesLater) {
     fake->compositor = false;
-    hub().guild = QJsonObject{{"name", "별밤"}};
+    hub().guild_state().guild = QJsonObject{{"name", "별밤"}};
     line("LT가람", "캔버스 글");
     EXPECT_FALSE(ov().ulw);
     ASSERT_TRUE(ov().shown);

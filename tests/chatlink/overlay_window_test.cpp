@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "chatlink/overlay_state.h"
 #include "overlay_fixture.h"
 #include "ui/btn.h"
 #include "ui/theme.h"
@@ -44,7 +45,7 @@ class OverlayWindowTest : public OverlayTest {
     OverlayWindow* open() {
         ov();
         hub().hooks.overlay_open(hub());
-        return qobject_cast<OverlayWindow*>(hub().ovl_win.data());
+        return qobject_cast<OverlayWindow*>(hub().overlay_state().ovl_win.data());
     }
 };
 
@@ -54,7 +55,7 @@ TEST_F(OverlayWindowTest, OpeningTwiceRaisesTheOneWindow) {
     EXPECT_EQ(w->size(), QSize(420, 690));
     EXPECT_EQ(w->windowTitle(), "게임 위 채팅창");
     hub().hooks.overlay_open(hub());
-    EXPECT_EQ(hub().ovl_win.data(), w);
+    EXPECT_EQ(hub().overlay_state().ovl_win.data(), w);
     int windows = 0;
     for (QWidget* t : QApplication::topLevelWidgets())
         if (qobject_cast<OverlayWindow*>(t)) ++windows;
@@ -168,8 +169,8 @@ TEST_F(OverlayWindowTest, ClosingInMovingModeSavesThePlaceAndForgetsTheWindow) {
     EXPECT_FALSE(ov().moving);
     EXPECT_EQ(saved().value("pos").toString(), "custom");
     EXPECT_NEAR(saved().value("rect").toObject().value("x").toDouble(), (ov().box->x) / 1280.0, 1e-4);
-    EXPECT_FALSE(hub().ovl_win);
+    EXPECT_FALSE(hub().overlay_state().ovl_win);
     EXPECT_TRUE(wait_until([&] { return gone.isNull(); }));
     hub().hooks.overlay_open(hub());  // a new one opens after the close
-    EXPECT_TRUE(hub().ovl_win);
+    EXPECT_TRUE(hub().overlay_state().ovl_win);
 }

@@ -27,6 +27,8 @@
 // clang-format off
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include "chatlink/overlay_state.h"
+#include "community/guild_state.h"
 // clang-format on
 
 using namespace dorzan;
@@ -104,7 +106,7 @@ TEST_F(OverlayX11, OverTheGameHiddenBehindAnotherProgramAndClicksPassThrough) {
     ASSERT_TRUE(activate(&game));
     const GameRect g{120, 90, 1280, 720};
     ASSERT_TRUE(wait_until([&] { return game_rect() == g; }, 10000));
-    GameChatOverlay& ov = hub().overlay();
+    GameChatOverlay& ov = game_overlay(hub());
     ov.add({{"from", "LT가람"}, {"text", "게임 위에 보여요"}});
     ASSERT_TRUE(ov.shown);
     ASSERT_EQ(ov.game(), g);
@@ -154,7 +156,7 @@ TEST_F(OverlayX11, OverTheGameHiddenBehindAnotherProgramAndClicksPassThrough) {
 }
 
 TEST_F(OverlayX11, TheHotkeyFlipsHiddenWithItsNotice) {
-    GameChatOverlay& ov = hub().overlay();
+    GameChatOverlay& ov = game_overlay(hub());
     spin(300);  // the hotkey thread takes the key
     ASSERT_TRUE(run({"xdotool", "key", "ctrl+shift+g"}));
     ASSERT_TRUE(wait_until([&] { return ov.hidden; }, 10000));
@@ -171,7 +173,7 @@ TEST_F(OverlayX11, AKeyAnotherClientHoldsLeavesTheOverlayWithoutIt) {
     XGrabKey(other, key, ControlMask | ShiftMask, DefaultRootWindow(other), False, GrabModeAsync,
              GrabModeAsync);
     XSync(other, False);
-    GameChatOverlay& ov = hub().overlay();
+    GameChatOverlay& ov = game_overlay(hub());
     EXPECT_TRUE(wait_until([&] { return !ov.hot_ok; }, 10000));
     XCloseDisplay(other);
 }
@@ -222,8 +224,8 @@ TEST_F(OverlayX11, Shots) {
     ASSERT_TRUE(activate(&game));
     const QString form = composited ? "picture" : "canvas";
     const QRect area(game.client_origin(), QSize(1280, 720));
-    hub().guild = QJsonObject{{"name", "별밤"}};
-    GameChatOverlay& ov = hub().overlay();
+    hub().guild_state().guild = QJsonObject{{"name", "별밤"}};
+    GameChatOverlay& ov = game_overlay(hub());
     double t = 1e6;
     ov.clock = [&] { return t; };
     ASSERT_EQ(ov.ulw, composited);
@@ -263,7 +265,7 @@ TEST_F(OverlayX11, Shots) {
         theme_set_current(theme);
         palette_init();
         hub().hooks.overlay_open(hub());
-        auto* w = qobject_cast<OverlayWindow*>(hub().ovl_win.data());
+        auto* w = qobject_cast<OverlayWindow*>(hub().overlay_state().ovl_win.data());
         ASSERT_TRUE(w);
         spin(500);
         shoot(out, QStringLiteral("settings-%1").arg(theme), w->frameGeometry());

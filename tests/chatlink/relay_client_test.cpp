@@ -12,7 +12,12 @@
 #include <csignal>
 
 #include "chatlink/relay_files.h"
+#include "chatlink/relay_state.h"
+#include "community/gchat_state.h"
+#include "community/guild_state.h"
+#include "hub/worker_pipe.h"
 #include "relay_fixture.h"
+#include "shell/shell_state.h"
 #include "support/qt_test_util.h"
 #include "ui/json_util.h"
 
@@ -31,9 +36,11 @@ class RelayClientTest : public test::RelayHubTest {
     }
     void make() {
         RelayHubTest::make();
-        app->relay_clock = [this] { return now; };
+        app->relay_state().relay_clock = [this] { return now; };
     }
-    void in_guild(const QJsonObject& relay) { app->guild = QJsonObject{{"name", "별빛"}, {"relay", relay}}; }
+    void in_guild(const QJsonObject& relay) {
+        app->guild_state().guild = QJsonObject{{"name", "별빛"}, {"relay", relay}};
+    }
     void script(const QJsonObject& s) {
         QFile f(dir.path() + "/relay_script.json");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -94,9 +101,9 @@ TEST_F(RelayClientTest, WhetherToRead) {
     int i = 0;
     for (const auto& r : rows) {
         fake->windows = r.capable;
-        app->guild.reset();
+        app->guild_state().guild.reset();
         if (r.relay) in_guild(*r.relay);
-        app->relay_opt.share = r.share;
+        app->relay_state().relay_opt.share = r.share;
         EXPECT_EQ(relay_want(*app), r.want) << "row " << i++;
     }
 }
@@ -105,7 +112,7 @@ TEST_F(RelayClientTest, SyncReportsTheStateOnceAndResendsWhatDidNotLeave) {
     make();
     // No guild: nothing is said at all.
     relay_sync(*app);
-    EXPECT_EQ(app->relay_st, "off");
+    EXPECT_EQ(app->relay_state().relay_st, "off");
     EXPECT_TRUE(kinds().isEmpty());
     // The relay on, `use` missing: not wanted, and the service hears "off".
     in_guild({{"on", true}, {"share", true}});
@@ -119,8 +126,8 @@ TEST_F(RelayClientTest, SyncReportsTheStateOnceAndResendsWhatDidNotLeave) {
     in_guild(RELAY_ON);
     link_up = false;
     relay_sync(*app);
-    EXPECT_EQ(app->relay_st, "noset");
-    EXPECT_FALSE(app->relay_proc);
+    EXPECT_EQ(app->relay_state().relay_st, "noset");
+    EXPECT_FALSE(app->relay_state().relay_proc);
     EXPECT_EQ(kinds(), QStringList{"relay_state"});
     link_up = true;
     relay_tell(*app);  // it did not leave: sent again
@@ -135,28 +142,28 @@ TEST_F(RelayClientTest, SettingsChangesClearTheLinkAndRestartTheReader) {
     script({{"end", "stay"}});
     make();
     in_guild(RELAY_ON);
-    app->relay_opt.cal = QJsonObject{{"key", KEY}};
-    app->relay_opt.phrase = "도르잔 연동 가";
-    app->relay_info = {{"count", 3}};
+    app->relay_state().relay_opt.cal = QJsonObject{{"key", KEY}};
+    app->relay_state().relay_opt.phrase = "도르잔 연동 가";
+    app->relay_state().relay_info = {{"count", 3}};
     QJsonObject three = STYLE;
     three.remove("size");
-    app->relay_opt.set = three;
+    app->relay_state().relay_opt.set = three;
     relay_set_cfg(*app, "font", "나눔고딕");  // the same value: nothing at all
-    EXPECT_TRUE(app->relay_opt.cal);
+    EXPECT_TRUE(app->relay_state().relay_opt.cal);
     EXPECT_TRUE(kinds().isEmpty());
     EXPECT_FALSE(QFile::exists(dir.path() + "/" + QString::fromUtf8(RELAY_FILE)));
     relay_set_cfg(*app, "color", "#ffffff");
-    EXPECT_FALSE(app->relay_opt.cal);
-    EXPECT_FALSE(app->relay_opt.phrase);
-    EXPECT_TRUE(app->relay_info.isEmpty());
-    EXPECT_EQ(app->relay_st, "noset");
+    EXPECT_FALSE(app->relay_state().relay_opt.cal);
+    EXPECT_FALSE(app->relay_state().relay_opt.phrase);
+    EXPECT_TRUE(app->relay_state().relay_info.isEmpty());
+    EXPECT_EQ(app->relay_state().relay_st, "noset");
     EXPECT_EQ(relay_load().set->value("color").toString(), "#ffffff");
     kinds();
     // The fourth setting: a phrase is asked for and a reader starts with the settings.
     relay_set_cfg(*app, "size", 16);
     EXPECT_EQ(kinds(), (QStringList{"relay_phrase", "relay_state"}));
-    EXPECT_EQ(app->relay_st, "wait");
-    ASSERT_TRUE(app->relay_proc);
+    EXPECT_EQ(app->relay_state().relay_st, "wait");
+    ASSERT_TRUE(app->relay_state().relay_proc);
     ASSERT_TRUE(test::wait_until([&] { return !lines_of("relay_first.jsonl").empty(); }, 30000));
     const QJsonObject first = lines_of("relay_first.jsonl").front();
     EXPECT_EQ(first.value("set").toObject().value("size").toInt(), 16);
@@ -164,26 +171,26 @@ TEST_F(RelayClientTest, SettingsChangesClearTheLinkAndRestartTheReader) {
     EXPECT_EQ(first.value("data").toString(), dir.path());
     // The phrase arrives: stored, and the reader restarted to take it; an older key's is ignored.
     got_relay_phrase(*app, {{"key", "나눔고딕|100|15"}, {"phrase", "old"}, {"count", 9}});
-    EXPECT_FALSE(app->relay_opt.phrase);
+    EXPECT_FALSE(app->relay_state().relay_opt.phrase);
     EXPECT_TRUE(kinds().isEmpty());
     got_relay_phrase(*app, {{"key", KEY}, {"phrase", "도르잔 연동 새"}, {"count", 12}, {"people", 2}});
-    EXPECT_EQ(*app->relay_opt.phrase, "도르잔 연동 새");
-    EXPECT_EQ(app->relay_info, (QJsonObject{{"count", 12}, {"people", 2}}));
+    EXPECT_EQ(*app->relay_state().relay_opt.phrase, "도르잔 연동 새");
+    EXPECT_EQ(app->relay_state().relay_info, (QJsonObject{{"count", 12}, {"people", 2}}));
     EXPECT_EQ(kinds(), QStringList{"relay_glyphs"});
     ASSERT_TRUE(test::wait_until([&] { return lines_of("relay_first.jsonl").size() == 2; }, 30000));
     EXPECT_EQ(lines_of("relay_first.jsonl")[1].value("phrase").toString(), "도르잔 연동 새");
     EXPECT_EQ(lines_of("relay_cmds.jsonl").front(),
               (QJsonObject{{"cmd", "quit"}}));  // the first ended on quit
     // While calibrated a phrase is not taken, but the counts and glyphs still are.
-    app->relay_opt.cal = QJsonObject{{"key", KEY}};
+    app->relay_state().relay_opt.cal = QJsonObject{{"key", KEY}};
     got_relay_phrase(*app, {{"key", KEY}, {"phrase", "도르잔 연동 다른"}, {"count", 13}});
-    EXPECT_EQ(*app->relay_opt.phrase, "도르잔 연동 새");
-    EXPECT_TRUE(app->relay_opt.cal);
+    EXPECT_EQ(*app->relay_state().relay_opt.phrase, "도르잔 연동 새");
+    EXPECT_TRUE(app->relay_state().relay_opt.cal);
     EXPECT_EQ(kinds(), QStringList{"relay_glyphs"});
     // The pooled bank: the same stamp writes nothing; a new one is written and the reader told.
     got_relay_glyphs(*app, {{"key", KEY}, {"same", true}, {"count", 20}});
     EXPECT_FALSE(QFile::exists(dir.path() + "/" + QString::fromUtf8(RELAY_BANK)));
-    EXPECT_EQ(num(app->relay_info, "count"), 20);
+    EXPECT_EQ(num(app->relay_state().relay_info, "count"), 20);
     got_relay_glyphs(*app, {{"key", KEY}, {"glyphs", QJsonArray{}}, {"stamp", "s2"}});
     EXPECT_EQ(relay_bank_stamp(KEY), "s2");
     EXPECT_TRUE(test::wait_until(
@@ -198,10 +205,10 @@ TEST_F(RelayClientTest, SettingsChangesClearTheLinkAndRestartTheReader) {
     EXPECT_EQ(sent.back(), (QJsonObject{{"do", "relay_glyphs"}, {"key", KEY}, {"stamp", "s2"}}));
     // Re-link: calibration and phrase go, a phrase is asked for (twice: harmless).
     kinds();
-    app->relay_done = QJsonObject{{"hit", 1}};
+    app->relay_state().relay_done = QJsonObject{{"hit", 1}};
     relay_recal(*app);
-    EXPECT_FALSE(app->relay_opt.cal);
-    EXPECT_FALSE(app->relay_done);
+    EXPECT_FALSE(app->relay_state().relay_opt.cal);
+    EXPECT_FALSE(app->relay_state().relay_done);
     EXPECT_EQ(kinds(), (QStringList{"relay_phrase", "relay_phrase"}));
 }
 
@@ -244,17 +251,20 @@ TEST_F(RelayClientTest, CorrectionAnswersAndFixedLines) {
     app->on_event({{"ev", "relay_fix_done"}, {"ok", true}, {"learned", QJsonArray{"늘", "놀"}}});
     EXPECT_EQ(notices(), QStringList{"ok:바로잡았어요 · 새로 배운 글자 2자 (늘 · 놀)"});
 
-    app->gchat_log = {QJsonObject{{"id", 1}, {"text", "a"}}, QJsonObject{{"id", 2}, {"text", "하놀"}},
-                      QJsonObject{{"id", 2}, {"text", "twin"}}};
-    app->page = "gchat";
+    app->gchat_state().gchat_log = {QJsonObject{{"id", 1}, {"text", "a"}},
+                                    QJsonObject{{"id", 2}, {"text", "하놀"}},
+                                    QJsonObject{{"id", 2}, {"text", "twin"}}};
+    app->shell_state().page = "gchat";
     app->on_event({{"ev", "guild_chat_fix"}, {"id", 2}, {"text", "하늘"}, {"by", "LT루나"}});
     app->on_event({{"ev", "guild_chat_fix"}, {"id", 1}, {"text", ""}, {"ai", true}});
-    EXPECT_EQ(app->gchat_log[0].toObject(), (QJsonObject{{"id", 1}, {"text", "a"}, {"ai", true}}));
-    EXPECT_EQ(app->gchat_log[1].toObject(), (QJsonObject{{"id", 2}, {"text", "하늘"}, {"fixed", "LT루나"}}));
-    EXPECT_EQ(app->gchat_log[2].toObject()["text"].toString(), "twin");
+    EXPECT_EQ(app->gchat_state().gchat_log[0].toObject(),
+              (QJsonObject{{"id", 1}, {"text", "a"}, {"ai", true}}));
+    EXPECT_EQ(app->gchat_state().gchat_log[1].toObject(),
+              (QJsonObject{{"id", 2}, {"text", "하늘"}, {"fixed", "LT루나"}}));
+    EXPECT_EQ(app->gchat_state().gchat_log[2].toObject()["text"].toString(), "twin");
     EXPECT_TRUE(shell->calls.contains("page:gchat!"));
     app->on_event({{"ev", "guild_chat_fix"}, {"id", 1}, {"text", "b"}});
-    EXPECT_EQ(app->gchat_log[0].toObject()["fixed"].toString(), "1");
+    EXPECT_EQ(app->gchat_state().gchat_log[0].toObject()["fixed"].toString(), "1");
 
     app->done({{"ev", "done"}, {"what", "relay_use"}, {"ok", false}});
     EXPECT_EQ(notices().last(), "red:관리자가 정한 설정이라 바꿀 수 없습니다.");
@@ -264,38 +274,39 @@ TEST_F(RelayClientTest, CorrectionAnswersAndFixedLines) {
     // The new switch: stored and acted on.
     in_guild(RELAY_ON);
     app->on_event({{"ev", "guild_relay"}, {"relay", QJsonObject{{"on", true}, {"use", false}}}});
-    EXPECT_EQ(app->guild->value("relay").toObject().value("use").toBool(true), false);
-    EXPECT_EQ(app->relay_st, "off");
+    EXPECT_EQ(app->guild_state().guild->value("relay").toObject().value("use").toBool(true), false);
+    EXPECT_EQ(app->relay_state().relay_st, "off");
 }
 
 TEST_F(RelayClientTest, PollNotes) {
     make();
     in_guild(RELAY_ON);
-    app->relay_opt.set = STYLE;
-    app->page = "guild";
-    app->guild_tab = "relay";
+    app->relay_state().relay_opt.set = STYLE;
+    app->shell_state().page = "guild";
+    app->guild_state().guild_tab = "relay";
     // The first progress note: "linking", one notice, a redraw; the second changes only the progress.
     note({{"kind", "linking"}, {"stage", "found"}, {"frac", 0}, {"t0", now - 3}});
     note({{"kind", "linking"}, {"stage", "fit"}});
-    EXPECT_EQ(app->relay_st, "linking");
+    EXPECT_EQ(app->relay_state().relay_st, "linking");
     EXPECT_EQ(notices(), QStringList{"ok:연동 문구를 찾았어요 · 연동을 시작합니다"});
-    EXPECT_EQ(app->relay_prog, (QJsonObject{{"stage", "fit"}, {"frac", 0}, {"t0", now}}));
+    EXPECT_EQ(app->relay_state().relay_prog, (QJsonObject{{"stage", "fit"}, {"frac", 0}, {"t0", now}}));
     EXPECT_EQ(shell->calls.count("page:guild!"), 1);
     // A "link" inside a link is ignored; the same word marked as an attempt's end is not.
     note({{"kind", "state"}, {"st", "link"}, {"why", ""}});
-    EXPECT_EQ(app->relay_st, "linking");
+    EXPECT_EQ(app->relay_state().relay_st, "linking");
     note({{"kind", "state"}, {"st", "link"}, {"why", ""}, {"end", true}});
-    EXPECT_EQ(app->relay_st, "link");
+    EXPECT_EQ(app->relay_state().relay_st, "link");
     note({{"kind", "state"}, {"st", ""}});
-    EXPECT_EQ(app->relay_st, "wait");
+    EXPECT_EQ(app->relay_state().relay_st, "wait");
     // A calibration of another key is not stored; of the current one it is, and saved.
     note({{"kind", "cal"}, {"cal", QJsonObject{{"key", "나눔고딕|100|15"}}}});
-    EXPECT_FALSE(app->relay_opt.cal);
+    EXPECT_FALSE(app->relay_state().relay_opt.cal);
     note({{"kind", "cal"}, {"cal", QJsonObject{{"key", KEY}, {"size", 16}}}});
-    ASSERT_TRUE(app->relay_opt.cal);
+    ASSERT_TRUE(app->relay_state().relay_opt.cal);
     EXPECT_EQ(relay_load().cal->value("size").toInt(), 16);
     note({{"kind", "linked"}, {"hit", 7}, {"n", 9}});
-    EXPECT_EQ(*app->relay_done, (QJsonObject{{"hit", 7}, {"n", 9}, {"learned", 0}, {"at", now}}));
+    EXPECT_EQ(*app->relay_state().relay_done,
+              (QJsonObject{{"hit", 7}, {"n", 9}, {"learned", 0}, {"at", now}}));
     EXPECT_EQ(notices().last(), "ok:게임 채팅 연동이 끝났어요 · 새로 배운 글자 0자");
     kinds();
     note({{"kind", "learn"}, {"key", KEY}});
@@ -315,11 +326,11 @@ TEST_F(RelayClientTest, PollNotes) {
               (QJsonObject{{"do", "relay_fix_done"}, {"id", 5}, {"learned", QJsonArray{"늘"}}, {"why", ""}}));
     EXPECT_EQ(sent[4]["do"].toString(), "relay_lines");
     kinds();
-    app->relay_opt.share = false;  // not wanted any more: lines are dropped
+    app->relay_state().relay_opt.share = false;  // not wanted any more: lines are dropped
     note({{"kind", "lines"}, {"lines", QJsonArray{QJsonObject{{"name", "a"}}}}});
     EXPECT_TRUE(kinds().isEmpty());
     // A heartbeat while linking says so.
-    app->relay_st = "linking";
+    app->relay_state().relay_st = "linking";
     relay_beat(*app);
     EXPECT_EQ(sent.back()["st"].toString(), "linking");
 }
@@ -327,15 +338,15 @@ TEST_F(RelayClientTest, PollNotes) {
 TEST_F(RelayClientTest, QuitEndsAReaderThatIgnoresItsQuit) {
     make();
     in_guild(RELAY_ON);
-    app->relay_opt.set = STYLE;
-    app->relay_opt.phrase = "p";
+    app->relay_state().relay_opt.set = STYLE;
+    app->relay_state().relay_opt.phrase = "p";
     script({{"notes", QJsonArray{}}, {"end", "deaf"}});
     relay_start(*app);
-    ASSERT_TRUE(app->relay_proc);
-    const auto pid = static_cast<pid_t>(app->relay_proc->pid());
+    ASSERT_TRUE(app->relay_state().relay_proc);
+    const auto pid = static_cast<pid_t>(app->relay_state().relay_proc->pid());
     ASSERT_TRUE(test::wait_until([&] { return lines_of("relay_first.jsonl").size() == 1; }, 30000));
     relay_quit(*app);
-    EXPECT_FALSE(app->relay_proc);
+    EXPECT_FALSE(app->relay_state().relay_proc);
     EXPECT_TRUE(test::wait_until([&] { return ::kill(pid, 0) != 0; }, 20000));  // ended and reaped
     const auto cmds = lines_of("relay_cmds.jsonl");                             // it was asked first
     ASSERT_FALSE(cmds.empty());
@@ -345,23 +356,23 @@ TEST_F(RelayClientTest, QuitEndsAReaderThatIgnoresItsQuit) {
 TEST_F(RelayClientTest, AnUnexpectedDeathResyncsWithTheMemoButNofontDoesNot) {
     make();
     in_guild(RELAY_ON);
-    app->relay_opt.set = STYLE;
-    app->relay_opt.phrase = "p";
-    app->relay_opt.cal = QJsonObject{{"key", KEY}};
+    app->relay_state().relay_opt.set = STYLE;
+    app->relay_state().relay_opt.phrase = "p";
+    app->relay_state().relay_opt.cal = QJsonObject{{"key", KEY}};
     // Notes, then a death: all notes are read before the death is judged.
     QJsonArray notes;
     for (int i = 0; i < 60; ++i) notes.append(QJsonObject{{"kind", "log"}, {"text", QString::number(i)}});
     notes.append(QJsonObject{{"kind", "memo"}, {"key", KEY}, {"last", QJsonArray{"가 : 나"}}});
     script({{"notes", notes}, {"end", "crash"}});
     relay_start(*app);
-    ASSERT_TRUE(app->relay_proc);
+    ASSERT_TRUE(app->relay_state().relay_proc);
     // Waited for without the event loop, so the poll's own timer does not run meanwhile.
-    ASSERT_TRUE(ended(*app->relay_proc));
+    ASSERT_TRUE(ended(*app->relay_state().relay_proc));
     relay_poll_turn(*app);  // 50 notes: the death waits for the rest
-    EXPECT_TRUE(app->relay_proc);
+    EXPECT_TRUE(app->relay_state().relay_proc);
     relay_poll_turn(*app);
-    EXPECT_FALSE(app->relay_proc);
-    EXPECT_TRUE(app->relay_resync);
+    EXPECT_FALSE(app->relay_state().relay_proc);
+    EXPECT_TRUE(app->relay_state().relay_resync);
     relay_sync(*app);  // what the 5 s timer does
     ASSERT_TRUE(test::wait_until([&] { return lines_of("relay_first.jsonl").size() == 2; }, 30000));
     const QJsonObject first = lines_of("relay_first.jsonl")[1];
@@ -373,12 +384,12 @@ TEST_F(RelayClientTest, AnUnexpectedDeathResyncsWithTheMemoButNofontDoesNot) {
     script({{"notes", QJsonArray{QJsonObject{{"kind", "state"}, {"st", "nofont"}, {"why", ""}}}},
             {"end", "exit"}});
     relay_start(*app);
-    ASSERT_TRUE(app->relay_proc);
-    ASSERT_TRUE(ended(*app->relay_proc));
-    while (!app->relay_q->empty()) relay_poll_turn(*app);  // the predecessors' notes first
-    EXPECT_EQ(app->relay_st, "nofont");
-    EXPECT_TRUE(app->relay_proc);  // the dead handle stays until the next sync
-    EXPECT_FALSE(app->relay_resync);
+    ASSERT_TRUE(app->relay_state().relay_proc);
+    ASSERT_TRUE(ended(*app->relay_state().relay_proc));
+    while (!app->relay_state().relay_q->empty()) relay_poll_turn(*app);  // the predecessors' notes first
+    EXPECT_EQ(app->relay_state().relay_st, "nofont");
+    EXPECT_TRUE(app->relay_state().relay_proc);  // the dead handle stays until the next sync
+    EXPECT_FALSE(app->relay_state().relay_resync);
     EXPECT_EQ(lines_of("relay_first.jsonl").size(), 3u);
     EXPECT_FALSE(lines_of("relay_first.jsonl")[2].contains("memo"));  // an ordinary start
 }
@@ -392,9 +403,9 @@ TEST_F(RelayClientTest, ProgressTickAnimatesTheWidgetsAndSurvivesTheirEnd) {
     auto* fill = new QWidget(bar);
     auto* step = new QLabel(&box);
     auto* sec = new QLabel(&box);
-    app->relay_prog_w = RelayProgWidgets{spin, bar, fill, step, sec};
-    app->relay_st = "linking";
-    app->relay_prog = {{"stage", "fit"}, {"frac", 0.5}, {"t0", now - 5.7}};
+    app->relay_state().relay_prog_w = RelayProgWidgets{spin, bar, fill, step, sec};
+    app->relay_state().relay_st = "linking";
+    app->relay_state().relay_prog = {{"stage", "fit"}, {"frac", 0.5}, {"t0", now - 5.7}};
     relay_prog_tick(*app);
     EXPECT_EQ(spin->text(), "◓");
     EXPECT_EQ(step->text(), "크기 · 위치 맞추는 중 (2/3)");
@@ -407,7 +418,7 @@ TEST_F(RelayClientTest, ProgressTickAnimatesTheWidgetsAndSurvivesTheirEnd) {
     for (const auto& r : rows)
         EXPECT_NEAR(relay_bar_frac(r.stage, r.frac), r.bar, 1e-9) << r.stage.toStdString();
     EXPECT_EQ(relay_step_text("zz"), "준비하는 중");
-    app->relay_prog = {{"stage", "found"}, {"t0", now}};
+    app->relay_state().relay_prog = {{"stage", "found"}, {"t0", now}};
     relay_prog_tick(*app);
     EXPECT_EQ(sec->text(), "1초 · 보통 10~20초");  // at least 1
     delete spin;
@@ -415,7 +426,7 @@ TEST_F(RelayClientTest, ProgressTickAnimatesTheWidgetsAndSurvivesTheirEnd) {
     step->setText("x");
     relay_prog_tick(*app);  // widgets gone: nothing to touch
     EXPECT_EQ(step->text(), "문구 읽는 중 (1/3)");
-    app->relay_st = "ok";
+    app->relay_state().relay_st = "ok";
     step->setText("y");
     relay_prog_tick(*app);
     EXPECT_EQ(step->text(), "y");

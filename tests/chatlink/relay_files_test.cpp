@@ -13,6 +13,7 @@
 #include <QThread>
 #include <algorithm>
 
+#include "chatlink/relay_client.h"
 #include "relay_writer.h"
 #include "support/qt_test_util.h"
 #include "ui/platform_services.h"

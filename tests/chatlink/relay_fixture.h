@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "chatlink/relay_state.h"
 #include "hub/app.h"
 #include "hub/rec_shell.h"
 #include "platform/fake/fake_platform.h"
@@ -35,7 +36,7 @@ class RelayHubTest : public ::testing::Test {
             shell = s.get();
             return s;
         });
-        app->relay_program = qEnvironmentVariable("DORZAN_TEST_BIN") + "/relay_stub";
+        app->relay_state().relay_program = qEnvironmentVariable("DORZAN_TEST_BIN") + "/relay_stub";
         app->me.nick = app->me.main = "LT하늘";
     }
 

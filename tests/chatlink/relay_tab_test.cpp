@@ -12,7 +12,10 @@
 
 #include "chatlink/relay_client.h"
 #include "chatlink/relay_files.h"
+#include "chatlink/relay_state.h"
+#include "community/guild_state.h"
 #include "relay_fixture.h"
+#include "shell/shell_state.h"
 #include "support/qt_test_util.h"
 #include "ui/btn.h"
 #include "ui/theme.h"
@@ -113,15 +116,16 @@ class RelayTabTest : public test::RelayHubTest {
     void SetUp() override {
         RelayHubTest::SetUp();
         make();
-        app->guild = QJsonObject{{"name", "별빛"},
-                                 {"relay", QJsonObject{{"on", true},
-                                                       {"use", true},
-                                                       {"share", true},
-                                                       {"boss", true},
-                                                       {"senders", QJsonArray{"LT달빛", "WF루나"}}}}};
-        app->guild_rank = "master";
-        app->page = "guild";
-        app->guild_tab = "relay";
+        app->guild_state().guild =
+            QJsonObject{{"name", "별빛"},
+                        {"relay", QJsonObject{{"on", true},
+                                              {"use", true},
+                                              {"share", true},
+                                              {"boss", true},
+                                              {"senders", QJsonArray{"LT달빛", "WF루나"}}}}};
+        app->guild_state().guild_rank = "master";
+        app->shell_state().page = "guild";
+        app->guild_state().guild_tab = "relay";
     }
     void TearDown() override { relay_stop(*app); }
     QWidget* draw() {
@@ -151,7 +155,8 @@ void click(QWidget* w) {
 }  // namespace
 
 TEST_F(RelayTabTest, CardsFollowTheSettingsAndTheLink) {
-    app->relay_opt.set = QJsonObject{{"font", "나눔고딕"}, {"color", "#fff200"}, {"scale", 110}};
+    app->relay_state().relay_opt.set =
+        QJsonObject{{"font", "나눔고딕"}, {"color", "#fff200"}, {"scale", 110}};
     draw();
     EXPECT_TRUE(find("relay_card1"));
     EXPECT_FALSE(find("relay_card2"));
@@ -161,20 +166,22 @@ TEST_F(RelayTabTest, CardsFollowTheSettingsAndTheLink) {
     EXPECT_EQ(text("relay_senders"), "지금 전해 주는 길드원 : 달빛 · 루나");
     // The fourth setting through the card: saved, a phrase asked for, the page redrawn.
     click(find<Btn>("size:16"));
-    ASSERT_TRUE(test::wait_until([&] { return relay_key(app->relay_opt.set) == "나눔고딕|110|16"; }));
+    ASSERT_TRUE(
+        test::wait_until([&] { return relay_key(app->relay_state().relay_opt.set) == "나눔고딕|110|16"; }));
     EXPECT_EQ(sent.front()["do"].toString(), "relay_phrase");
     EXPECT_TRUE(shell->calls.contains("page:guild!"));
     relay_stop(*app);
-    app->relay_opt.phrase = "도르잔 연동 가나";
-    app->relay_info = {{"count", 120}, {"people", 4}};
+    app->relay_state().relay_opt.phrase = "도르잔 연동 가나";
+    app->relay_state().relay_info = {{"count", 120}, {"people", 4}};
     draw();
     EXPECT_EQ(text("relay_phrase"), "%도르잔 연동 가나");
     EXPECT_TRUE(find("relay_copy"));
     EXPECT_EQ(text("relay_counts"), "이 설정으로 모인 글자 : 120자 · 함께 가르친 길드원 4명");
     // After a link: no card 2, the calibration line and "다시 연동".
-    app->relay_opt.cal = QJsonObject{{"font", "나눔고딕 굵게"}, {"size", 18}, {"key", "나눔고딕|110|16"}};
-    app->relay_done = QJsonObject{{"hit", 7}, {"n", 9}, {"learned", 2}};
-    app->relay_st = "ok";
+    app->relay_state().relay_opt.cal =
+        QJsonObject{{"font", "나눔고딕 굵게"}, {"size", 18}, {"key", "나눔고딕|110|16"}};
+    app->relay_state().relay_done = QJsonObject{{"hit", 7}, {"n", 9}, {"learned", 2}};
+    app->relay_state().relay_st = "ok";
     draw();
     EXPECT_FALSE(find("relay_card2"));
     EXPECT_EQ(text("relay_sub"), "연동됨 · 나눔고딕 굵게 · 크기 18 · 문구 9자 중 7자 맞음");
@@ -204,30 +211,30 @@ TEST_F(RelayTabTest, TheMastersSwitch) {
     ASSERT_TRUE(test::wait_until([&] { return t->value(); }));
     EXPECT_EQ(sent.size(), 1u);
     // Without `boss`: a plain text, and the sub-text says why.
-    QJsonObject relay = app->guild->value("relay").toObject();
+    QJsonObject relay = app->guild_state().guild->value("relay").toObject();
     relay.remove("boss");
     relay.remove("use");  // missing reads as on here
-    app->guild->insert("relay", relay);
+    app->guild_state().guild->insert("relay", relay);
     draw();
     EXPECT_FALSE(find("relay_use"));
     EXPECT_EQ(text("relay_use_text"), "켜짐");
     // A member sees the line only when the master switched it off.
-    app->guild_rank = "mate";
+    app->guild_state().guild_rank = "mate";
     draw();
     EXPECT_FALSE(find("relay_use_off"));
     relay.insert("use", false);
-    app->guild->insert("relay", relay);
+    app->guild_state().guild->insert("relay", relay);
     draw();
     EXPECT_EQ(text("relay_use_off"), "길드장이 이어 받기를 꺼 두었습니다.");
     EXPECT_EQ(text("relay_state_text"), "길드에서 꺼 두었어요");
 }
 
 TEST_F(RelayTabTest, TheProgressBoxHandsItsWidgetsToTheTick) {
-    app->relay_st = "linking";
-    app->relay_prog = {{"stage", "fit"}, {"frac", 0.5}, {"t0", 1.0}};
+    app->relay_state().relay_st = "linking";
+    app->relay_state().relay_prog = {{"stage", "fit"}, {"frac", 0.5}, {"t0", 1.0}};
     draw();
-    ASSERT_TRUE(app->relay_prog_w);
-    EXPECT_EQ(app->relay_prog_w->bar.data(), find("relay_bar"));
+    ASSERT_TRUE(app->relay_state().relay_prog_w);
+    EXPECT_EQ(app->relay_state().relay_prog_w->bar.data(), find("relay_bar"));
     EXPECT_EQ(find("relay_fill")->width(), 0);
     relay_prog_tick(*app);
     EXPECT_GT(find("relay_fill")->width(), 0);
@@ -236,7 +243,7 @@ TEST_F(RelayTabTest, TheProgressBoxHandsItsWidgetsToTheTick) {
     relay_prog_tick(*app);
     draw();
     relay_prog_tick(*app);
-    EXPECT_EQ(app->relay_prog_w->bar.data(), find("relay_bar"));
+    EXPECT_EQ(app->relay_state().relay_prog_w->bar.data(), find("relay_bar"));
 }
 
 TEST_F(RelayTabTest, TheCorrectionDialog) {
@@ -301,56 +308,56 @@ TEST_F(RelayTabTest, Shots) {
         QString name;
         std::function<void()> set;
     };
-    const QJsonObject base = app->guild->value("relay").toObject();
+    const QJsonObject base = app->guild_state().guild->value("relay").toObject();
     auto relay = [&](std::function<void(QJsonObject&)> f) {
         QJsonObject r = base;
         f(r);
-        app->guild->insert("relay", r);
+        app->guild_state().guild->insert("relay", r);
     };
     const std::vector<Case> cases = {
-        {"master_boss", [&] { app->relay_st = "off"; }},
+        {"master_boss", [&] { app->relay_state().relay_st = "off"; }},
         {"master_noboss", [&] { relay([](QJsonObject& r) { r.remove("boss"); }); }},
         {"member_use_off",
          [&] {
-             app->guild_rank = "mate";
+             app->guild_state().guild_rank = "mate";
              relay([](QJsonObject& r) { r["use"] = false; });
          }},
-        {"share_off", [&] { app->relay_opt.share = false; }},
+        {"share_off", [&] { app->relay_state().relay_opt.share = false; }},
         {"three_settings",
          [&] {
              QJsonObject s = style;
              s.remove("size");
-             app->relay_opt.set = s;
-             app->relay_st = "noset";
+             app->relay_state().relay_opt.set = s;
+             app->relay_state().relay_st = "noset";
          }},
         {"card2_phrase",
          [&] {
-             app->relay_opt.set = style;
-             app->relay_opt.phrase = "도르잔 연동 하늘바다새벽";
-             app->relay_info = {{"count", 1184}, {"people", 7}};
-             app->relay_st = "link";
+             app->relay_state().relay_opt.set = style;
+             app->relay_state().relay_opt.phrase = "도르잔 연동 하늘바다새벽";
+             app->relay_state().relay_info = {{"count", 1184}, {"people", 7}};
+             app->relay_state().relay_st = "link";
          }},
         {"linking",
          [&] {
-             app->relay_opt.set = style;
-             app->relay_opt.phrase = "도르잔 연동 하늘바다새벽";
-             app->relay_st = "linking";
-             app->relay_clock = [] { return 1000.0; };
-             app->relay_prog = {{"stage", "fit"}, {"frac", 0.5}, {"t0", 993.0}};
+             app->relay_state().relay_opt.set = style;
+             app->relay_state().relay_opt.phrase = "도르잔 연동 하늘바다새벽";
+             app->relay_state().relay_st = "linking";
+             app->relay_state().relay_clock = [] { return 1000.0; };
+             app->relay_state().relay_prog = {{"stage", "fit"}, {"frac", 0.5}, {"t0", 993.0}};
          }},
         {"linkbad",
          [&] {
-             app->relay_opt.set = style;
-             app->relay_opt.phrase = "도르잔 연동 하늘바다새벽";
-             app->relay_st = "linkbad";
-             app->relay_why = "3/7";
+             app->relay_state().relay_opt.set = style;
+             app->relay_state().relay_opt.phrase = "도르잔 연동 하늘바다새벽";
+             app->relay_state().relay_st = "linkbad";
+             app->relay_state().relay_why = "3/7";
          }},
         {"ok_linked",
          [&] {
-             app->relay_opt.set = style;
-             app->relay_opt.cal = cal;
-             app->relay_done = QJsonObject{{"hit", 8}, {"n", 9}, {"learned", 12}};
-             app->relay_st = "ok";
+             app->relay_state().relay_opt.set = style;
+             app->relay_state().relay_opt.cal = cal;
+             app->relay_state().relay_done = QJsonObject{{"hit", 8}, {"n", 9}, {"learned", 12}};
+             app->relay_state().relay_st = "ok";
          }},
         {"not_capable", [&] { fake->windows = false; }},
     };
@@ -359,21 +366,21 @@ TEST_F(RelayTabTest, Shots) {
         palette_init();
         for (const Case& c : cases) {
             SCOPED_TRACE((theme + " " + c.name).toStdString());
-            app->guild->insert("relay", base);
-            app->guild_rank = "master";
-            app->relay_opt = {};
-            app->relay_opt.share = true;
-            app->relay_done.reset();
-            app->relay_info = {};
-            app->relay_st = "ok";
-            app->relay_why.clear();
+            app->guild_state().guild->insert("relay", base);
+            app->guild_state().guild_rank = "master";
+            app->relay_state().relay_opt = {};
+            app->relay_state().relay_opt.share = true;
+            app->relay_state().relay_done.reset();
+            app->relay_state().relay_info = {};
+            app->relay_state().relay_st = "ok";
+            app->relay_state().relay_why.clear();
             fake->windows = true;
             c.set();
             page = std::make_unique<QWidget>();
             page->resize(760, 900);
             set_bg(page.get(), MAIN_BG);
             guild_relay_tab(*app, page.get());
-            if (app->relay_st == "linking") {
+            if (app->relay_state().relay_st == "linking") {
                 page->show();
                 relay_prog_tick(*app);
             }

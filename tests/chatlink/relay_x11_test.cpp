@@ -12,7 +12,10 @@
 
 #include "chatlink/line_find.h"
 #include "chatlink/relay_client.h"
+#include "chatlink/relay_state.h"
 #include "chatlink/relay_worker.h"
+#include "community/guild_state.h"
+#include "hub/worker_pipe.h"
 #include "kit_util.h"
 #include "relay_fixture.h"
 #include "support/game_window.h"
@@ -94,17 +97,19 @@ TEST_F(RelayX11, LinksReadsEachLineOnceAnswersAndSurvivesAKill) {
     game.move_client({30, 30});
     show();
 
-    app->guild =
+    app->guild_state().guild =
         QJsonObject{{"name", "별빛"}, {"relay", QJsonObject{{"on", true}, {"use", true}, {"share", true}}}};
-    app->relay_opt.set = STYLE;
-    app->relay_opt.phrase = PHRASE;
+    app->relay_state().relay_opt.set = STYLE;
+    app->relay_state().relay_opt.phrase = PHRASE;
     relay_sync(*app);
-    ASSERT_TRUE(app->relay_proc) << "the reader did not start";
+    ASSERT_TRUE(app->relay_state().relay_proc) << "the reader did not start";
     // A link under the sanitizers on a shared machine takes a while.
-    ASSERT_TRUE(wait_events([&] { return app->relay_opt.cal.has_value() && app->relay_st == "ok"; }, 600000))
-        << "not linked; state " << app->relay_st.toStdString();
-    EXPECT_EQ(app->relay_opt.cal->value("key").toString(), "나눔고딕|100|16");
-    EXPECT_EQ(app->relay_opt.cal->value("size").toInt(), 16);
+    ASSERT_TRUE(wait_events(
+        [&] { return app->relay_state().relay_opt.cal.has_value() && app->relay_state().relay_st == "ok"; },
+        600000))
+        << "not linked; state " << app->relay_state().relay_st.toStdString();
+    EXPECT_EQ(app->relay_state().relay_opt.cal->value("key").toString(), "나눔고딕|100|16");
+    EXPECT_EQ(app->relay_state().relay_opt.cal->value("size").toInt(), 16);
 
     // New lines one at a time: each reaches the service once; what was on screen at the link does not.
     std::vector<kit::KitLine> fresh;
@@ -142,12 +147,14 @@ TEST_F(RelayX11, LinksReadsEachLineOnceAnswersAndSurvivesAKill) {
     ASSERT_TRUE(wait_events([&] { return request("relay_fix_done", "id", 77).has_value(); }, 120000));
 
     // kill -9 mid-chat: the successor carries on from the last frame; two lines came in the gap.
-    const qint64 first = app->relay_proc->pid();
+    const qint64 first = app->relay_state().relay_proc->pid();
     ::kill(pid_t(first), SIGKILL);
     fresh.push_back(add_line());
     fresh.push_back(add_line());
     show();
-    ASSERT_TRUE(wait_events([&] { return app->relay_proc && app->relay_proc->pid() != first; }, 60000))
+    ASSERT_TRUE(wait_events(
+        [&] { return app->relay_state().relay_proc && app->relay_state().relay_proc->pid() != first; },
+        60000))
         << "no successor";
     for (int i = 0; i < 2; ++i) {
         fresh.push_back(add_line());
@@ -161,7 +168,7 @@ TEST_F(RelayX11, LinksReadsEachLineOnceAnswersAndSurvivesAKill) {
 
     // Told to quit, the worker ends by itself, before any kill (taken from the hub, which would
     // otherwise restart it).
-    std::unique_ptr<WorkerProc> proc = std::move(app->relay_proc);
+    std::unique_ptr<WorkerProc> proc = std::move(app->relay_state().relay_proc);
     ASSERT_TRUE(proc->send({{"cmd", "quit"}}));
     ASSERT_TRUE(wait_events([&] { return !proc->alive(); }, 30000)) << "the worker did not end on quit";
     EXPECT_EQ(proc->exit_code().value_or(-1), 0);

@@ -8,7 +8,9 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
+#include "community/ask_state.h"
 #include "community/reports.h"
+#include "shell/shell_state.h"
 #include "staff_fixture.h"
 
 using namespace dorzan;
@@ -44,7 +46,7 @@ TEST_F(StaffTest, TheDraftSurvivesEveryRebuildUntilAnAcceptedSend) {
     EXPECT_EQ(take(), R"({"do":"ask_mine"})");
     box(page())->setPlainText("  게임이 멈춰요\n");
     click(btn(page(), "건의"));
-    EXPECT_EQ(app->ask_kind, "건의");
+    EXPECT_EQ(app->ask_state().ask_kind, "건의");
     EXPECT_EQ(box(page())->toPlainText(), "게임이 멈춰요");
     EXPECT_TRUE(btn(page(), "건의")->strong());
 
@@ -52,14 +54,14 @@ TEST_F(StaffTest, TheDraftSurvivesEveryRebuildUntilAnAcceptedSend) {
     const QString shot = write_file(dir, "멈춤.png", png(30, 20));
     set_file_picker([](QWidget*, const QString&, const QString&) { return QString(); });
     click(btn(page(), "캡쳐 붙이기"));  // cancelled
-    EXPECT_TRUE(app->ask_shot.isEmpty());
+    EXPECT_TRUE(app->ask_state().ask_shot.isEmpty());
     EXPECT_EQ(box(page())->toPlainText(), "게임이 멈춰요");
     set_file_picker([&](QWidget*, const QString&, const QString&) { return shot; });
     click(btn(page(), "캡쳐 붙이기"));
-    EXPECT_EQ(app->ask_shot, shot);
+    EXPECT_EQ(app->ask_state().ask_shot, shot);
     EXPECT_TRUE(shows(page(), "멈춤.png"));
     press(page()->findChild<QLabel*>("ask_drop"));
-    EXPECT_TRUE(app->ask_shot.isEmpty());
+    EXPECT_TRUE(app->ask_state().ask_shot.isEmpty());
     EXPECT_TRUE(shows(page(), "선택 · 한 장"));
     EXPECT_EQ(box(page())->toPlainText(), "게임이 멈춰요");
 
@@ -74,7 +76,7 @@ TEST_F(StaffTest, TheDraftSurvivesEveryRebuildUntilAnAcceptedSend) {
     EXPECT_EQ(box(page())->toPlainText(), "게임이 멈춰요");
     done({{"what", "ask_send"}, {"ok", true}});
     EXPECT_EQ(notice(), "ok:문의를 보냈습니다. 답이 오면 알려 드립니다.");
-    EXPECT_TRUE(app->ask_draft.isEmpty());
+    EXPECT_TRUE(app->ask_state().ask_draft.isEmpty());
     EXPECT_EQ(box(page())->toPlainText(), "");
 }
 
@@ -92,7 +94,7 @@ TEST_F(StaffTest, SendingChecksLengthAndCutsAtFiveHundred) {
     ask_send(*app);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].value("text").toString(), QString(500, QChar(0xB098)));
-    EXPECT_EQ(app->ask_draft.size(), 600);  // the draft stays whole until accepted
+    EXPECT_EQ(app->ask_state().ask_draft.size(), 600);  // the draft stays whole until accepted
 }
 
 TEST_F(StaffTest, AScreenshotOverTheLimitOrUnreadableStopsTheSend) {
@@ -106,13 +108,13 @@ TEST_F(StaffTest, AScreenshotOverTheLimitOrUnreadableStopsTheSend) {
     box(page())->setPlainText("캡쳐 붙여요");
     sent.clear();
     for (const QString& path : {huge, junk}) {
-        app->ask_shot = path;
+        app->ask_state().ask_shot = path;
         ask_send(*app);
         EXPECT_TRUE(notice().startsWith("red:캡쳐를 읽지 못했습니다 : ")) << path.toStdString();
         EXPECT_EQ(take(), "");
-        EXPECT_EQ(app->ask_shot, path);  // kept, so it can be dropped
+        EXPECT_EQ(app->ask_state().ask_shot, path);  // kept, so it can be dropped
     }
-    app->ask_shot = good;
+    app->ask_state().ask_shot = good;
     ask_send(*app);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(QByteArray::fromBase64(sent[0].value("shot").toString().toLatin1()), png(20, 20));
@@ -196,7 +198,7 @@ TEST_F(StaffTest, HostileRecordsDrawWithoutTrouble) {
     for (const auto& f : frames) {
         app->show_page(f[0]);
         ev(QJsonDocument::fromJson(QByteArray(f[1])).object());
-        EXPECT_EQ(app->page, f[0]);
+        EXPECT_EQ(app->shell_state().page, f[0]);
     }
     pick_report(*app, {{"msg_id", -3}, {"ch", QJsonValue::Null}});
     app->show_page("reports", true);

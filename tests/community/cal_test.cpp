@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include "community/cal_edit_window.h"
+#include "community/cal_state.h"
+#include "community/guild_state.h"
 #include "people_fixture.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
@@ -30,8 +32,8 @@ class Cal : public PeopleFixture {
     void SetUp() override {
         set_text_clock([] { return QDateTime(QDate(2026, 12, 15), QTime(12, 0)); });
         PeopleFixture::SetUp();
-        app->cal_ym = "2026-12";
-        app->cal_day = "2026-12-15";
+        app->cal_state().cal_ym = "2026-12";
+        app->cal_state().cal_day = "2026-12-15";
     }
     void TearDown() override {
         set_text_clock({});
@@ -40,10 +42,10 @@ class Cal : public PeopleFixture {
     void month(const QJsonObject& lists) {
         QJsonObject m = lists;
         m["ev"] = "cal";
-        if (!m.contains("ym")) m["ym"] = app->cal_ym;
+        if (!m.contains("ym")) m["ym"] = app->cal_state().cal_ym;
         ev(m);
     }
-    CalEditWindow* win() { return qobject_cast<CalEditWindow*>(app->cal_win.data()); }
+    CalEditWindow* win() { return qobject_cast<CalEditWindow*>(app->cal_state().cal_win.data()); }
 };
 
 }  // namespace
@@ -55,8 +57,8 @@ TEST(CalStart, MonthAndDayFollowTheClock) {
     o.autostart = false;
     App app(o, [](App& a) { return std::make_unique<MainShell>(a); });
     set_text_clock({});
-    EXPECT_EQ(app.cal_ym, "2031-03");
-    EXPECT_EQ(app.cal_day, "2031-03-04");
+    EXPECT_EQ(app.cal_state().cal_ym, "2031-03");
+    EXPECT_EQ(app.cal_state().cal_day, "2031-03-04");
 }
 
 TEST_F(Cal, ItemsOfADaySortAndFilterByDay) {
@@ -86,20 +88,20 @@ TEST_F(Cal, MovingBetweenMonths) {
                           {"2026-12", "2026-12-15", 1, "2027-01", "2027-01-01"},
                           {"2026-11", "2026-11-03", 1, "2026-12", "2026-12-15"}};
     for (const Case& c : cases) {
-        app->cal_ym = c.from;
-        app->cal_day = c.day;
-        app->cal_data.insert(c.from, {});
+        app->cal_state().cal_ym = c.from;
+        app->cal_state().cal_day = c.day;
+        app->cal_state().cal_data.insert(c.from, {});
         take();
         cal_move(*app, c.step);
-        EXPECT_EQ(app->cal_ym, c.ym);
-        EXPECT_EQ(app->cal_day, c.want_day);
-        EXPECT_TRUE(app->cal_data.isEmpty());
+        EXPECT_EQ(app->cal_state().cal_ym, c.ym);
+        EXPECT_EQ(app->cal_state().cal_day, c.want_day);
+        EXPECT_TRUE(app->cal_state().cal_data.isEmpty());
         EXPECT_EQ(take(), QString(R"({"do":"cal_month","ym":"%1"})").arg(c.ym));
     }
-    app->cal_day = "2027-01-04";
+    app->cal_state().cal_day = "2027-01-04";
     cal_today(*app);
-    EXPECT_EQ(app->cal_ym, "2026-12");
-    EXPECT_EQ(app->cal_day, "2026-12-15");
+    EXPECT_EQ(app->cal_state().cal_ym, "2026-12");
+    EXPECT_EQ(app->cal_state().cal_day, "2026-12-15");
 }
 
 TEST_F(Cal, GridCellsAndDayPanel) {
@@ -108,16 +110,16 @@ TEST_F(Cal, GridCellsAndDayPanel) {
         int weeks;
     };
     for (const Case c : {Case{"2026-02", 4}, Case{"2026-12", 5}, Case{"2026-08", 6}}) {
-        app->cal_ym = c.ym;
-        app->cal_data.clear();
+        app->cal_state().cal_ym = c.ym;
+        app->cal_state().cal_data.clear();
         app->show_page("cal", true);
         flush();
         const int cells = mv->page()->findChildren<QWidget*>("cal_cell").size() +
                           mv->page()->findChildren<QWidget*>("cal_blank").size();
         EXPECT_EQ(cells, c.weeks * 7) << c.ym;
     }
-    app->cal_ym = "2026-12";
-    app->cal_day = "2026-12-15";
+    app->cal_state().cal_ym = "2026-12";
+    app->cal_state().cal_day = "2026-12-15";
     app->show_page("cal", true);
     month({{"mine", QJsonArray{item("2026-12-15", "19:00", "셋"), item("2026-12-15", "", "하나"),
                                item("2026-12-15", "09:00", "둘")}}});
@@ -134,14 +136,14 @@ TEST_F(Cal, GridCellsAndDayPanel) {
     take();
     click(mv->page()->findChild<QWidget*>("cal_blank"));
     flush();
-    EXPECT_EQ(app->cal_day, "2026-12-15");
+    EXPECT_EQ(app->cal_state().cal_day, "2026-12-15");
     for (QWidget* c : mv->page()->findChildren<QWidget*>("cal_cell"))
         if (c->property("day") == "2026-12-03") {
             click(c);
             break;
         }
     flush();
-    EXPECT_EQ(app->cal_day, "2026-12-03");
+    EXPECT_EQ(app->cal_state().cal_day, "2026-12-03");
     EXPECT_EQ(take(), "");
 }
 
@@ -150,21 +152,21 @@ TEST_F(Cal, MonthEventsAndChanges) {
     flush();
     take();
     month({{"ym", "2026-11"}, {"mine", QJsonArray{item("2026-11-02", "", "x")}}});
-    EXPECT_TRUE(app->cal_data.isEmpty());
+    EXPECT_TRUE(app->cal_state().cal_data.isEmpty());
     month({{"mine", QJsonArray{}}});
-    EXPECT_TRUE(app->cal_data.contains("2026-12"));
+    EXPECT_TRUE(app->cal_state().cal_data.contains("2026-12"));
     ev({{"ev", "cal_changed"}});
-    EXPECT_TRUE(app->cal_data.isEmpty());
+    EXPECT_TRUE(app->cal_state().cal_data.isEmpty());
     EXPECT_EQ(take(), R"({"do":"cal_month","ym":"2026-12"})");
 
     // The guild's list: asked again while its tab shows, else forgotten.
-    app->gev = QJsonObject{{"list", QJsonArray{}}};
+    app->cal_state().gev = QJsonObject{{"list", QJsonArray{}}};
     ev({{"ev", "guild_ev_changed"}});
-    EXPECT_FALSE(app->gev);
+    EXPECT_FALSE(app->cal_state().gev);
     EXPECT_EQ(take(), "");
     // Back on the guild page, still on its events tab: the list is asked for, not waited for.
-    app->guild = QJsonObject{{"id", 7}, {"name", "류트상회"}, {"rank", "mate"}};
-    app->guild_tab = "events";
+    app->guild_state().guild = QJsonObject{{"id", 7}, {"name", "류트상회"}, {"rank", "mate"}};
+    app->guild_state().guild_tab = "events";
     app->show_page("guild");
     EXPECT_EQ(take(), R"({"do":"guild"} {"do":"guild_ev_list"})");
     app->show_page("guild", true);
@@ -228,7 +230,7 @@ TEST_F(Cal, SavePayloads) {
         EXPECT_EQ(take(), c.want) << c.name;
         win()->answered();
     }
-    EXPECT_EQ(app->cal_win->windowTitle(), "일정 넣기");
+    EXPECT_EQ(app->cal_state().cal_win->windowTitle(), "일정 넣기");
 }
 
 TEST_F(Cal, EditWindowGuardsAndResults) {
@@ -287,16 +289,17 @@ TEST_F(Cal, GuildEventsTab) {
     QWidget host;
     guild_events(*app, &host);
     EXPECT_TRUE(host.findChild<QLabel*>("gev_loading"));
-    app->gev = QJsonObject{{"list", QJsonArray{QJsonObject{{"id", 1},
-                                                           {"day", "2026-12-19"},
-                                                           {"time", ""},
-                                                           {"title", "공대"},
-                                                           {"yes", QJsonArray{"LT바람"}},
-                                                           {"no", "bad"},
-                                                           {"me", "yes"}},
-                                               QJsonObject{{"id", 2}, {"day", "내일"}, {"title", "연습"}}}}};
+    app->cal_state().gev =
+        QJsonObject{{"list", QJsonArray{QJsonObject{{"id", 1},
+                                                    {"day", "2026-12-19"},
+                                                    {"time", ""},
+                                                    {"title", "공대"},
+                                                    {"yes", QJsonArray{"LT바람"}},
+                                                    {"no", "bad"},
+                                                    {"me", "yes"}},
+                                        QJsonObject{{"id", 2}, {"day", "내일"}, {"title", "연습"}}}}};
     for (const char* rank : {"mate", "vice"}) {
-        app->guild_rank = rank;
+        app->guild_state().guild_rank = rank;
         QWidget tab;
         guild_events(*app, &tab);
         const auto cards = tab.findChildren<QWidget*>("gev_card");
@@ -326,7 +329,7 @@ TEST_F(Cal, GuildEventsTab) {
         flush();
         EXPECT_FALSE(mv->findChild<QMessageBox*>("gev_who_box"));
     }
-    app->gev = QJsonObject{{"list", QJsonArray{}}};
+    app->cal_state().gev = QJsonObject{{"list", QJsonArray{}}};
     QWidget empty;
     guild_events(*app, &empty);
     EXPECT_EQ(empty.findChild<QLabel*>("gev_none")->text(),
@@ -365,14 +368,15 @@ TEST_F(Cal, Shots) {
         save(win(), "cal_edit_mine");
         cal_edit_open(*app, {}, "guild");
         save(win(), "cal_edit_guild");
-        app->gev = QJsonObject{{"list", QJsonArray{QJsonObject{{"id", 1},
-                                                               {"day", "2026-12-19"},
-                                                               {"time", "21:00"},
-                                                               {"title", "4관 정기 공대"},
-                                                               {"word", "물약 챙겨 오세요"},
-                                                               {"yes", QJsonArray{"LT바람", "WF달빛"}},
-                                                               {"me", "yes"}}}}};
-        app->guild_rank = "master";
+        app->cal_state().gev =
+            QJsonObject{{"list", QJsonArray{QJsonObject{{"id", 1},
+                                                        {"day", "2026-12-19"},
+                                                        {"time", "21:00"},
+                                                        {"title", "4관 정기 공대"},
+                                                        {"word", "물약 챙겨 오세요"},
+                                                        {"yes", QJsonArray{"LT바람", "WF달빛"}},
+                                                        {"me", "yes"}}}}};
+        app->guild_state().guild_rank = "master";
         auto* tab = new QWidget;
         tab->resize(760, 300);
         set_bg(tab, MAIN_BG);

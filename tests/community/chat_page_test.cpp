@@ -8,6 +8,9 @@
 
 #include "chat_fixture.h"
 #include "community/chat.h"
+#include "community/chat_state.h"
+#include "community/guild_state.h"
+#include "community/people_state.h"
 #include "hub/app.h"
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
@@ -16,6 +19,7 @@
 #include "ui/anim.h"
 #include "ui/btn.h"
 #include "ui/chat_view.h"
+#include "ui/medals.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 
@@ -73,30 +77,30 @@ TEST_F(ChatPage, LiveLineAppendsOneRowWithoutRebuild) {
 }
 
 TEST_F(ChatPage, BlockedSenderIsKeptButNotDrawnOrUnread) {
-    app->friends.blocked = QJsonArray{QJsonObject{{"nick", "WF미움"}}};
+    app->people_state().friends.blocked = QJsonArray{QJsonObject{{"nick", "WF미움"}}};
     hist(3);
     ev(chat(4, "WF미움"));
     ev(chat(5, "WF미움", "류트"));
-    EXPECT_EQ(app->chat_buf["전체"].size(), 4);
+    EXPECT_EQ(app->chat_state().chat_buf["전체"].size(), 4);
     EXPECT_EQ(list()->count(), 3);
-    EXPECT_FALSE(app->chat_new.contains("류트"));
-    app->friends.blocked = QJsonArray{};
+    EXPECT_FALSE(app->chat_state().chat_new.contains("류트"));
+    app->people_state().friends.blocked = QJsonArray{};
     app->show_page("chat", true);
     EXPECT_EQ(list()->count(), 4);
 }
 
 TEST_F(ChatPage, OtherChannelMarksItsTabAndTheMenuDot) {
     ev(chat(1, "WF달빛", "달빛"));  // a channel without a tab: kept, but nothing could clear a mark
-    EXPECT_EQ(app->chat_buf["달빛"].size(), 1);
-    EXPECT_FALSE(app->chat_new.contains("달빛"));
+    EXPECT_EQ(app->chat_state().chat_buf["달빛"].size(), 1);
+    EXPECT_FALSE(app->chat_state().chat_new.contains("달빛"));
     EXPECT_FALSE(main_view(*app)->menu_state("chat")->dot);
     ev(chat(1, "WF달빛", "류트"));
-    EXPECT_TRUE(app->chat_new.contains("류트"));
+    EXPECT_TRUE(app->chat_state().chat_new.contains("류트"));
     EXPECT_EQ(panel()->tabs["류트"]->text(), "류트  •");
     EXPECT_TRUE(main_view(*app)->menu_state("chat")->dot);
     ev(chat(2, "LT하늘", "류트"));  // one's own line from another device marks nothing new
     set_chat_ch(*app, "류트");
-    EXPECT_FALSE(app->chat_new.contains("류트"));
+    EXPECT_FALSE(app->chat_state().chat_new.contains("류트"));
     EXPECT_EQ(panel()->tabs["류트"]->text(), "류트");
     EXPECT_EQ(list()->count(), 2);
 }
@@ -117,37 +121,37 @@ TEST_F(ChatPage, SendEchoAndRefusal) {
     EXPECT_EQ(sent[0]["text"].toString().size(), 200);
     EXPECT_EQ(sent[0]["ch"].toString(), "전체");
     EXPECT_EQ(panel()->entry->value(), "");
-    const QString pending = app->chat_pending;
+    const QString pending = app->chat_state().chat_pending;
 
     ev(chat(1, "LT하늘", "전체", "다른 기기"));  // same sender, other text: still pending
-    EXPECT_EQ(app->chat_pending, pending);
+    EXPECT_EQ(app->chat_state().chat_pending, pending);
     ev({{"ev", "chat_fail"}, {"why", "too_fast"}});
     EXPECT_EQ(panel()->entry->value(), pending);
-    EXPECT_TRUE(app->chat_pending.isEmpty());
+    EXPECT_TRUE(app->chat_state().chat_pending.isEmpty());
 
     panel()->entry->set_value("둘째");
     send_chat(*app);
     panel()->entry->set_value("새로 쓰는 중");
     ev({{"ev", "chat_fail"}, {"why", "same"}});
     EXPECT_EQ(panel()->entry->value(), "새로 쓰는 중");
-    EXPECT_TRUE(app->chat_pending.isEmpty());
+    EXPECT_TRUE(app->chat_state().chat_pending.isEmpty());
 
     link_up = false;
     send_chat(*app);
     EXPECT_EQ(panel()->entry->value(), "새로 쓰는 중");
-    EXPECT_TRUE(app->chat_pending.isEmpty());
+    EXPECT_TRUE(app->chat_state().chat_pending.isEmpty());
 
     link_up = true;
     send_chat(*app);
     ev(chat(2, "LT하늘", "전체", "새로 쓰는 중"));
-    EXPECT_TRUE(app->chat_pending.isEmpty());
+    EXPECT_TRUE(app->chat_state().chat_pending.isEmpty());
 }
 
 TEST_F(ChatPage, ForcedRebuildsKeepTheTypedText) {
     hist(5);
     panel()->entry->set_value("쓰던 말");
     ev({{"ev", "chat_del"}, {"ch", "전체"}, {"id", 3}});
-    EXPECT_EQ(app->chat_buf["전체"].size(), 4);
+    EXPECT_EQ(app->chat_state().chat_buf["전체"].size(), 4);
     EXPECT_EQ(panel()->entry->value(), "쓰던 말");
     hist(6);
     EXPECT_EQ(panel()->entry->value(), "쓰던 말");
@@ -168,8 +172,8 @@ TEST_F(ChatPage, OlderPageShowsTheTopAndSetsTheFlag) {
         same.append(c);
     }
     ev({{"ev", "chat_more"}, {"ch", "전체"}, {"list", same}, {"more", false}});
-    EXPECT_EQ(app->chat_buf["전체"].size(), 250);
-    EXPECT_EQ(app->chat_more.value("전체"), false);
+    EXPECT_EQ(app->chat_state().chat_buf["전체"].size(), 250);
+    EXPECT_EQ(app->chat_state().chat_more.value("전체"), false);
     EXPECT_EQ(list()->offset(), 0);
     EXPECT_EQ(list()->count(), 250);  // the flag took the button away
 
@@ -221,13 +225,13 @@ TEST_F(ChatPage, Shots) {
         palette_init();
         app.reset();
         SetUp();
-        app->crowns = QJsonObject{
+        app->medal_state().crowns = QJsonObject{
             {"WF달빛",
              QJsonArray{QJsonObject{{"rank", 1}, {"size", 1}, {"boss", "글라스"}, {"month", "2026-11"}}}},
             {"MD새벽",
              QJsonArray{QJsonObject{
                  {"rank", 1}, {"size", 1}, {"boss", "글라스"}, {"month", "2026-11"}, {"fresh", true}}}}};
-        app->guild =
+        app->guild_state().guild =
             QJsonObject{{"name", "류트상회"},
                         {"relay", QJsonObject{{"ai_tag", true}}},
                         {"ally", QJsonObject{{"guilds", QJsonArray{QJsonObject{{"name", "류트상회"}},

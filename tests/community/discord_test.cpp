@@ -6,9 +6,13 @@
 #include <QLabel>
 #include <QTest>
 
+#include "community/discord_state.h"
+#include "community/guild_state.h"
 #include "community/name_menu.h"
+#include "community/profile_state.h"
 #include "people_fixture.h"
 #include "shell/floating_menus.h"
+#include "shell/shell_state.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
 #include "ui/widgets.h"
@@ -26,13 +30,13 @@ QJsonObject room(const char* id, const char* name, QJsonArray in = {}) {
 class Discord : public PeopleFixture {
   protected:
     void guild_with(const QJsonObject& dc, const QString& rank = "master") {
-        app->guild = QJsonObject{
+        app->guild_state().guild = QJsonObject{
             {"name", "달빛"},
             {"mates", QJsonArray{QJsonObject{{"nick", "LT하늘"}}, QJsonObject{{"nick", "LT바람"}}}},
             {"discord", dc}};
-        app->guild_rank = rank;
+        app->guild_state().guild_rank = rank;
     }
-    NameMenu* menu() { return qobject_cast<NameMenu*>(app->menu.data()); }
+    NameMenu* menu() { return qobject_cast<NameMenu*>(app->shell_state().menu.data()); }
 };
 
 }  // namespace
@@ -209,13 +213,13 @@ TEST_F(Discord, EventsAndConsentLinks) {
     EXPECT_EQ(red_notice(), "없어진 파티입니다.");
 
     // Home rebuilt when shown and not edited.
-    ASSERT_EQ(app->page, "home");
+    ASSERT_EQ(app->shell_state().page, "home");
     mv->page()->setProperty("before", true);
     ev({{"ev", "discord"}, {"linked", true}, {"name", "haneul"}, {"just", true}});
     EXPECT_FALSE(mv->page()->property("before").isValid());
     EXPECT_EQ(mv->notice_text(), "디스코드 haneul 계정이 연결되었습니다.");
-    EXPECT_TRUE(truthy(*app->discord, "linked"));
-    app->home_edit = true;
+    EXPECT_TRUE(truthy(*app->discord_state().discord, "linked"));
+    app->profile_state().home_edit = true;
     mv->page()->setProperty("before", true);
     ev({{"ev", "discord"}, {"linked", false}});
     EXPECT_TRUE(mv->page()->property("before").isValid());
@@ -223,9 +227,9 @@ TEST_F(Discord, EventsAndConsentLinks) {
     app->show_page("friends");
     flush();
     ev({{"ev", "gdc_own_ready"}});
-    EXPECT_EQ(app->page, "guild");
-    EXPECT_EQ(app->guild_tab, "discord");
-    EXPECT_FALSE(app->home_edit);
+    EXPECT_EQ(app->shell_state().page, "guild");
+    EXPECT_EQ(app->guild_state().guild_tab, "discord");
+    EXPECT_FALSE(app->profile_state().home_edit);
 }
 
 // DORZAN_SHOT_DIR=/tmp/x ./test_discord --gtest_filter=*Shots* saves the tab in each state, the
@@ -261,12 +265,12 @@ TEST_F(Discord, Shots) {
                                                               {"own", own}};
         // On the guild page itself, as the tab is seen.
         app->root->resize(1000, 760);
-        app->guild_tab = "discord";
+        app->guild_state().guild_tab = "discord";
         for (const auto& [name, dc] : states)
             for (const char* rank : {"master", "mate"}) {
                 guild_with(dc, rank);
-                (*app->guild)["ok"] = true;
-                (*app->guild)["rank"] = rank;
+                (*app->guild_state().guild)["ok"] = true;
+                (*app->guild_state().guild)["rank"] = rank;
                 app->show_page("guild", true);
                 flush();
                 save(app->root, QString("gdc_%1_%2").arg(name, rank));

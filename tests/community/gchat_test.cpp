@@ -13,6 +13,8 @@
 
 #include "chat_fixture.h"
 #include "community/chat_model.h"
+#include "community/gchat_state.h"
+#include "community/guild_state.h"
 #include "hub/app.h"
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
@@ -87,19 +89,19 @@ class Gchat : public test::ChatHubFixture {
 
 TEST_F(Gchat, RecordKeepsOrEmptiesTheLog) {
     hist(3);
-    EXPECT_TRUE(app->gchat_loaded);
+    EXPECT_TRUE(app->gchat_state().gchat_loaded);
     ev(guild_rec("master", 7));
-    EXPECT_EQ(app->gchat_log.size(), 3);
-    EXPECT_TRUE(app->gchat_loaded);
+    EXPECT_EQ(app->gchat_state().gchat_log.size(), 3);
+    EXPECT_TRUE(app->gchat_state().gchat_loaded);
     ev(guild_rec("master", 8));
-    EXPECT_EQ(app->gchat_log.size(), 0);
-    EXPECT_TRUE(app->gchat_loaded);  // emptied, and the page's rebuild asked again
+    EXPECT_EQ(app->gchat_state().gchat_log.size(), 0);
+    EXPECT_TRUE(app->gchat_state().gchat_loaded);  // emptied, and the page's rebuild asked again
     ASSERT_FALSE(sent.isEmpty());
     EXPECT_EQ(sent.last()["do"].toString(), "guild_hist");
     const int before = syncs;
     ev({{"ev", "guild_kicked"}, {"name", "류트상회"}});
-    EXPECT_FALSE(app->guild.has_value());
-    EXPECT_EQ(app->guild_rank, "mate");
+    EXPECT_FALSE(app->guild_state().guild.has_value());
+    EXPECT_EQ(app->guild_state().guild_rank, "mate");
     EXPECT_EQ(syncs, before + 1);
     ev({{"ev", "guild"}, {"ok", false}});
     EXPECT_EQ(syncs, before + 2);
@@ -109,20 +111,20 @@ TEST_F(Gchat, FirstHistoryIsMarkedOnlyOnceSent) {
     link_up = false;
     ev(guild_rec("master", 9));  // a new guild: not loaded; link down while the page builds
     app->show_page("gchat", true);
-    EXPECT_FALSE(app->gchat_loaded);
+    EXPECT_FALSE(app->gchat_state().gchat_loaded);
     link_up = true;
     app->show_page("gchat", true);
-    EXPECT_TRUE(app->gchat_loaded);
+    EXPECT_TRUE(app->gchat_state().gchat_loaded);
 }
 
 TEST_F(Gchat, HistoryReplacesOrMergesAndKeepsTheTop) {
     hist(5, 0, 10);
     ev(line(20));
     hist(3, 0, 30);  // before 0 replaces, live lines included
-    EXPECT_EQ(app->gchat_log.size(), 3);
+    EXPECT_EQ(app->gchat_state().gchat_log.size(), 3);
     hist(3, 30, 28);  // 28, 29 new; 30 held
-    EXPECT_EQ(app->gchat_log.size(), 5);
-    EXPECT_EQ(app->gchat_log[0].toObject()["id"].toInt(), 28);
+    EXPECT_EQ(app->gchat_state().gchat_log.size(), 5);
+    EXPECT_EQ(app->gchat_state().gchat_log[0].toObject()["id"].toInt(), 28);
     EXPECT_EQ(panel()->list->offset(), 0);
     gchat_more_ask(*app);
     EXPECT_EQ(sent.last()["before"].toInt(), 28);
@@ -191,7 +193,7 @@ TEST_F(Gchat, ForcedRedrawsKeepTypingComposingAndPlace) {
         EXPECT_EQ(panel()->list->first_shown(), first) << kind.toStdString();
         EXPECT_EQ(panel()->list->first_in(), in) << kind.toStdString();
     }
-    EXPECT_EQ(app->gchat_log[39].toObject()["text"].toString(), "고친 줄");
+    EXPECT_EQ(app->gchat_state().gchat_log[39].toObject()["text"].toString(), "고친 줄");
     // The redraw did draw: the relay band for no senders is there.
     const QStringList shown = test::texts_of(main_view(*app)->page());
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
@@ -213,7 +215,7 @@ TEST_F(Gchat, LiveLinesTrimByAgeAndCount) {
     };
     auto ids = [&] {
         QList<int> out;
-        for (const QJsonValue& v : app->gchat_log) out << v["id"].toInt();
+        for (const QJsonValue& v : app->gchat_state().gchat_log) out << v["id"].toInt();
         return out;
     };
     ev({{"ev", "guild_hist"}, {"list", QJsonArray{aged(1, 2), aged(2, 745), aged(3, 1)}}, {"before", 0}});
@@ -231,9 +233,9 @@ TEST_F(Gchat, LiveLinesTrimByAgeAndCount) {
     ev({{"ev", "guild_hist"}, {"list", full}, {"before", 0}});
     ev(line(CHAT_KEEP + 1));
     ev(line(CHAT_KEEP + 2));
-    ASSERT_EQ(app->gchat_log.size(), CHAT_KEEP);
-    EXPECT_EQ(app->gchat_log.first()["id"].toInt(), 3);
-    EXPECT_EQ(app->gchat_log.last()["id"].toInt(), CHAT_KEEP + 2);
+    ASSERT_EQ(app->gchat_state().gchat_log.size(), CHAT_KEEP);
+    EXPECT_EQ(app->gchat_state().gchat_log.first()["id"].toInt(), 3);
+    EXPECT_EQ(app->gchat_state().gchat_log.last()["id"].toInt(), CHAT_KEEP + 2);
 }
 
 TEST_F(Gchat, LiveLineIsStoredWithItsKeysAndAppendedAlone) {
@@ -250,7 +252,7 @@ TEST_F(Gchat, LiveLineIsStoredWithItsKeysAndAppendedAlone) {
     e["dev"] = "";
     ev(e);
     EXPECT_EQ(got, 1);
-    const QJsonObject kept = app->gchat_log.last().toObject();
+    const QJsonObject kept = app->gchat_state().gchat_log.last().toObject();
     EXPECT_EQ(kept.keys(),
               (QStringList{"ai", "at", "by", "dc", "from", "game", "id", "srv", "tags", "text"}));
     EXPECT_EQ(panel(), before);
@@ -281,7 +283,7 @@ TEST_F(Gchat, MentionCandidates) {
         {"master", "a@b@모", {"모두", "모래", "모과"}},
     };
     for (const Case& c : cases) {
-        app->guild_rank = c.rank;
+        app->guild_state().guild_rank = c.rank;
         type(c.typed);
         const QStringList& want = c.names;
         EXPECT_EQ(names(), want) << c.typed.toStdString();
@@ -376,7 +378,10 @@ TEST_F(Gchat, InvitationIsAskedAfterTheBranchReturns) {
         ++asked;
         a.q.put(QStringLiteral("event"), {line(99)});
         line_while_open = test::wait_until(
-            [&] { return !a.gchat_log.isEmpty() && a.gchat_log.last().toObject()["id"].toInt() == 99; },
+            [&] {
+                return !a.gchat_state().gchat_log.isEmpty() &&
+                       a.gchat_state().gchat_log.last().toObject()["id"].toInt() == 99;
+            },
             3000);
         return true;
     });

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include "community/guild_adm_state.h"
+#include "community/guild_state.h"
 #include "hub/show_error.h"
 #include "staff_fixture.h"
 #include "ui/texts.h"
@@ -35,7 +37,7 @@ QString png_of_size(const QTemporaryDir& dir, const QString& name, qint64 size) 
 }
 
 GuildNewWindow* request_window(App& app) {
-    return qobject_cast<GuildNewWindow*>(app.guild_win.data());
+    return qobject_cast<GuildNewWindow*>(app.guild_adm_state().guild_win.data());
 }
 
 }  // namespace
@@ -88,8 +90,8 @@ TEST_F(StaffTest, RequestRunsFromWindowToUploadToFilingToWaiting) {
     EXPECT_EQ(sent[0].value("do"), "guild_shot");
     EXPECT_FALSE(sent[0].value("data").toString().isEmpty());
     EXPECT_EQ(notice(), "ok:캡쳐를 보내는 중…");
-    EXPECT_FALSE(app->guild_win);
-    EXPECT_EQ(app->guild_new_name, "별빛");
+    EXPECT_FALSE(app->guild_adm_state().guild_win);
+    EXPECT_EQ(app->guild_adm_state().guild_new_name, "별빛");
     sent.clear();
 
     ev({{"ev", "guild_shot"}, {"ok", false}});
@@ -99,16 +101,16 @@ TEST_F(StaffTest, RequestRunsFromWindowToUploadToFilingToWaiting) {
     EXPECT_EQ(take(), R"({"do":"guild_new","name":"별빛","shot":"s_1.png"})");
 
     guild_new_result(*app, {{"what", "guild_new"}, {"ok", true}});
-    EXPECT_TRUE(app->guild_waiting);
+    EXPECT_TRUE(app->guild_state().guild_waiting);
     EXPECT_EQ(notice(), "ok:길드 만들기를 신청했습니다. 승인을 기다려 주세요.");
     ev({{"ev", "guild_deny"}, {"why", "이름이 달라요"}});
-    EXPECT_FALSE(app->guild_waiting);
+    EXPECT_FALSE(app->guild_state().guild_waiting);
     EXPECT_EQ(notice(), "red:길드 만들기가 받아들여지지 않았습니다. (이름이 달라요)");
     ev({{"ev", "guild_deny"}});
     EXPECT_EQ(notice(), "red:길드 만들기가 받아들여지지 않았습니다.");
-    app->guild_waiting = true;
+    app->guild_state().guild_waiting = true;
     ev({{"ev", "guild_made"}, {"name", "별빛"}});
-    EXPECT_FALSE(app->guild_waiting);
+    EXPECT_FALSE(app->guild_state().guild_waiting);
     EXPECT_EQ(notice(), "ok:별빛 길드가 만들어졌습니다!");
 }
 
@@ -285,7 +287,7 @@ TEST_F(StaffTest, GuildListPageFiltersLocallyAndNamesTheMaster) {
     EXPECT_EQ(opened, "LT하늘");
 
     click(btn(page(), "울프"));
-    EXPECT_EQ(app->adm_guild_opt.value("srv"), "울프");
+    EXPECT_EQ(app->guild_adm_state().adm_guild_opt.value("srv"), "울프");
     EXPECT_TRUE(shows(page(), "달빛"));
     EXPECT_FALSE(shows(page(), "별빛"));
     EXPECT_TRUE(btn(page(), "울프")->strong());
@@ -294,7 +296,7 @@ TEST_F(StaffTest, GuildListPageFiltersLocallyAndNamesTheMaster) {
     auto* find = page()->findChild<Entry*>();
     find->setText("  없는이름 ");
     click(btn(page(), "찾기"));
-    EXPECT_EQ(app->adm_guild_opt.value("q"), "없는이름");
+    EXPECT_EQ(app->guild_adm_state().adm_guild_opt.value("q"), "없는이름");
     EXPECT_TRUE(shows(page(), "해당하는 길드가 없습니다."));
     click(btn(page(), "새로 불러오기"));
     EXPECT_EQ(take(), R"({"do":"adm_guilds"})");
@@ -310,7 +312,7 @@ TEST_F(StaffTest, SettingsWindowKeepsSwitchesOnRefreshAndClosesOnlyOnItsOwnSave)
     ev({{"ev", "adm_guilds"}, {"list", QJsonArray{g}}});
     sent.clear();
     click(btn(page(), "설정"));
-    auto* w = qobject_cast<GuildSetWindow*>(app->gset_win.data());
+    auto* w = qobject_cast<GuildSetWindow*>(app->guild_adm_state().gset_win.data());
     ASSERT_TRUE(w);
     EXPECT_EQ(w->stat_text(),
               "지금 상태 | 없음 | 0줄 | 기록 없음 | 아직 받은 기록이 없습니다 (이어 받기 기능이 들어가면 "
@@ -335,10 +337,10 @@ TEST_F(StaffTest, SettingsWindowKeepsSwitchesOnRefreshAndClosesOnlyOnItsOwnSave)
 
     // Results: only this window's pending save of this guild closes it.
     done({{"what", "adm_guilds"}, {"ok", true}});
-    EXPECT_EQ(app->gset_win, w);
+    EXPECT_EQ(app->guild_adm_state().gset_win, w);
     done({{"what", "adm_guild_set"}, {"ok", true}, {"name", "별빛"}});
     EXPECT_EQ(notice(), "ok:별빛 설정을 저장했습니다.");
-    EXPECT_EQ(app->gset_win, w);  // nothing was saved from it
+    EXPECT_EQ(app->guild_adm_state().gset_win, w);  // nothing was saved from it
     link_up = false;
     w->save();
     EXPECT_EQ(notice(), "red:연결이 끊겨 있습니다.");
@@ -349,9 +351,9 @@ TEST_F(StaffTest, SettingsWindowKeepsSwitchesOnRefreshAndClosesOnlyOnItsOwnSave)
     EXPECT_EQ(take(),
               R"({"do":"adm_guild_set","id":1,"relay":{"boss":false,"call":false,"on":true,"share":true}})");
     done({{"what", "adm_guild_set"}, {"ok", true}, {"name", "달빛"}});
-    EXPECT_EQ(app->gset_win, w);
+    EXPECT_EQ(app->guild_adm_state().gset_win, w);
     done({{"what", "adm_guild_set"}, {"ok", false}, {"why", "no_guild"}});
     EXPECT_EQ(notice(), "red:없어진 길드입니다. 목록을 새로 불러와 주세요.");
     done({{"what", "adm_guild_set"}, {"ok", true}, {"name", "별빛"}});
-    EXPECT_FALSE(app->gset_win);
+    EXPECT_FALSE(app->guild_adm_state().gset_win);
 }

@@ -10,7 +10,9 @@
 #include <QTest>
 
 #include "community/gchat.h"
+#include "community/guild_state.h"
 #include "community/name_menu.h"
+#include "community/people_state.h"
 #include "hub/app.h"
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
@@ -109,7 +111,7 @@ class Guild : public ::testing::Test {
     }
     QStringList menu(const QString& nick) {
         QStringList out;
-        for (const QJsonValue& v : (*app->guild)["mates"].toArray())
+        for (const QJsonValue& v : (*app->guild_state().guild)["mates"].toArray())
             if (v["nick"].toString() == nick)
                 for (const MenuItem& m : guild_mate_menu_rows(*app, v.toObject())) out << m.text;
         return out;
@@ -189,9 +191,9 @@ TEST_F(Guild, WhatEachRoleIsOffered) {
 TEST_F(Guild, RowsTabsAndRelayFallback) {
     open(record("mate"));
     EXPECT_EQ(tabs(), (QStringList{"mates", "events", "relay", "ally", "discord"}));
-    app->guild_tab = "relay";
+    app->guild_state().guild_tab = "relay";
     open(record("mate", false));
-    EXPECT_EQ(app->guild_tab, "mates");
+    EXPECT_EQ(app->guild_state().guild_tab, "mates");
     EXPECT_FALSE(tabs().contains("relay"));
     EXPECT_EQ(find<TabBar>("guild_tabs")->current(), "mates");
 
@@ -213,7 +215,7 @@ TEST_F(Guild, RowsTabsAndRelayFallback) {
     ASSERT_FALSE(sent.isEmpty());
     EXPECT_EQ(sent.first()["do"].toString(), "guild_ev_list");
     EXPECT_EQ(bodies, 1);
-    EXPECT_EQ(app->guild_tab_prev, "events");
+    EXPECT_EQ(app->guild_state().guild_tab_prev, "events");
 }
 
 TEST_F(Guild, JoinRequestsAreAnsweredWithoutAsking) {
@@ -229,7 +231,7 @@ TEST_F(Guild, JoinRequestsAreAnsweredWithoutAsking) {
 
     // Demoted while on the tab: the members show, with their tab lit.
     open(record("mate"));
-    EXPECT_EQ(app->guild_tab, "mates");
+    EXPECT_EQ(app->guild_state().guild_tab, "mates");
     EXPECT_EQ(find<TabBar>("guild_tabs")->current(), "mates");
     EXPECT_EQ(find("ask_row"), nullptr);
     EXPECT_NE(find("mate_row"), nullptr);
@@ -286,7 +288,7 @@ TEST_F(Guild, DeleteWindowWantsTheExactName) {
 TEST_F(Guild, InviteWindowFiltersAndMarks) {
     me("LT하늘");
     app->me.main = "LT하늘";
-    app->friends.blocked = QJsonArray{QJsonObject{{"nick", "LT미움"}}};
+    app->people_state().friends.blocked = QJsonArray{QJsonObject{{"nick", "LT미움"}}};
     open(record("master"));
     guild_invite_open(*app);
     GuildInviteWindow* w = ginvite_window(*app);
@@ -337,7 +339,7 @@ TEST_F(Guild, InviteWindowFiltersAndMarks) {
     process_events();
     EXPECT_FALSE(first);
     ginvite_window(*app)->close();
-    EXPECT_EQ(app->ginvite_win, nullptr);
+    EXPECT_EQ(app->guild_state().ginvite_win, nullptr);
     app->on_event({{"ev", "who"}, {"tag", "ginvite"}, {"list", people}});  // dropped
 }
 
@@ -363,7 +365,7 @@ TEST_F(Guild, EventsAndResults) {
     app->on_event({{"ev", "guild_notice"}, {"text", "오늘 8시"}, {"by", "LT하늘"}});
     EXPECT_EQ(find<QLabel>("guild_notice")->text(), "오늘 8시");
     app->on_event({{"ev", "guild_rank"}, {"nick", "LT구름"}, {"rank", "vice"}});
-    EXPECT_EQ(app->guild_rank, "vice");
+    EXPECT_EQ(app->guild_state().guild_rank, "vice");
     EXPECT_EQ(sent.last()["do"].toString(), "guild");
     sent.clear();
     app->on_event({{"ev", "done"}, {"what", "guild_out"}, {"ok", true}});
@@ -372,7 +374,7 @@ TEST_F(Guild, EventsAndResults) {
     app->on_event({{"ev", "done"}, {"what", "guild_delete"}, {"ok", false}, {"why", "name_diff"}});
     EXPECT_TRUE(sent.isEmpty());
     app->on_event({{"ev", "guild_gone"}, {"name", "류트상회"}});
-    EXPECT_FALSE(app->guild.has_value());
+    EXPECT_FALSE(app->guild_state().guild.has_value());
     EXPECT_NE(find("guild_ask"), nullptr);  // the page redrawn without a guild
 }
 
@@ -417,7 +419,7 @@ TEST_F(Guild, Shots) {
             QApplication::processEvents();
             main_view(*app)->grab().save(dir + "/" + name + "_" + theme + ".png");
         };
-        app->guild_tab = "mates";
+        app->guild_state().guild_tab = "mates";
         open(rec);
         shot("guild_mates");
         guild_tab_to(*app, "asks");
@@ -471,7 +473,7 @@ TEST_F(Guild, Shots) {
         me("LT구름");
         rec["rank"] = "mate";
         rec["ally"] = QJsonObject{};
-        app->guild_tab = "mates";
+        app->guild_state().guild_tab = "mates";
         open(rec);
         shot("guild_mate");
         guild_tab_to(*app, "ally");

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 
+#include "community/member_state.h"
 #include "staff_fixture.h"
 #include "ui/widgets.h"
 
@@ -40,7 +41,7 @@ TEST(Members, FooterRange) {
 }
 
 TEST_F(StaffTest, MemberFiltersGoBackToTheFirstPageAndPagingKeepsThem) {
-    app->mem_opt["page"] = 3;
+    app->member_state().mem_opt["page"] = 3;
     app->show_page("members");
     EXPECT_EQ(take(), R"({"do":"members","only":"","page":3,"q":"","sort":"seen","srv":""})");
     EXPECT_TRUE(shows(page(), "불러오는 중…"));
@@ -51,7 +52,7 @@ TEST_F(StaffTest, MemberFiltersGoBackToTheFirstPageAndPagingKeepsThem) {
 
     click(btn(page(), "울프"));
     EXPECT_EQ(take(), R"({"do":"members","only":"","page":0,"q":"","sort":"seen","srv":"울프"})");
-    app->mem_opt["page"] = 2;
+    app->member_state().mem_opt["page"] = 2;
     click(btn(page(), "막힘만"));
     EXPECT_EQ(take(), R"({"do":"members","only":"blocked","page":0,"q":"","sort":"seen","srv":"울프"})");
     page()->findChild<Entry*>()->setText("  하늘 ");
@@ -141,7 +142,7 @@ TEST_F(StaffTest, AppointFormSendsWordsInTableOrderAndEditPrefills) {
     EXPECT_TRUE(page()->findChild<QCheckBox*>("perm_report")->isChecked());
     EXPECT_FALSE(page()->findChild<QCheckBox*>("perm_rank")->isChecked());
     click(btn(page(), "지정하기"));
-    EXPECT_TRUE(app->mod_pick_nick.isEmpty() && app->mod_pick_perms.isEmpty());
+    EXPECT_TRUE(app->member_state().mod_pick_nick.isEmpty() && app->member_state().mod_pick_perms.isEmpty());
     EXPECT_EQ(take(), R"({"do":"mod_set","nick":"WF달빛","perms":["report","gset"]})");
 
     yes = false;

@@ -7,6 +7,7 @@
 #include "community/online_list.h"
 #include "people_fixture.h"
 #include "shell/floating_menus.h"
+#include "shell/shell_state.h"
 
 using namespace dorzan;
 using namespace dorzan::test;
@@ -20,14 +21,14 @@ TEST_F(PeopleFixture, MenuClosesWhenTheFocusLeaves) {
     menu->close_if_away();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(menu);
-    EXPECT_EQ(app->menu, menu.data());
+    EXPECT_EQ(app->shell_state().menu, menu.data());
     QWidget other;
     other.setGeometry(600, 200, 200, 100);
     other.show();
     other.activateWindow();
     other.setFocus();
     ASSERT_TRUE(wait_until([&] { return !menu; }, 10000));
-    EXPECT_FALSE(app->menu);
+    EXPECT_FALSE(app->shell_state().menu);
 }
 
 // A freshly opened online list takes the focus, so Escape closes it without a click first.
@@ -35,11 +36,11 @@ TEST_F(PeopleFixture, OnlineListTakesTheFocusAndEscapeCloses) {
     set_anim_instant(false);
     app->root->activateWindow();
     toggle_online(*app);
-    QPointer<OnlinePopup> list = qobject_cast<OnlinePopup*>(app->popup.data());
+    QPointer<OnlinePopup> list = qobject_cast<OnlinePopup*>(app->shell_state().popup.data());
     ASSERT_TRUE(list);
     ASSERT_TRUE(
         wait_until([&] { return list && list->isActiveWindow() && QApplication::focusWidget(); }, 10000));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_FALSE(app->popup);
+    EXPECT_FALSE(app->shell_state().popup);
     EXPECT_TRUE(diag_text().contains("목록 창 닫음 · 부른 곳 : keyPressEvent"));
 }

@@ -10,6 +10,9 @@
 #include "community/conversations.h"
 #include "community/invite_window.h"
 #include "community/message_window.h"
+#include "community/msg_state.h"
+#include "community/people_state.h"
+#include "community/room_state.h"
 #include "community/room_window.h"
 #include "community/rooms.h"
 #include "people_fixture.h"
@@ -46,10 +49,10 @@ class Msgs : public PeopleFixture {
         return out;
     }
     MessageWindow* msg_win(const QString& nick) {
-        return qobject_cast<MessageWindow*>(app->msg_windows.value(nick).data());
+        return qobject_cast<MessageWindow*>(app->msg_state().msg_windows.value(nick).data());
     }
     RoomWindow* room_win(const QString& rid) {
-        return qobject_cast<RoomWindow*>(app->room_windows.value(rid).data());
+        return qobject_cast<RoomWindow*>(app->room_state().room_windows.value(rid).data());
     }
     static QJsonObject room(const QString& rid, const QStringList& members, const QString& by,
                             const QStringList& joined, const QString& left = {}, const QString& why = {}) {
@@ -62,7 +65,7 @@ class Msgs : public PeopleFixture {
         if (!why.isEmpty()) e["why"] = why;
         return e;
     }
-    qint64 unread(const QString& key) { return inum(app->chats.value(key), "unread"); }
+    qint64 unread(const QString& key) { return inum(app->msg_state().chats.value(key), "unread"); }
 };
 
 QJsonObject msg(const QString& from, const QString& text) {
@@ -75,8 +78,8 @@ TEST_F(Msgs, MessageWithoutWindowCountsAndToastsAndTheToastOpens) {
     ev(msg("LT바람", "안녕"));
     EXPECT_EQ(unread("LT바람"), 1);
     EXPECT_EQ(mv->chat_btn()->badge(), 1);
-    EXPECT_EQ(app->msg_log["LT바람"].size(), 1);
-    EXPECT_TRUE(app->status_online.contains("LT바람"));
+    EXPECT_EQ(app->msg_state().msg_log["LT바람"].size(), 1);
+    EXPECT_TRUE(app->msg_state().status_online.contains("LT바람"));
     EXPECT_EQ(toast_keys(), QStringList{"LT바람"});
     EXPECT_EQ(take(), "");
     QWidget* toast = app->toasts().items()[0].win;
@@ -96,14 +99,14 @@ TEST_F(Msgs, MessageWithoutWindowCountsAndToastsAndTheToastOpens) {
     EXPECT_EQ(take(), R"({"do":"read","key":"LT바람"})");
     EXPECT_EQ(fake->flashed.size(), 1);
     EXPECT_EQ(msg_win("LT바람")->body()->count(), 2);
-    EXPECT_EQ(app->msg_log["LT바람"].size(), 2);
+    EXPECT_EQ(app->msg_state().msg_log["LT바람"].size(), 2);
     EXPECT_TRUE(toast_keys().isEmpty());
 }
 
 TEST_F(Msgs, ReadsAndSequence) {
     ev(msg("LT바람", "1"));
     ev(msg("WF달빛", "2"));
-    EXPECT_GT(inum(app->chats["WF달빛"], "seq"), inum(app->chats["LT바람"], "seq"));
+    EXPECT_GT(inum(app->msg_state().chats["WF달빛"], "seq"), inum(app->msg_state().chats["LT바람"], "seq"));
     // A read on another device clears the count and toasts and sends nothing back.
     ev({{"ev", "read"}, {"key", "LT바람"}});
     EXPECT_EQ(unread("LT바람"), 0);
@@ -117,7 +120,7 @@ TEST_F(Msgs, ReadsAndSequence) {
     app->me.main = "WF하늘";
     open_msg(*app, "WF하늘");
     open_msg(*app, "LT하늘");
-    EXPECT_EQ(app->msg_windows.size(), 1);
+    EXPECT_EQ(app->msg_state().msg_windows.size(), 1);
     EXPECT_EQ(take(), "");
 }
 
@@ -126,7 +129,7 @@ TEST_F(Msgs, ListRowsAndBadges) {
     ev({{"ev", "msg_ok"}, {"to", "WF달빛"}, {"text", "내가 보낸\n두 줄"}, {"at", "2026-12-15T09:10:00Z"}});
     EXPECT_EQ(unread("WF달빛"), 0);
     EXPECT_EQ(mv->chat_btn()->badge(), 150);
-    app->status_online = {"WF달빛"};
+    app->msg_state().status_online = {"WF달빛"};
     app->show_page("chats");
     EXPECT_EQ(take(), R"({"do":"status","nicks":["LT바람","WF달빛"]})");
     const auto rows = mv->page()->findChildren<QWidget*>("chat_row");
@@ -140,8 +143,8 @@ TEST_F(Msgs, ListRowsAndBadges) {
 
     // Status replaces both sets and redraws without asking.
     ev({{"ev", "status"}, {"online", QJsonArray{"LT바람"}}, {"mobile", "x"}});
-    EXPECT_EQ(app->status_online, QSet<QString>{"LT바람"});
-    EXPECT_TRUE(app->status_mobile.isEmpty());
+    EXPECT_EQ(app->msg_state().status_online, QSet<QString>{"LT바람"});
+    EXPECT_TRUE(app->msg_state().status_mobile.isEmpty());
     EXPECT_EQ(take(), "");
 }
 
@@ -173,22 +176,22 @@ TEST_F(Msgs, SendingAndRefusals) {
     EXPECT_EQ(row_text(w->body()->row(0)), "연결이 끊겨 보내지 못했습니다.");
     ev({{"ev", "msg_fail"}, {"to", "WF달빛"}, {"why", "offline"}});
     EXPECT_EQ(row_text(w->body()->row(1)), "상대가 접속해 있지 않아 보내지 못했습니다. 쪽지를 보내 보세요.");
-    EXPECT_TRUE(app->msg_log["WF달빛"].isEmpty());  // system lines are not logged
+    EXPECT_TRUE(app->msg_state().msg_log["WF달빛"].isEmpty());  // system lines are not logged
 
     // Without a window the refusal is a red notice.
     ev({{"ev", "msg_fail"}, {"to", "MD새벽"}, {"why", "zzz"}});
     EXPECT_EQ(mv->notice_text(), "보내지 못했습니다.");
     EXPECT_FALSE(mv->notice_ok());
     // Events naming nobody are dropped.
-    const int seq = app->chat_seq;
+    const int seq = app->msg_state().chat_seq;
     ev({{"ev", "msg"}, {"text", "누구"}});
     ev({{"ev", "msg_ok"}, {"text", "누구"}});
     ev({{"ev", "room_msg"}, {"from", "LT바람"}, {"text", "x"}});
     ev({{"ev", "room"}, {"members", QJsonArray{"LT하늘"}}});
-    EXPECT_EQ(app->chat_seq, seq);
-    EXPECT_FALSE(app->chats.contains(""));
-    EXPECT_FALSE(app->msg_log.contains(""));
-    EXPECT_TRUE(app->rooms.isEmpty());
+    EXPECT_EQ(app->msg_state().chat_seq, seq);
+    EXPECT_FALSE(app->msg_state().chats.contains(""));
+    EXPECT_FALSE(app->msg_state().msg_log.contains(""));
+    EXPECT_TRUE(app->room_state().rooms.isEmpty());
 }
 
 // ---- rooms
@@ -247,14 +250,14 @@ TEST_F(Msgs, NewRooms) {
     EXPECT_FALSE(room_win("2"));
     EXPECT_EQ(unread("#2"), 1);
     EXPECT_EQ(toast_keys(), QStringList{"#2"});
-    EXPECT_EQ(app->room_log["2"].size(), 2);
+    EXPECT_EQ(app->room_state().room_log["2"].size(), 2);
     ev({{"ev", "room_msg"},
         {"rid", "2"},
         {"from", "WF달빛"},
         {"text", "반가워요"},
         {"at", "2026-12-15T09:00:00Z"}});
     EXPECT_EQ(unread("#2"), 2);
-    EXPECT_EQ(str(app->chats["#2"], "last"), "WF달빛: 반가워요");
+    EXPECT_EQ(str(app->msg_state().chats["#2"], "last"), "WF달빛: 반가워요");
     open_room(*app, "2");
     ASSERT_TRUE(room_win("2"));
     EXPECT_EQ(room_win("2")->body()->count(), 3);
@@ -265,10 +268,10 @@ TEST_F(Msgs, NewRooms) {
 }
 
 TEST_F(Msgs, InvitationPicks) {
-    app->friends.blocked = {QJsonObject{{"nick", "MD먹구름"}}};
-    app->friends.friends = {QJsonObject{{"nick", "HP노을"}}};
+    app->people_state().friends.blocked = {QJsonObject{{"nick", "MD먹구름"}}};
+    app->people_state().friends.friends = {QJsonObject{{"nick", "HP노을"}}};
     open_invite(*app, "LT바람", false);
-    auto* w = qobject_cast<InviteWindow*>(app->invite_win.data());
+    auto* w = qobject_cast<InviteWindow*>(app->room_state().invite_win.data());
     ASSERT_TRUE(w);
     EXPECT_EQ(take(), R"({"do":"who","q":"","srv":"","tag":"invite"})");
     QJsonArray people;
@@ -298,12 +301,12 @@ TEST_F(Msgs, InvitationPicks) {
     const QJsonArray nicks = sent[0].value("nicks").toArray();
     EXPECT_EQ(nicks.size(), 10);
     EXPECT_EQ(nicks[0].toString(), "LT바람");
-    EXPECT_FALSE(app->invite_win);
+    EXPECT_FALSE(app->room_state().invite_win);
 
     // For a room: its members are never offered.
-    app->rooms["5"] = QJsonObject{{"members", QJsonArray{"LT하늘", "WF달빛"}}};
+    app->room_state().rooms["5"] = QJsonObject{{"members", QJsonArray{"LT하늘", "WF달빛"}}};
     open_invite(*app, "5", true);
-    w = qobject_cast<InviteWindow*>(app->invite_win.data());
+    w = qobject_cast<InviteWindow*>(app->room_state().invite_win.data());
     ev({{"ev", "who"},
         {"tag", "invite"},
         {"list", QJsonArray{QJsonObject{{"nick", "WF달빛"}}, QJsonObject{{"nick", "LT바람"}}}}});
@@ -312,7 +315,7 @@ TEST_F(Msgs, InvitationPicks) {
     link_up = false;
     w->invite();
     EXPECT_EQ(mv->notice_text(), "연결이 끊겨 있습니다.");
-    EXPECT_TRUE(app->invite_win);
+    EXPECT_TRUE(app->room_state().invite_win);
 }
 
 TEST_F(Msgs, LostRoomsAndLeaving) {
@@ -328,16 +331,16 @@ TEST_F(Msgs, LostRoomsAndLeaving) {
     EXPECT_FALSE(w->alive());
     EXPECT_FALSE(w->input()->isEnabled());
     EXPECT_EQ(row_text(w->body()->row(w->body()->count() - 1)), "연결이 끊겨 대화방에서 나왔습니다");
-    EXPECT_FALSE(app->chats.contains("#1"));
-    EXPECT_TRUE(app->chats.contains("LT바람"));
-    EXPECT_TRUE(app->rooms.isEmpty());
+    EXPECT_FALSE(app->msg_state().chats.contains("#1"));
+    EXPECT_TRUE(app->msg_state().chats.contains("LT바람"));
+    EXPECT_TRUE(app->room_state().rooms.isEmpty());
     sent.clear();
     QPointer<RoomWindow> wp(w);
     w->leave();  // a disabled room sends nothing and closes
     EXPECT_EQ(take(), "");
     ASSERT_TRUE(test::wait_until([&] { return !wp; }));
     // Reopening the log: the failed line's notice is there, the disable notice is not.
-    const QJsonArray log = app->room_log["1"];
+    const QJsonArray log = app->room_state().room_log["1"];
     QStringList texts;
     for (const QJsonValue& v : log) texts << v.toObject().value("text").toString();
     EXPECT_TRUE(texts.contains("연결이 끊겨 보내지 못했습니다."));
@@ -351,8 +354,8 @@ TEST_F(Msgs, RoomResults) {
     ev(room("3", {"LT하늘", "LT바람"}, "LT바람", {"LT하늘"}));
     EXPECT_EQ(mv->chat_btn()->badge(), 1);
     ev({{"ev", "done"}, {"what", "room_leave"}, {"ok", false}, {"rid", "3"}});
-    EXPECT_FALSE(app->rooms.contains("3"));
-    EXPECT_FALSE(app->chats.contains("#3"));
+    EXPECT_FALSE(app->room_state().rooms.contains("3"));
+    EXPECT_FALSE(app->msg_state().chats.contains("#3"));
     EXPECT_EQ(mv->chat_btn()->badge(), 0);
     ev({{"ev", "done"}, {"what", "room_make"}, {"ok", false}, {"why", "no_one"}});
     EXPECT_EQ(mv->notice_text(), "초대할 수 있는 사람이 없습니다.");
@@ -360,7 +363,7 @@ TEST_F(Msgs, RoomResults) {
 
 TEST_F(Msgs, AReplayedLogIsLaidOutOnce) {
     for (int i = 0; i < 1000; ++i)
-        app->msg_log["LT바람"].append(
+        app->msg_state().msg_log["LT바람"].append(
             QJsonObject{{"text", QStringLiteral("줄 %1").arg(i)}, {"mine", i % 2 == 0}});
     open_msg(*app, "LT바람");
     ChatView* body = msg_win("LT바람")->body();
@@ -391,8 +394,8 @@ TEST_F(Msgs, Shots) {
             test::spin(300);
             w->grab().save(dir + "/msgs_" + name + "_" + theme + ".png");
         };
-        app->status_online = {"LT바람", "WF달빛"};
-        app->status_mobile = {"WF달빛"};
+        app->msg_state().status_online = {"LT바람", "WF달빛"};
+        app->msg_state().status_mobile = {"WF달빛"};
         const char* lines[] = {"안녕하세요!", "오늘 저녁 보스 같이 가실래요? 9시쯤 생각하고 있어요", "좋아요",
                                "파티 자리 두 개 남았어요. 길드원 한 분 더 부를게요", "ㅋㅋ 알겠어요"};
         for (int i = 0; i < 12; ++i)
@@ -429,11 +432,11 @@ TEST_F(Msgs, Shots) {
         save(rw, "room");
 
         open_invite(*app, "LT바람", false);
-        auto* inv = qobject_cast<InviteWindow*>(app->invite_win.data());
+        auto* inv = qobject_cast<InviteWindow*>(app->room_state().invite_win.data());
         QJsonArray people;
         for (const char* n : {"WF달빛", "MD새벽", "HP노을", "TW별빛", "LT구름"})
             people.append(QJsonObject{{"nick", n}});
-        app->friends.friends = {QJsonObject{{"nick", "WF달빛"}}};
+        app->people_state().friends.friends = {QJsonObject{{"nick", "WF달빛"}}};
         ev({{"ev", "who"}, {"tag", "invite"}, {"list", people}});
         inv->toggle("WF달빛");
         inv->toggle("HP노을");

@@ -10,8 +10,10 @@
 #include "community/note_window.h"
 #include "community/online_list.h"
 #include "community/people_pages.h"
+#include "community/people_state.h"
 #include "people_fixture.h"
 #include "shell/floating_menus.h"
+#include "shell/shell_state.h"
 #include "ui/btn.h"
 #include "ui/dialogs.h"
 #include "ui/json_util.h"
@@ -73,7 +75,7 @@ TEST_F(People, MenuHeightAndSeparatorsFollowTheRowColours) {
         auto* menu = new NameMenu(*app, "LT바람", 100, 100, items, r.profile);
         EXPECT_EQ(menu->height(), r.height) << r.name;
         EXPECT_EQ(menu->findChildren<QLabel*>("menu_row").size(), r.rows) << r.name;
-        EXPECT_TRUE(app->menu == menu) << r.name;
+        EXPECT_TRUE(app->shell_state().menu == menu) << r.name;
     }
     // The default rows in order, the block row after the note row gets the line.
     const QList<MenuItem> def = name_menu_rows(*app, "LT바람", {}, true);
@@ -89,27 +91,28 @@ TEST_F(People, MenuChoiceClosesFirstSoTheActionMayOpenAnotherMenu) {
     double now = 100;
     set_menu_clock([&] { return now; });
     QPointer<NameMenu> second;
-    auto* first = new NameMenu(*app, "", 50, 50,
-                               {{"fix", SILVER,
-                                 [&] {
-                                     EXPECT_FALSE(app->menu);  // already closed when the action runs
-                                     second = new NameMenu(*app, "", 60, 60, {{"again", SILVER, {}}}, false);
-                                 }}},
-                               false);
+    auto* first =
+        new NameMenu(*app, "", 50, 50,
+                     {{"fix", SILVER,
+                       [&] {
+                           EXPECT_FALSE(app->shell_state().menu);  // already closed when the action runs
+                           second = new NameMenu(*app, "", 60, 60, {{"again", SILVER, {}}}, false);
+                       }}},
+                     false);
     EXPECT_TRUE(texts_of(first).contains("  fix"));
     // Without a title or nickname the head is empty.
     EXPECT_EQ(first->findChildren<QLabel*>().size(), 1);
     first->choose(0);
     ASSERT_TRUE(second);
-    EXPECT_TRUE(app->menu == second);
+    EXPECT_TRUE(app->shell_state().menu == second);
     test::spin(20);
     EXPECT_TRUE(second);  // the new menu stays
     // An unforced close within the grace keeps a new menu; a forced one takes it.
     close_menu(*app, false);
-    EXPECT_TRUE(app->menu == second);
+    EXPECT_TRUE(app->shell_state().menu == second);
     now += 1;
     close_menu(*app, false);
-    EXPECT_FALSE(app->menu);
+    EXPECT_FALSE(app->shell_state().menu);
     set_menu_clock([] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; });
 }
 
@@ -121,7 +124,7 @@ class Online : public People {
         People::SetUp();
         OnlinePopup::time_scale = 0.1;
         toggle_online(*app);
-        list = qobject_cast<OnlinePopup*>(app->popup.data());
+        list = qobject_cast<OnlinePopup*>(app->shell_state().popup.data());
         ASSERT_TRUE(list);
     }
     void TearDown() override {
@@ -159,7 +162,7 @@ TEST_F(Online, AsksAtOnceAndOnceAfterQuickKeys) {
 }
 
 TEST_F(Online, RendersFriendsFirstAndTheRemainder) {
-    app->friends.friends = {person("LT바람"), person("WF달빛")};
+    app->people_state().friends.friends = {person("LT바람"), person("WF달빛")};
     ev(reply("", 350, {"MD새벽", "LT바람", "HP노을폰"}));
     EXPECT_EQ(list->title()->text(), "지금 접속한 사람 350명");
     const auto friends = list->rows()->findChildren<QWidget*>("friend_row");
@@ -202,7 +205,7 @@ TEST_F(Online, RendersFriendsFirstAndTheRemainder) {
 // A long reply makes its first rows at once and the rest as the list is scrolled to them: at the end
 // every person has one row, friends first, each group in the reply's order, and no stand-in is left.
 TEST_F(Online, LongReplyMakesLaterRowsAsTheListScrolls) {
-    app->friends.friends = {person("LT사람7"), person("LT사람40")};
+    app->people_state().friends.friends = {person("LT사람7"), person("LT사람40")};
     QStringList nicks;
     for (int i = 0; i < 90; ++i) nicks << QString("LT사람%1").arg(i);
     ev(reply("", 90, nicks));
@@ -243,31 +246,31 @@ TEST_F(Online, ClosingNamesItsCallersAndStopsAsking) {
     auto* menu = new NameMenu(*app, "LT바람", 10, 10);
     (void)menu;
     toggle_online(*app);  // the second press closes
-    EXPECT_FALSE(app->popup);
-    EXPECT_FALSE(app->menu);  // a menu goes with the list
+    EXPECT_FALSE(app->shell_state().popup);
+    EXPECT_FALSE(app->shell_state().menu);  // a menu goes with the list
     EXPECT_TRUE(diag_text().contains("목록 창 닫음 · 부른 곳 : toggle_online"));
     sent.clear();
     test::spin(1200);  // past the scaled refresh
     EXPECT_EQ(take(), "");
 
     toggle_online(*app);
-    ASSERT_TRUE(app->popup);
+    ASSERT_TRUE(app->shell_state().popup);
     click_main(*app, mv->page());
-    EXPECT_FALSE(app->popup);
+    EXPECT_FALSE(app->shell_state().popup);
     EXPECT_TRUE(diag_text().contains("목록 창 닫음 · 부른 곳 : click_main"));
 
     toggle_online(*app);
-    auto* l = qobject_cast<OnlinePopup*>(app->popup.data());
+    auto* l = qobject_cast<OnlinePopup*>(app->shell_state().popup.data());
     ASSERT_TRUE(l);
     l->close();  // Escape and other ends run the same close once
-    EXPECT_FALSE(app->popup);
+    EXPECT_FALSE(app->shell_state().popup);
     EXPECT_TRUE(l->closed());
     EXPECT_EQ(diag_text().count("목록 창 닫음"), 3);
 
     // Destroyed along with the main window: one line all the same.
     toggle_online(*app);
-    ASSERT_TRUE(app->popup);
-    delete app->popup.data();
+    ASSERT_TRUE(app->shell_state().popup);
+    delete app->shell_state().popup.data();
     EXPECT_TRUE(diag_text().contains("목록 창 닫음 · 부른 곳 : ~OnlinePopup"));
     EXPECT_EQ(diag_text().count("목록 창 닫음"), 4);
 }
@@ -275,7 +278,7 @@ TEST_F(Online, ClosingNamesItsCallersAndStopsAsking) {
 // ---- actions
 
 TEST_F(People, FriendAndBlockActions) {
-    app->friends.friends = {person("LT바람")};
+    app->people_state().friends.friends = {person("LT바람")};
     struct Row {
         const char* name;
         std::function<void()> run;
@@ -331,7 +334,7 @@ TEST_F(People, FriendEventsAndCounts) {
     sent.clear();
     ev({{"ev", "counts"}, {"requests", 2}, {"notes", "x"}});
     EXPECT_EQ(take(), R"({"box":"in","do":"notes"})");
-    EXPECT_EQ(app->counts.notes, 0);
+    EXPECT_EQ(app->people_state().counts.notes, 0);
     // Mistyped lists read as empty; entries that are not objects are skipped.
     ev({{"ev", "friends"}, {"friends", QJsonArray{"x", person("LT바람")}}, {"blocked", "nobody"}});
     EXPECT_EQ(friend_names(*app), QSet<QString>{"LT바람"});
@@ -373,7 +376,7 @@ TEST_F(People, FriendsPageTabs) {
 }
 
 TEST_F(People, InboxBoxes) {
-    app->counts.notes = 7;
+    app->people_state().counts.notes = 7;
     app->show_page("inbox");
     EXPECT_EQ(texts_of(mv->page(), "empty"), QStringList{"불러오는 중…"});
     EXPECT_EQ(mv->page()->findChild<Btn*>("box_in")->text(), "받은 쪽지 7");
@@ -403,7 +406,7 @@ TEST_F(People, InboxBoxes) {
     EXPECT_TRUE(has_text(pane, "받는 사람 · "));
     // The patch notes never touch the inbox.
     ev({{"ev", "notes"}, {"app", "pc"}, {"list", QJsonArray{}}});
-    EXPECT_EQ(app->notes["out"]->size(), 1);
+    EXPECT_EQ(app->people_state().notes["out"]->size(), 1);
 }
 
 // ---- note window
@@ -414,7 +417,7 @@ class Notes : public People {
         People::SetUp();
         NoteWindow::time_scale = 0.01;
         open_note(*app, "WF달빛");
-        win = qobject_cast<NoteWindow*>(app->note_windows.value("WF달빛").data());
+        win = qobject_cast<NoteWindow*>(app->people_state().note_windows.value("WF달빛").data());
         ASSERT_TRUE(win);
     }
     void TearDown() override {
@@ -430,11 +433,11 @@ class Notes : public People {
 
 TEST_F(Notes, OnePerNicknameAndNoneToMyself) {
     open_note(*app, "WF달빛");
-    EXPECT_EQ(app->note_windows.size(), 1);
+    EXPECT_EQ(app->people_state().note_windows.size(), 1);
     open_note(*app, "LT하늘");
-    EXPECT_EQ(app->note_windows.size(), 1);
+    EXPECT_EQ(app->people_state().note_windows.size(), 1);
     win->close();
-    EXPECT_TRUE(app->note_windows.isEmpty());
+    EXPECT_TRUE(app->people_state().note_windows.isEmpty());
 }
 
 TEST_F(Notes, LimitCountsCodePoints) {
@@ -470,7 +473,7 @@ TEST_F(Notes, TwoQuickPressesSendOneAndSuccessCloses) {
     EXPECT_EQ(win->send_btn()->text(), "보내는 중");
     ev({{"ev", "done"}, {"what", "note"}, {"ok", true}, {"nick", "WF달빛"}});
     EXPECT_EQ(mv->notice_text(), "달빛님에게 쪽지를 보냈습니다.");
-    EXPECT_TRUE(app->note_windows.isEmpty());
+    EXPECT_TRUE(app->people_state().note_windows.isEmpty());
     ASSERT_TRUE(test::wait_until([&] { return !win; }));
 }
 
@@ -506,7 +509,7 @@ TEST_F(Notes, RefusalsKeepTheTextAndAllowAnotherTry) {
 
     // A late answer is still taken.
     ev({{"ev", "done"}, {"what", "note"}, {"ok", true}, {"nick", "WF달빛"}});
-    EXPECT_TRUE(app->note_windows.isEmpty());
+    EXPECT_TRUE(app->people_state().note_windows.isEmpty());
 }
 
 TEST_F(People, NoteResultWithoutWindowIsANotice) {
@@ -532,7 +535,7 @@ TEST_F(People, Shots) {
             test::spin(300);
             w->grab().save(dir + "/people_" + name + "_" + theme + ".png");
         };
-        app->counts = {2, 1};
+        app->people_state().counts = {2, 1};
         mv->friend_btn()->set_badge(2);
         mv->inbox_btn()->set_badge(1);
         ev({{"ev", "friends"},
@@ -569,7 +572,7 @@ TEST_F(People, Shots) {
         save(app->root, "inbox_out");
 
         open_note(*app, "WF달빛");
-        auto* note = qobject_cast<NoteWindow*>(app->note_windows.value("WF달빛").data());
+        auto* note = qobject_cast<NoteWindow*>(app->people_state().note_windows.value("WF달빛").data());
         note->box()->setPlainText("다음 주 레이드 같이 가요.");
         note->counted();
         note->warn("차단 관계라서 할 수 없습니다.");
@@ -577,7 +580,7 @@ TEST_F(People, Shots) {
         note->close();
 
         toggle_online(*app);
-        auto* list = qobject_cast<OnlinePopup*>(app->popup.data());
+        auto* list = qobject_cast<OnlinePopup*>(app->shell_state().popup.data());
         QJsonArray people;
         for (const char* n : {"MD새벽", "LT바람", "HP노을", "WF달빛", "TW별빛", "LT구름", "MD이슬"})
             people.append(QJsonObject{{"nick", n}, {"mob", QString(n) == "WF달빛"}});

@@ -6,11 +6,15 @@
 #include <QTest>
 
 #include "community/awards.h"
+#include "community/discord_state.h"
+#include "community/guild_state.h"
 #include "community/profile_draft.h"
 #include "community/profile_form.h"
+#include "community/profile_state.h"
 #include "community/profile_window.h"
 #include "people_fixture.h"
 #include "shell/home_page.h"
+#include "shell/shell_state.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
 #include "ui/pill.h"
@@ -64,7 +68,7 @@ class Profiles : public PeopleFixture {
   protected:
     void SetUp() override {
         PeopleFixture::SetUp();
-        app->discord = QJsonObject{{"linked", false}};  // home redraws ask for nothing else
+        app->discord_state().discord = QJsonObject{{"linked", false}};  // home redraws ask for nothing else
     }
     QJsonObject mine(QJsonObject extra = {}) {
         QJsonObject p{{"ev", "profile"},
@@ -79,9 +83,9 @@ class Profiles : public PeopleFixture {
         for (auto it = extra.begin(); it != extra.end(); ++it) p[it.key()] = it.value();
         return p;
     }
-    ProfileForm* form() { return qobject_cast<ProfileForm*>(app->home_form.data()); }
+    ProfileForm* form() { return qobject_cast<ProfileForm*>(app->profile_state().home_form.data()); }
     ProfileWindow* win(const QString& nick) {
-        return qobject_cast<ProfileWindow*>(app->profile_wins.value(nick).data());
+        return qobject_cast<ProfileWindow*>(app->profile_state().profile_wins.value(nick).data());
     }
 };
 
@@ -212,13 +216,13 @@ TEST(AwardTexts, SeasonDayAndKey) {
 // ---- the profile event and the save result
 
 TEST_F(Profiles, OwnProfileIsStoredOnlyForTheCurrentCharacterAndRebuildsHome) {
-    ASSERT_EQ(app->page, "home");
+    ASSERT_EQ(app->shell_state().page, "home");
     ASSERT_TRUE(mv->page()->findChild<QWidget*>("profile_loading"));
     ev(mine({{"nick", "WF하늘별"}}));
     ev({{"ev", "profile"}, {"nick", "LT하늘"}, {"none", true}});
-    EXPECT_FALSE(app->my_profile);
+    EXPECT_FALSE(app->profile_state().my_profile);
     ev(mine());
-    ASSERT_TRUE(app->my_profile);
+    ASSERT_TRUE(app->profile_state().my_profile);
     QWidget* view = mv->page()->findChild<QWidget*>("profile_view");
     ASSERT_TRUE(view);
     EXPECT_TRUE(texts_of(view).contains("안녕"));
@@ -229,12 +233,12 @@ TEST_F(Profiles, OwnProfileIsStoredOnlyForTheCurrentCharacterAndRebuildsHome) {
 // Editing opened with no stored profile asks for it once, from home or from another page.
 TEST_F(Profiles, EditingWithoutAProfileAsksForItOnce) {
     for (const char* from : {"home", "friends"}) {
-        app->home_edit = false;
+        app->profile_state().home_edit = false;
         app->show_page(from);
         take();
         profile_edit_open(*app);
         EXPECT_EQ(take().count(R"("do":"profile")"), 1) << from;
-        EXPECT_EQ(app->page, "home");
+        EXPECT_EQ(app->shell_state().page, "home");
     }
 }
 
@@ -333,7 +337,7 @@ TEST_F(Profiles, TheSaveResultBothWays) {
     ev({{"ev", "done"}, {"what", "profile_set"}, {"ok", true}});
     EXPECT_EQ(mv->notice_text(), "프로필을 저장했습니다.");
     EXPECT_TRUE(mv->notice_ok());
-    EXPECT_FALSE(app->home_edit);
+    EXPECT_FALSE(app->profile_state().home_edit);
     EXPECT_FALSE(form());
     EXPECT_TRUE(mv->page()->findChild<QWidget*>("profile_view"));
     EXPECT_EQ(take(), R"({"do":"profile","nick":"LT하늘"})");
@@ -351,11 +355,11 @@ TEST_F(Profiles, OpeningRaisesTheOneWindowAndAsksEachTime) {
     EXPECT_EQ(take(), R"({"do":"profile","nick":"LT바람"} {"do":"profile","nick":"LT바람"})");
     ev({{"ev", "profile"}, {"nick", "LT바람"}, {"none", true}});
     EXPECT_TRUE(texts_of(w).contains("없는 사람입니다"));
-    EXPECT_FALSE(app->my_profile);
+    EXPECT_FALSE(app->profile_state().my_profile);
 
     w->close();
     flush();
-    EXPECT_FALSE(app->profile_wins.contains("LT바람"));
+    EXPECT_FALSE(app->profile_state().profile_wins.contains("LT바람"));
     ev({{"ev", "profile"}, {"nick", "LT바람"}, {"word", "x"}});  // for a closed window: nothing
     // A stored window destroyed without closing is replaced.
     profile_open(*app, "WF달빛");
@@ -397,7 +401,7 @@ TEST_F(Profiles, FooterFollowsWhoseProfileItIs) {
     click(button(win("LT하늘")->findChild<QWidget*>("profile_foot"), "내 프로필 고치기"));
     flush();
     EXPECT_FALSE(win("LT하늘"));
-    EXPECT_TRUE(app->home_edit);
+    EXPECT_TRUE(app->profile_state().home_edit);
 }
 
 TEST_F(Profiles, AnAlternateNamesItsMainAndOpensIt) {
@@ -540,8 +544,8 @@ TEST_F(Profiles, Shots) {
         palette_init();
         app.reset();
         SetUp();
-        app->alts = {"WF하늘별"};
-        app->guild = QJsonObject{{"name", "달빛"}};
+        app->shell_state().alts = {"WF하늘별"};
+        app->guild_state().guild = QJsonObject{{"name", "달빛"}};
         auto save = [&](QWidget* w, const QString& name) {
             ASSERT_TRUE(w) << name.toStdString();
             w->show();
@@ -564,7 +568,7 @@ TEST_F(Profiles, Shots) {
         save(app->root, "home_edit");
 
         profile_open(*app, "LT하늘");
-        ev(*app->my_profile);
+        ev(*app->profile_state().my_profile);
         save(win("LT하늘"), "win_own");
         profile_open(*app, "WF달빛");
         ev({{"ev", "profile"},
@@ -589,8 +593,8 @@ TEST_F(Profiles, Shots) {
         profile_open(*app, "LT누구");
         ev({{"ev", "profile"}, {"nick", "LT누구"}, {"none", true}});
         save(win("LT누구"), "win_none");
-        save(new AwardsWindow(*app, *app->my_profile), "awards");
-        save(new MedalPicker(*app, *app->my_profile), "picker");
+        save(new AwardsWindow(*app, *app->profile_state().my_profile), "awards");
+        save(new MedalPicker(*app, *app->profile_state().my_profile), "picker");
     }
     theme_set_current("night");
     palette_init();

@@ -4,6 +4,8 @@
 
 #include <QPlainTextEdit>
 
+#include "community/chat_state.h"
+#include "community/report_state.h"
 #include "staff_fixture.h"
 #include "ui/widgets.h"
 
@@ -27,7 +29,7 @@ QList<int> ids_of(const QJsonArray& a) {
 }
 
 ReportWindow* window(App& app) {
-    return qobject_cast<ReportWindow*>(app.report_win.data());
+    return qobject_cast<ReportWindow*>(app.report_state().report_win.data());
 }
 
 QJsonObject group(int msg_id, const QString& ch, const QString& nick, QJsonArray ids) {
@@ -45,7 +47,7 @@ QJsonObject group(int msg_id, const QString& ch, const QString& nick, QJsonArray
 }  // namespace
 
 TEST_F(StaffTest, ChatContextTakesFiveEachSideWhereTheBufferHasThem) {
-    app->chat_buf["전체"] = channel(1, 30);
+    app->chat_state().chat_buf["전체"] = channel(1, 30);
     struct Row {
         QJsonObject line;
         QList<int> ids;
@@ -106,7 +108,7 @@ TEST_F(StaffTest, ReportWindowSendsOnceAndWarnsOnRefusals) {
     }
     done({{"what", "report"}, {"ok", true}});
     EXPECT_EQ(notice(), "ok:LT욕쟁이님을 신고했습니다. 관리자가 확인합니다.");
-    EXPECT_FALSE(app->report_win);
+    EXPECT_FALSE(app->report_state().report_win);
 }
 
 TEST_F(StaffTest, ALateResultLeavesANewerWindowAlone) {
@@ -155,7 +157,7 @@ TEST_F(StaffTest, TwoGroupsOfOneMessageNumberAreChosenAndActedOnApart) {
 
     done({{"what", "report_act"}, {"ok", true}, {"nick", "LT다른이"}, {"why", "mute1d"}});
     EXPECT_EQ(notice(), "ok:처리했습니다 : LT다른이 · 채팅 금지 1일");
-    EXPECT_FALSE(app->report_sel);
+    EXPECT_FALSE(app->report_state().report_sel);
     EXPECT_EQ(take(), R"({"do":"reports","status":"open"})");
     done({{"what", "report_act"}, {"ok", false}, {"why", "zzz"}});
     EXPECT_EQ(notice(), "red:처리하지 못했습니다.");
@@ -185,7 +187,7 @@ TEST_F(StaffTest, HandledGroupsShowTheActionAndAuctionCommentsTheirPlace) {
     done_group["handled_by"] = "LT관리";
     done_group["reporters"] = QJsonArray{"LT혼자"};
     done_group["details"] = QJsonArray{"현금 거래", "두 번째"};
-    app->report_tab = "done";
+    app->report_state().report_tab = "done";
     app->show_page("reports");
     ev({{"ev", "reports"}, {"status", "done"}, {"list", QJsonArray{done_group}}});
     EXPECT_TRUE(shows(page(), "채팅 금지 7일 · LT관리"));

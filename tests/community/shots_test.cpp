@@ -8,11 +8,17 @@
 #include <QTemporaryDir>
 
 #include "community/ask.h"
+#include "community/ask_state.h"
 #include "community/guild_adm.h"
+#include "community/guild_adm_state.h"
+#include "community/member_state.h"
+#include "community/report_state.h"
 #include "community/reports.h"
+#include "fights/rank_state.h"
 #include "fights/rankings.h"
 #include "staff_fixture.h"
 #include "ui/medal_colors.h"
+#include "ui/medals.h"
 #include "ui/theme.h"
 
 using namespace dorzan;
@@ -179,8 +185,8 @@ TEST_F(StaffTest, Shots) {
         ev({{"ev", "adm_guilds"}, {"list", guilds()}});
         shot(app->root, "guilds_adm");
         click(btns(page(), "설정").value(0));
-        shot(app->gset_win, "guild_set");
-        app->gset_win->close();
+        shot(app->guild_adm_state().gset_win, "guild_set");
+        app->guild_adm_state().gset_win->close();
 
         app->show_page("reports");
         ev({{"ev", "reports"}, {"status", "open"}, {"list", report_groups()}});
@@ -192,7 +198,7 @@ TEST_F(StaffTest, Shots) {
         ev(m);
         shot(app->root, "members");
         app->show_page("mods");
-        app->mod_pick_nick = "LT새싹";
+        app->member_state().mod_pick_nick = "LT새싹";
         ev({{"ev", "mods"},
             {"list", QJsonArray{QJsonObject{{"nick", "LT가입자5"},
                                             {"perms", QJsonArray{"report", "ask"}},
@@ -203,8 +209,8 @@ TEST_F(StaffTest, Shots) {
         shot(app->root, "mods");
 
         app->show_page("ask");
-        app->ask_shot = pic_path;
-        app->ask_draft = "경매장 검색이 가끔 멈춥니다.";
+        app->ask_state().ask_shot = pic_path;
+        app->ask_state().ask_draft = "경매장 검색이 가끔 멈춥니다.";
         ev({{"ev", "ask_mine"},
             {"list", QJsonArray{QJsonObject{{"id", 1},
                                             {"status", "done"},
@@ -242,11 +248,11 @@ TEST_F(StaffTest, Shots) {
                            {"id", 512},
                            {"ch", "전체"},
                            {"at", iso(60)}});
-        shot(app->report_win, "report_window");
+        shot(app->report_state().report_win, "report_window");
         guild_new_open(*app);
         set_file_picker([&](QWidget*, const QString&, const QString&) { return pic_path; });
-        qobject_cast<GuildNewWindow*>(app->guild_win.data())->pick();
-        shot(app->guild_win, "guild_request");
+        qobject_cast<GuildNewWindow*>(app->guild_adm_state().guild_win.data())->pick();
+        shot(app->guild_adm_state().guild_win, "guild_request");
 
         // A moderator's menu.
         app->me.role = "mod";
@@ -264,10 +270,10 @@ TEST_F(StaffTest, Shots) {
             if (fresh) c["fresh"] = true;
             return c;
         };
-        app->crowns = QJsonObject{{"LT하늘", QJsonArray{crown(2, 4, "flag", false)}},
-                                  {"WF용사4", QJsonArray{crown(1, 1, "flag", true)}},
-                                  {"WF용사5", QJsonArray{crown(1, 4, "old", false)}},
-                                  {"MD새벽", QJsonArray{crown(3, 4, "flag", false)}}};
+        app->medal_state().crowns = QJsonObject{{"LT하늘", QJsonArray{crown(2, 4, "flag", false)}},
+                                                {"WF용사4", QJsonArray{crown(1, 1, "flag", true)}},
+                                                {"WF용사5", QJsonArray{crown(1, 4, "old", false)}},
+                                                {"MD새벽", QJsonArray{crown(3, 4, "flag", false)}}};
         app->root->resize(1180, 1000);
         app->show_page("rank");
         ev(rank_list(23, 12, full_podium()));
@@ -282,7 +288,7 @@ TEST_F(StaffTest, Shots) {
         shot(app->root, "rank_20pages");
         ev(rank_list(0, -1, {}));
         shot(app->root, "rank_empty");
-        app->rank_size = 3;
+        app->rank_state().rank_size = 3;
         app->show_page("rank", true);
         shot(app->root, "rank_loading");
         rank_word_open(*app, 2, "고마워요 다들");

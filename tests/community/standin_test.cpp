@@ -7,15 +7,21 @@
 #include <QTest>
 
 #include "community/bubble_rows.h"
+#include "community/chat_state.h"
 #include "community/friends.h"
 #include "community/invite_window.h"
 #include "community/message_window.h"
+#include "community/msg_state.h"
+#include "community/people_state.h"
 #include "community/profile_form.h"
+#include "community/profile_state.h"
+#include "community/room_state.h"
 #include "community/room_window.h"
 #include "shell/home_page.h"
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
+#include "shell/shell_state.h"
 #include "standin_fixture.h"
 #include "support/qt_test_util.h"
 #include "ui/anim.h"
@@ -30,7 +36,7 @@ using StandIn = test::StandInFixture;
 
 TEST_F(StandIn, AcceptingARequestShowsTheNewFriend) {
     app->show_page("friends");
-    ASSERT_TRUE(test::wait_until([&] { return app->friends.incoming.size() == 2; }, 10000));
+    ASSERT_TRUE(test::wait_until([&] { return app->people_state().friends.incoming.size() == 2; }, 10000));
     const int asked = frames_of("friends");
     act(*app, "friend_accept", "HP노을");
     ASSERT_TRUE(test::wait_until([&] { return notices.contains("노을님과 친구가 되었습니다."); }, 10000))
@@ -46,17 +52,17 @@ TEST_F(StandIn, AcceptingARequestShowsTheNewFriend) {
 
 TEST_F(StandIn, ARoomFromAMessageWindowEndsWithTheConnection) {
     open_msg(*app, "LT바람");
-    auto* mw = qobject_cast<MessageWindow*>(app->msg_windows.value("LT바람").data());
+    auto* mw = qobject_cast<MessageWindow*>(app->msg_state().msg_windows.value("LT바람").data());
     ASSERT_TRUE(mw);
     app->hooks.msg_invite(*app, "LT바람");  // the head's "상대 추가"
-    auto* inv = qobject_cast<InviteWindow*>(app->invite_win.data());
+    auto* inv = qobject_cast<InviteWindow*>(app->room_state().invite_win.data());
     ASSERT_TRUE(inv);
     ASSERT_TRUE(test::wait_until([&] { return inv->people().contains("WF달빛"); }, 10000));
     inv->toggle("WF달빛");
     inv->invite();
-    ASSERT_TRUE(test::wait_until([&] { return !app->room_windows.isEmpty(); }, 10000));
-    const QString rid = app->room_windows.firstKey();
-    auto* rw = qobject_cast<RoomWindow*>(app->room_windows.value(rid).data());
+    ASSERT_TRUE(test::wait_until([&] { return !app->room_state().room_windows.isEmpty(); }, 10000));
+    const QString rid = app->room_state().room_windows.firstKey();
+    auto* rw = qobject_cast<RoomWindow*>(app->room_state().room_windows.value(rid).data());
     ASSERT_TRUE(rw);
     rw->input()->setText("다들 안녕하세요");
     rw->send();
@@ -71,8 +77,8 @@ TEST_F(StandIn, ARoomFromAMessageWindowEndsWithTheConnection) {
     // The connection drops; the reconnection's greeting ends every room.
     peer.last()->drop();
     ASSERT_TRUE(test::wait_until([&] { return !rw->alive(); }, 15000));
-    EXPECT_FALSE(app->chats.contains("#" + rid));
-    EXPECT_TRUE(app->rooms.isEmpty());
+    EXPECT_FALSE(app->msg_state().chats.contains("#" + rid));
+    EXPECT_TRUE(app->room_state().rooms.isEmpty());
 }
 
 TEST_F(StandIn, ProfileSaveAndMedalPickChangeTheHomeCard) {
@@ -84,8 +90,9 @@ TEST_F(StandIn, ProfileSaveAndMedalPickChangeTheHomeCard) {
     };
     ASSERT_TRUE(test::wait_until([&] { return !card_texts().isEmpty(); }, 10000));
     profile_edit_open(*app);
-    ASSERT_TRUE(test::wait_until([&] { return qobject_cast<ProfileForm*>(app->home_form.data()); }, 5000));
-    auto* form = qobject_cast<ProfileForm*>(app->home_form.data());
+    ASSERT_TRUE(test::wait_until(
+        [&] { return qobject_cast<ProfileForm*>(app->profile_state().home_form.data()); }, 5000));
+    auto* form = qobject_cast<ProfileForm*>(app->profile_state().home_form.data());
     // The stored favourite under its old name shows under the present one.
     EXPECT_TRUE(form->btn("place", "하드모드 룬다 상급")->strong());
     form->word()->setFocus();
@@ -93,7 +100,7 @@ TEST_F(StandIn, ProfileSaveAndMedalPickChangeTheHomeCard) {
     QTest::keyClick(form->word(), Qt::Key_End);
     form->save();
     ASSERT_TRUE(test::wait_until([&] { return card_texts().contains("데모에서 고친 한마디"); }, 10000));
-    EXPECT_FALSE(app->home_edit);
+    EXPECT_FALSE(app->profile_state().home_edit);
 
     auto rows = [&] {
         QWidget* block = mv->page()->findChild<QWidget*>("awards_block");
@@ -115,10 +122,12 @@ TEST_F(StandIn, CharacterSwitchReconnectsTheSameAccountAndLeavesTheMegaphonePage
     app->show_page("horn");
     ASSERT_TRUE(test::wait_until([&] { return frames_of("horns") == 1; }));
     EXPECT_EQ(peer.of_kind("horns")[0]["srv"].toString(), "류트");
-    app->chat_buf["전체"].append(QJsonObject{{"id", 1}, {"from", "LT바람"}, {"text", "옛 캐릭터의 줄"}});
+    app->chat_state().chat_buf["전체"].append(
+        QJsonObject{{"id", 1}, {"from", "LT바람"}, {"text", "옛 캐릭터의 줄"}});
     ctx.alts = QJsonArray{"WF하늘별", "MD구름"};
     app->send({{"do", "alt_use"}, {"nick", "WF하늘별"}});
-    ASSERT_TRUE(test::wait_until([&] { return app->me.nick == "WF하늘별" && !app->char_switch; }, 15000));
+    ASSERT_TRUE(test::wait_until(
+        [&] { return app->me.nick == "WF하늘별" && !app->shell_state().char_switch; }, 15000));
     test::spin(200);  // the greeting's own requests come in
 
     EXPECT_TRUE(notices.contains("하늘별 캐릭터로 바꾸는 중…"));
@@ -131,7 +140,7 @@ TEST_F(StandIn, CharacterSwitchReconnectsTheSameAccountAndLeavesTheMegaphonePage
     const auto key = read_account_key();
     ASSERT_TRUE(key);
     EXPECT_EQ(key->value("code").toString(), "K1");
-    for (const QJsonValue& v : app->chat_buf.value("전체"))
+    for (const QJsonValue& v : app->chat_state().chat_buf.value("전체"))
         EXPECT_NE(v.toObject()["text"].toString(), "옛 캐릭터의 줄");
-    EXPECT_EQ(app->page, "home");
+    EXPECT_EQ(app->shell_state().page, "home");
 }

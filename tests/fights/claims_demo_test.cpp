@@ -14,7 +14,9 @@
 
 #include "demo.h"
 #include "fights/claims.h"
+#include "fights/fight_state.h"
 #include "fights/fight_worker.h"
+#include "fights/rank_state.h"
 #include "fights/recorder.h"
 #include "fights/submit.h"
 #include "hub/account_key.h"
@@ -98,17 +100,18 @@ class ClaimsDemo : public ::testing::Test {
     }
     // A clear the recorder reports, logged by the stand-in; its run as the records page has it.
     QJsonObject clear(const QString& tag) {
-        const int before = int(app->fight_ids.size());
+        const int before = int(app->fight_state().fight_ids.size());
         fight_note(*app, {{"kind", "clear"},
                           {"boss", "탈라 가흐"},
                           {"secs", 245.25},
                           {"shots", QJsonObject{{"start", picture(tag + "s.png")},
                                                 {"near", picture(tag + "n.png")},
                                                 {"end", picture(tag + "e.png")}}}});
-        EXPECT_TRUE(test::wait_until([&] { return int(app->fight_ids.size()) > before; }, 10000));
+        EXPECT_TRUE(
+            test::wait_until([&] { return int(app->fight_state().fight_ids.size()) > before; }, 10000));
         int id = 0;
-        for (auto it = app->fight_ids.begin(); it != app->fight_ids.end(); ++it)
-            if (it.value() == app->fight_seq) id = it.key().toInt();
+        for (auto it = app->fight_state().fight_ids.begin(); it != app->fight_state().fight_ids.end(); ++it)
+            if (it.value() == app->fight_state().fight_seq) id = it.key().toInt();
         return {{"id", id}, {"boss", "탈라 가흐"}, {"secs", 245.25}, {"at", 1765000000}, {"result", "clear"}};
     }
     RankSubmitWindow* open(const QJsonObject& run) {
@@ -174,11 +177,12 @@ TEST_F(ClaimsDemo, StaffSeeTheClaimsWithTheirPicturesAndDecide) {
     EXPECT_EQ(shot("start")->pixmap().size(), QSize(250, 141));
     rank_wait_select(*app, "702");
     EXPECT_EQ(shot("near")->text(), "그림 없음");
-    rank_decide(*app, app->rank_wait_data->value("list").toArray().at(1).toObject(), true, "달빛, 그늘");
+    rank_decide(*app, app->rank_state().rank_wait_data->value("list").toArray().at(1).toObject(), true,
+                "달빛, 그늘");
     ASSERT_TRUE(test::wait_until([&] { return notices.contains("처리했습니다."); }, 10000));
     ASSERT_TRUE(test::wait_until([&] { return mv->menu_state("rank_wait")->count == 2; }, 10000));
-    EXPECT_EQ(app->rank_wait_data->value("list").toArray().size(), 2);
-    EXPECT_EQ(app->rank_wait_pick, "701");
+    EXPECT_EQ(app->rank_state().rank_wait_data->value("list").toArray().size(), 2);
+    EXPECT_EQ(app->rank_state().rank_wait_pick, "701");
 }
 
 TEST(ClaimsDemoStaff, EveryStaffKindIsRefusedToOthers) {

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include "fights/rank_fix.h"
+#include "fights/rank_state.h"
 #include "hub/app.h"
 #include "peer.h"
 #include "platform/fake/fake_platform.h"
@@ -162,7 +163,7 @@ TEST_F(Claims, ThePageFromItsEventsAndThePick) {
     const QJsonObject b = claim("b7", "LT루나", {{"start", "b1.jpg"}, {"end", "b3.jpg"}});
     wait_list({a, b});
     EXPECT_EQ(count_tag(), "대기 2");
-    EXPECT_EQ(app->rank_wait_pick, "11");
+    EXPECT_EQ(app->rank_state().rank_wait_pick, "11");
     ASSERT_TRUE(mv->page()->findChild<QWidget*>("claim_picked"));
     EXPECT_EQ(mv->page()->findChildren<QWidget*>("claim").size(), 1);
     EXPECT_EQ(facts(),
@@ -173,14 +174,14 @@ TEST_F(Claims, ThePageFromItsEventsAndThePick) {
     // A claim without "near": the middle cell has no picture, the facts no 5 % part.
     rank_wait_select(*app, "b7");
     flush();
-    EXPECT_EQ(app->rank_wait_pick, "b7");
+    EXPECT_EQ(app->rank_state().rank_wait_pick, "b7");
     EXPECT_EQ(shot("near")->text(), "그림 없음");
     EXPECT_EQ(shot("start")->text(), "불러오는 중…");
     EXPECT_EQ(facts(), "시간 4:05.25 · 그림을 누르면 크게 봅니다");
 
     // The picked claim gone from a new list: back to the first.
     wait_list({a});
-    EXPECT_EQ(app->rank_wait_pick, "11");
+    EXPECT_EQ(app->rank_state().rank_wait_pick, "11");
     EXPECT_EQ(count_tag(), "대기 1");
 }
 
@@ -257,12 +258,12 @@ TEST_F(Claims, TheCountBadgeBeforeAndWithTheWindow) {
     app = make_app();
     app->me.role = "admin";
     app->on_event({{"ev", "rank_wait_count"}, {"n", 3}});
-    EXPECT_EQ(app->rank_wait_n, 3);
+    EXPECT_EQ(app->rank_state().rank_wait_n, 3);
     open_main(*app);
     mv = main_view(*app);
     ASSERT_TRUE(mv);
     EXPECT_EQ(mv->menu_state("rank_wait")->count, 3);
-    EXPECT_FALSE(app->rank_wait_n);
+    EXPECT_FALSE(app->rank_state().rank_wait_n);
 }
 
 TEST_F(Claims, ThumbnailsFromTheWebServer) {
@@ -282,8 +283,8 @@ TEST_F(Claims, ThumbnailsFromTheWebServer) {
     EXPECT_EQ(shot("start")->pixmap().size(), QSize(250, 141));
     EXPECT_EQ(shot("end")->pixmap().size(), QSize(120, 90));
     EXPECT_TRUE(shot("start")->text().isEmpty());
-    EXPECT_EQ(app->fight_thumbs.value("big.jpg").size(), QSize(250, 141));
-    EXPECT_FALSE(app->fight_thumbs.contains("gone.jpg"));
+    EXPECT_EQ(app->rank_state().fight_thumbs.value("big.jpg").size(), QSize(250, 141));
+    EXPECT_FALSE(app->rank_state().fight_thumbs.contains("gone.jpg"));
     EXPECT_EQ(diag_text().count("확인 그림을 받지 못했습니다 : "), 1);
 
     // Names that make no address are not fetched; a body that is no picture is not received.
@@ -323,7 +324,7 @@ TEST_F(Claims, TheFixWindow) {
     for (const Names& n : names)
         EXPECT_EQ(rank_fix_names(QString::fromUtf8(n.typed), n.head), n.names) << n.typed;
 
-    app->rank_size = 2;
+    app->rank_state().rank_size = 2;
     const QJsonObject row{
         {"id", 77}, {"mates", QJsonArray{"LT바람", "LT루나", "LT구름"}}, {"secs", 201.5}, {"at", 1765000000}};
     const QJsonObject list{{"boss", "탈라 가흐"}, {"size", 3}, {"rows", QJsonArray{row}}};

@@ -2,9 +2,14 @@
 // step pictures, the podium word, and the pages a crowns event redraws.
 #include <QTimeZone>
 
+#include "community/discord_state.h"
+#include "community/profile_state.h"
 #include "community/staff_fixture.h"
+#include "fights/rank_state.h"
 #include "fights/rankings.h"
+#include "shell/shell_state.h"
 #include "ui/medal_colors.h"
+#include "ui/medals.h"
 #include "ui/texts.h"
 #include "ui/theme.h"
 
@@ -106,20 +111,20 @@ TEST_F(StaffTest, RankPagesClampAndOnlyTheFirstHundredRowsCount) {
     rank_goto(*app, 19);
     EXPECT_EQ(places_shown(page()), (QStringList{"96", "97", "98", "99", "100"}));
     rank_goto(*app, 40);
-    EXPECT_EQ(app->rank_page, 19);
+    EXPECT_EQ(app->rank_state().rank_page, 19);
 
     ev(list_ev(rows(12, 11)));  // a shorter answer: the stored page shows the last one
-    EXPECT_EQ(app->rank_page, 2);
+    EXPECT_EQ(app->rank_state().rank_page, 2);
     EXPECT_EQ(places_shown(page()), (QStringList{"11", "12"}));
     EXPECT_TRUE(page()->findChild<QWidget*>("rank_row_mine"));
     rank_goto(*app, 0);
     click(btn(page(), "내 순위로"));
-    EXPECT_EQ(app->rank_page, 2);
+    EXPECT_EQ(app->rank_state().rank_page, 2);
 
     // The chosen size again: asked again, back to the first page.
     sent.clear();
     click(btn(page(), "   4인"));
-    EXPECT_EQ(app->rank_page, 0);
+    EXPECT_EQ(app->rank_state().rank_page, 0);
     EXPECT_EQ(take(), QString(R"({"boss":"%1","do":"rank_list","size":4})").arg(BOSS0));
     rank_pick_boss(*app, BOSS0);
     EXPECT_EQ(kinds(), QStringList{"rank_list"});
@@ -202,11 +207,11 @@ TEST_F(StaffTest, PodiumColumnsGapsLinesAndTheWordPill) {
     Pill* pill = pod->findChild<QWidget*>("podium_2")->findChild<Pill*>("word_pill");
     ASSERT_TRUE(pill);
     EXPECT_EQ(pill->text(), "✎ 한마디 남기기");
-    EXPECT_FALSE(app->podium_pics[0].isNull());
+    EXPECT_FALSE(app->rank_state().podium_pics[0].isNull());
 }
 
 TEST_F(StaffTest, PodiumWordPromptSendsTheStrippedCutAnswer) {
-    app->rank_size = 3;
+    app->rank_state().rank_size = 3;
     rank_word_open(*app, 2, "예전 말");
     ASSERT_TRUE(prompt());
     EXPECT_EQ(prompt()->field()->text(), "예전 말");
@@ -330,8 +335,8 @@ TEST_F(StaffTest, CrownsRedrawExactlyTheirFivePages) {
             };
     }
     // What the home page asks for until it is stored; a redraw then asks nothing.
-    app->my_profile = QJsonObject{{"nick", app->me.nick}};
-    app->discord = QJsonObject{{"linked", false}};
+    app->profile_state().my_profile = QJsonObject{{"nick", app->me.nick}};
+    app->discord_state().discord = QJsonObject{{"linked", false}};
     struct Row {
         const char* page;
         bool redrawn;
@@ -347,7 +352,7 @@ TEST_F(StaffTest, CrownsRedrawExactlyTheirFivePages) {
         draws = 0;
         ev({{"ev", "crowns"}, {"map", QJsonObject{}}});
         EXPECT_EQ(draws, r.redrawn ? 1 : 0) << r.page;
-        EXPECT_EQ(app->page, r.page);
+        EXPECT_EQ(app->shell_state().page, r.page);
         EXPECT_EQ(take(), "") << r.page;  // a redraw asks for nothing
         if (field && QString(r.page) == "party") {
             QLineEdit* now = page()->findChild<QLineEdit*>();
@@ -359,7 +364,7 @@ TEST_F(StaffTest, CrownsRedrawExactlyTheirFivePages) {
     draws = 0;
     ev({{"ev", "crowns"}});  // without a map: stored empty, the page drawn again
     EXPECT_EQ(draws, 1);
-    EXPECT_TRUE(app->crowns.isEmpty());
+    EXPECT_TRUE(app->medal_state().crowns.isEmpty());
 }
 
 TEST_F(StaffTest, SeasonNoticeReadsMissingPartsAsEmpty) {

@@ -9,8 +9,10 @@
 #include <system_error>
 
 #include "community/people_fixture.h"
+#include "fights/fight_state.h"
 #include "fights/fight_worker.h"
 #include "hub/workers.h"
+#include "market/party_state.h"
 
 using namespace dorzan;
 
@@ -32,18 +34,19 @@ class Recorder : public test::PeopleFixture {
         return p;
     }
     void use_stub(const QJsonArray& script) {
-        app->fight_spawn.program = qEnvironmentVariable("DORZAN_TEST_BIN") + "/fight_stub";
-        app->fight_spawn.args = worker_args("script");
-        app->fight_spawn.first = {{"script", script}};
-        app->fight_poll_gap = 20;
-        app->fight_watch_gap = 40;
+        app->fight_state().fight_spawn.program = qEnvironmentVariable("DORZAN_TEST_BIN") + "/fight_stub";
+        app->fight_state().fight_spawn.args = worker_args("script");
+        app->fight_state().fight_spawn.first = {{"script", script}};
+        app->fight_state().fight_poll_gap = 20;
+        app->fight_state().fight_watch_gap = 40;
     }
 };
 
 }  // namespace
 
 TEST_F(Recorder, NotesBecomeFightLogsAndOfflineOnesGoUpAfterTheGreeting) {
-    app->parties = QJsonArray{QJsonObject{{"mates", QJsonArray{"LT바람", "LT하늘", "LT구름"}}, {"at", 10}}};
+    app->party_state().parties =
+        QJsonArray{QJsonObject{{"mates", QJsonArray{"LT바람", "LT하늘", "LT구름"}}, {"at", 10}}};
     fight_note(*app, clear_note(245.254));
     QJsonObject fail{{"kind", "fail"},     {"boss", "브리 레흐 3관"},
                      {"font", "케르옛체"}, {"secs", 60.0},
@@ -70,7 +73,7 @@ TEST_F(Recorder, NotesBecomeFightLogsAndOfflineOnesGoUpAfterTheGreeting) {
     link_up = false;
     fight_note(*app, {{"kind", "clear"}, {"boss", 5}, {"secs", "x"}, {"near_secs", "y"}});
     fight_note(*app, clear_note(130));
-    EXPECT_EQ(app->fight_unsent.size(), 2);
+    EXPECT_EQ(app->fight_state().fight_unsent.size(), 2);
     link_up = true;
     sent.clear();
     app->hooks.greeted.run(*app);
@@ -78,10 +81,10 @@ TEST_F(Recorder, NotesBecomeFightLogsAndOfflineOnesGoUpAfterTheGreeting) {
     for (const QJsonObject& r : sent)
         if (r.value("do") == "fight_log") locals << r.value("local").toInt();
     EXPECT_EQ(locals, (QList<int>{3, 4}));
-    EXPECT_TRUE(app->fight_unsent.isEmpty());
+    EXPECT_TRUE(app->fight_state().fight_unsent.isEmpty());
     EXPECT_EQ(sent[0].value("boss").toString(), "");
     EXPECT_TRUE(sent[0].value("secs").isNull());
-    EXPECT_EQ(app->fight_local.size(), 4);
+    EXPECT_EQ(app->fight_state().fight_local.size(), 4);
 }
 
 TEST_F(Recorder, TheLiveLine) {
@@ -103,17 +106,17 @@ TEST_F(Recorder, TheLiveLine) {
     // Shown in place on the fight page only; another page keeps the note for later.
     app->show_page("fight");
     flush();
-    ASSERT_TRUE(app->fight_now_lbl);
-    QWidget* page_lbl = app->fight_now_lbl;
+    ASSERT_TRUE(app->fight_state().fight_now_lbl);
+    QWidget* page_lbl = app->fight_state().fight_now_lbl;
     fight_note(*app, {{"kind", "now"}, {"game", true}, {"boss", "탈라 가흐"}, {"secs", 5.0}, {"hp", 90.0}});
     EXPECT_EQ(static_cast<QLabel*>(page_lbl)->text(), "지금 : 탈라 가흐 기록 중 · 0:05 · 체력 90%");
-    EXPECT_EQ(app->fight_now_lbl.data(), page_lbl);  // changed, not rebuilt
+    EXPECT_EQ(app->fight_state().fight_now_lbl.data(), page_lbl);  // changed, not rebuilt
     app->show_page("home");
     flush();
     fight_note(*app, {{"kind", "now"}, {"boss", "탈라 가흐"}, {"secs", 9.0}, {"hp", 80.0}});
     app->show_page("fight");
     flush();
-    EXPECT_EQ(static_cast<QLabel*>(app->fight_now_lbl.data())->text(),
+    EXPECT_EQ(static_cast<QLabel*>(app->fight_state().fight_now_lbl.data())->text(),
               "지금 : 탈라 가흐 기록 중 · 0:09 · 체력 80%");
 }
 
@@ -145,7 +148,8 @@ TEST_F(Recorder, PicturesOfARecord) {
     int id = 100;
     for (const Case& c : cases) {
         fight_note(*app, {{"kind", "clear"}, {"boss", "탈라 가흐"}, {"secs", 130.0}, {"shots", c.shots}});
-        if (c.mapped) app->on_event({{"ev", "fight_logged"}, {"local", app->fight_seq}, {"id", ++id}});
+        if (c.mapped)
+            app->on_event({{"ev", "fight_logged"}, {"local", app->fight_state().fight_seq}, {"id", ++id}});
         const auto got = fight_shots_of(*app, QJsonValue(double(c.mapped ? id : 999)));
         ASSERT_EQ(got.has_value(), c.keys.has_value()) << c.name;
         if (got) EXPECT_EQ(got->keys(), *c.keys) << c.name;
@@ -153,7 +157,7 @@ TEST_F(Recorder, PicturesOfARecord) {
     // A local number this run never gave out only asks for the day again.
     sent.clear();
     app->on_event({{"ev", "fight_logged"}, {"local", 77}, {"id", 5}});
-    EXPECT_FALSE(app->fight_ids.contains("5"));
+    EXPECT_FALSE(app->fight_state().fight_ids.contains("5"));
     EXPECT_EQ(take(), R"({"day":null,"do":"fight_mine"})");
 }
 
@@ -215,7 +219,7 @@ TEST_F(Recorder, TheParty) {
          {"LT1", "LT2", "LT3", "LT4"}},
     };
     for (const Case& c : cases) {
-        app->parties = c.parties;
+        app->party_state().parties = c.parties;
         EXPECT_EQ(party_mates_now(*app), c.want) << c.name;
     }
 }
@@ -228,28 +232,30 @@ TEST_F(Recorder, SixDeathsGiveFiveRestarts) {
         {QJsonObject{{"note", QJsonObject{{"kind", "now"}, {"game", false}}}}, QJsonObject{{"exit", 3}}});
     touch("old.png");
     fight_start(*app);
-    ASSERT_TRUE(app->fight_proc);
+    ASSERT_TRUE(app->fight_state().fight_proc);
     EXPECT_TRUE(QDir(shots()).entryList(QDir::Files).isEmpty());  // emptied before the start
     // Every death counts; the sixth finds the five restarts used up.
-    ASSERT_TRUE(test::wait_until([&] { return app->fight_restarts == 6 && !app->fight_proc; }, 150000))
-        << app->fight_restarts << "\n"
+    ASSERT_TRUE(test::wait_until(
+        [&] { return app->fight_state().fight_restarts == 6 && !app->fight_state().fight_proc; }, 150000))
+        << app->fight_state().fight_restarts << "\n"
         << diag_text().toStdString();
     test::spin(300);
-    EXPECT_EQ(app->fight_restarts, 6);
+    EXPECT_EQ(app->fight_state().fight_restarts, 6);
     EXPECT_EQ(diag_text().count("전투기록 인식 시작 (프로세스 "), 6);
     EXPECT_EQ(diag_text().count("전투기록 인식이 꺼져 있습니다 (끝 코드 3)"), 6);
-    EXPECT_EQ(app->fight_now.value("game"), QJsonValue(false));  // the poll ran on the one queue
+    EXPECT_EQ(app->fight_state().fight_now.value("game"),
+              QJsonValue(false));  // the poll ran on the one queue
 
     // A start that fails ends the chain with its line; without the platform's services nothing runs.
-    app->fight_restarts = 0;
-    app->fight_spawn.program = "/nonexistent/fight";
+    app->fight_state().fight_restarts = 0;
+    app->fight_state().fight_spawn.program = "/nonexistent/fight";
     fight_start(*app);
-    EXPECT_FALSE(app->fight_proc);
+    EXPECT_FALSE(app->fight_state().fight_proc);
     EXPECT_TRUE(diag_text().contains("전투기록 인식을 띄우지 못했습니다 : "));
     fake->windows = false;
     use_stub({});
     fight_start(*app);
-    EXPECT_FALSE(app->fight_proc);
+    EXPECT_FALSE(app->fight_state().fight_proc);
 }
 
 TEST_F(Recorder, StopEndsAHangingWorkerAndQuitEmptiesThePictures) {
@@ -258,18 +264,18 @@ TEST_F(Recorder, StopEndsAHangingWorkerAndQuitEmptiesThePictures) {
     fake->frames.push_back(Capture{1, 1, QByteArray(4, '\0')});
     use_stub({QJsonObject{{"hang", true}}});
     fight_start(*app);
-    ASSERT_TRUE(app->fight_proc);
-    const auto pid = app->fight_proc->pid();
+    ASSERT_TRUE(app->fight_state().fight_proc);
+    const auto pid = app->fight_state().fight_proc->pid();
     touch("a.png");
     fight_stop(*app);
-    EXPECT_FALSE(app->fight_proc);
+    EXPECT_FALSE(app->fight_state().fight_proc);
     EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0);  // gone and reaped
     fight_clean(*app);
     EXPECT_TRUE(QDir(shots()).entryList(QDir::Files).isEmpty());
     // A screen that cannot be grabbed keeps the recorder off, with its line.
     fake->frames.clear();
     fight_start(*app);
-    EXPECT_FALSE(app->fight_proc);
+    EXPECT_FALSE(app->fight_state().fight_proc);
     EXPECT_TRUE(
         diag_text().contains("전투기록 인식을 켜지 못했습니다 (OpenCV, 화면 캡처) : 화면을 찍을 수 없음"));
 }

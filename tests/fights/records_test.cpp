@@ -12,6 +12,7 @@
 
 #include "community/name_menu.h"
 #include "community/people_fixture.h"
+#include "fights/fight_state.h"
 #include "fights/fight_worker.h"
 #include "fights/recorder.h"
 #include "fights/size_table.h"
@@ -206,7 +207,7 @@ TEST_F(Records, GroupsFilterAndTheRightEnd) {
     // A group opens by its newest run's id and stays open across rebuilds; another day folds it.
     QTest::mouseClick(page()->findChildren<Btn*>("toggle").first(), Qt::LeftButton, {}, QPoint(5, 5));
     flush();
-    EXPECT_TRUE(app->fight_open.contains("1"));
+    EXPECT_TRUE(app->fight_state().fight_open.contains("1"));
     EXPECT_EQ(rows().size(), 6);
     ev(day_of(logs));
     EXPECT_EQ(rows().size(), 6);
@@ -217,13 +218,13 @@ TEST_F(Records, GroupsFilterAndTheRightEnd) {
     fight_set_filter(*app, "all");
     flush();
     fight_go_day(*app, "2026-12-12");
-    EXPECT_TRUE(app->fight_open.isEmpty());
+    EXPECT_TRUE(app->fight_state().fight_open.isEmpty());
     EXPECT_EQ(take(), R"({"day":"2026-12-12","do":"fight_mine"})");
     // An answer without `day` keeps the day asked for.
     QJsonObject no_day = day_of({});
     no_day.remove("day");
     ev(no_day);
-    EXPECT_EQ(app->fight_day.value_or(""), "2026-12-12");
+    EXPECT_EQ(app->fight_state().fight_day.value_or(""), "2026-12-12");
     EXPECT_EQ(page()->findChildren<QLabel*>("fight_empty").size(), 1);
 }
 
@@ -256,7 +257,7 @@ TEST_F(Records, RightEndCases) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(run_end(*app, run(1, "탈라 가흐", c.clear, 0, c.more)), c.want) << c.name;
-    app->fight_data = day_of({}, {{"alt_of", "LT본캐"}});
+    app->fight_state().fight_data = day_of({}, {{"alt_of", "LT본캐"}});
     EXPECT_EQ(run_end(*app, run(1, "탈라 가흐", true)), RunEnd::alt_login);
 }
 
@@ -331,8 +332,8 @@ TEST_F(Records, Shots) {
         };
         open(day_of(logs, {{"summary", summary}}));
         snap("fight-off");
-        app->fight_open.insert("1");
-        app->fight_now = {
+        app->fight_state().fight_open.insert("1");
+        app->fight_state().fight_now = {
             {"kind", "now"}, {"game", true}, {"boss", "탈라 가흐"}, {"secs", 245.25}, {"hp", 42.37}};
         ev(day_of(logs, {{"summary", summary}, {"alt_of", "LT본캐"}}));
         snap("fight-open-alt");
@@ -350,7 +351,7 @@ TEST_F(Records, Shots) {
             }
         ev(day_of({}));
         snap("fight-empty");
-        app->fight_data.reset();
+        app->fight_state().fight_data.reset();
         app->show_page("fight", true);
         snap("fight-loading");
     }

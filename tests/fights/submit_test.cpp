@@ -7,8 +7,10 @@
 #include <QJsonArray>
 
 #include "community/people_fixture.h"
+#include "fights/fight_state.h"
 #include "fights/fight_worker.h"
 #include "fights/recorder.h"
+#include "market/party_state.h"
 #include "ui/btn.h"
 #include "ui/pill.h"
 #include "ui/widgets.h"
@@ -31,7 +33,7 @@ class Submit : public test::PeopleFixture {
     // A clear of this run, logged as `id`, with the pictures given.
     QJsonObject clear(int id, QJsonObject shots) {
         fight_note(*app, {{"kind", "clear"}, {"boss", "탈라 가흐"}, {"secs", 245.25}, {"shots", shots}});
-        app->on_event({{"ev", "fight_logged"}, {"local", app->fight_seq}, {"id", id}});
+        app->on_event({{"ev", "fight_logged"}, {"local", app->fight_state().fight_seq}, {"id", id}});
         sent.clear();
         return {{"id", id}, {"boss", "탈라 가흐"}, {"secs", 245.25}, {"at", 1765000000}, {"result", "clear"}};
     }
@@ -51,7 +53,7 @@ class Submit : public test::PeopleFixture {
 }  // namespace
 
 TEST_F(Submit, ThePartyItStartsWithAndWhatAddTakes) {
-    app->parties = QJsonArray{QJsonObject{
+    app->party_state().parties = QJsonArray{QJsonObject{
         {"mates", QJsonArray{"LT1", "LT2", "WF3", "LT4", "LT5", "LT하늘", "LT7", "LT8"}}, {"at", 1}}};
     const QJsonObject run = clear(7, {{"start", picture("s.png")}, {"end", picture("e.png")}});
     RankSubmitWindow* w = open(run);
@@ -87,7 +89,8 @@ TEST_F(Submit, ThePartyItStartsWithAndWhatAddTakes) {
 
 TEST_F(Submit, SendingWithAndWithoutPictures) {
     // "near" missing still sends, in the chips' order, with the user left out.
-    app->parties = QJsonArray{QJsonObject{{"mates", QJsonArray{"LT하늘", "LT바람"}}, {"at", 1}}};
+    app->party_state().parties =
+        QJsonArray{QJsonObject{{"mates", QJsonArray{"LT하늘", "LT바람"}}, {"at", 1}}};
     RankSubmitWindow* w =
         open(clear(7, {{"start", picture("s.png")}, {"near", ""}, {"end", picture("e.png")}}));
     ASSERT_TRUE(w);
@@ -175,7 +178,7 @@ TEST_F(Submit, Shots) {
     for (const QString theme : {"night", "light"}) {
         theme_set_current(theme);
         palette_init();
-        app->parties =
+        app->party_state().parties =
             QJsonArray{QJsonObject{{"mates", QJsonArray{"LT하늘", "LT바람", "LT구름", "LT새벽"}}, {"at", 1}}};
         RankSubmitWindow* w = open(clear(20, {{"start", picture("s.png")}, {"end", picture("e.png")}}));
         ASSERT_TRUE(w);

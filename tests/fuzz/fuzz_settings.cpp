@@ -2,11 +2,13 @@
 #include <QFile>
 #include <cstdint>
 
+#include "chatlink/relay_client.h"
 #include "chatlink/relay_files.h"
 #include "chatlink/relay_state.h"
 #include "fuzz_folder.h"
 #include "hub/account_key.h"
 #include "market/auc_state.h"
+#include "market/horn_alert.h"
 #include "market/horn_state.h"
 #include "ui/platform_services.h"
 #include "ui/theme.h"

@@ -13,6 +13,7 @@
 
 #include "hub/routers.h"
 #include "market/market_fixture.h"
+#include "shell/shell_state.h"
 #include "ui/dialogs.h"
 
 using namespace dorzan;
@@ -187,7 +188,7 @@ class HostileService : public test::MarketTest {
         for (const QString& key : {QStringLiteral("friends"), QStringLiteral("home")}) {
             app->show_page(key);
             QCoreApplication::processEvents();
-            EXPECT_EQ(app->page, key) << where;
+            EXPECT_EQ(app->shell_state().page, key) << where;
         }
         sent.clear();
         EXPECT_TRUE(app->send({{"do", "ping"}})) << where;

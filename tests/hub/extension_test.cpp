@@ -8,8 +8,11 @@
 #include "hub/hooks.h"
 #include "hub/routers.h"
 #include "hub/slot.h"
+#include "market/horn_state.h"
 #include "rec_shell.h"
+#include "shell/shell_state.h"
 #include "support/qt_test_util.h"
+#include "ui/medals.h"
 
 using namespace dorzan;
 
@@ -93,8 +96,9 @@ TEST_F(Extensions, ASecondRegistrationIsAClashUnlessTheKindIsShared) {
 
 TEST_F(Extensions, SharedKindsRunEveryHandlerInRegistrationOrder) {
     QStringList order;
-    app->events.on("crowns",
-                   [&](App& a, const QJsonObject&) { order << "second:" + a.crowns.keys().join(','); });
+    app->events.on("crowns", [&](App& a, const QJsonObject&) {
+        order << "second:" + a.medal_state().crowns.keys().join(',');
+    });
     app->events.on("crowns", [&](App&, const QJsonObject&) { order << "third"; });
     app->on_event({{"ev", "crowns"}, {"map", QJsonObject{{"LT하늘", QJsonArray{}}}}});
     // The hub's own handler stored the map before the features' ran.
@@ -141,7 +145,7 @@ TEST_F(Extensions, StepListsRunAtTheirMomentByRank) {
 
     order.clear();
     shell->calls.clear();
-    app->char_switch = true;
+    app->shell_state().char_switch = true;
     app->q.put("hello", {VERIFIED});
     app->poll();
     EXPECT_EQ(order, (QStringList{"switch1", "greet1", "greet2"}));
@@ -157,10 +161,10 @@ TEST_F(Extensions, StepListsRunAtTheirMomentByRank) {
 }
 
 TEST_F(Extensions, AVerifiedGreetingSendsTheFeaturesRequestsInTheirFixedOrder) {
-    app->horn_alert.words = {"창"};  // never set: the own server is watched
+    app->horn_state().horn_alert.words = {"창"};  // never set: the own server is watched
     shell->splash_on = false;
     shell->main_on = true;
-    app->page = "inbox";
+    app->shell_state().page = "inbox";
     app->q.put("hello", {VERIFIED});
     app->poll();
     const QStringList greeting{"friends",    "crowns",     "fight_mine", "app_info",

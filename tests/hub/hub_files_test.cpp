@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QSysInfo>
 
+#include "chatlink/relay_client.h"
 #include "chatlink/relay_state.h"
 #include "hub/account_key.h"
 #include "hub/app_const.h"
 #include "hub/show_error.h"
 #include "market/auc_state.h"
+#include "market/horn_alert.h"
 #include "market/horn_state.h"
 #include "ui/platform_services.h"
 

@@ -10,8 +10,10 @@
 #include "hub/account_key.h"
 #include "hub/app.h"
 #include "hub/app_const.h"
+#include "market/horn_state.h"
 #include "peer.h"
 #include "rec_shell.h"
+#include "shell/shell_state.h"
 #include "support/qt_test_util.h"
 
 using namespace dorzan;
@@ -81,7 +83,7 @@ TEST_F(HubTest, VerifiedGreetingSendsItsRequestsInOrderThenOpensTheMainWindow) {
     ASSERT_TRUE(write_account_key("K1", "FP"));
     peer.hello_reply = VERIFIED;
     make();
-    app->horn_alert.words = {"창"};  // never set: the own server (류트) is watched
+    app->horn_state().horn_alert.words = {"창"};  // never set: the own server (류트) is watched
     ASSERT_TRUE(wait_call("open_main"));
     ASSERT_TRUE(test::wait_until([&] { return peer.frames.size() >= 9; }));
     EXPECT_EQ(request_kinds(), (QStringList{"hello", "friends", "crowns", "fight_mine", "app_info",
@@ -93,7 +95,7 @@ TEST_F(HubTest, VerifiedGreetingSendsItsRequestsInOrderThenOpensTheMainWindow) {
     EXPECT_EQ(shell->calls, (QStringList{"show_splash", "say:코드 확인 중…", "say:도르잔에 접속 중…",
                                          "say:LT하늘님, 어서 오세요", "fade_out", "open_main"}));
     EXPECT_EQ(app->pending_online, 7);
-    EXPECT_EQ(app->alts, QJsonArray{"LT구름"});
+    EXPECT_EQ(app->shell_state().alts, QJsonArray{"LT구름"});
     EXPECT_TRUE(app->greeted);
     EXPECT_TRUE(app->is_me("LT하늘"));
     EXPECT_FALSE(app->is_me("LT구름"));
@@ -227,7 +229,7 @@ TEST_F(HubTest, NewVersionIsAnnouncedOnce) {
     ASSERT_TRUE(wait_call("show_update"));
     test::spin(50);
     EXPECT_EQ(count_prefix("ok:새 버전 v1.7.0 이 나왔습니다"), 1);
-    EXPECT_EQ(app->new_ver, "1.7.0");
+    EXPECT_EQ(app->shell_state().new_ver, "1.7.0");
 }
 
 TEST_F(HubTest, GoingAwayAbortsTheStartupCheckAndJoinsEveryThread) {

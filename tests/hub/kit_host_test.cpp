@@ -10,7 +10,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "community/msg_state.h"
+#include "community/people_state.h"
 #include "hub/app.h"
+#include "market/item_state.h"
 #include "shell/emblem.h"
 #include "shell/page_routing.h"
 #include "support/qt_test_util.h"
@@ -73,22 +76,22 @@ TEST_F(KitHostTest, CascadeCountsOpenMessageNoteAndItemWindows) {
     EXPECT_EQ(at(), QPoint(a.right - 440, a.top + 80));
 
     QWidget w1, w2, w3, w4;
-    app->msg_windows["LTa"] = &w1;
-    app->msg_windows["LTb"] = &w2;
-    app->note_windows["LTc"] = &w3;
-    app->pins["12"] = &w4;  // two steps per item window
+    app->msg_state().msg_windows["LTa"] = &w1;
+    app->msg_state().msg_windows["LTb"] = &w2;
+    app->people_state().note_windows["LTc"] = &w3;
+    app->item_state().pins["12"] = &w4;  // two steps per item window
     {
         QWidget gone;
-        app->msg_windows["LTd"] = &gone;
+        app->msg_state().msg_windows["LTd"] = &gone;
     }  // a closed window left in the map does not count
     EXPECT_EQ(app->kit().msg_window_count(), 2);
     EXPECT_EQ(at(), QPoint(a.right - 440 - 24 * 5, a.top + 80 + 24 * 5));
     QPointer<ChildWindow> child = new ChildWindow(nullptr, "창", 400, 300);
     EXPECT_EQ(child->pos(), at());
     delete child.data();
-    app->msg_windows.clear();
-    app->note_windows.clear();
-    app->pins.clear();
+    app->msg_state().msg_windows.clear();
+    app->people_state().note_windows.clear();
+    app->item_state().pins.clear();
 }
 
 TEST_F(KitHostTest, ToastsWearTheEmblemBadge) {
@@ -118,13 +121,13 @@ TEST_F(KitHostTest, MedalsReadTheHubsCrownMapWhichTheEventReplacesWhole) {
         {"rank", 1}, {"size", 1}, {"boss", FIGHT_BOSSES[0]}, {"month", kst_month_now()}, {"style", "flag"}};
     app->on_event({{"ev", "crowns"}, {"map", QJsonObject{{"LT하늘", QJsonArray{crown}}}}});
     QWidget row;
-    EXPECT_TRUE(crown_label(*app, &row, "LT하늘", "#12151f"));
-    EXPECT_FALSE(crown_label(*app, &row, "LT바다", "#12151f"));
-    EXPECT_TRUE(rank_icon(*app, 1, FIGHT_BOSSES[0], 1, 16));
-    EXPECT_TRUE(name_label(*app, &row, "LT하늘", "하늘"));
+    EXPECT_TRUE(crown_label(app->medal_state(), &row, "LT하늘", "#12151f"));
+    EXPECT_FALSE(crown_label(app->medal_state(), &row, "LT바다", "#12151f"));
+    EXPECT_TRUE(rank_icon(app->medal_state(), 1, FIGHT_BOSSES[0], 1, 16));
+    EXPECT_TRUE(name_label(app->medal_state(), &row, "LT하늘", "하늘"));
     app->on_event({{"ev", "crowns"}});  // no map: nobody wears one
-    EXPECT_TRUE(app->crowns.isEmpty());
-    EXPECT_FALSE(crown_label(*app, &row, "LT하늘", "#12151f"));
+    EXPECT_TRUE(app->medal_state().crowns.isEmpty());
+    EXPECT_FALSE(crown_label(app->medal_state(), &row, "LT하늘", "#12151f"));
 }
 
 // The hub's toast in both themes: it exists, wears the theme's background and the emblem's badge.

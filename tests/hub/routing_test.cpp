@@ -3,10 +3,12 @@
 
 #include <stdexcept>
 
+#include "community/people_state.h"
 #include "hub/app.h"
 #include "hub/routers.h"
 #include "hub/show_error.h"
 #include "rec_shell.h"
+#include "shell/shell_state.h"
 #include "support/qt_test_util.h"
 
 using namespace dorzan;
@@ -170,13 +172,13 @@ TEST_F(RoutingTest, NotesGoToPatchNotesOrToTheirBox) {
     app->on_event({{"ev", "notes"}, {"app", "pc"}, {"list", QJsonArray{"v1"}}});
     EXPECT_EQ(patch, 1);
     EXPECT_EQ(shown, QJsonArray{"v1"});
-    EXPECT_FALSE(app->notes["in"]);
-    EXPECT_FALSE(app->notes["out"]);
+    EXPECT_FALSE(app->people_state().notes["in"]);
+    EXPECT_FALSE(app->people_state().notes["out"]);
     app->on_event({{"ev", "notes"}, {"box", "out"}, {"list", QJsonArray{"a"}}});
-    EXPECT_EQ(app->notes["out"], QJsonArray{"a"});
-    EXPECT_FALSE(app->notes["in"]);
+    EXPECT_EQ(app->people_state().notes["out"], QJsonArray{"a"});
+    EXPECT_FALSE(app->people_state().notes["in"]);
     app->on_event({{"ev", "notes"}, {"list", QJsonArray{"b"}}});
-    EXPECT_EQ(app->notes["in"], QJsonArray{"b"});
+    EXPECT_EQ(app->people_state().notes["in"], QJsonArray{"b"});
     EXPECT_EQ(patch, 1);
 }
 
@@ -264,7 +266,7 @@ TEST_F(RoutingTest, MeEventNoticesFollowTheModRole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + "->" + c.to + " on " + c.page);
         app->me = MyAccount{"LT하늘", "LT하늘", c.from, QStringList{}, true};
-        app->page = c.page;
+        app->shell_state().page = c.page;
         shell->calls.clear();
         app->on_event({{"ev", "me"}, {"nick", "LT하늘"}, {"role", c.to}});
         QStringList want{"show_me:LT하늘|류트", QString("show_admin:") + c.to};

@@ -9,11 +9,13 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "community/people_state.h"
 #include "hub/account_key.h"
 #include "hub/app.h"
 #include "hub/app_const.h"
 #include "shell/page_routing.h"
 #include "shell/restart.h"
+#include "shell/shell_state.h"
 #include "shell/update.h"
 #include "support/qt_test_util.h"
 #include "ui/anim.h"
@@ -126,8 +128,8 @@ TEST_F(ShellBoxes, DeletedRefusalOnTheSplashRemovesTheKeyAndEnds) {
 TEST_F(ShellBoxes, DeletedStopWhileAQuestionBoxWaitsEndsCleanly) {
     ASSERT_TRUE(write_account_key("코드", "FP"));
     open_main(*app);
-    app->inbox_box = "in";
-    app->notes["in"] = QJsonArray{QJsonObject{{"id", 1}}};
+    app->people_state().inbox_box = "in";
+    app->people_state().notes["in"] = QJsonArray{QJsonObject{{"id", 1}}};
     // The question is asked from a button of the window the end destroys.
     auto* button = new QPushButton(app->root);
     QObject::connect(button, &QPushButton::clicked, [this] { delete_all_notes(*app); });
@@ -156,7 +158,7 @@ TEST_F(ShellBoxes, AnUpdateWithoutItsLauncherSaysSoAndKeepsRunning) {
     app->shell().splash_fade_out([this] { app->shell().open_main(); });
     ASSERT_TRUE(test::wait_until([&] { return app->shell().main_exists() && !app->shell().splash(); }));
     ASSERT_TRUE(launcher_path_in(exe_dir()).isEmpty());  // no launcher beside the test
-    app->new_ver = "1.7.0";
+    app->shell_state().new_ver = "1.7.0";
     QStringList asked;
     app->hooks.sys_ask.replace([&](App&, const QString& title, const QString&) {
         asked << title;

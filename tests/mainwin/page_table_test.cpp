@@ -6,7 +6,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "community/cal_state.h"
+#include "community/discord_state.h"
+#include "community/member_state.h"
+#include "community/msg_state.h"
+#include "community/people_state.h"
+#include "community/profile_state.h"
+#include "fights/fight_state.h"
+#include "fights/rank_state.h"
 #include "hub/app.h"
+#include "market/auc_state.h"
+#include "market/horn_state.h"
+#include "market/item_state.h"
+#include "market/trade_state.h"
 #include "shell/main_shell.h"
 #include "shell/main_view_menu.h"
 #include "shell/page_routing_table.h"
@@ -33,30 +45,30 @@ class PageTable : public ::testing::Test {
     // A user just signed in: nothing stored yet.
     void fresh() {
         app->me.nick = "LT하늘";
-        app->inbox_box = "out";
-        app->chats = {{"RT별", {}}, {"#12", {}}};
-        app->cal_ym = "2026-10";
-        app->rank_boss = "자쿰";
-        app->rank_size = 4;
-        app->horn_srv = "류트";
-        app->auc_names_ver = "7";
-        app->trade.kind = "sell";
-        app->trade.srv = "류트";
-        app->mem_opt = {{"q", ""}, {"srv", ""}, {"sort", "seen"}, {"only", ""}, {"page", 0}};
+        app->people_state().inbox_box = "out";
+        app->msg_state().chats = {{"RT별", {}}, {"#12", {}}};
+        app->cal_state().cal_ym = "2026-10";
+        app->rank_state().rank_boss = "자쿰";
+        app->rank_state().rank_size = 4;
+        app->horn_state().horn_srv = "류트";
+        app->auc_state().auc_names_ver = "7";
+        app->trade_state().trade.kind = "sell";
+        app->trade_state().trade.srv = "류트";
+        app->member_state().mem_opt = {{"q", ""}, {"srv", ""}, {"sort", "seen"}, {"only", ""}, {"page", 0}};
     }
     // Everything a page can find stored.
     void stored() {
         fresh();
-        app->my_profile = QJsonObject{{"nick", "LT하늘"}};
-        app->discord = QJsonObject{{"linked", false}};
-        app->cal_data.insert("2026-10", {});
-        app->fight_day = "2026-10-24";
-        app->horn_asked.insert("류트");
-        app->metal_max = {{"1", 1}};
-        app->wish_data = QJsonArray{};
-        app->auc_names = QJsonArray{};
-        app->auc_names_at = now() - 10;
-        app->trade.data = QJsonObject{};
+        app->profile_state().my_profile = QJsonObject{{"nick", "LT하늘"}};
+        app->discord_state().discord = QJsonObject{{"linked", false}};
+        app->cal_state().cal_data.insert("2026-10", {});
+        app->fight_state().fight_day = "2026-10-24";
+        app->horn_state().horn_asked.insert("류트");
+        app->auc_state().metal_max = {{"1", 1}};
+        app->item_state().wish_data = QJsonArray{};
+        app->auc_state().auc_names = QJsonArray{};
+        app->auc_state().auc_names_at = now() - 10;
+        app->trade_state().trade.data = QJsonObject{};
     }
     static double now() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
     // What opening (or redrawing) the page sends.
@@ -139,14 +151,14 @@ TEST_F(PageTable, RequestsByPageForcedAndUnforced) {
 
 TEST_F(PageTable, StaleNamesAndOtherMonthAskAgain) {
     stored();
-    app->auc_names_at = now() - 601;
+    app->auc_state().auc_names_at = now() - 601;
     EXPECT_EQ(asked("auction", false), R"({"do":"auc_names","ver":"7"})");
     EXPECT_EQ(asked("auction", true), "");
-    app->cal_data = {{"2026-09", {}}};
+    app->cal_state().cal_data = {{"2026-09", {}}};
     EXPECT_EQ(asked("cal", true), R"({"do":"cal_month","ym":"2026-10"})");
-    app->chats = {{"#3", {}}};  // rooms only: still asked, with no nicknames
+    app->msg_state().chats = {{"#3", {}}};  // rooms only: still asked, with no nicknames
     EXPECT_EQ(asked("chats", false), R"({"do":"status","nicks":[]})");
-    app->chats.clear();
+    app->msg_state().chats.clear();
     EXPECT_EQ(asked("chats", false), "");
 }
 

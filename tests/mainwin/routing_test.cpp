@@ -9,13 +9,24 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include "community/cal_state.h"
+#include "community/chat_state.h"
+#include "community/discord_state.h"
+#include "community/gchat_state.h"
+#include "community/guild_state.h"
+#include "community/people_state.h"
+#include "community/profile_state.h"
 #include "hub/app.h"
+#include "market/auc_state.h"
+#include "market/horn_state.h"
+#include "market/party_state.h"
 #include "platform/fake/fake_platform.h"
 #include "shell/floating_menus.h"
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
 #include "shell/main_view_widgets.h"
 #include "shell/page_routing.h"
+#include "shell/shell_state.h"
 #include "support/qt_test_util.h"
 #include "ui/anim.h"
 #include "ui/btn.h"
@@ -67,8 +78,8 @@ TEST_F(RoutingTest, FirstHomeAsksForWhatIsNotStoredThenRedrawsQuietly) {
     EXPECT_TRUE(mv->logo_lit());
     EXPECT_EQ(mv->state_word(), "다시 붙는 중");  // the link is not live: never "접속됨"
     EXPECT_TRUE(mv->page()->findChild<QWidget*>("profile_loading"));
-    app->my_profile = QJsonObject{{"nick", "LT하늘"}};
-    app->discord = QJsonObject{{"linked", false}};
+    app->profile_state().my_profile = QJsonObject{{"nick", "LT하늘"}};
+    app->discord_state().discord = QJsonObject{{"linked", false}};
     app->show_page("home", true);
     EXPECT_EQ(take(), "");
     app->show_page("home");
@@ -82,7 +93,7 @@ TEST_F(RoutingTest, RepeatedClicksGoHomeFromTopBarPagesAndReloadMenuPages) {
     EXPECT_TRUE(mv->friend_btn()->strong());
     EXPECT_FALSE(mv->slider_shown());
     app->show_page("friends");
-    EXPECT_EQ(app->page, "home");
+    EXPECT_EQ(app->shell_state().page, "home");
     EXPECT_EQ(take(), R"({"do":"profile","nick":"LT하늘"} {"do":"discord_me"})");
     EXPECT_FALSE(mv->friend_btn()->strong());
 
@@ -90,7 +101,7 @@ TEST_F(RoutingTest, RepeatedClicksGoHomeFromTopBarPagesAndReloadMenuPages) {
     EXPECT_EQ(take(), R"({"do":"guild"})");
     QWidget* first = mv->page();
     app->show_page("guild");
-    EXPECT_EQ(app->page, "guild");
+    EXPECT_EQ(app->shell_state().page, "guild");
     EXPECT_EQ(take(), R"({"do":"guild"})");
     EXPECT_NE(mv->page(), first);  // rebuilt
     EXPECT_TRUE(mv->menu_state("guild")->on);
@@ -100,35 +111,36 @@ TEST_F(RoutingTest, RepeatedClicksGoHomeFromTopBarPagesAndReloadMenuPages) {
     app->show_page("trade");
     take();
     app->show_page("trade");
-    EXPECT_EQ(app->page, "trade");
+    EXPECT_EQ(app->shell_state().page, "trade");
     EXPECT_NE(take(), "");
 }
 
 TEST_F(RoutingTest, SwitchClearsLiveHandlesAndPageState) {
     open();
     QWidget keep;
-    app->chat_view = &keep;
-    app->gchat_view = &keep;
-    app->auc_view = &keep;
-    app->horn_view = &keep;
-    app->home_edit = true;
-    app->party_gone = QPair<QString, QString>{"a", "b"};
-    app->page = "party";
+    app->chat_state().chat_view = &keep;
+    app->gchat_state().gchat_view = &keep;
+    app->auc_state().auc_view = &keep;
+    app->horn_state().horn_view = &keep;
+    app->profile_state().home_edit = true;
+    app->party_state().party_gone = QPair<QString, QString>{"a", "b"};
+    app->shell_state().page = "party";
     app->show_page("info");
     EXPECT_EQ(take(), R"({"do":"ping"})");  // the info page's connection word
-    EXPECT_FALSE(app->chat_view || app->gchat_view || app->auc_view || app->horn_view);
-    EXPECT_FALSE(app->home_edit);
-    EXPECT_FALSE(app->party_gone);
+    EXPECT_FALSE(app->chat_state().chat_view || app->gchat_state().gchat_view || app->auc_state().auc_view ||
+                 app->horn_state().horn_view);
+    EXPECT_FALSE(app->profile_state().home_edit);
+    EXPECT_FALSE(app->party_state().party_gone);
 
     // The chat page clears the current channel only; the row keeps its dot for the other.
-    app->chat_new = {"전체", "류트"};
+    app->chat_state().chat_new = {"전체", "류트"};
     mv->set_menu("chat", std::nullopt, true);
     app->show_page("chat");
-    EXPECT_EQ(app->chat_new, QSet<QString>{"류트"});
+    EXPECT_EQ(app->chat_state().chat_new, QSet<QString>{"류트"});
     EXPECT_TRUE(mv->menu_state("chat")->dot);
     // The horn page picks the user's own server and asks for it once.
     app->show_page("horn");
-    EXPECT_EQ(app->horn_srv, "류트");
+    EXPECT_EQ(app->horn_state().horn_srv, "류트");
     EXPECT_EQ(take(), R"({"do":"horns","srv":"류트"})");
     app->show_page("horn", true);
     EXPECT_EQ(take(), "");
@@ -143,40 +155,40 @@ TEST_F(RoutingTest, DeleteAllNotes) {
         EXPECT_EQ(text, "받은 쪽지 2개를 모두 지울까요?");
         return true;
     });
-    app->inbox_box = "out";
+    app->people_state().inbox_box = "out";
     delete_all_notes(*app);  // nothing loaded
     EXPECT_EQ(mv->notice_text(), "지울 보낸 쪽지가 없습니다.");
     EXPECT_FALSE(mv->notice_ok());
-    app->notes["out"] = QJsonArray{};
+    app->people_state().notes["out"] = QJsonArray{};
     delete_all_notes(*app);  // loaded but empty
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(take(), "");
 
-    app->inbox_box = "in";
-    app->notes["in"] = QJsonArray{QJsonObject{{"id", 1}}, QJsonObject{{"id", 2}}};
-    app->inbox_sel = QJsonObject{{"id", 1}};
+    app->people_state().inbox_box = "in";
+    app->people_state().notes["in"] = QJsonArray{QJsonObject{{"id", 1}}, QJsonObject{{"id", 2}}};
+    app->people_state().inbox_sel = QJsonObject{{"id", 1}};
     link_up = false;
     delete_all_notes(*app);
     EXPECT_EQ(mv->notice_text(), "연결이 끊겨 있습니다.");
-    EXPECT_TRUE(app->inbox_sel);
+    EXPECT_TRUE(app->people_state().inbox_sel);
     link_up = true;
     delete_all_notes(*app);
-    EXPECT_FALSE(app->inbox_sel);
+    EXPECT_FALSE(app->people_state().inbox_sel);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(take(), R"({"box":"in","do":"note_del_all"} {"box":"in","do":"note_del_all"})");
 }
 
 TEST_F(RoutingTest, PickNoteMarksOnlyUnreadReceivedNotes) {
     open();
-    app->notes["in"] = QJsonArray{QJsonObject{{"id", 5}, {"read", false}}};
+    app->people_state().notes["in"] = QJsonArray{QJsonObject{{"id", 5}, {"read", false}}};
     pick_note(*app, QJsonObject{{"id", 5}, {"read", false}});
     EXPECT_EQ(take(), R"({"do":"note_read","id":5})");
-    EXPECT_TRUE(app->notes["in"]->at(0).toObject().value("read").toBool());
+    EXPECT_TRUE(app->people_state().notes["in"]->at(0).toObject().value("read").toBool());
     pick_note(*app, QJsonObject{{"id", 5}, {"read", true}});
-    app->inbox_box = "out";
+    app->people_state().inbox_box = "out";
     pick_note(*app, QJsonObject{{"id", 6}, {"read", false}});
     EXPECT_EQ(take(), "");
-    EXPECT_EQ(app->page, "inbox");
+    EXPECT_EQ(app->shell_state().page, "inbox");
 }
 
 TEST_F(RoutingTest, NicknameMenuSurvivesItsOwnClickButNotASwitch) {
@@ -186,22 +198,22 @@ TEST_F(RoutingTest, NicknameMenuSurvivesItsOwnClickButNotASwitch) {
     auto make_menu = [&] {
         auto* w = new QWidget;
         w->setProperty("born", now);
-        app->menu = w;
+        app->shell_state().menu = w;
         return QPointer<QWidget>(w);
     };
     auto m = make_menu();
     now += 0.2;
     close_menu(*app);
-    EXPECT_TRUE(app->menu);
+    EXPECT_TRUE(app->shell_state().menu);
     now += 0.11;
     close_menu(*app);
-    EXPECT_FALSE(app->menu);
+    EXPECT_FALSE(app->shell_state().menu);
     make_menu();
     app->show_page("info");  // a switch closes it at once
-    EXPECT_FALSE(app->menu);
+    EXPECT_FALSE(app->shell_state().menu);
     make_menu();
     main_moved(*app);
-    EXPECT_FALSE(app->menu);
+    EXPECT_FALSE(app->shell_state().menu);
     set_menu_clock([] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; });
 }
 
@@ -209,14 +221,14 @@ TEST_F(RoutingTest, OnlineListClosesOnClicksButNotOnItsButton) {
     open();
     app->hooks.open_online.replace([](App& a) { return new QWidget(a.root.get(), Qt::Tool); });
     toggle_online(*app);
-    ASSERT_TRUE(app->popup);
+    ASSERT_TRUE(app->shell_state().popup);
     click_main(*app, mv->online_btn());
-    EXPECT_TRUE(app->popup);
+    EXPECT_TRUE(app->shell_state().popup);
     toggle_online(*app);  // the button's own press closes it once
-    EXPECT_FALSE(app->popup);
+    EXPECT_FALSE(app->shell_state().popup);
     toggle_online(*app);
     click_main(*app, mv->page());
-    EXPECT_FALSE(app->popup);
+    EXPECT_FALSE(app->shell_state().popup);
 }
 
 TEST_F(RoutingTest, AnotherProgramInFrontClosesThePanels) {
@@ -226,12 +238,12 @@ TEST_F(RoutingTest, AnotherProgramInFrontClosesThePanels) {
     fake->processes[10] = QCoreApplication::applicationPid();
     fake->processes[20] = 4242;
     open();
-    app->popup = new QWidget;
+    app->shell_state().popup = new QWidget;
     watch_front(*app);
     test::spin(600);
-    EXPECT_TRUE(app->popup);  // this program is in front
+    EXPECT_TRUE(app->shell_state().popup);  // this program is in front
     fake->foreground = 20;
-    EXPECT_TRUE(test::wait_until([&] { return !app->popup; }, 400));
+    EXPECT_TRUE(test::wait_until([&] { return !app->shell_state().popup; }, 400));
 }
 
 TEST_F(RoutingTest, WheelGoesToTheScrollAreaUnderThePointerOnly) {
@@ -265,7 +277,7 @@ TEST_F(RoutingTest, APageDescriptorDrivesShowPageAndItsRedrawKeepsTheTyping) {
         },
         [&](App&, QWidget*) { order << "redraw"; });
     open();
-    app->cal_ym = "2026-10";
+    app->cal_state().cal_ym = "2026-10";
     app->show_page("cal");
     EXPECT_EQ(order, (QStringList{"side", "requests", "build"}));
     // The page's own entry request comes before the test's.
@@ -286,14 +298,14 @@ TEST_F(RoutingTest, APageDescriptorDrivesShowPageAndItsRedrawKeepsTheTyping) {
 
 TEST_F(RoutingTest, AnEmptyStepIsSkipped) {
     open();
-    app->cal_ym = "2026-10";
+    app->cal_state().cal_ym = "2026-10";
     app->pages.side("cal", {});
     app->pages.requests("cal", {});
     // Held by the descriptor itself, not only refused by the registry.
     app->pages.find("cal")->side.push_back({});
     app->pages.find("cal")->requests.push_back({});
     EXPECT_NO_THROW(app->show_page("cal"));
-    EXPECT_EQ(app->page, "cal");
+    EXPECT_EQ(app->shell_state().page, "cal");
     EXPECT_EQ(take(), R"({"do":"cal_month","ym":"2026-10"})");
 }
 
@@ -311,11 +323,11 @@ TEST_F(RoutingTest, Shots) {
             SetUp();
             set_anim_instant(false);
             app->me.role = admin ? "admin" : "";
-            app->guild = QJsonObject{{"name", "달빛"}};
-            app->discord = QJsonObject{{"linked", admin}, {"name", "haneul"}};
+            app->guild_state().guild = QJsonObject{{"name", "달빛"}};
+            app->discord_state().discord = QJsonObject{{"linked", admin}, {"name", "haneul"}};
             app->pending_online = 42;
-            app->counts.requests = 3;
-            app->counts.notes = 150;
+            app->people_state().counts.requests = 3;
+            app->people_state().counts.notes = 150;
             open();
             mv->set_menu("gchat", std::nullopt, true);
             if (admin) mv->set_menu("reports", std::nullopt, std::nullopt, 5);

@@ -8,9 +8,11 @@
 
 #include "demo.h"
 #include "hub/app.h"
+#include "market/auc_state.h"
 #include "market/auc_texts.h"
 #include "market/auction_page.h"
 #include "market/icons.h"
+#include "market/item_state.h"
 #include "peer.h"
 #include "shell/page_routing.h"
 #include "support/qt_test_util.h"
@@ -81,9 +83,9 @@ TEST_F(StandIn, AuctionAnswersFilterSortAndPace) {
     o.autostart = false;
     o.send_hook = [](const QJsonObject&) { return true; };
     App app(o);
-    app.icons->stop();  // nothing to download here
+    app.item_state().icons->stop();  // nothing to download here
     app.on_event(all);
-    EXPECT_EQ(app.auc_sel, 0);
+    EXPECT_EQ(app.auc_state().auc_sel, 0);
     EXPECT_EQ(auc_list(app).size(), rows.size());
     EXPECT_EQ(auc_pages(int(rows.size())), (int(rows.size()) + 9) / 10);
 }

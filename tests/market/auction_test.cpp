@@ -13,9 +13,11 @@
 #include <QTest>
 
 #include "hub/app.h"
+#include "market/auc_state.h"
 #include "market/auc_texts.h"
 #include "market/auc_windows.h"
 #include "market/auction_page.h"
+#include "market/item_state.h"
 #include "market/suggest_box.h"
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
@@ -70,10 +72,10 @@ class AuctionTest : public ::testing::Test {
         app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
         app->me.nick = app->me.main = "LT하늘";
         app->me.verified = true;
-        app->metal_max = QJsonObject{{"솜씨", 6}};
-        app->wish_data = QJsonArray{};
-        app->auc_names = QJsonArray{};
-        app->auc_names_at = 1e12;
+        app->auc_state().metal_max = QJsonObject{{"솜씨", 6}};
+        app->item_state().wish_data = QJsonArray{};
+        app->auc_state().auc_names = QJsonArray{};
+        app->auc_state().auc_names_at = 1e12;
         open_main(*app);
         app->show_page("auction");
         sent.clear();
@@ -88,7 +90,7 @@ class AuctionTest : public ::testing::Test {
             if (r.value("do").toString() == kind) out << r;
         return out;
     }
-    QWidget* page() { return app->auc_view.data(); }
+    QWidget* page() { return app->auc_state().auc_view.data(); }
     template <class W = QWidget>
     W* find(const QString& name) {
         return page() ? page()->findChild<W*>(name) : nullptr;
@@ -97,11 +99,11 @@ class AuctionTest : public ::testing::Test {
         auto* l = find<QLabel>(name);
         return l ? l->text() : QString("<none>");
     }
-    AucNameBox* box() { return qobject_cast<AucNameBox*>(app->auc_box.data()); }
+    AucNameBox* box() { return qobject_cast<AucNameBox*>(app->auc_state().auc_box.data()); }
     void type(const QString& text) {
         box()->setFocus();
         box()->set_value(text);
-        app->auc_typing = text;
+        app->auc_state().auc_typing = text;
         QKeyEvent up(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
         QCoreApplication::sendEvent(box(), &up);
     }
@@ -118,17 +120,17 @@ class AuctionTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(AuctionTest, PagingOverTheListingsHeld) {
-    app->auc_q = "물건";
+    app->auc_state().auc_q = "물건";
     app->on_event(answer(23));
     EXPECT_EQ(text_of("auc_at"), "1 / 3");
     for (QWidget* w = find<AucRows>("auc_rows"); w; w = w->parentWidget()) ADD_FAILURE_IF_HIDDEN(w);
     EXPECT_EQ(find<AucRows>("auc_rows")->count(), 10);
     auc_go_page(*app, 99);  // "›|" goes to the last page
-    EXPECT_EQ(app->auc_page, 2);
+    EXPECT_EQ(app->auc_state().auc_page, 2);
     EXPECT_EQ(text_of("auc_at"), "3 / 3");
     EXPECT_EQ(find<AucRows>("auc_rows")->count(), 3);
     AucRows* rows = find<AucRows>("auc_rows");
-    auc_go_page(*app, app->auc_page + 1);  // "›" on the last page
+    auc_go_page(*app, app->auc_state().auc_page + 1);  // "›" on the last page
     EXPECT_EQ(find<AucRows>("auc_rows"), rows);
     EXPECT_TRUE(sent.isEmpty());  // paging never asks the service
 
@@ -139,7 +141,7 @@ TEST_F(AuctionTest, PagingOverTheListingsHeld) {
 }
 
 TEST_F(AuctionTest, SortingFlipsAndSearchesEachTime) {
-    app->auc_q = "소드";
+    app->auc_state().auc_q = "소드";
     struct Step {
         const char* key;
         const char* sort;
@@ -165,7 +167,7 @@ TEST_F(AuctionTest, TheChosenCategoryAgainClearsItAndAnEmptyBoxAsksNothing) {
     EXPECT_EQ(of("auction")[0].value("q").toString(), "");
     sent.clear();
     auc_pick_cat(*app, "검");
-    EXPECT_EQ(app->auc_cat, "");
+    EXPECT_EQ(app->auc_state().auc_cat, "");
     EXPECT_TRUE(sent.isEmpty());
     EXPECT_EQ(main_view(*app)->notice_text(), "찾을 말을 넣거나 카테고리를 골라 주세요.");
 }
@@ -218,25 +220,25 @@ TEST_F(AuctionTest, ConditionTexts) {
 }
 
 TEST_F(AuctionTest, AnswersAndFailures) {
-    app->auc_q = "물건";
+    app->auc_state().auc_q = "물건";
     auc_search(*app);
-    EXPECT_TRUE(app->auc_busy);
+    EXPECT_TRUE(app->auc_state().auc_busy);
     EXPECT_EQ(text_of("auc_empty"), "찾는 중…");
     app->on_event(answer(5));
-    EXPECT_FALSE(app->auc_busy);
-    EXPECT_EQ(app->auc_sel, 0);
+    EXPECT_FALSE(app->auc_state().auc_busy);
+    EXPECT_EQ(app->auc_state().auc_sel, 0);
     AucRows* rows = find<AucRows>("auc_rows");
     ASSERT_TRUE(rows);
 
     auc_search(*app);
     app->on_event(QJsonObject{{"ev", "auction"}, {"why", "too_fast"}});
-    EXPECT_FALSE(app->auc_busy);
+    EXPECT_FALSE(app->auc_state().auc_busy);
     EXPECT_EQ(auc_list(*app).size(), 5);
     EXPECT_EQ(main_view(*app)->notice_text(), "조금 천천히 눌러 주세요.");
 
     app->on_event(QJsonObject{{"ev", "auction"}, {"why", "busy"}, {"list", QJsonArray{}}});
     EXPECT_TRUE(auc_list(*app).isEmpty());
-    EXPECT_FALSE(app->auc_sel);
+    EXPECT_FALSE(app->auc_state().auc_sel);
     EXPECT_EQ(main_view(*app)->notice_text(), "투르벤에서 매물을 받지 못했습니다. 잠시 뒤 다시 해 주세요.");
     EXPECT_EQ(text_of("auc_empty"), "조건에 맞는 매물이 없습니다");
     app->on_event(QJsonObject{{"ev", "auction"}, {"why", "what"}});
@@ -244,12 +246,12 @@ TEST_F(AuctionTest, AnswersAndFailures) {
 
     link_up = false;
     auc_search(*app);
-    EXPECT_FALSE(app->auc_busy);
+    EXPECT_FALSE(app->auc_state().auc_busy);
     EXPECT_EQ(main_view(*app)->notice_text(), "연결이 끊겨 있습니다.");
 }
 
 TEST_F(AuctionTest, TooFastRebuildsNothing) {
-    app->auc_q = "물건";
+    app->auc_state().auc_q = "물건";
     app->on_event(answer(5));
     AucRows* rows = find<AucRows>("auc_rows");
     app->on_event(QJsonObject{{"ev", "auction"}, {"why", "too_fast"}});
@@ -273,19 +275,19 @@ TEST_F(AuctionTest, SelectionRepaintsTwoRowsAndBuildsNothing) {
 TEST_F(AuctionTest, AnEnteredNamesListBuildsTheIndex) {
     app->on_event(
         QJsonObject{{"ev", "auc_names"}, {"list", QJsonArray{"소울 스톤", "롱 소드"}}, {"ver", "v2"}});
-    EXPECT_EQ(app->auc_index.size(), 2u);
-    EXPECT_EQ(app->auc_names_ver, "v2");
+    EXPECT_EQ(app->auc_state().auc_index.size(), 2u);
+    EXPECT_EQ(app->auc_state().auc_names_ver, "v2");
     app->on_event(QJsonObject{{"ev", "auc_names"}, {"same", true}, {"ver", "v2"}});
-    EXPECT_EQ(app->auc_index.size(), 2u);
+    EXPECT_EQ(app->auc_state().auc_index.size(), 2u);
     app->on_event(QJsonObject{{"ev", "metal"}, {"max", QJsonObject{{"솜씨", 7}}}});
-    EXPECT_EQ(app->metal_max.value("솜씨").toInt(), 7);
-    EXPECT_TRUE(app->metal_cat.isEmpty());
+    EXPECT_EQ(app->auc_state().metal_max.value("솜씨").toInt(), 7);
+    EXPECT_TRUE(app->auc_state().metal_cat.isEmpty());
 }
 
 TEST_F(AuctionTest, SuggestionKeys) {
     QStringList names;
     for (int i = 0; i < 15; ++i) names << QString("소울 %1").arg(i);
-    app->auc_index = suggest_index(names);
+    app->auc_state().auc_index = suggest_index(names);
     type("소");
     SuggestBox* list = suggest_box(*app);
     ASSERT_TRUE(list);
@@ -318,7 +320,7 @@ TEST_F(AuctionTest, SuggestionKeys) {
 }
 
 TEST_F(AuctionTest, PressesOnTheListPickAndPressesElsewhereClose) {
-    app->auc_index = suggest_index({"소울 스톤", "소울 조각"});
+    app->auc_state().auc_index = suggest_index({"소울 스톤", "소울 조각"});
     app->root->activateWindow();
     type("솔");
     EXPECT_FALSE(suggest_box(*app));
@@ -349,14 +351,14 @@ TEST_F(AuctionTest, PressesOnTheListPickAndPressesElsewhereClose) {
 }
 
 TEST_F(AuctionTest, ACompositionSurvivesAnArrivingAnswer) {
-    app->auc_index = suggest_index({"소울 스톤"});
+    app->auc_state().auc_index = suggest_index({"소울 스톤"});
     AucNameBox* b = box();
     b->setFocus();
     QInputMethodEvent compose("송", {});
     QCoreApplication::sendEvent(b, &compose);
     EXPECT_EQ(b->typed(), "송");
     ASSERT_TRUE(suggest_box(*app));  // the composing syllable already matches
-    app->auc_q = "소울";
+    app->auc_state().auc_q = "소울";
     app->on_event(answer(3));
     app->on_event(QJsonObject{{"ev", "crowns"}, {"map", QJsonObject{}}});
     auc_go_page(*app, 0);
@@ -390,7 +392,7 @@ TEST_F(AuctionTest, SearchButtonTakesTheComposingSyllable) {
 TEST_F(AuctionTest, OptionRows) {
     app->on_event(answer(1));
     auc_options(*app);
-    auto* w = qobject_cast<OptionWindow*>(app->auc_win.data());
+    auto* w = qobject_cast<OptionWindow*>(app->auc_state().auc_win.data());
     ASSERT_TRUE(w);
     struct Shape {
         const char* opt;
@@ -418,57 +420,57 @@ TEST_F(AuctionTest, OptionRows) {
                   {"많이", "nan", {{"opt", "가격"}}},
                   {"inf", "2.5", {{"opt", "가격"}, {"max", 2.5}}}};
     for (const Bound& b : bounds) {
-        app->auc_filters = {};
+        app->auc_state().auc_filters = {};
         auc_options(*app);
-        w = qobject_cast<OptionWindow*>(app->auc_win.data());
+        w = qobject_cast<OptionWindow*>(app->auc_state().auc_win.data());
         w->pick_option(0, "가격");
         static_cast<HintEntry*>(w->rows()[0].min)->set_value(b.min);
         static_cast<HintEntry*>(w->rows()[0].max)->set_value(b.max);
         w->add_row();  // a row without an option is dropped
         sent.clear();
-        app->auc_q = "물건";
+        app->auc_state().auc_q = "물건";
         w->apply();
-        EXPECT_EQ(js(app->auc_filters), js(QJsonArray{b.want})) << b.min;
-        EXPECT_FALSE(app->auc_win);
+        EXPECT_EQ(js(app->auc_state().auc_filters), js(QJsonArray{b.want})) << b.min;
+        EXPECT_FALSE(app->auc_state().auc_win);
         ASSERT_EQ(of("auction").size(), 1);
         EXPECT_EQ(js(of("auction")[0].value("filters").toArray()), js(QJsonArray{b.want}));
     }
     QJsonArray seven;
     for (int i = 0; i < 7; ++i) seven << QJsonObject{{"opt", "가격"}, {"min", i}};
-    app->auc_filters = seven;
+    app->auc_state().auc_filters = seven;
     auc_options(*app);
-    w = qobject_cast<OptionWindow*>(app->auc_win.data());
+    w = qobject_cast<OptionWindow*>(app->auc_state().auc_win.data());
     EXPECT_EQ(w->rows().size(), 5);
     EXPECT_EQ(static_cast<HintEntry*>(w->rows()[4].min)->value(), "4");
     w->clear();
-    EXPECT_TRUE(app->auc_filters.isEmpty());
+    EXPECT_TRUE(app->auc_state().auc_filters.isEmpty());
     EXPECT_EQ(w->rows().size(), 1);
 }
 
 TEST_F(AuctionTest, OptionsNeedResults) {
     auc_options(*app);
-    EXPECT_FALSE(app->auc_win);
+    EXPECT_FALSE(app->auc_state().auc_win);
     EXPECT_EQ(main_view(*app)->notice_text(),
               "먼저 아이템을 찾아 주세요. 찾은 매물에 있는 옵션만 고를 수 있습니다.");
 }
 
 TEST_F(AuctionTest, SavedSearches) {
     const QString file = dir.path() + "/" + QString::fromUtf8(FAVOR_FILE);
-    app->favors =
+    app->auc_state().favors =
         QJsonArray{"손으로 넣은 줄", QJsonObject{{"name", "소울"}, {"q", "소울"}, {"filters", "틀림"}}};
     auc_favors(*app);
-    auto* w = qobject_cast<FavorWindow*>(app->fav_win.data());
+    auto* w = qobject_cast<FavorWindow*>(app->auc_state().fav_win.data());
     ASSERT_TRUE(w);
     EXPECT_EQ(w->list()->findChildren<QWidget*>("favor_row").size(), 1);
     w->save_as("   ");
-    EXPECT_EQ(app->favors.size(), 2);
-    app->auc_q = "롱 소드";
+    EXPECT_EQ(app->auc_state().favors.size(), 2);
+    app->auc_state().auc_q = "롱 소드";
     type("아직 안 찾은 말");  // typed, not searched: the last search is what is saved
     w->save_as("가나다라마바사아자차카타파하가나다라마바사아자차카타파하거너");
-    ASSERT_EQ(app->favors.size(), 3);
-    EXPECT_EQ(app->favors[2].toObject().value("name").toString(),
+    ASSERT_EQ(app->auc_state().favors.size(), 3);
+    EXPECT_EQ(app->auc_state().favors[2].toObject().value("name").toString(),
               "가나다라마바사아자차카타파하가나다라마바사아자차");
-    EXPECT_EQ(app->favors[2].toObject().value("q").toString(), "롱 소드");
+    EXPECT_EQ(app->auc_state().favors[2].toObject().value("q").toString(), "롱 소드");
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -488,7 +490,7 @@ TEST_F(AuctionTest, SavedSearches) {
     EXPECT_EQ(req.value("filters").toArray(), QJsonArray{});
     app->show_page("auction");
     EXPECT_EQ(box()->value(), "소울");
-    EXPECT_FALSE(app->fav_win);
+    EXPECT_FALSE(app->auc_state().fav_win);
 }
 
 TEST_F(AuctionTest, SavedSearchFileReading) {

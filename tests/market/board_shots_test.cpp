@@ -12,10 +12,13 @@
 
 #include "demo_icons.h"
 #include "hub/app.h"
+#include "market/auc_state.h"
 #include "market/detail_window.h"
+#include "market/item_state.h"
 #include "market/item_texts.h"
 #include "market/price_windows.h"
 #include "market/trade_page.h"
+#include "market/trade_state.h"
 #include "market/trade_window.h"
 #include "peer.h"
 #include "platform/fake/fake_platform.h"
@@ -100,7 +103,7 @@ TEST(BoardShots, Screens) {
             test::wait_until(
                 [&] {
                     while (auto n = app->q.take()) app->handle(*n);
-                    return app->icon_wait.isEmpty();
+                    return app->item_state().icon_wait.isEmpty();
                 },
                 2000);
             test::spin(ms);
@@ -124,7 +127,7 @@ TEST(BoardShots, Screens) {
         app->on_event(
             {{"ev", "item_names"},
              {"list", QJsonArray{"소울 스톤", "소울 크리스털", "고대 소울 스톤", "소울 조각", "솔방울"}}});
-        auto* w = qobject_cast<TradeWindow*>(app->trade_win.data());
+        auto* w = qobject_cast<TradeWindow*>(app->trade_state().trade_win.data());
         test::spin(300);
         shot(w, "trade_choose");
         w->form();
@@ -136,14 +139,14 @@ TEST(BoardShots, Screens) {
         settle(200);
         shot(w, "trade_typed");
         trade_write(*app, TradePick{"드래곤 블레이드", 1350000000});
-        w = qobject_cast<TradeWindow*>(app->trade_win.data());
+        w = qobject_cast<TradeWindow*>(app->trade_state().trade_win.data());
         settle(200);
         shot(w, "trade_picked");
         {
             FakePlatformScope fake;
             fake->area = WorkArea{0, 0, 1280, 420};
             trade_write(*app, TradePick{"드래곤 블레이드", 1350000000});
-            w = qobject_cast<TradeWindow*>(app->trade_win.data());
+            w = qobject_cast<TradeWindow*>(app->trade_state().trade_win.data());
             qobject_cast<QBoxLayout*>(w->body()->layout())->insertSpacing(0, 160);
             w->fit();
             test::spin(200);
@@ -154,8 +157,8 @@ TEST(BoardShots, Screens) {
         // The detail window of a rich item with everything held.
         // One record throughout: its expiry is taken from the clock, and the window's key from it.
         const QJsonObject item = rich();
-        app->auc_data = QJsonObject{{"list", QJsonArray{item, item}}};
-        app->hist.insert(
+        app->auc_state().auc_data = QJsonObject{{"list", QJsonArray{item, item}}};
+        app->item_state().hist.insert(
             hist_key(item),
             QJsonObject{
                 {"count", 12},
@@ -166,7 +169,7 @@ TEST(BoardShots, Screens) {
                  QJsonArray{QJsonObject{{"at", "2026-12-15T10:00:00Z"}, {"avg", 1250000000}, {"count", 2}},
                             QJsonObject{{"at", "2026-12-15T09:50:00Z"}, {"avg", 98000}, {"count", 1}}}}});
         item_pin(*app, item, "0");
-        auto* d = qobject_cast<DetailWindow*>(app->pins.value(pin_key(item, "0")).data());
+        auto* d = qobject_cast<DetailWindow*>(app->item_state().pins.value(pin_key(item, "0")).data());
         const QString iso = QDateTime::currentDateTimeUtc().addSecs(-900).toString(Qt::ISODate);
         app->on_event(
             {{"ev", "social"},
@@ -217,7 +220,7 @@ TEST(BoardShots, Screens) {
         app->on_event({{"ev", "wish_list"}, {"list", rows}, {"keys", QJsonArray{"k1"}}});
         settle();
         shot(app->root, "wish_full");
-        for (const auto& p : app->pins)
+        for (const auto& p : app->item_state().pins)
             if (p) p->close();
         app.reset();
     }

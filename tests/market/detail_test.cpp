@@ -6,12 +6,15 @@
 #include <QTest>
 
 #include "community/name_menu.h"
+#include "market/auc_state.h"
 #include "market/detail_window.h"
 #include "market/icon_slots.h"
+#include "market/item_state.h"
 #include "market/item_texts.h"
 #include "market/price_windows.h"
 #include "market/wish_page.h"
 #include "market_fixture.h"
+#include "shell/shell_state.h"
 #include "ui/btn.h"
 #include "ui/compose.h"
 #include "ui/json_util.h"
@@ -40,12 +43,14 @@ class DetailTest : public MarketTest {
     void TearDown() override {
         detail_ask = nullptr;
         hist_retry_scale = 1.0;
-        for (const auto& w : app->pins)
+        for (const auto& w : app->item_state().pins)
             if (w) w->close();
         spin(10);
         MarketTest::TearDown();
     }
-    DetailWindow* win(const QString& key) { return qobject_cast<DetailWindow*>(app->pins.value(key).data()); }
+    DetailWindow* win(const QString& key) {
+        return qobject_cast<DetailWindow*>(app->item_state().pins.value(key).data());
+    }
     DetailWindow* open(const QJsonObject& it, const QJsonValue& i) {
         item_pin(*app, it, i);
         return win(pin_key(it, i));
@@ -89,20 +94,20 @@ TEST_F(DetailTest, WindowsRaiseAndTheOldestGoes) {
     EXPECT_EQ(first->windowTitle(), "아이템 상세 정보");
     EXPECT_EQ(first->key(), "0:롱 소드:100:2030-01-01T00:00:00Z");
     item_pin(*app, listing("롱 소드", 100), "0");
-    EXPECT_EQ(app->pins.size(), 1);
+    EXPECT_EQ(app->item_state().pins.size(), 1);
     for (int i = 1; i < 6; ++i) open(listing("롱 소드", 100 + i), QString::number(i));
-    EXPECT_EQ(app->pins.size(), 6);
+    EXPECT_EQ(app->item_state().pins.size(), 6);
     item_pin(*app, listing("롱 소드", 103), "3");  // raised, keeps its place
     QPointer<DetailWindow> gone(first);
     open(listing("롱 소드", 900), "w0");
     spin(20);
     EXPECT_FALSE(gone);
-    EXPECT_EQ(app->pins.size(), 6);
-    EXPECT_EQ(app->pin_order.first(), "1:롱 소드:101:2030-01-01T00:00:00Z");
-    EXPECT_EQ(app->pin_order.last(), "w0:롱 소드:900:2030-01-01T00:00:00Z");
+    EXPECT_EQ(app->item_state().pins.size(), 6);
+    EXPECT_EQ(app->item_state().pin_order.first(), "1:롱 소드:101:2030-01-01T00:00:00Z");
+    EXPECT_EQ(app->item_state().pin_order.last(), "w0:롱 소드:900:2030-01-01T00:00:00Z");
     // Closing takes a window out.
-    win(app->pin_order.last())->close();
-    EXPECT_EQ(app->pins.size(), 5);
+    win(app->item_state().pin_order.last())->close();
+    EXPECT_EQ(app->item_state().pins.size(), 5);
 }
 
 TEST_F(DetailTest, SocialFeaturesNeedAListingKey) {
@@ -134,7 +139,7 @@ TEST_F(DetailTest, SocialFeaturesNeedAListingKey) {
     EXPECT_EQ(sent.value(0), QJsonObject({{"do", "wish_del"}, {"k", "k7"}}));
     // A social event without `k` is stored under "" and touches no window.
     feed({{"ev", "social"}, {"same", 5}});
-    EXPECT_TRUE(app->social.contains(""));
+    EXPECT_TRUE(app->item_state().social.contains(""));
     EXPECT_FALSE(bare_w->shared_note()->isVisibleTo(bare_w));
 }
 
@@ -165,9 +170,9 @@ TEST_F(DetailTest, CommentsByWriterAndAccount) {
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE(i);
             // Another's name opens the nickname menu; the own one opens nothing.
-            app->menu.clear();
+            app->shell_state().menu.clear();
             click(blocks[i]->findChild<QLabel*>("cmt_name"));
-            auto* menu = qobject_cast<NameMenu*>(app->menu.data());
+            auto* menu = qobject_cast<NameMenu*>(app->shell_state().menu.data());
             EXPECT_EQ(bool(menu), !own[i]);
             if (menu) {
                 QStringList rows;
@@ -180,8 +185,8 @@ TEST_F(DetailTest, CommentsByWriterAndAccount) {
                 app->hooks.block.replace([&](App&, const QString& nick) { asked_of << "block " + nick; });
                 menu->choose(1);
                 click(blocks[i]->findChild<QLabel*>("cmt_name"));
-                ASSERT_TRUE(qobject_cast<NameMenu*>(app->menu.data()));
-                qobject_cast<NameMenu*>(app->menu.data())->choose(4);
+                ASSERT_TRUE(qobject_cast<NameMenu*>(app->shell_state().menu.data()));
+                qobject_cast<NameMenu*>(app->shell_state().menu.data())->choose(4);
                 const QString nick = str(list[i].toObject(), "nick");
                 EXPECT_EQ(asked_of, (QStringList{"friend " + nick, "block " + nick}));
                 app->hooks.friend_add.replace({});
@@ -204,7 +209,7 @@ TEST_F(DetailTest, CommentsByWriterAndAccount) {
     // The report line: the negative id and the listing's channel.
     QJsonObject reported;
     app->hooks.open_report.replace([&](App&, const QJsonObject& line) { reported = line; });
-    DetailWindow* w = win(app->pin_order.last());
+    DetailWindow* w = win(app->item_state().pin_order.last());
     w->cmt_report(list[2].toObject());
     EXPECT_EQ(reported.value("id").toInt(), -3);
     EXPECT_EQ(str(reported, "ch"), "cmt:k1");
@@ -275,7 +280,7 @@ TEST_F(DetailTest, HistoryIsAskedOncePerKeyAndRetried) {
     feed(got);
     EXPECT_EQ(rows(a).first(), "평균 판매가|(최근 4건)|2만5000|더보기");
     EXPECT_EQ(rows(b).first(), "평균 판매가|(최근 4건)|2만5000|더보기");
-    EXPECT_TRUE(list(app->hist.value(hist_key(a->listing())), "steps").isEmpty());
+    EXPECT_TRUE(list(app->item_state().hist.value(hist_key(a->listing())), "steps").isEmpty());
 
     // A reason word: nothing sold lately.
     QJsonObject it2 = listing("생명력 포션", 50, "k2", {{"name", "생명력 포션"}});
@@ -292,15 +297,15 @@ TEST_F(DetailTest, HistoryIsAskedOncePerKeyAndRetried) {
 
 TEST_F(DetailTest, LostHistoryAskGoesOutAfterAGreeting) {
     DetailWindow* w = open(listing("카이트 실드", 100, "k1", {{"name", "카이트 실드"}}), "0");
-    ASSERT_TRUE(app->hist_asked.contains(hist_key(w->listing())));
+    ASSERT_TRUE(app->item_state().hist_asked.contains(hist_key(w->listing())));
     sent.clear();
     app->hooks.greeted.run(*app);
     EXPECT_TRUE(sent_kinds().contains("auc_hist"));
     // Off-line the key is not marked, so a later window asks again.
     link_up = false;
-    app->hist_asked.clear();
+    app->item_state().hist_asked.clear();
     open(listing("카이트 실드", 200, "k1", {{"name", "카이트 실드"}}), "1");
-    EXPECT_TRUE(app->hist_asked.isEmpty());
+    EXPECT_TRUE(app->item_state().hist_asked.isEmpty());
 }
 
 TEST_F(DetailTest, LowestListingsOfTheSameItem) {
@@ -308,7 +313,7 @@ TEST_F(DetailTest, LowestListingsOfTheSameItem) {
     for (int i = 0; i < 70; ++i)
         results << listing("롱 소드", 1000 + (i % 35) * 10, "k1", {{"count", 1 + (69 - i) % 3}});
     results << listing("다른 검", 1, "k9", {{"name", "다른 검"}});
-    app->auc_data = QJsonObject{{"list", results}};
+    app->auc_state().auc_data = QJsonObject{{"list", results}};
     const QJsonObject it = listing("롱 소드", 5000);
     const auto pairs = same_name_prices(*app, it);
     ASSERT_EQ(pairs.size(), 70);
@@ -325,7 +330,7 @@ TEST_F(DetailTest, LowestListingsOfTheSameItem) {
     EXPECT_EQ(low->findChildren<QWidget*>("lowest_row").size(), 60);
     low->close();
 
-    app->auc_data.reset();
+    app->auc_state().auc_data.reset();
     DetailWindow* none = open(listing("롱 소드", 4000), "1");
     EXPECT_EQ(rows(none)[1], "등록 최저가|(개당)|");
 }
@@ -353,7 +358,7 @@ TEST_F(DetailTest, AnIconDrawRefillsOnlyTheWindowsShowingIt) {
     auto body = [](DetailWindow* w) { return QPointer<QWidget>(w->findChild<QWidget*>("detail_info")); };
     const QPointer<QWidget> was_a = body(a), was_b = body(b), was_c = body(c);
     ASSERT_TRUE(was_a && was_b && was_c);
-    app->icon_new = {"숏 소드.png", "다른 물건.png"};
+    app->item_state().icon_new = {"숏 소드.png", "다른 물건.png"};
     icon_draw(*app);
     spin(20);
     EXPECT_EQ(body(a), was_a) << "its icon did not arrive";
@@ -392,17 +397,17 @@ TEST_F(DetailTest, WishPageAndItsAnswers) {
     EXPECT_EQ(page->findChild<WishRows*>()->count(), 1);
     // A double click opens the row's window under "w{index}".
     page->findChild<WishRows*>()->open(0);
-    EXPECT_TRUE(app->pins.contains("w0:롱 소드:100:2030-01-01T00:00:00Z"));
+    EXPECT_TRUE(app->item_state().pins.contains("w0:롱 소드:100:2030-01-01T00:00:00Z"));
 
     // The auction page's button shows the count.
     app->show_page("auction");
-    auto* wish = qobject_cast<Btn*>(app->wish_btn.data());
+    auto* wish = qobject_cast<Btn*>(app->auc_state().wish_btn.data());
     ASSERT_TRUE(wish);
     EXPECT_EQ(wish->text(), "장바구니 1");
     feed({{"ev", "wish"}, {"k", "k5"}, {"n", 2}, {"on", true}, {"keys", QJsonArray{"k1", "k5"}}});
     EXPECT_EQ(wish->text(), "장바구니 2");
     EXPECT_EQ(mv->notice_text(), "장바구니에 담았습니다.");
-    EXPECT_EQ(app->social.value("k5").value("n").toInt(), 2);
+    EXPECT_EQ(app->item_state().social.value("k5").value("n").toInt(), 2);
 }
 
 }  // namespace

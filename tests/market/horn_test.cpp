@@ -10,6 +10,7 @@
 #include "market/horn_feed.h"
 #include "market/horn_list.h"
 #include "market/horn_page.h"
+#include "market/horn_state.h"
 #include "market_fixture.h"
 #include "ui/widgets.h"
 
@@ -91,8 +92,8 @@ TEST_F(HornTest, RowsMergeFoundLinesOnceInIdOrderAndNeverShowHiddenSenders) {
     open();
     feed(hist("류트", {line(30, "A", "A : 브리 레흐 GO"), line(20, "B", "B : 브리 가요"),
                        line(0, "C", "C : 브리 레흐")}));
-    app->horn_hidden.insert({"류트", "B"});
-    app->horn_find = "레흐 브리";
+    app->horn_state().horn_hidden.insert({"류트", "B"});
+    app->horn_state().horn_find = "레흐 브리";
     horn_find_ask(*app, "류트", "레흐 브리");
     EXPECT_EQ(kinds(), QStringList{"horn_find"});
     horn_find_ask(*app, "류트", "레흐 브리");  // once per box
@@ -108,9 +109,9 @@ TEST_F(HornTest, RowsMergeFoundLinesOnceInIdOrderAndNeverShowHiddenSenders) {
     for (const HornLine& l : horn_rows(*app, "류트")) ids << QString::number(l.id);
     EXPECT_EQ(ids, (QStringList{"30", "25", "0"}));  // B hidden, buffered and found; C without id last
     // A two-word search in another letter case.
-    app->horn_find = "go A";
+    app->horn_state().horn_find = "go A";
     EXPECT_EQ(horn_rows(*app, "류트").size(), 1);
-    app->horn_find = "";
+    app->horn_state().horn_find = "";
     EXPECT_EQ(horn_rows(*app, "류트").size(), 2);
 }
 
@@ -129,12 +130,12 @@ TEST_F(HornTest, MoreRevealsBufferedRowsThenAsksWithTheSmallestId) {
     horn_more_ask(*app, "류트");
     EXPECT_EQ(take(), QStringList{R"({"before":101,"do":"horn_more","srv":"류트"})"});
     feed({{"ev", "horn_more"}, {"srv", "류트"}, {"list", lines(1, 101)}, {"more", false}});
-    EXPECT_EQ(app->horn_buf["류트"].size(), 450);  // 101 was held already
+    EXPECT_EQ(app->horn_state().horn_buf["류트"].size(), 450);  // 101 was held already
     EXPECT_EQ(view()->count(), 450);
     EXPECT_FALSE(view()->more_row());
 
     // With a search: the found list's smallest id.
-    app->horn_find = "같이";
+    app->horn_state().horn_find = "같이";
     horn_find_ask(*app, "류트", "같이");
     feed({{"ev", "horn_find"},
           {"srv", "류트"},
@@ -143,7 +144,7 @@ TEST_F(HornTest, MoreRevealsBufferedRowsThenAsksWithTheSmallestId) {
           {"more", true},
           {"before", 0}});
     sent.clear();
-    app->horn_show["류트"] = 1000;
+    app->horn_state().horn_show["류트"] = 1000;
     horn_more_ask(*app, "류트");
     EXPECT_EQ(take(), QStringList{R"({"before":7,"do":"horn_find","q":"같이","srv":"류트"})"});
 
@@ -163,7 +164,7 @@ TEST_F(HornTest, LiveLinesAppendWithoutRebuildingTrimAndKeepAViewNotAtTheEnd) {
     test::spin(20);
     HornList* list = view();
     const int made = list->layouts_made();
-    app->horn_hidden.insert({"류트", "p1"});
+    app->horn_state().horn_hidden.insert({"류트", "p1"});
     feed({{"ev", "horn"},
           {"srv", "류트"},
           {"list", QJsonArray{line(202, "p2", "셋째"), line(201, "p1", "숨김"), line(200, "p3", "첫째")}}});
@@ -172,11 +173,11 @@ TEST_F(HornTest, LiveLinesAppendWithoutRebuildingTrimAndKeepAViewNotAtTheEnd) {
     EXPECT_EQ(list->count(), 200);  // trimmed to the window
     EXPECT_EQ(list->row(198).msg, "첫째");
     EXPECT_EQ(list->row(199).msg, "셋째");
-    EXPECT_EQ(app->horn_buf["류트"].size(), 202);  // the hidden line is buffered
+    EXPECT_EQ(app->horn_state().horn_buf["류트"].size(), 202);  // the hidden line is buffered
     EXPECT_TRUE(list->at_end());
 
     // A search that does not match the new line: buffered, not drawn.
-    app->horn_find = "첫째";
+    app->horn_state().horn_find = "첫째";
     horn_rebuild(*app);
     EXPECT_EQ(messages(), QStringList{"첫째"});
     feed({{"ev", "horn"}, {"srv", "류트"}, {"list", QJsonArray{line(203, "p3", "다른 말")}}});
@@ -184,7 +185,7 @@ TEST_F(HornTest, LiveLinesAppendWithoutRebuildingTrimAndKeepAViewNotAtTheEnd) {
     EXPECT_EQ(note(), "찾은 거뿔 1개 · 목요일 오전 7시 이후 전체에서 찾습니다");
 
     // Reading older rows: the view stays where it is.
-    app->horn_find = "";
+    app->horn_state().horn_find = "";
     horn_rebuild(*app);
     list->scroll_to(2000);
     ASSERT_EQ(list->offset(), 2000);
@@ -206,17 +207,17 @@ TEST_F(HornTest, SubscriptionIsMarkedOnlyOnALiveSendAndAskedAgainOnReconnection)
     link_up = false;
     open_page("horn");
     EXPECT_EQ(kinds().count("horns"), 1);
-    EXPECT_FALSE(app->horn_asked.contains("류트"));
+    EXPECT_FALSE(app->horn_state().horn_asked.contains("류트"));
     link_up = true;
     app->show_page("horn");
     EXPECT_EQ(kinds(), QStringList{"horns"});
-    EXPECT_TRUE(app->horn_asked.contains("류트"));
+    EXPECT_TRUE(app->horn_state().horn_asked.contains("류트"));
     app->show_page("horn", true);
     EXPECT_TRUE(sent.isEmpty());
     app->handle(Note{
         "hello", {QJsonObject{{"ok", true}, {"char", "LT하늘"}, {"nick", "LT하늘"}, {"verified", true}}}});
     EXPECT_EQ(kinds().count("horns"), 1);
-    EXPECT_TRUE(app->horn_asked.contains("류트"));
+    EXPECT_TRUE(app->horn_state().horn_asked.contains("류트"));
 }
 
 TEST_F(HornTest, AlertsRaiseOneToastAndOneChimePerBatch) {
@@ -265,9 +266,9 @@ TEST_F(HornTest, AlertsRaiseOneToastAndOneChimePerBatch) {
     for (const Row& r : rows) {
         make();
         fake->wavs.clear();
-        app->horn_alert.words = r.words;
-        app->horn_alert.srv = r.watched;
-        app->horn_hidden = {{"류트", "숨김"}};
+        app->horn_state().horn_alert.words = r.words;
+        app->horn_state().horn_alert.srv = r.watched;
+        app->horn_state().horn_hidden = {{"류트", "숨김"}};
         feed({{"ev", "horn"}, {"srv", r.srv}, {"list", r.batch}});
         ASSERT_EQ(app->toasts().items().size(), r.toasts) << r.what;
         EXPECT_EQ(fake->wavs.size(), r.chimes) << r.what;
@@ -284,9 +285,9 @@ TEST_F(HornTest, AlertsRaiseOneToastAndOneChimePerBatch) {
     // A second batch replaces the server's toast; another watched server adds one; sound off: no chime.
     make();
     fake->wavs.clear();
-    app->horn_alert.words = {"브리"};
-    app->horn_alert.srv = {"류트", "울프"};
-    app->horn_alert.sound = false;
+    app->horn_state().horn_alert.words = {"브리"};
+    app->horn_state().horn_alert.srv = {"류트", "울프"};
+    app->horn_state().horn_alert.sound = false;
     feed({{"ev", "horn"}, {"srv", "류트"}, {"list", QJsonArray{line(1, "a", "브리")}}});
     feed({{"ev", "horn"}, {"srv", "류트"}, {"list", QJsonArray{line(2, "b", "브리 2")}}});
     EXPECT_EQ(app->toasts().items().size(), 1);
@@ -300,9 +301,9 @@ TEST_F(HornTest, AlertsRaiseOneToastAndOneChimePerBatch) {
 
 TEST_F(HornTest, KeywordsFirstLoginAndTheFile) {
     // First login without a file or a saved set: the own server watched and pushed, nothing asked.
-    app->horn_alert = HornAlert{};
+    app->horn_state().horn_alert = HornAlert{};
     horn_alert_start(*app);
-    EXPECT_EQ(app->horn_alert.srv, QStringList{"류트"});
+    EXPECT_EQ(app->horn_state().horn_alert.srv, QStringList{"류트"});
     EXPECT_TRUE(sent.isEmpty());
     feed({{"ev", "horn_words"}, {"set", false}});
     EXPECT_EQ(take(), QStringList{R"({"do":"horn_words_set","srv":["류트"],"words":[]})"});
@@ -311,37 +312,37 @@ TEST_F(HornTest, KeywordsFirstLoginAndTheFile) {
           {"set", true},
           {"words", QJsonArray{QString(25, 'x'), 7, QJsonValue(), QJsonObject{}, "창"}},
           {"srv", QJsonArray{"울프", "해외", 3}}});
-    EXPECT_EQ(app->horn_alert.words, (QStringList{QString(20, 'x'), "창"}));
-    EXPECT_EQ(app->horn_alert.srv, QStringList{"울프"});
+    EXPECT_EQ(app->horn_state().horn_alert.words, (QStringList{QString(20, 'x'), "창"}));
+    EXPECT_EQ(app->horn_state().horn_alert.srv, QStringList{"울프"});
     EXPECT_EQ(kinds(), QStringList{"horns"});
-    EXPECT_EQ(horn_alert_load().words, app->horn_alert.words);
+    EXPECT_EQ(horn_alert_load().words, app->horn_state().horn_alert.words);
 
     // The eleventh and the duplicate keyword through the entry.
     open();
-    app->horn_alert.words = {"a", "b"};
+    app->horn_state().horn_alert.words = {"a", "b"};
     horn_rebuild(*app);
     auto* add = page()->findChild<QWidget*>("horn_word_add");
     ASSERT_TRUE(add);
     press_release(add);
-    auto* pop = qobject_cast<KeywordPop*>(app->kw_pop.data());
+    auto* pop = qobject_cast<KeywordPop*>(app->horn_state().kw_pop.data());
     ASSERT_TRUE(pop);
     pop->field()->setText("a");
     pop->submit();
-    EXPECT_EQ(app->horn_alert.words, (QStringList{"a", "b"}));
-    EXPECT_FALSE(app->kw_pop);
+    EXPECT_EQ(app->horn_state().horn_alert.words, (QStringList{"a", "b"}));
+    EXPECT_FALSE(app->horn_state().kw_pop);
     pop = new KeywordPop(*app, nullptr, [](const QString&) {});
     pop->field()->setText(QString(20, 'y'));
     QTest::keyClick(pop->field(), 'z');
     EXPECT_EQ(pop->field()->text(), QString(20, 'y'));  // 20 code points at most
     pop->close();
     test::spin(10);
-    app->horn_alert.words = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+    app->horn_state().horn_alert.words = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
     horn_word_add(*app, nullptr);
-    pop = qobject_cast<KeywordPop*>(app->kw_pop.data());
+    pop = qobject_cast<KeywordPop*>(app->horn_state().kw_pop.data());
     ASSERT_TRUE(pop);
     pop->field()->setText("열하나");
     pop->submit();
-    EXPECT_EQ(app->horn_alert.words.size(), 10);
+    EXPECT_EQ(app->horn_state().horn_alert.words.size(), 10);
     EXPECT_EQ(mv->notice_text(), "키워드는 10개까지 넣을 수 있습니다.");
 
     // A failed save: one diagnostic line, the settings stay.
@@ -349,7 +350,7 @@ TEST_F(HornTest, KeywordsFirstLoginAndTheFile) {
     ASSERT_TRUE(
         QDir().mkpath(dir.path() + "/" + QString::fromUtf8(HORN_ALERT_FILE)));  // a folder in its place
     horn_sound_toggle(*app);
-    EXPECT_FALSE(app->horn_alert.sound);
+    EXPECT_FALSE(app->horn_state().horn_alert.sound);
     QFile log(dir.path() + "/" + QString::fromUtf8(DIAG_FILE_NAME));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(log.readAll()).count("거뿔 키워드를 저장하지 못했습니다 : "), 1);
@@ -361,38 +362,38 @@ TEST_F(HornTest, PopupsCloseOnTheAnchorsSecondClickAndOnAClickOutside) {
     QWidget* name = view()->name_anchor(4);
     ASSERT_TRUE(name);
     press_release(name);
-    auto* pop = qobject_cast<HornNamePop*>(app->kw_pop.data());
+    auto* pop = qobject_cast<HornNamePop*>(app->horn_state().kw_pop.data());
     ASSERT_TRUE(pop);
     EXPECT_EQ(pop->parentWidget(), mv);
     EXPECT_FALSE(pop->isWindow());
     app->hooks.kw_pop_click_away(*app, name);  // the press the input filter sees
     press_release(name);
-    EXPECT_FALSE(app->kw_pop);
+    EXPECT_FALSE(app->horn_state().kw_pop);
 
     // A name clicked where the pointer never moved first: no anchor there yet, the list takes it.
     const QRect at = view()->name_anchor(2)->geometry();
     delete view()->name_anchor(2);
     press_release(view(), at.center());
-    pop = qobject_cast<HornNamePop*>(app->kw_pop.data());
+    pop = qobject_cast<HornNamePop*>(app->horn_state().kw_pop.data());
     ASSERT_TRUE(pop);
     EXPECT_EQ(pop->anchor(), view()->name_anchor(2));
 
     press_release(name);
-    ASSERT_TRUE(app->kw_pop);
+    ASSERT_TRUE(app->horn_state().kw_pop);
     app->hooks.kw_pop_click_away(*app, page()->note_line());
-    EXPECT_FALSE(app->kw_pop);
+    EXPECT_FALSE(app->horn_state().kw_pop);
 
     // The "+ 키워드" pill while the sender popup is open only closes it.
     press_release(name);
     auto* add = page()->findChild<QWidget*>("horn_word_add");
     app->hooks.kw_pop_click_away(*app, add);
     horn_word_add(*app, add);
-    EXPECT_FALSE(app->kw_pop);
+    EXPECT_FALSE(app->horn_state().kw_pop);
 
     // Hiding from the popup: gone from the list at once, sent.
     press_release(name);
     sent.clear();
-    pop = qobject_cast<HornNamePop*>(app->kw_pop.data());
+    pop = qobject_cast<HornNamePop*>(app->horn_state().kw_pop.data());
     press_release(pop->findChild<QWidget*>("horn_hide_row"));
     EXPECT_EQ(kinds(), QStringList{"horn_hide"});
     test::spin(10);
@@ -407,7 +408,7 @@ TEST_F(HornTest, PopupsCloseOnTheAnchorsSecondClickAndOnAClickOutside) {
     feed({{"ev", "horn_hides"}, {"list", hidden}});
     auto* pill = page()->findChild<QWidget*>("horn_hidden_pill");
     press_release(pill);
-    auto* list = qobject_cast<HiddenPop*>(app->kw_pop.data());
+    auto* list = qobject_cast<HiddenPop*>(app->horn_state().kw_pop.data());
     ASSERT_TRUE(list);
     EXPECT_EQ(list->findChildren<QWidget*>("horn_hidden_row").size(), 12);
     EXPECT_EQ(list->findChild<QLabel*>("horn_hidden_more")->text(), "외 1명");
@@ -420,7 +421,7 @@ TEST_F(HornTest, ASyllableBeingComposedSurvivesTheFeedsRebuilds) {
     QApplication::setActiveWindow(app->root);
     box->setFocus();
     box->set_value("같이");
-    app->horn_find = "같이";
+    app->horn_state().horn_find = "같이";
     horn_find_ask(*app, "류트", "같이");
     QInputMethodEvent compose("ㄱ", {});
     QApplication::sendEvent(box, &compose);
@@ -436,7 +437,7 @@ TEST_F(HornTest, ASyllableBeingComposedSurvivesTheFeedsRebuilds) {
     // The same box, its committed text only, and the syllable still composing: it commits into it.
     EXPECT_EQ(page()->search(), box);
     EXPECT_EQ(box->text(), "같이");
-    EXPECT_EQ(app->horn_find, "같이");
+    EXPECT_EQ(app->horn_state().horn_find, "같이");
     EXPECT_TRUE(box->hasFocus());
     QInputMethodEvent commit;
     commit.setCommitString("기");
@@ -453,9 +454,9 @@ TEST_F(HornTest, Shots) {
         theme_set_current(theme);
         palette_init();
         make();
-        app->horn_alert.words = {"브리", "쌍검"};
-        app->horn_alert.srv = {"류트"};
-        app->horn_hidden = {{"류트", "초코우유"}, {"울프", "검은고양이"}};
+        app->horn_state().horn_alert.words = {"브리", "쌍검"};
+        app->horn_state().horn_alert.srv = {"류트"};
+        app->horn_state().horn_hidden = {{"류트", "초코우유"}, {"울프", "검은고양이"}};
         open_page("horn");
         app->root->resize(1100, 760);
         auto shot = [&](const QString& name) {

@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 
 #include "market/icons.h"
+#include "market/item_state.h"
 #include "market/market_widgets.h"
 #include "market/wish_page.h"
 #include "market_fixture.h"
@@ -36,7 +37,7 @@ class IconNeed : public test::MarketTest {
         o.url = QStringLiteral("http://127.0.0.1:%1/icons/").arg(mute.serverPort());
         o.q = &app->q;
         o.timeout_ms = 600000;
-        app->icons = std::make_shared<Icons>(o);
+        app->item_state().icons = std::make_shared<Icons>(o);
     }
     // Rows [first, last] of the list that are in view.
     std::pair<int, int> in_view(ListRows* rows) {
@@ -62,7 +63,7 @@ TEST_F(IconNeed, TenThousandWishesAskOnlyForTheRowsInViewAndScrollingAsksForTheN
     ASSERT_TRUE(rows->isVisible());
     const auto [top, bottom] = in_view(rows);
     ASSERT_GE(bottom, top + 2) << "the page shows a few rows";
-    Icons& icons = *app->icons;
+    Icons& icons = *app->item_state().icons;
     // Asked: the rows in view and at most the look-ahead below them, nothing far down the list.
     const int bound = std::max(bottom + 1, ListRows::UNSEEN_ROWS) + ICON_AHEAD_ROWS;
     EXPECT_LE(icons.asked(), bound);

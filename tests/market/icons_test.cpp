@@ -13,6 +13,7 @@
 #include "demo_icons.h"
 #include "hub/app.h"
 #include "market/icon_slots.h"
+#include "market/item_state.h"
 #include "peer.h"
 #include "shell/page_routing.h"
 #include "support/qt_test_util.h"
@@ -50,7 +51,7 @@ class IconsTest : public ::testing::Test {
     bool settled(const QString& file) {
         return test::wait_until([&] {
             pump();
-            return !app->icons->is_busy(file);
+            return !app->item_state().icons->is_busy(file);
         });
     }
     QString diag_text() {
@@ -73,15 +74,15 @@ TEST_F(IconsTest, TenSlotsOfOneFileAreOneDownloadAndOneDraw) {
     for (int i = 0; i < 10; ++i)
         labels << icon_slot(*app, new QWidget(&page), "소울.png", 34, "미리보기\n없음");
     EXPECT_EQ(labels[0]->text(), "미리보기\n없음");
-    EXPECT_EQ(app->icon_wait.value("소울.png").size(), 10);
+    EXPECT_EQ(app->item_state().icon_wait.value("소울.png").size(), 10);
     ASSERT_TRUE(arrived([&] { return !labels[0]->pixmap().isNull(); }));
     for (QLabel* l : labels) {
         EXPECT_FALSE(l->pixmap().isNull());
         EXPECT_EQ(l->text(), "");
     }
     EXPECT_EQ(web.hits(path("소울.png")), 1);
-    EXPECT_TRUE(app->icon_wait.isEmpty());
-    EXPECT_EQ(app->icons->hands_started(), HANDS);
+    EXPECT_TRUE(app->item_state().icon_wait.isEmpty());
+    EXPECT_EQ(app->item_state().icons->hands_started(), HANDS);
     // In memory now: a new slot shows the picture at once and asks nothing.
     QLabel* again = icon_slot(*app, new QWidget(&page), "소울.png", 34, "힌트");
     EXPECT_FALSE(again->pixmap().isNull());
@@ -89,7 +90,7 @@ TEST_F(IconsTest, TenSlotsOfOneFileAreOneDownloadAndOneDraw) {
 }
 
 TEST_F(IconsTest, SizeClassesAndScaling) {
-    Icons& ic = *app->icons;
+    Icons& ic = *app->item_state().icons;
     ic.want({"a.png", "size_20x10.png", "size_200x1.png", ""});
     ASSERT_TRUE(arrived(
         [&] { return ic.has_raw("a.png") && ic.has_raw("size_20x10.png") && ic.has_raw("size_200x1.png"); }));
@@ -103,7 +104,7 @@ TEST_F(IconsTest, SizeClassesAndScaling) {
 }
 
 TEST_F(IconsTest, JpegOnlyFromAFullAddress) {
-    Icons& ic = *app->icons;
+    Icons& ic = *app->item_state().icons;
     const QString dye = web.web_base() + "/dye/붉은.jpg";
     const QString upper = "HTTP://127.0.0.1:" + QString::number(web.port()) + "/dye/b.jpg";
     ic.want({dye, upper, peer::ICON_JPEG, peer::ICON_JUNK, peer::ICON_MISSING, "httpd.png"});
@@ -133,8 +134,8 @@ TEST_F(IconsTest, NamesOutsideTheIconPathAreRefused) {
     EXPECT_EQ(icon_address("http://h/icons/", "https://example.com/a.jpg", true), "");
     EXPECT_EQ(icon_address("http://h/icons/", "http://127.0.0.1:9/a.jpg", true), "http://127.0.0.1:9/a.jpg");
     EXPECT_EQ(icon_address("http://h/icons/", "https://example.com/a.jpg"), "https://example.com/a.jpg");
-    app->icons->fetch("../update/manifest.json");
-    EXPECT_FALSE(app->icons->is_busy("../update/manifest.json"));
+    app->item_state().icons->fetch("../update/manifest.json");
+    EXPECT_FALSE(app->item_state().icons->is_busy("../update/manifest.json"));
     EXPECT_TRUE(diag_text().contains("../update/manifest.json"));
     EXPECT_TRUE(web.requests.isEmpty());
 }
@@ -143,10 +144,10 @@ TEST_F(IconsTest, PrunedSlotsAreSkippedAndFailedFilesAskedAgain) {
     auto* gone = icon_slot(*app, new QWidget(), peer::ICON_MISSING, 34, "x");
     delete gone->parentWidget();
     icon_wait_prune(*app);
-    EXPECT_TRUE(app->icon_wait.isEmpty());
+    EXPECT_TRUE(app->item_state().icon_wait.isEmpty());
     ASSERT_TRUE(settled(peer::ICON_MISSING));
     EXPECT_EQ(web.hits(path(peer::ICON_MISSING)), 1);
-    app->icons->want({peer::ICON_MISSING});
+    app->item_state().icons->want({peer::ICON_MISSING});
     ASSERT_TRUE(settled(peer::ICON_MISSING));
     EXPECT_EQ(web.hits(path(peer::ICON_MISSING)), 2);
 
@@ -156,23 +157,24 @@ TEST_F(IconsTest, PrunedSlotsAreSkippedAndFailedFilesAskedAgain) {
     auto* lost = icon_slot(*app, new QWidget(&page), "b.png", 34, "x");
     delete lost;
     ASSERT_TRUE(arrived([&] { return !kept->pixmap().isNull(); }));
-    EXPECT_FALSE(app->icon_wait.contains("b.png"));
+    EXPECT_FALSE(app->item_state().icon_wait.contains("b.png"));
 }
 
 TEST_F(IconsTest, UndecodableBytesAreFetchedTwiceMoreThenCountAsMissing) {
     QWidget page;
     auto* l = icon_slot(*app, new QWidget(&page), peer::ICON_BROKEN, 34, "힌트");
     ASSERT_TRUE(arrived([&] {
-        return web.hits(path(peer::ICON_BROKEN)) == 3 && !app->icons->is_busy(peer::ICON_BROKEN) &&
-               app->icons->dead(peer::ICON_BROKEN);
+        return web.hits(path(peer::ICON_BROKEN)) == 3 &&
+               !app->item_state().icons->is_busy(peer::ICON_BROKEN) &&
+               app->item_state().icons->dead(peer::ICON_BROKEN);
     }));
     test::spin(300);
     pump();
     EXPECT_EQ(web.hits(path(peer::ICON_BROKEN)), 3);
     EXPECT_EQ(l->text(), "힌트");
-    app->icons->want({peer::ICON_BROKEN});
-    EXPECT_TRUE(app->icons->load(peer::ICON_BROKEN, 34).isNull());
-    EXPECT_FALSE(app->icons->is_busy(peer::ICON_BROKEN));
+    app->item_state().icons->want({peer::ICON_BROKEN});
+    EXPECT_TRUE(app->item_state().icons->load(peer::ICON_BROKEN, 34).isNull());
+    EXPECT_FALSE(app->item_state().icons->is_busy(peer::ICON_BROKEN));
     EXPECT_TRUE(diag_text().contains("아이콘 : broken.png · 열지 못함"));
 }
 
@@ -202,21 +204,21 @@ TEST_F(IconsTest, QuitStepAbortsDownloadsAndJoinsEveryWorker) {
     web.delay("/icons/", 60000);
     QStringList files;
     for (int i = 0; i < 9; ++i) files << QString("slow%1.png").arg(i);
-    app->icons->want(files);
+    app->item_state().icons->want(files);
     ASSERT_TRUE(test::wait_until([&] { return web.requests.size() >= HANDS; }));
     // Every feature's quit step, as quitting runs them (other features have theirs too).
     ASSERT_TRUE(app->hooks.quit.has(QuitStep::features));
     app->hooks.quit.run_at(QuitStep::features, *app);
-    EXPECT_EQ(app->icons->hands_started(), 0);
-    app->icons->want({"later.png"});  // a stopped pool fetches nothing
-    EXPECT_EQ(app->icons->hands_started(), 0);
+    EXPECT_EQ(app->item_state().icons->hands_started(), 0);
+    app->item_state().icons->want({"later.png"});  // a stopped pool fetches nothing
+    EXPECT_EQ(app->item_state().icons->hands_started(), 0);
     pump();
-    EXPECT_TRUE(app->icon_new.isEmpty());
+    EXPECT_TRUE(app->item_state().icon_new.isEmpty());
 }
 
 TEST_F(IconsTest, TheHubDropsThePoolFirstWhileDownloadsRun) {
     web.delay("/icons/", 60000);
-    app->icons->want({"d1.png", "d2.png"});
+    app->item_state().icons->want({"d1.png", "d2.png"});
     ASSERT_TRUE(test::wait_until([&] { return web.requests.size() >= 2; }));
     ASSERT_GT(Icons::hands_running(), 0);
     app.reset();  // sanitizers watch the workers' last steps

@@ -10,6 +10,7 @@
 #include <QLabel>
 
 #include "hub/app.h"
+#include "market/item_state.h"
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
@@ -92,7 +93,7 @@ TEST_F(CardTest, PointingAtASwatchTellsItsColour) {
 
 TEST_F(CardTest, CardStaysInsideTheWorkArea) {
     item_show(*app, rich(), 0, 0);
-    auto* card = qobject_cast<ItemInfo*>(app->item_win.data());
+    auto* card = qobject_cast<ItemInfo*>(app->item_state().item_win.data());
     ASSERT_TRUE(card);
     const WorkArea a = work_area(app->root);
     const int w = card->width(), h = card->height();
@@ -118,20 +119,21 @@ TEST_F(CardTest, CardStaysInsideTheWorkArea) {
 TEST_F(CardTest, ASecondHoverWithinTheDelayShowsOnlyTheSecondCard) {
     const QJsonObject first{{"disp", "첫째"}}, second{{"disp", "둘째"}};
     item_hover(*app, first, {100, 100});
-    QPointer<QTimer> first_job = app->item_job;
+    QPointer<QTimer> first_job = app->item_state().item_job;
     item_hover(*app, second, {120, 100});
-    EXPECT_TRUE(app->item_job);
-    ASSERT_TRUE(test::wait_until([&] { return app->item_win && app->item_win->isVisible(); }));
+    EXPECT_TRUE(app->item_state().item_job);
+    ASSERT_TRUE(test::wait_until(
+        [&] { return app->item_state().item_win && app->item_state().item_win->isVisible(); }));
     EXPECT_FALSE(first_job && first_job->isActive());
-    auto* card = qobject_cast<ItemInfo*>(app->item_win.data());
+    auto* card = qobject_cast<ItemInfo*>(app->item_state().item_win.data());
     EXPECT_EQ(card->listing(), second);
-    EXPECT_FALSE(app->item_job);
+    EXPECT_FALSE(app->item_state().item_job);
 
     item_hover(*app, first, {100, 100});  // a shown card stays while the next one waits
     EXPECT_TRUE(card->isVisible());
     item_away(*app);
     EXPECT_FALSE(card->isVisible());
-    EXPECT_FALSE(app->item_job);
+    EXPECT_FALSE(app->item_state().item_job);
     test::spin(ITEM_HOVER_MS + 50);
     EXPECT_FALSE(card->isVisible());
 }

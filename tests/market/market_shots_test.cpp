@@ -7,9 +7,11 @@
 
 #include "demo_icons.h"
 #include "hub/app.h"
+#include "market/auc_state.h"
 #include "market/auc_windows.h"
 #include "market/auction_page.h"
 #include "market/item_card.h"
+#include "market/item_state.h"
 #include "market/item_suggest.h"
 #include "market/suggest_box.h"
 #include "peer.h"
@@ -108,38 +110,38 @@ TEST(MarketShots, Screens) {
         theme_set_current(theme);
         palette_init();
         auto app = test::shots_hub(web.url(), [](App& a) {
-            a.wish_data = QJsonArray{};
-            a.wish_keys = {"a", "b"};
-            a.auc_names = QJsonArray{};
-            a.auc_names_at = 1e12;
+            a.item_state().wish_data = QJsonArray{};
+            a.item_state().wish_keys = {"a", "b"};
+            a.auc_state().auc_names = QJsonArray{};
+            a.auc_state().auc_names_at = 1e12;
         });
         app->show_page("auction");
         test::spin(300);
         app->root->grab().save(dir + "/auction_empty_" + theme + ".png");
-        app->auc_q = "소드";
+        app->auc_state().auc_q = "소드";
         auc_search(*app);
         test::spin(100);
         app->root->grab().save(dir + "/auction_busy_" + theme + ".png");
-        app->auc_open = {"근거리 장비", "방어 장비"};
-        app->auc_cat = "검";
-        app->auc_sort = "price";
-        app->auc_desc = true;
-        app->auc_filters = QJsonArray{QJsonObject{{"opt", "가격"}, {"min", 1000000}}};
+        app->auc_state().auc_open = {"근거리 장비", "방어 장비"};
+        app->auc_state().auc_cat = "검";
+        app->auc_state().auc_sort = "price";
+        app->auc_state().auc_desc = true;
+        app->auc_state().auc_filters = QJsonArray{QJsonObject{{"opt", "가격"}, {"min", 1000000}}};
         app->on_event(answer(web.web_base()));
         auc_pick(*app, 2);
         app->root->grab().save(dir + "/auction_hints_" + theme + ".png");
         test::wait_until(
             [&] {
                 while (auto n = app->q.take()) app->handle(*n);
-                return app->icon_wait.isEmpty();
+                return app->item_state().icon_wait.isEmpty();
             },
             4000);
         test::spin(400);
         app->root->grab().save(dir + "/auction_results_" + theme + ".png");
 
-        app->auc_index =
+        app->auc_state().auc_index =
             suggest_index({"소울 스톤", "소울스톤 조각", "소울 크리스털", "고대 소울 스톤", "솔방울"});
-        auto* box = qobject_cast<AucNameBox*>(app->auc_box.data());
+        auto* box = qobject_cast<AucNameBox*>(app->auc_state().auc_box.data());
         box->setFocus();
         box->set_value("송");
         QKeyEvent up(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
@@ -150,7 +152,7 @@ TEST(MarketShots, Screens) {
         suggest_close(*app);
 
         auc_options(*app);
-        auto* ow = qobject_cast<OptionWindow*>(app->auc_win.data());
+        auto* ow = qobject_cast<OptionWindow*>(app->auc_state().auc_win.data());
         ow->pick_option(0, "세공 옵션");
         ow->add_row();
         ow->pick_option(1, "에르그");
@@ -161,28 +163,28 @@ TEST(MarketShots, Screens) {
         ow->grab().save(dir + "/options_" + theme + ".png");
         ow->close();
 
-        app->favors = QJsonArray{
+        app->auc_state().favors = QJsonArray{
             QJsonObject{
                 {"name", "소울 싸게"}, {"q", "소울"}, {"filters", QJsonArray{QJsonObject{{"opt", "가격"}}}}},
             QJsonObject{{"name", ""}, {"cat", "포션"}}, QJsonObject{}};
         auc_favors(*app);
         test::spin(300);
-        app->fav_win->grab().save(dir + "/favors_" + theme + ".png");
-        qobject_cast<FavorWindow*>(app->fav_win.data())->close();
+        app->auc_state().fav_win->grab().save(dir + "/favors_" + theme + ".png");
+        qobject_cast<FavorWindow*>(app->auc_state().fav_win.data())->close();
 
         const WorkArea a = work_area(app->root);
         item_show(*app, rich(web.web_base()), a.right - 10, a.bottom - 10);
         test::spin(400);
         while (auto n = app->q.take()) app->handle(*n);
         test::spin(400);
-        app->item_win->grab().save(dir + "/card_rich_" + theme + ".png");
+        app->item_state().item_win->grab().save(dir + "/card_rich_" + theme + ".png");
         item_show(*app,
                   QJsonObject{{"disp", "구운 빵"}, {"cat", "음식"}, {"price", 900}, {"img", "구운 빵.png"}},
                   a.left, a.top);
         test::spin(600);
         while (auto n = app->q.take()) app->handle(*n);
         test::spin(300);
-        app->item_win->grab().save(dir + "/card_plain_" + theme + ".png");
+        app->item_state().item_win->grab().save(dir + "/card_plain_" + theme + ".png");
         app.reset();
     }
     theme_set_current("night");

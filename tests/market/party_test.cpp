@@ -9,12 +9,15 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "community/discord_state.h"
 #include "community/name_menu.h"
 #include "market/party_page.h"
 #include "market/party_places.h"
+#include "market/party_state.h"
 #include "market/party_windows.h"
 #include "market_fixture.h"
 #include "shell/main_view_menu.h"
+#include "shell/shell_state.h"
 #include "ui/btn.h"
 #include "ui/child_window.h"
 #include "ui/pill.h"
@@ -77,7 +80,7 @@ class PartyTest : public test::MarketTest {
 }  // namespace
 
 TEST_F(PartyTest, CardsShowTheirKindCountAndActions) {
-    app->discord = QJsonObject{{"linked", true}, {"ready", true}};
+    app->discord_state().discord = QJsonObject{{"linked", true}, {"ready", true}};
     QJsonObject asked = party(5, "마그 멜", "LT남", 8, {"LT남"});
     asked["asks"] = QJsonArray{QJsonObject{{"nick", "LT본캐"}, {"word", ""}}};
     app->me.main = "LT본캐";  // the current character is an alternate
@@ -125,7 +128,7 @@ TEST_F(PartyTest, CardsShowTheirKindCountAndActions) {
     EXPECT_EQ(card(0)->findChild<Btn*>("party_asks")->badge(), 2);
 
     // Without a linked account a member is sent home to link it.
-    app->discord = QJsonObject{{"linked", false}};
+    app->discord_state().discord = QJsonObject{{"linked", false}};
     party_redraw(*app);
     EXPECT_TRUE(texts(card(1)).contains("디스코드 연결 필요"));
     EXPECT_FALSE(texts(card(3)).contains("디스코드 연결 필요"));
@@ -149,7 +152,7 @@ TEST_F(PartyTest, FiltersWorkInPlaceAndKeepTheComposition) {
     typed.setCommitString("크롬");
     QApplication::sendEvent(box, &typed);
     QTest::keyRelease(box, Qt::Key_Space);  // the syllables' last key
-    EXPECT_EQ(app->party_q, "크롬");
+    EXPECT_EQ(app->party_state().party_q, "크롬");
     EXPECT_EQ(page()->list()->count(), 2);
     QInputMethodEvent compose("ㅂ", {});
     QApplication::sendEvent(box, &compose);
@@ -185,7 +188,7 @@ TEST_F(PartyTest, AnotherMembersPillOpensTheNicknameMenuAtThePointer) {
     QCursor::setPos(300, 200);
     const QPoint at = QCursor::pos();
     QTest::mouseClick(other, Qt::LeftButton, {}, other->rect().center());
-    auto* menu = qobject_cast<NameMenu*>(app->menu.data());
+    auto* menu = qobject_cast<NameMenu*>(app->shell_state().menu.data());
     ASSERT_TRUE(menu);
     QStringList rows;
     for (const MenuItem& r : menu->rows()) rows << r.text;
@@ -198,15 +201,16 @@ TEST_F(PartyTest, PartyOneInsertsInPostingOrderClosesOrRerendersTheRequestWindow
           party(2, "b", "LT하늘", 4, {"LT하늘", "LT가", "LT나"}, 900)});
     feed({{"ev", "party_one"}, {"id", 3}, {"where", "c"}, {"by", "LT남"}, {"need", 4}, {"at", NOW - 500}});
     QStringList order;
-    for (const QJsonValue& v : app->parties) order << v.toObject().value("where").toString();
+    for (const QJsonValue& v : app->party_state().parties) order << v.toObject().value("where").toString();
     EXPECT_EQ(order, (QStringList{"a", "c", "b"}));
-    EXPECT_FALSE(app->parties[1].toObject().contains("ev"));  // kept as a party, not as an event
+    EXPECT_FALSE(
+        app->party_state().parties[1].toObject().contains("ev"));  // kept as a party, not as an event
 
-    party_asks_open(*app, app->parties[2].toObject());
-    auto* w = qobject_cast<PartyAskWindow*>(app->party_ask_win.data());
+    party_asks_open(*app, app->party_state().parties[2].toObject());
+    auto* w = qobject_cast<PartyAskWindow*>(app->party_state().party_ask_win.data());
     ASSERT_TRUE(w);
     EXPECT_EQ(w->heading()->text(), "b · 3 / 4 명");
-    QJsonObject b = app->parties[2].toObject();
+    QJsonObject b = app->party_state().parties[2].toObject();
     b["count"] = 7;  // the heading counts the mates
     b["asks"] = QJsonArray{QJsonObject{{"nick", "LT새"}, {"word", "가요"}}};
     b["ev"] = "party_one";
@@ -217,8 +221,8 @@ TEST_F(PartyTest, PartyOneInsertsInPostingOrderClosesOrRerendersTheRequestWindow
     w->answer("LT새", true);
     EXPECT_EQ(take(), QStringList{R"({"do":"party_ask_ok","id":2,"nick":"LT새","yes":true})"});
     feed({{"ev", "party_one"}, {"id", 2}, {"gone", true}});
-    EXPECT_FALSE(app->party_ask_win);
-    EXPECT_EQ(app->parties.size(), 2);
+    EXPECT_FALSE(app->party_state().party_ask_win);
+    EXPECT_EQ(app->party_state().parties.size(), 2);
 
     app->show_page("home");
     feed({{"ev", "party_one"}, {"id", 5}, {"where", "d"}, {"by", "LT하늘"}, {"at", NOW}});
@@ -231,7 +235,7 @@ TEST_F(PartyTest, PartyOneInsertsInPostingOrderClosesOrRerendersTheRequestWindow
 
 TEST_F(PartyTest, JoiningWithAnEmptyWordSendsAnEmptyWord) {
     open({party(1, "마그 멜", "LT남", 4, {"LT남"})});
-    party_ask(*app, app->parties[0].toObject());
+    party_ask(*app, app->party_state().parties[0].toObject());
     AskName* prompt = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == "party_ask_prompt") prompt = qobject_cast<AskName*>(w);
@@ -244,7 +248,7 @@ TEST_F(PartyTest, JoiningWithAnEmptyWordSendsAnEmptyWord) {
 TEST_F(PartyTest, PostingPicksCountsAndRefusesWhatCannotGo) {
     open({});
     party_new_open(*app);
-    auto* w = qobject_cast<PartyNewWindow*>(app->party_win.data());
+    auto* w = qobject_cast<PartyNewWindow*>(app->party_state().party_win.data());
     ASSERT_TRUE(w);
     EXPECT_EQ(w->where(), "글렌 베르나");
     for (const QStringList& row : w->place_rows()) {
@@ -264,12 +268,12 @@ TEST_F(PartyTest, PostingPicksCountsAndRefusesWhatCannotGo) {
     w->pick(PARTY_FREE);
     w->apply();
     EXPECT_TRUE(sent.isEmpty());
-    EXPECT_TRUE(app->party_win);
+    EXPECT_TRUE(app->party_state().party_win);
     w->free_text()->set_value("  동굴 탐사  ");
     w->set_need(3);
     link_up = false;
     w->apply();
-    EXPECT_TRUE(app->party_win);  // off-line: everything stays
+    EXPECT_TRUE(app->party_state().party_win);  // off-line: everything stays
     EXPECT_EQ(w->free_text()->value(), "동굴 탐사");
     EXPECT_EQ(w->need(), 3);
     link_up = true;
@@ -277,7 +281,7 @@ TEST_F(PartyTest, PostingPicksCountsAndRefusesWhatCannotGo) {
     w->apply();
     EXPECT_EQ(take(),
               QStringList{R"({"do":"party_new","need":3,"room":true,"where":"동굴 탐사","word":""})"});
-    EXPECT_FALSE(app->party_win);
+    EXPECT_FALSE(app->party_state().party_win);
 }
 
 TEST_F(PartyTest, ThePopupFollowsItsPartyAndASecondOneReplacesIt) {
@@ -292,7 +296,7 @@ TEST_F(PartyTest, ThePopupFollowsItsPartyAndASecondOneReplacesIt) {
                   {"mates", QJsonArray{"LT하늘"}},
                   {"asks", QJsonArray{QJsonObject{{"nick", "LT가"}, {"word", "가요"}}}}};
     feed(p);
-    auto* pop = qobject_cast<HornPartyPopup*>(app->hp_win.data());
+    auto* pop = qobject_cast<HornPartyPopup*>(app->party_state().hp_win.data());
     ASSERT_TRUE(pop);
     EXPECT_EQ(pop->width(), HornPartyPopup::W);
     EXPECT_EQ(fake->wavs.size(), 1);
@@ -310,7 +314,7 @@ TEST_F(PartyTest, ThePopupFollowsItsPartyAndASecondOneReplacesIt) {
     EXPECT_FALSE(c->findChild<Btn*>("hp_plus"));
 
     feed(p);
-    EXPECT_NE(app->hp_win.data(), pop);
+    EXPECT_NE(app->party_state().hp_win.data(), pop);
     EXPECT_EQ(fake->wavs.size(), 2);
     for (const char* why : {"manual", "idle", ""}) {
         feed(p);
@@ -321,7 +325,7 @@ TEST_F(PartyTest, ThePopupFollowsItsPartyAndASecondOneReplacesIt) {
         else
             end["closed"] = true, end["closed_why"] = why;
         feed(end);
-        EXPECT_FALSE(app->hp_win) << why;
+        EXPECT_FALSE(app->party_state().hp_win) << why;
     }
 }
 
@@ -357,7 +361,7 @@ TEST_F(PartyTest, Shots) {
         theme_set_current(theme);
         palette_init();
         make();
-        app->discord = QJsonObject{{"linked", true}, {"ready", true}};
+        app->discord_state().discord = QJsonObject{{"linked", true}, {"ready", true}};
         QJsonObject mine = party(1, "브리 레흐", "LT하늘", 4, {"LT하늘", "LT바람", "LT구름"}, 60);
         mine["guild"] = "달빛";
         mine["word"] = "딜러 구해요 · 첫 트 아님";
@@ -389,24 +393,24 @@ TEST_F(PartyTest, Shots) {
         const QImage page = app->root->grab().toImage();
         EXPECT_EQ(page.pixelColor(page.width() - 30, page.height() - 40).name(), QColor(MAIN_BG).name());
         party_new_open(*app);
-        shot(app->party_win, "post_listed");
-        qobject_cast<PartyNewWindow*>(app->party_win.data())->pick(PARTY_FREE);
-        shot(app->party_win, "post_free");
-        qobject_cast<PartyNewWindow*>(app->party_win.data())->close_window();
+        shot(app->party_state().party_win, "post_listed");
+        qobject_cast<PartyNewWindow*>(app->party_state().party_win.data())->pick(PARTY_FREE);
+        shot(app->party_state().party_win, "post_free");
+        qobject_cast<PartyNewWindow*>(app->party_state().party_win.data())->close_window();
         party_asks_open(*app, mine);
-        shot(app->party_ask_win, "requests");
-        qobject_cast<PartyAskWindow*>(app->party_ask_win.data())->close_window();
+        shot(app->party_state().party_ask_win, "requests");
+        qobject_cast<PartyAskWindow*>(app->party_state().party_ask_win.data())->close_window();
         QJsonObject hp = horn;
         hp["ev"] = "party_auto";
         hp["by"] = "LT하늘";
         hp["asks"] = QJsonArray{QJsonObject{{"nick", "LT가람"}, {"word", "원딜 갑니다"}}};
         feed(hp);
-        shot(app->hp_win, "popup");
+        shot(app->party_state().hp_win, "popup");
         hp["ev"] = "party_one";
         hp["closed"] = true;
         hp["closed_why"] = "full";
         feed(hp);
-        shot(app->hp_win, "popup_full");
+        shot(app->party_state().hp_win, "popup_full");
     }
     theme_set_current("night");
     palette_init();

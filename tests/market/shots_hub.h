@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "hub/app.h"
+#include "market/auc_state.h"
 #include "shell/main_shell.h"
 #include "shell/page_routing.h"
 
@@ -19,7 +20,7 @@ inline std::unique_ptr<App> shots_hub(const QUrl& url, const std::function<void(
     opt.send_hook = [](const QJsonObject&) { return true; };
     auto app = std::make_unique<App>(opt, [](App& a) { return std::make_unique<MainShell>(a); });
     app->me.nick = app->me.main = "LT하늘";
-    app->metal_max = QJsonObject{{"솜씨", 6}, {"체력", 6}};
+    app->auc_state().metal_max = QJsonObject{{"솜씨", 6}, {"체력", 6}};
     if (before) before(*app);
     open_main(*app);
     app->root->resize(1280, 800);

@@ -8,9 +8,11 @@
 
 #include "market/item_suggest.h"
 #include "market/trade_page.h"
+#include "market/trade_state.h"
 #include "market/trade_texts.h"
 #include "market/trade_window.h"
 #include "market_fixture.h"
+#include "shell/shell_state.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
 #include "ui/scroller.h"
@@ -51,7 +53,7 @@ class TradeTest : public MarketTest {
         sent.clear();
         app->show_page("trade");
     }
-    TradeWindow* form() { return qobject_cast<TradeWindow*>(app->trade_win.data()); }
+    TradeWindow* form() { return qobject_cast<TradeWindow*>(app->trade_state().trade_win.data()); }
     void key(QWidget* w, int k, const QString& text = {}) {
         QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, text);
         QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, text);
@@ -128,12 +130,12 @@ TEST_F(TradeTest, OverseasCharacterGetsTheFirstServer) {
     enter();
     ASSERT_FALSE(sent.isEmpty());
     EXPECT_EQ(str(sent[0], "srv"), "류트");
-    EXPECT_EQ(app->trade.srv, "류트");
+    EXPECT_EQ(app->trade_state().trade.srv, "류트");
 }
 
 TEST_F(TradeTest, TypedTextAndCompositionSurviveAnswers) {
     open_page("trade");
-    auto* box = qobject_cast<TradeQueryBox*>(app->trade_box.data());
+    auto* box = qobject_cast<TradeQueryBox*>(app->trade_state().trade_box.data());
     ASSERT_TRUE(box);
     app->root->activateWindow();
     box->setFocus();
@@ -144,7 +146,7 @@ TEST_F(TradeTest, TypedTextAndCompositionSurviveAnswers) {
     feed({{"ev", "trade_changed"}});
     feed(answer({post(1, "open", "sell", false), post(4, "open", "buy", false)}));
     spin(20);
-    EXPECT_EQ(app->trade_box.data(), box);
+    EXPECT_EQ(app->trade_state().trade_box.data(), box);
     EXPECT_EQ(box->text(), "소울");
     EXPECT_EQ(page_root()->findChildren<QWidget*>("trade_card").size(), 2);
     // What survived is what the user gets: Return asks for the text with the composing syllable.
@@ -160,13 +162,13 @@ TEST_F(TradeTest, ShowNameResetsFiltersButTheServer) {
     click(button("trade_kind_sell"));
     click(button("trade_mine"));
     click(button("trade_srv_하프"));
-    app->trade.q = "낡은";
+    app->trade_state().trade.q = "낡은";
     sent.clear();
     trade_show_name(*app, "롱 소드");
-    EXPECT_EQ(app->trade.kind, "all");
-    EXPECT_FALSE(app->trade.mine);
-    EXPECT_EQ(app->trade.q, "");
-    EXPECT_EQ(app->trade.srv, "하프");
+    EXPECT_EQ(app->trade_state().trade.kind, "all");
+    EXPECT_FALSE(app->trade_state().trade.mine);
+    EXPECT_EQ(app->trade_state().trade.q, "");
+    EXPECT_EQ(app->trade_state().trade.srv, "하프");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(str(sent[0], "name"), "롱 소드");
     auto* line = page_root()->findChild<QLabel*>("trade_name_text");
@@ -176,18 +178,18 @@ TEST_F(TradeTest, ShowNameResetsFiltersButTheServer) {
     EXPECT_FALSE(button("trade_mine")->strong());
 
     click(button("trade_all"));
-    EXPECT_EQ(app->trade.name, "");
-    EXPECT_EQ(app->trade.srv, "하프");
+    EXPECT_EQ(app->trade_state().trade.name, "");
+    EXPECT_EQ(app->trade_state().trade.srv, "하프");
     EXPECT_FALSE(page_root()->findChild<QLabel*>("trade_name_text"));
 
     // Return in the query box clears an item-name filter too.
     trade_show_name(*app, "롱 소드");
-    auto* box = qobject_cast<TradeQueryBox*>(app->trade_box.data());
+    auto* box = qobject_cast<TradeQueryBox*>(app->trade_state().trade_box.data());
     box->set_value("소드");
     sent.clear();
     key(box, Qt::Key_Return);
-    EXPECT_EQ(app->trade.q, "소드");
-    EXPECT_EQ(app->trade.name, "");
+    EXPECT_EQ(app->trade_state().trade.q, "소드");
+    EXPECT_EQ(app->trade_state().trade.name, "");
     ASSERT_FALSE(sent.isEmpty());
     EXPECT_EQ(str(sent[0], "q"), "소드");
 }
@@ -286,7 +288,7 @@ TEST_F(TradeTest, ResultsGoToTheFormOrTheNotice) {
     app->done({{"ev", "done"}, {"what", "trade_save"}, {"ok", true}});
     spin(20);
     EXPECT_FALSE(w);
-    EXPECT_EQ(app->page, "trade");
+    EXPECT_EQ(app->shell_state().page, "trade");
     EXPECT_EQ(mv->notice_text(), "거래 글을 올렸습니다.");
     ASSERT_EQ(sent.size(), 1);  // an unforced entry asks page 0
     EXPECT_EQ(str(sent[0], "do"), "trade_list");

@@ -12,6 +12,8 @@
 #include "shell/app_card.h"
 #include "shell/close_file.h"
 #include "shell/close_flow.h"
+#include "shell/shell_state.h"
+#include "shell/tray.h"
 #include "shell/update.h"
 #include "support/qt_test_util.h"
 
@@ -78,7 +80,7 @@ TEST_F(HubTray, UpdateLookAnnouncesOnlyNewerVersionsOnce) {
         test::spin(60);
         EXPECT_EQ(count("ok:새 버전 v"), s.notices);
     }
-    EXPECT_EQ(app->new_ver, "1.7.0");
+    EXPECT_EQ(app->shell_state().new_ver, "1.7.0");
     EXPECT_EQ(count("show_update"), 2);
     EXPECT_TRUE(shell->calls.contains("ok:새 버전 v1.6.10 이 나왔습니다 · 위 [업데이트] 를 눌러 주세요"));
 }
@@ -94,15 +96,15 @@ TEST_F(HubTray, QrDownloadsOncePerAddressAndFailuresAreNotRetried) {
     peer.route("/qr.png", peer::HttpReply{200, "image/png", png});
     peer.route("/bad.png", peer::HttpReply{200, "image/png", "not a picture"});
     peer.route("/huge.png", peer::HttpReply{200, "image/png", png + QByteArray(APP_QR_MAX_BYTES, '\0')});
-    app->page = "home";
+    app->shell_state().page = "home";
     auto info = [&](const QString& qr, bool linked = false) {
         app->on_event(
             {{"ev", "app_info"}, {"linked", linked}, {"rel", QJsonObject{{"qr", peer.web_base() + qr}}}});
     };
     info("/qr.png");
     info("/qr.png");
-    ASSERT_TRUE(test::wait_until([&] { return !app->app_qr_ph.isNull(); }));
-    EXPECT_EQ(app->app_qr_ph.size(), QSize(96, 96));
+    ASSERT_TRUE(test::wait_until([&] { return !app->app_link_state().app_qr_ph.isNull(); }));
+    EXPECT_EQ(app->app_link_state().app_qr_ph.size(), QSize(96, 96));
     info("/qr.png");
     test::spin(100);
     EXPECT_EQ(peer.hits("/qr.png"), 1);
@@ -114,23 +116,23 @@ TEST_F(HubTray, QrDownloadsOncePerAddressAndFailuresAreNotRetried) {
         info(path);
         test::spin(300);
         EXPECT_EQ(peer.hits(path), 1);
-        EXPECT_TRUE(app->app_qr_ph.isNull());
+        EXPECT_TRUE(app->app_link_state().app_qr_ph.isNull());
     }
 }
 
 TEST_F(HubTray, CodeAndLinkEvents) {
     make();
     app->on_event({{"ev", "app_code"}, {"num", 482913}});
-    ASSERT_TRUE(app->app_code);
-    EXPECT_EQ(app->app_code->code, "482913");
+    ASSERT_TRUE(app->app_link_state().app_code);
+    EXPECT_EQ(app->app_link_state().app_code->code, "482913");
     const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
-    EXPECT_NEAR(app->app_code->until - now, APP_CODE_LIFE_S, 2);
+    EXPECT_NEAR(app->app_link_state().app_code->until - now, APP_CODE_LIFE_S, 2);
     app->on_event({{"ev", "app_code"}, {"num", "12"}, {"left", 60}});
-    EXPECT_NEAR(app->app_code->until - now, 60, 2);
+    EXPECT_NEAR(app->app_link_state().app_code->until - now, 60, 2);
 
     // The first record of the run already linked: no notice, and the code is forgotten.
     app->on_event({{"ev", "app_info"}, {"linked", true}, {"device", "폰"}});
-    EXPECT_FALSE(app->app_code);
+    EXPECT_FALSE(app->app_link_state().app_code);
     app->on_event({{"ev", "app_info"}, {"linked", false}});
     app->on_event({{"ev", "app_info"}, {"linked", true}});
     app->on_event({{"ev", "app_info"}, {"linked", true}});
@@ -140,16 +142,17 @@ TEST_F(HubTray, CodeAndLinkEvents) {
 
 TEST_F(HubTray, CountdownRunsOutWhileHomeShows) {
     make();
-    app->page = "home";
+    app->shell_state().page = "home";
     app->on_event({{"ev", "app_info"}, {"linked", false}});
     app->on_event({{"ev", "app_code"}, {"num", "1234"}, {"left", 2.5}});
     QWidget home;
     app_card(*app, &home, "#12151f");
-    ASSERT_TRUE(app->app_left_lbl);
-    EXPECT_TRUE(app->app_left_lbl->text() == "0:02 남음" || app->app_left_lbl->text() == "0:01 남음")
-        << app->app_left_lbl->text().toStdString();
+    ASSERT_TRUE(app->app_link_state().app_left_lbl);
+    EXPECT_TRUE(app->app_link_state().app_left_lbl->text() == "0:02 남음" ||
+                app->app_link_state().app_left_lbl->text() == "0:01 남음")
+        << app->app_link_state().app_left_lbl->text().toStdString();
     const int before = count("page:home!");
-    ASSERT_TRUE(test::wait_until([&] { return !app->app_code; }, 6000));
+    ASSERT_TRUE(test::wait_until([&] { return !app->app_link_state().app_code; }, 6000));
     EXPECT_EQ(count("page:home!"), before + 1);
 }
 
@@ -158,7 +161,9 @@ TEST_F(HubTray, QuitRunsItsStepsInOrder) {
     QStringList order;
     // Added out of order: quit runs them by their named step.
     auto step = [&order](const char* name) {
-        return [&order, name](App& a) { order << QString::fromUtf8(name) + (a.tray ? "+tray" : ""); };
+        return [&order, name](App& a) {
+            order << QString::fromUtf8(name) + (a.tray_state().tray ? "+tray" : "");
+        };
     };
     app->hooks.quit.replace(QuitStep::features, step("features"));
     app->hooks.quit.replace(QuitStep::reader, step("relay_stop"));
@@ -182,8 +187,8 @@ TEST_F(HubTray, CloseWithoutMainWindowQuitsAndCloseFileIsRead) {
         f.write(R"({"close": "hide", "told": true})");
     }
     make();
-    EXPECT_EQ(app->close_mode, "ask");
-    EXPECT_TRUE(app->tray_told);
+    EXPECT_EQ(app->tray_state().close_mode, "ask");
+    EXPECT_TRUE(app->tray_state().tray_told);
     shell->main_on = false;
     app->root->close();
     ASSERT_TRUE(test::wait_until([&] { return app->root == nullptr; }));

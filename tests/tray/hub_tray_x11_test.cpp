@@ -42,40 +42,40 @@ TEST(HubTrayX11, MinimiseWithoutTrayThenBalloonOnlyTheFirstTimeEver) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(app->root.get()));
         to_tray(*app);
         EXPECT_TRUE(test::wait_until([&] { return app->root->isMinimized(); }));
-        EXPECT_EQ(app->tray, nullptr);
-        EXPECT_FALSE(app->tray_told);
+        EXPECT_EQ(app->tray_state().tray, nullptr);
+        EXPECT_FALSE(app->tray_state().tray_told);
     }
     test::TrayHost host;
     ASSERT_TRUE(host.start());
     {
         auto app = make_app();
         to_tray(*app);
-        ASSERT_NE(app->tray, nullptr);
+        ASSERT_NE(app->tray_state().tray, nullptr);
         EXPECT_FALSE(app->root->isVisible());
-        EXPECT_EQ(app->tray->balloons(), 1);
-        EXPECT_TRUE(app->tray_told);
+        EXPECT_EQ(app->tray_state().tray->balloons(), 1);
+        EXPECT_TRUE(app->tray_state().tray_told);
         // The menu's open word comes back through the poll.
-        app->tray->menu()->actions()[0]->trigger();
+        app->tray_state().tray->menu()->actions()[0]->trigger();
         EXPECT_TRUE(test::wait_until([&] { return app->root->isVisible(); }));
         const QString shots = qEnvironmentVariable("DORZAN_SHOT_DIR");
         if (!shots.isEmpty()) {
-            app->tray->menu()->popup(QPoint(1700, 950));
+            app->tray_state().tray->menu()->popup(QPoint(1700, 950));
             test::spin(500);
             QProcess::execute("import", {"-window", "root", QDir(shots).filePath("tray_menu.png")});
-            app->tray->menu()->hide();
+            app->tray_state().tray->menu()->hide();
         }
         to_tray(*app);
-        EXPECT_EQ(app->tray->balloons(), 1);
+        EXPECT_EQ(app->tray_state().tray->balloons(), 1);
     }
     {
         auto app = make_app();
-        EXPECT_TRUE(app->tray_told);
+        EXPECT_TRUE(app->tray_state().tray_told);
         to_tray(*app);
-        ASSERT_NE(app->tray, nullptr);
-        EXPECT_EQ(app->tray->balloons(), 0);
+        ASSERT_NE(app->tray_state().tray, nullptr);
+        EXPECT_EQ(app->tray_state().tray->balloons(), 0);
         // The tray menu's quit runs the shutdown.
-        app->tray->menu()->actions()[1]->trigger();
+        app->tray_state().tray->menu()->actions()[1]->trigger();
         EXPECT_TRUE(test::wait_until([&] { return app->root == nullptr; }));
-        EXPECT_EQ(app->tray, nullptr);
+        EXPECT_EQ(app->tray_state().tray, nullptr);
     }
 }
