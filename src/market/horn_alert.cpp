@@ -25,7 +25,10 @@ QStringList cut_words(const QJsonArray& arr) {
     QStringList out;
     for (const QJsonValue& v : arr) {
         if (out.size() >= HORN_WORDS_MAX) break;
-        if (v.isString()) out << cut_code_points(v.toString(), HORN_WORD_LEN);
+        if (!v.isString()) continue;
+        // A blank keyword matches nothing and would only show an empty pill.
+        const QString w = cut_code_points(v.toString(), HORN_WORD_LEN);
+        if (!w.trimmed().isEmpty()) out << w;
     }
     return out;
 }

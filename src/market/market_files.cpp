@@ -51,7 +51,8 @@ HornAlert horn_alert_load() {
     QStringList taken;
     for (const QJsonValue& w : words.toArray()) {
         if (taken.size() >= HORN_WORDS_MAX) break;
-        taken << cut(text_of(w), HORN_WORD_LEN);
+        const QString word = cut(text_of(w), HORN_WORD_LEN);
+        if (!word.trimmed().isEmpty()) taken << word;  // blank keywords match nothing
     }
     a.words = taken;
     const QJsonValue srv = o.value("srv");

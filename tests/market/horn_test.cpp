@@ -309,12 +309,19 @@ TEST_F(HornTest, KeywordsFirstLoginAndTheFile) {
     // The service's set: cut, filtered, saved and started.
     feed({{"ev", "horn_words"},
           {"set", true},
-          {"words", QJsonArray{QString(25, 'x'), 7, QJsonValue(), QJsonObject{}, "창"}},
+          {"words", QJsonArray{QString(25, 'x'), 7, QJsonValue(), "", QJsonObject{}, QString(25, ' '), "창"}},
           {"srv", QJsonArray{"울프", "해외", 3}}});
     EXPECT_EQ(app->horn_alert.words, (QStringList{QString(20, 'x'), "창"}));
     EXPECT_EQ(app->horn_alert.srv, QStringList{"울프"});
     EXPECT_EQ(kinds(), QStringList{"horns"});
     EXPECT_EQ(horn_alert_load().words, app->horn_alert.words);
+    // Blank keywords in a file written before are dropped too, and leave their places to the rest.
+    {
+        QFile f(dir.path() + "/" + QString::fromUtf8(HORN_ALERT_FILE));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"words":["", " ", "", "", "", "", "", "", "", "", null, "창"]})");
+    }
+    EXPECT_EQ(horn_alert_load().words, (QStringList{"None", "창"}));
 
     // The eleventh and the duplicate keyword through the entry.
     open();
