@@ -295,7 +295,7 @@ TEST_F(Chars, AltsEventRedrawsHomeInEditModeOnly) {
 // DORZAN_SHOT_DIR=/tmp/x ./test_chars --gtest_filter=*Shots* also saves them.
 TEST_F(Chars, Shots) {
     const QString dir = qEnvironmentVariable("DORZAN_SHOT_DIR");
-    for (const QString theme : {"night", "light"}) {
+    for (const QString& theme : test::shot_themes()) {
         SCOPED_TRACE(theme.toStdString());
         theme_set_current(theme);
         palette_init();

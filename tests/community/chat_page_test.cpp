@@ -216,7 +216,7 @@ TEST_F(ChatPage, CountsAndBadInput) {
 TEST_F(ChatPage, Shots) {
     const QString dir = qEnvironmentVariable("DORZAN_SHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP();
-    for (const QString theme : {"night", "light"}) {
+    for (const QString& theme : test::shot_themes()) {
         theme_set_current(theme);
         palette_init();
         app.reset();

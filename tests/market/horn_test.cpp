@@ -456,7 +456,7 @@ TEST_F(HornTest, Shots) {
     const QString out = qEnvironmentVariable("DORZAN_SHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP();
     set_anim_instant(false);
-    for (const QString theme : {"night", "light"}) {
+    for (const QString& theme : test::shot_themes()) {
         theme_set_current(theme);
         palette_init();
         make();
