@@ -12,6 +12,7 @@
 #include "community/message_window.h"
 #include "community/room_window.h"
 #include "community/rooms.h"
+#include "fights/rankings.h"
 #include "people_fixture.h"
 #include "platform/fake/fake_platform.h"
 #include "ui/btn.h"
@@ -377,11 +378,43 @@ TEST_F(Msgs, AReplayedLogIsLaidOutOnce) {
     EXPECT_EQ(row_text(body->row(1000)), "새 줄");
 }
 
+// The user's own bubble is on the strong fill, the accent in the light themes: its text must stay
+// readable there, as it is in the dark theme.
+TEST(Bubbles, OwnTextReadsOnTheStrongFillInEveryTheme) {
+    for (const char* theme : {"night", "light", "ivory", "sakura"}) {
+        theme_set_current(theme);
+        palette_init();
+        for (const bool mine : {true, false}) {
+            BubbleRow row("가나다라마바사 아자차카 HIJ", mine, {}, {}, 230, 4);
+            const int w = 400, h = row.layout(w);
+            QImage img(w, h, QImage::Format_RGB32);
+            img.fill(QColor(MAIN_BG));
+            QPainter p(&img);
+            row.paint(p, w);
+            p.end();
+            // The bubble is where its fill shows; the text lies inside, clear of the rounded corners.
+            const QColor fill(mine ? BTN_ON : BTN);
+            QRect bubble;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (img.pixelColor(x, y) == fill) bubble |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(bubble.isEmpty()) << theme;
+            double best = 0;
+            for (int y = bubble.top() + 4; y < bubble.bottom() - 4; ++y)
+                for (int x = bubble.left() + 8; x < bubble.right() - 8; ++x)
+                    best = std::max(best, contrast_ratio(img.pixelColor(x, y), fill));
+            EXPECT_GE(best, 4.0) << theme << (mine ? " own" : " partner");
+        }
+    }
+    theme_set_current("night");
+    palette_init();
+}
+
 // Pictures: DORZAN_SHOT_DIR=/tmp/x ./test_msgs --gtest_filter=*Shots*
 TEST_F(Msgs, Shots) {
     const QString dir = qEnvironmentVariable("DORZAN_SHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP();
-    for (const QString theme : {"night", "light"}) {
+    for (const QString& theme : test::shot_themes()) {
         TearDown();
         theme_set_current(theme);
         palette_init();
