@@ -171,15 +171,17 @@ QWidget* party_row(App& app, QWidget* parent, const QJsonObject& p) {
     row_of(mates)->addStretch();
     left->addWidget(mates);
 
-    // The right column: count and Discord on top, actions below.
+    // The right column: count and Discord on top, 186 px from the right edge, actions below. The
+    // actions may be wider than the top: the column grows to the left for them.
     auto* right = new QVBoxLayout;
     right->setSpacing(6);
     auto* rw = new QWidget(card);
-    rw->setFixedWidth(186 - 20);
+    rw->setMinimumWidth(186 - 20);
     rw->setLayout(right);
     right->setContentsMargins(0, 0, 0, 0);
     row->addWidget(rw);
     QWidget* head = row_widget(rw, 4);
+    head->setFixedWidth(186 - 20);
     auto* count = label(head, QStringLiteral("%1 / %2 명").arg(party_now(p)).arg(party_need(p)),
                         full ? T("#e6aa78") : T("#6ee0f0"), 13, true, bg);
     count->setObjectName("party_count");
@@ -206,7 +208,7 @@ QWidget* party_row(App& app, QWidget* parent, const QJsonObject& p) {
             row_of(head)->addWidget(l);
         }
     }
-    right->addWidget(head);
+    right->addWidget(head, 0, Qt::AlignRight);
     right->addStretch();
     QWidget* acts = row_widget(rw, 4);
     row_of(acts)->addStretch();

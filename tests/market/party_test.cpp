@@ -123,6 +123,18 @@ TEST_F(PartyTest, CardsShowTheirKindCountAndActions) {
     }
     EXPECT_EQ(fg(card(2), "party_where"), QColor(T("#6e7490")).name());
     EXPECT_EQ(card(0)->findChild<Btn*>("party_asks")->badge(), 2);
+    // The owner's three actions sit whole side by side; the count keeps its place 186 px from the right.
+    {
+        auto* f = card(0)->findChild<QFrame*>("party_card");
+        const QList<Btn*> acts = {f->findChild<Btn*>("party_asks"), f->findChild<Btn*>("party_close"),
+                                  f->findChild<Btn*>("party_delete")};
+        for (int k = 0; k < acts.size(); ++k) {
+            ASSERT_TRUE(acts[k]) << k;
+            EXPECT_GE(acts[k]->width(), acts[k]->sizeHint().width()) << acts[k]->text().toStdString();
+            if (k) EXPECT_LT(acts[k - 1]->geometry().right(), acts[k]->geometry().left()) << k;
+        }
+        EXPECT_EQ(f->width() - f->findChild<QLabel*>("party_count")->mapTo(f, QPoint()).x(), 186);
+    }
 
     // Without a linked account a member is sent home to link it.
     app->discord = QJsonObject{{"linked", false}};
@@ -353,7 +365,7 @@ TEST_F(PartyTest, Shots) {
     const QString out = qEnvironmentVariable("DORZAN_SHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP();
     set_anim_instant(false);
-    for (const QString theme : {"night", "light"}) {
+    for (const QString& theme : test::shot_themes()) {
         theme_set_current(theme);
         palette_init();
         make();
