@@ -38,7 +38,8 @@ class CheckBox : public QWidget {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QColor(on_ ? BTN_ON : FIELD_LINE));
-        p.setBrush(on_ ? QColor(BTN_ON) : Qt::NoBrush);
+        // Both sides as brushes: a bare Qt::NoBrush would turn into an opaque black colour here.
+        p.setBrush(on_ ? QBrush(QColor(BTN_ON)) : QBrush(Qt::NoBrush));
         p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
         if (on_) {
             p.setPen(QPen(QColor(BTN_ON_FG.value_or(QStringLiteral("#ffffff"))), 2));

@@ -185,6 +185,27 @@ TEST_F(PartyTest, FiltersWorkInPlaceAndKeepTheComposition) {
     EXPECT_EQ(page()->empty_line()->text(), "찾는 파티가 없습니다");
 }
 
+TEST_F(PartyTest, TheFilterBoxShowsThePageWhenOffAndTheStrongFillWhenOn) {
+    for (const char* theme : {"night", "light"}) {
+        theme_set_current(theme);
+        palette_init();
+        open({});
+        for (const bool on : {false, true}) {
+            if (on) party_toggle_open(*app);
+            test::spin(5);
+            auto* slot = page()->findChild<QWidget*>("party_open_only");
+            ASSERT_TRUE(slot && !slot->findChildren<QWidget*>().isEmpty());
+            QWidget* box = slot->findChildren<QWidget*>().last();
+            const QImage shot = app->root->grab().toImage();
+            const QPoint in = box->mapTo(app->root.data(), QPoint(4, 4));  // inside, clear of the tick
+            EXPECT_EQ(shot.pixelColor(in).name(), QColor(on ? BTN_ON : MAIN_BG).name()) << theme << on;
+        }
+        app->party_open_only = false;
+    }
+    theme_set_current("night");
+    palette_init();
+}
+
 TEST_F(PartyTest, AnotherMembersPillOpensTheNicknameMenuAtThePointer) {
     open({party(1, "브리 레흐", "LT남", 4, {"LT남", "LT하늘", "WF별빛"})});
     QList<Pill*> pills;
@@ -391,6 +412,9 @@ TEST_F(PartyTest, Shots) {
         open({mine, joined, full, horn, asked, party(6, "테흐 두인", "LT모리", 4, {"LT모리"})});
         app->root->resize(1100, 1100);
         feed({{"ev", "party_gone_mine"}, {"where", "탈라 가흐"}, {"why", "expired"}});
+        // The banner comes with the next turn and the page slides in: both before the picture.
+        ASSERT_TRUE(test::wait_until([&] { return page()->banner() != nullptr; }, 3000));
+        test::spin(400);
         auto shot = [&](QWidget* w, const QString& name) {
             test::spin(200);
             ASSERT_TRUE(w && w->isVisible()) << name.toStdString();
