@@ -280,10 +280,21 @@ TEST_F(PartyTest, PostingPicksCountsAndRefusesWhatCannotGo) {
     auto* w = qobject_cast<PartyNewWindow*>(app->party_win.data());
     ASSERT_TRUE(w);
     EXPECT_EQ(w->where(), "글렌 베르나");
+    // Each row of destinations fits the window: no button overlaps the next or runs off the edge.
+    test::spin(5);
     for (const QStringList& row : w->place_rows()) {
         int used = 0;
         for (const QString& n : row) used += w->place_btn(n)->body_width() + 4;
         EXPECT_LE(used - 4, PartyNewWindow::FLOW);
+        for (int k = 0; k < row.size(); ++k) {
+            const QRect at(w->place_btn(row[k])->mapTo(w, QPoint()), w->place_btn(row[k])->size());
+            EXPECT_LE(at.right(), w->width() - 1) << row[k].toStdString();
+            if (k) {
+                const QWidget* before = w->place_btn(row[k - 1]);
+                EXPECT_LT(before->mapTo(w, QPoint(before->width() - 1, 0)).x(), at.left())
+                    << row[k].toStdString();
+            }
+        }
     }
     w->pick("탈라 가흐");
     EXPECT_EQ(w->need_numbers(), (QList<int>{1, 2, 3, 4}));
