@@ -235,6 +235,8 @@ void guild_events(App& app, QWidget* parent) {
     if (!app.gev) {
         auto* wait = label(parent, QStringLiteral("불러오는 중…"), FAINT, 9);
         wait->setObjectName(QStringLiteral("gev_loading"));
+        wait->setAlignment(Qt::AlignCenter);  // as the other tabs' empty lines, not against the edge
+        wait->setContentsMargins(0, 30, 0, 30);
         col->addWidget(wait);
         return;
     }
@@ -249,6 +251,8 @@ void guild_events(App& app, QWidget* parent) {
                       (officer ? QStringLiteral(" · [+ 길드 일정 올리기] 로 올려 보세요") : QString()),
                   FAINT, 9);
         none->setObjectName(QStringLiteral("gev_none"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setContentsMargins(0, 30, 0, 30);
         col->addWidget(none);
     }
     QPointer<App> ap(&app);
