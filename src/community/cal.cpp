@@ -236,8 +236,9 @@ void guild_events(App& app, QWidget* parent) {
         auto* wait = label(parent, QStringLiteral("불러오는 중…"), FAINT, 9);
         wait->setObjectName(QStringLiteral("gev_loading"));
         wait->setAlignment(Qt::AlignCenter);  // as the other tabs' empty lines, not against the edge
-        wait->setContentsMargins(0, 30, 0, 30);
+        col->addSpacing(30);
         col->addWidget(wait);
+        col->addSpacing(30);
         return;
     }
     const bool officer = guild_boss(app);
@@ -252,8 +253,9 @@ void guild_events(App& app, QWidget* parent) {
                   FAINT, 9);
         none->setObjectName(QStringLiteral("gev_none"));
         none->setAlignment(Qt::AlignCenter);
-        none->setContentsMargins(0, 30, 0, 30);
+        col->addSpacing(30);
         col->addWidget(none);
+        col->addSpacing(30);
     }
     QPointer<App> ap(&app);
     for (const QJsonObject& e : events) {
