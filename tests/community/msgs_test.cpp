@@ -410,6 +410,31 @@ TEST(Bubbles, OwnTextReadsOnTheStrongFillInEveryTheme) {
     palette_init();
 }
 
+// A picked person's box is ticked in a colour that reads on the strong fill in every theme.
+TEST_F(Msgs, InviteTicksReadOnTheStrongFillInEveryTheme) {
+    for (const char* theme : {"night", "light", "ivory", "sakura"}) {
+        theme_set_current(theme);
+        palette_init();
+        open_invite(*app, "LT바람", false);
+        auto* w = qobject_cast<InviteWindow*>(app->invite_win.data());
+        ASSERT_TRUE(w);
+        ev({{"ev", "who"}, {"tag", "invite"}, {"list", QJsonArray{QJsonObject{{"nick", "WF달빛"}}}}});
+        w->toggle("WF달빛");
+        QWidget* box = w->findChild<QWidget*>("check_on");
+        ASSERT_TRUE(box) << theme;
+        const QImage img = box->grab().toImage();
+        double best = 0;
+        for (int y = 3; y < 13; ++y)  // inside the outline
+            for (int x = 3; x < 13; ++x)
+                best = std::max(best, contrast_ratio(img.pixelColor(x, y), QColor(BTN_ON)));
+        EXPECT_GE(best, 4.0) << theme;
+        w->close();
+        test::spin(5);
+    }
+    theme_set_current("night");
+    palette_init();
+}
+
 // Pictures: DORZAN_SHOT_DIR=/tmp/x ./test_msgs --gtest_filter=*Shots*
 TEST_F(Msgs, Shots) {
     const QString dir = qEnvironmentVariable("DORZAN_SHOT_DIR");

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "fights/rankings.h"
 #include "hub/app.h"
 #include "market/auc_texts.h"
 #include "market/auc_windows.h"
@@ -26,6 +27,7 @@
 #include "ui/compose.h"
 #include "ui/platform_services.h"
 #include "ui/scroller.h"
+#include "ui/theme.h"
 
 using namespace dorzan;
 
@@ -116,6 +118,26 @@ class AuctionTest : public ::testing::Test {
 };
 
 }  // namespace
+
+// The exact-match box, on, is ticked in a colour that reads on the strong fill in every theme.
+TEST_F(AuctionTest, TheExactBoxTickReadsOnTheStrongFillInEveryTheme) {
+    app->auc_exact = true;
+    for (const char* theme : {"night", "light", "ivory", "sakura"}) {
+        theme_set_current(theme);
+        palette_init();
+        app->show_page("auction", true);
+        QWidget* box = app->root->findChild<QWidget*>("auc_exact");
+        ASSERT_TRUE(box) << theme;
+        const QImage img = box->grab().toImage();
+        double best = 0;
+        for (int y = 3; y < 13; ++y)  // inside the outline
+            for (int x = 3; x < 13; ++x)
+                best = std::max(best, contrast_ratio(img.pixelColor(x, y), QColor(BTN_ON)));
+        EXPECT_GE(best, 4.0) << theme;
+    }
+    theme_set_current("night");
+    palette_init();
+}
 
 TEST_F(AuctionTest, PagingOverTheListingsHeld) {
     app->auc_q = "물건";
