@@ -12,9 +12,9 @@
 #include "community/message_window.h"
 #include "community/room_window.h"
 #include "community/rooms.h"
-#include "fights/rankings.h"
 #include "people_fixture.h"
 #include "platform/fake/fake_platform.h"
+#include "support/contrast.h"
 #include "ui/btn.h"
 #include "ui/dialogs.h"
 #include "ui/json_util.h"
@@ -399,11 +399,8 @@ TEST(Bubbles, OwnTextReadsOnTheStrongFillInEveryTheme) {
                 for (int x = 0; x < w; ++x)
                     if (img.pixelColor(x, y) == fill) bubble |= QRect(x, y, 1, 1);
             ASSERT_FALSE(bubble.isEmpty()) << theme;
-            double best = 0;
-            for (int y = bubble.top() + 4; y < bubble.bottom() - 4; ++y)
-                for (int x = bubble.left() + 8; x < bubble.right() - 8; ++x)
-                    best = std::max(best, contrast_ratio(img.pixelColor(x, y), fill));
-            EXPECT_GE(best, 4.0) << theme << (mine ? " own" : " partner");
+            EXPECT_GE(best_contrast(img, bubble.adjusted(8, 4, -8, -4), fill), 4.0)
+                << theme << (mine ? " own" : " partner");
         }
     }
     theme_set_current("night");
@@ -423,11 +420,8 @@ TEST_F(Msgs, InviteTicksReadOnTheStrongFillInEveryTheme) {
         QWidget* box = w->findChild<QWidget*>("check_on");
         ASSERT_TRUE(box) << theme;
         const QImage img = box->grab().toImage();
-        double best = 0;
-        for (int y = 3; y < 13; ++y)  // inside the outline
-            for (int x = 3; x < 13; ++x)
-                best = std::max(best, contrast_ratio(img.pixelColor(x, y), QColor(BTN_ON)));
-        EXPECT_GE(best, 4.0) << theme;
+        // Inside the outline.
+        EXPECT_GE(best_contrast(img, QRect(3, 3, 10, 10), QColor(BTN_ON)), 4.0) << theme;
         w->close();
         test::spin(5);
     }

@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "fights/rankings.h"
 #include "hub/app.h"
 #include "market/auc_texts.h"
 #include "market/auc_windows.h"
@@ -21,6 +20,7 @@
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
+#include "support/contrast.h"
 #include "support/qt_test_util.h"
 #include "ui/anim.h"
 #include "ui/btn.h"
@@ -129,11 +129,8 @@ TEST_F(AuctionTest, TheExactBoxTickReadsOnTheStrongFillInEveryTheme) {
         QWidget* box = app->root->findChild<QWidget*>("auc_exact");
         ASSERT_TRUE(box) << theme;
         const QImage img = box->grab().toImage();
-        double best = 0;
-        for (int y = 3; y < 13; ++y)  // inside the outline
-            for (int x = 3; x < 13; ++x)
-                best = std::max(best, contrast_ratio(img.pixelColor(x, y), QColor(BTN_ON)));
-        EXPECT_GE(best, 4.0) << theme;
+        // Inside the outline.
+        EXPECT_GE(test::best_contrast(img, QRect(3, 3, 10, 10), QColor(BTN_ON)), 4.0) << theme;
     }
     theme_set_current("night");
     palette_init();
