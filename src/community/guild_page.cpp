@@ -8,7 +8,6 @@
 
 #include "community/gchat.h"
 #include "community/guild.h"
-#include "community/guild_adm.h"
 #include "community/guild_kit.h"
 #include "community/name_menu.h"
 #include "hub/app.h"
@@ -95,7 +94,7 @@ void no_guild_view(App& app, QWidget* page) {
         page, QStringLiteral("가입 신청"), [a] { guild_ask_open(*a); }, true);
     ask->setObjectName(QStringLiteral("guild_ask"));
     buttons->addWidget(ask);
-    Btn* make = new Btn(page, QStringLiteral("길드 만들기"), [a] { guild_new_open(*a); });
+    Btn* make = new Btn(page, QStringLiteral("길드 만들기"), [a] { a->hooks.guild_new_open(*a); });
     make->setObjectName(QStringLiteral("guild_make"));
     buttons->addWidget(make);
     buttons->addStretch(1);

@@ -104,6 +104,8 @@ struct Hooks {
     Slot<void(App&, const QString& nick)> profile_open{"profile_open"};  // profile window of a full nickname
     Slot<void(App&, const QJsonObject& line)> open_report{"open_report"};         // report window on a line
     Slot<void(App&, const QJsonObject& rec)> guild_shot_open{"guild_shot_open"};  // a record with `shot`
+    // The new guild's request window, in place of an open one.
+    Slot<void(App&)> guild_new_open{"guild_new_open"};
     Slot<void(App&, const QJsonObject& it, const QJsonValue& i)> item_open{"item_open"};  // item window
     // The system's yes/no box (a native message box, not the kit's dimmed question); unfilled: no.
     Slot<bool(App&, const QString& title, const QString& text)> sys_ask{"sys_ask"};
