@@ -50,12 +50,13 @@ enum class GreetStep {
 // A verified greeting while the main window is open (a reconnection), before the top bar shows it.
 enum class ReconnectStep {
     rooms = 0,  // the open group rooms are given up
-    horns,      // the megaphone servers are asked again
+    horns,      // the megaphone servers asked are forgotten
 };
 
-// Last in a reconnection's greeting, after a character switch's redraw.
+// Last in a reconnection's greeting, after a character switch's resets and redraw.
 enum class ReconnectedStep {
-    inbox = 0,  // the inbox's current box, while the inbox page shows
+    horns = 0,  // the megaphone page's server, while that page shows
+    inbox,      // the inbox's current box, while the inbox page shows
 };
 
 // After every verified greeting, last, once the windows have moved on.
