@@ -14,7 +14,6 @@
 #include "shell/home_page.h"
 #include "ui/anim.h"
 #include "ui/btn.h"
-#include "ui/dialogs.h"
 #include "ui/json_util.h"
 #include "ui/layout.h"
 #include "ui/text_cut.h"

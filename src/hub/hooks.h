@@ -50,12 +50,13 @@ enum class GreetStep {
 // A verified greeting while the main window is open (a reconnection), before the top bar shows it.
 enum class ReconnectStep {
     rooms = 0,  // the open group rooms are given up
-    horns,      // the megaphone servers are asked again
+    horns,      // the megaphone servers asked are forgotten
 };
 
-// Last in a reconnection's greeting, after a character switch's redraw.
+// Last in a reconnection's greeting, after a character switch's resets and redraw.
 enum class ReconnectedStep {
-    inbox = 0,  // the inbox's current box, while the inbox page shows
+    horns = 0,  // the megaphone page's server, while that page shows
+    inbox,      // the inbox's current box, while the inbox page shows
 };
 
 // After every verified greeting, last, once the windows have moved on.
@@ -104,6 +105,8 @@ struct Hooks {
     Slot<void(App&, const QString& nick)> profile_open{"profile_open"};  // profile window of a full nickname
     Slot<void(App&, const QJsonObject& line)> open_report{"open_report"};         // report window on a line
     Slot<void(App&, const QJsonObject& rec)> guild_shot_open{"guild_shot_open"};  // a record with `shot`
+    // The new guild's request window, in place of an open one.
+    Slot<void(App&)> guild_new_open{"guild_new_open"};
     Slot<void(App&, const QJsonObject& it, const QJsonValue& i)> item_open{"item_open"};  // item window
     // The system's yes/no box (a native message box, not the kit's dimmed question), owned by the
     // window that asks (none: the window the user sees); unfilled: no.

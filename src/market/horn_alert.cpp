@@ -11,9 +11,9 @@
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "shell/tray.h"
-#include "ui/dialogs.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
+#include "ui/text_cut.h"
 #include "ui/texts.h"
 #include "ui/toasts.h"
 
@@ -101,8 +101,7 @@ QString horn_hit(const App& app, const QString& msg_low) {
 }
 
 QString horn_toast_text(const QString& name, const QString& msg) {
-    const QString cut = code_points(msg) > 30 ? cut_code_points(msg, 29) + QStringLiteral("…") : msg;
-    return name + QStringLiteral(" : ") + cut;
+    return name + QStringLiteral(" : ") + cut_with_dots(msg, 30);
 }
 
 void horn_alert_check(App& app, const QString& srv, const QList<HornLine>& lines) {

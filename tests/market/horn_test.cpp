@@ -219,6 +219,22 @@ TEST_F(HornTest, SubscriptionIsMarkedOnlyOnALiveSendAndAskedAgainOnReconnection)
     EXPECT_TRUE(app->horn_asked.contains("류트"));
 }
 
+// A character switch made on the page never asks the old character's server: the switch takes
+// the user home, and the page asks the new character's server when it opens again.
+TEST_F(HornTest, ASwitchOnThePageAsksOnlyTheNewCharactersServer) {
+    open();
+    EXPECT_TRUE(app->horn_asked.contains("류트"));
+    app->char_switch = true;
+    app->handle(Note{
+        "hello", {QJsonObject{{"ok", true}, {"char", "WF하늘별"}, {"nick", "LT하늘"}, {"verified", true}}}});
+    EXPECT_EQ(app->page, "home");
+    EXPECT_FALSE(kinds().contains("horns"));
+    EXPECT_TRUE(app->horn_asked.isEmpty());
+    EXPECT_TRUE(app->horn_srv.isEmpty());
+    app->show_page("horn");
+    EXPECT_EQ(take(), QStringList{R"({"do":"horns","srv":"울프"})"});
+}
+
 TEST_F(HornTest, AlertsRaiseOneToastAndOneChimePerBatch) {
     struct Row {
         const char* what;
