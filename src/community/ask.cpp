@@ -17,6 +17,7 @@
 #include "ui/json_util.h"
 #include "ui/layout.h"
 #include "ui/platform_services.h"
+#include "ui/text_cut.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 

@@ -64,7 +64,8 @@ void BubbleRow::paint(QPainter& p, int width) const {
     QPainterPath path;
     path.addRoundedRect(bubble, 8, 8);
     p.fillPath(path, QColor(mine_ ? BTN_ON : BTN));
-    p.setPen(QColor(SILVER));
+    // On the strong fill the text takes a strong button's text colour, which light themes need.
+    p.setPen(QColor(mine_ && BTN_ON_FG ? *BTN_ON_FG : SILVER));
     layout_.draw(&p, QPointF(bx + PAD_X, y + PAD_Y));
     if (time_.isEmpty()) return;
     p.setFont(FONT(7));

@@ -241,7 +241,10 @@ void guild_events(App& app, QWidget* parent) {
     if (!app.cal_state().gev) {
         auto* wait = label(parent, QStringLiteral("불러오는 중…"), FAINT, 9);
         wait->setObjectName(QStringLiteral("gev_loading"));
+        wait->setAlignment(Qt::AlignCenter);  // as the other tabs' empty lines, not against the edge
+        col->addSpacing(30);
         col->addWidget(wait);
+        col->addSpacing(30);
         return;
     }
     const bool officer = guild_boss(app);
@@ -255,7 +258,10 @@ void guild_events(App& app, QWidget* parent) {
                       (officer ? QStringLiteral(" · [+ 길드 일정 올리기] 로 올려 보세요") : QString()),
                   FAINT, 9);
         none->setObjectName(QStringLiteral("gev_none"));
+        none->setAlignment(Qt::AlignCenter);
+        col->addSpacing(30);
         col->addWidget(none);
+        col->addSpacing(30);
     }
     QPointer<App> ap(&app);
     for (const QJsonObject& e : events) {

@@ -118,8 +118,8 @@ void send_chat(App& app) {
 
 void got_chat(App& app, const QJsonObject& ev) {
     const QString ch = str(ev, "ch");
-    // A refused line makes no buffer for its channel.
-    if (!chat_takes(app.chat_state().chat_buf.value(ch), ev)) return;
+    // A line of no channel, or a refused one, makes no buffer.
+    if (ch.isEmpty() || !chat_takes(app.chat_state().chat_buf.value(ch), ev)) return;
     QJsonArray& buf = app.chat_state().chat_buf[ch];
     const QJsonObject line = chat_line(ev);
     std::optional<qint64>& oldest = app.chat_state().chat_low[ch];

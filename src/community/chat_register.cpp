@@ -22,6 +22,7 @@ bool shown(const App& app) {
 
 void got_hist(App& app, const QJsonObject& ev) {
     const QString ch = str(ev, "ch");
+    if (ch.isEmpty()) return;  // a history of no channel: no buffer is made for it
     QJsonArray items;
     for (const QJsonValue& v : list(ev, "list"))
         if (v.isObject()) items.append(v);
@@ -33,7 +34,10 @@ void got_hist(App& app, const QJsonObject& ev) {
 void got_more(App& app, const QJsonObject& ev) {
     const QString ch = str(ev, "ch");
     if (ch.isEmpty()) return;  // older lines of no channel: no buffer is made for them
-    app.chat_state().chat_buf[ch] = chat_merge_older(app.chat_state().chat_buf.value(ch), list(ev, "list"));
+    const QJsonArray merged = chat_merge_older(app.chat_state().chat_buf.value(ch), list(ev, "list"));
+    if (merged.isEmpty() && !app.chat_state().chat_buf.contains(ch))
+        return;  // nothing for a channel not held
+    app.chat_state().chat_buf[ch] = merged;
     app.chat_state().chat_low[ch] = chat_oldest(app.chat_state().chat_buf[ch]);
     app.chat_state().chat_more[ch] = truthy(ev, "more");
     if (shown(app) && ch == app.chat_state().chat_ch) {

@@ -21,6 +21,7 @@
 #include "ui/dialogs.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
+#include "ui/text_cut.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 

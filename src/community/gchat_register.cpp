@@ -6,8 +6,8 @@
 #include "hub/features.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
-#include "ui/dialogs.h"
 #include "ui/json_util.h"
+#include "ui/text_cut.h"
 #include "ui/texts.h"
 
 namespace dorzan {

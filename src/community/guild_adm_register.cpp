@@ -78,6 +78,7 @@ void register_guild_adm(App& app) {
     app.pages.build(QStringLiteral("guild_new"), build_guild_news);
     app.pages.build(QStringLiteral("guilds_adm"), build_guilds_adm);
     app.hooks.guild_shot_open.set(guild_shot_open_in_browser);
+    app.hooks.guild_new_open.set(guild_new_open);
 }
 
 GuildAdmState& App::guild_adm_state() {

@@ -9,7 +9,6 @@
 #include "community/cal_state.h"
 #include "community/gchat.h"
 #include "community/guild.h"
-#include "community/guild_adm.h"
 #include "community/guild_kit.h"
 #include "community/guild_state.h"
 #include "community/name_menu.h"
@@ -19,13 +18,13 @@
 #include "shell/home_page.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
-#include "ui/dialogs.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
 #include "ui/layout.h"
 #include "ui/pill.h"
 #include "ui/scroller.h"
 #include "ui/tab_bar.h"
+#include "ui/text_cut.h"
 #include "ui/texts.h"
 #include "ui/tips.h"
 #include "ui/widgets.h"
@@ -97,7 +96,7 @@ void no_guild_view(App& app, QWidget* page) {
         page, QStringLiteral("가입 신청"), [a] { guild_ask_open(*a); }, true);
     ask->setObjectName(QStringLiteral("guild_ask"));
     buttons->addWidget(ask);
-    Btn* make = new Btn(page, QStringLiteral("길드 만들기"), [a] { guild_new_open(*a); });
+    Btn* make = new Btn(page, QStringLiteral("길드 만들기"), [a] { a->hooks.guild_new_open(*a); });
     make->setObjectName(QStringLiteral("guild_make"));
     buttons->addWidget(make);
     buttons->addStretch(1);

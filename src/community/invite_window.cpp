@@ -37,7 +37,7 @@ class CheckBox : public QWidget {
         p.setBrush(QColor(on_ ? BTN_ON : bg_));
         p.drawRect(QRectF(1, 1, 14, 14));
         if (!on_) return;
-        QPen tick{QColor(SILVER)};
+        QPen tick{QColor(BTN_ON_FG.value_or(SILVER))};  // a strong button's text colour, for the accent fill
         tick.setWidth(2);
         p.setPen(tick);
         p.setBrush(Qt::NoBrush);

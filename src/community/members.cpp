@@ -18,6 +18,7 @@
 #include "ui/dialogs.h"
 #include "ui/json_util.h"
 #include "ui/layout.h"
+#include "ui/text_cut.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 

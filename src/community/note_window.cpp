@@ -16,10 +16,10 @@
 #include "ui/anim.h"
 #include "ui/btn.h"
 #include "ui/compose.h"
-#include "ui/dialogs.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
 #include "ui/pill.h"
+#include "ui/text_cut.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 

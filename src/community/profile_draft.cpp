@@ -3,8 +3,8 @@
 #include <QJsonArray>
 
 #include "market/party_places.h"
-#include "ui/dialogs.h"
 #include "ui/json_util.h"
+#include "ui/text_cut.h"
 
 namespace dorzan {
 

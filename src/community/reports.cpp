@@ -17,7 +17,6 @@
 #include "shell/page_routing.h"
 #include "ui/anim.h"
 #include "ui/btn.h"
-#include "ui/dialogs.h"
 #include "ui/json_util.h"
 #include "ui/layout.h"
 #include "ui/text_cut.h"

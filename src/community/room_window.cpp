@@ -13,7 +13,6 @@
 #include "hub/app.h"
 #include "ui/anim.h"
 #include "ui/btn.h"
-#include "ui/dialogs.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
 #include "ui/pill.h"

@@ -254,13 +254,50 @@ cv::Mat box_resize(const cv::Mat& src, int width, int height) {
 
 namespace {
 
-// Dark and of no bar colour: a cover's outline or panel, not the bar behind the letters.
+// Dark and of no bar colour, or darker than the empty bar's grey: a cover's outline or panel,
+// not the bar behind the letters.
 bool outline_dark(const cv::Vec3b& p) {
-    return std::max({p[0], p[1], p[2]}) < 100 && colour_code(p[0], p[1], p[2]) == 0;
+    const int hi = std::max({p[0], p[1], p[2]});
+    return hi < 50 || (hi < 100 && colour_code(p[0], p[1], p[2]) == 0);
+}
+
+// Clears the text pixels walled in by a dark outline: a pointer drawn over the bar, whose
+// outline stays closed where it crosses the letters. Letters have their shadow only below and
+// right, so the bar around them always reaches them from the top, left or right edge.
+void drop_enclosed(const cv::Mat& crop, cv::Mat& text) {
+    cv::Mat open(crop.rows, crop.cols, CV_8U);
+    for (int y = 0; y < crop.rows; ++y) {
+        const auto* s = crop.ptr<cv::Vec3b>(y);
+        auto* o = open.ptr<uchar>(y);
+        for (int x = 0; x < crop.cols; ++x) o[x] = outline_dark(s[x]) ? 0 : 1;
+    }
+    cv::Mat reached = cv::Mat::zeros(crop.rows, crop.cols, CV_8U);
+    std::vector<cv::Point> todo;
+    auto seed = [&](int x, int y) {
+        if (open.at<uchar>(y, x) && !reached.at<uchar>(y, x)) {
+            reached.at<uchar>(y, x) = 1;
+            todo.push_back({x, y});
+        }
+    };
+    for (int x = 0; x < crop.cols; ++x) seed(x, 0);
+    for (int y = 0; y < crop.rows; ++y) {
+        seed(0, y);
+        seed(crop.cols - 1, y);
+    }
+    while (!todo.empty()) {
+        const cv::Point p = todo.back();
+        todo.pop_back();
+        if (p.x > 0) seed(p.x - 1, p.y);
+        if (p.x + 1 < crop.cols) seed(p.x + 1, p.y);
+        if (p.y > 0) seed(p.x, p.y - 1);
+        if (p.y + 1 < crop.rows) seed(p.x, p.y + 1);
+    }
+    text &= reached;
 }
 
 // Clears the text shapes whose upper and left edges mostly meet a dark outline.
 void drop_cover_shapes(const cv::Mat& crop, cv::Mat& text) {
+    drop_enclosed(crop, text);
     cv::Mat labels;
     const int n = cv::connectedComponents(text, labels, 8, CV_32S);
     if (n <= 1) return;
@@ -289,6 +326,40 @@ void drop_cover_shapes(const cv::Mat& crop, cv::Mat& text) {
     }
 }
 
+// Keeps the band of rows around the letters' widest row: rows holding only a sliver of it, or
+// beyond a gap, are a pointer's tail or a digit's edge that would stretch the name's picture.
+void keep_letter_rows(cv::Mat& text, int gap) {
+    std::vector<int> count(static_cast<size_t>(text.rows));
+    int peak = 0, at = 0;
+    for (int y = 0; y < text.rows; ++y) {
+        const int n = count[static_cast<size_t>(y)] = cv::countNonZero(text.row(y));
+        if (n > peak) peak = n, at = y;
+    }
+    if (peak == 0) return;
+    const int least = std::max(2, peak / 6);
+    auto strong = [&](int y) { return count[static_cast<size_t>(y)] >= least; };
+    int top = at, bottom = at;
+    for (int y = at - 1; y >= 0 && top - y <= gap + 1; --y)
+        if (strong(y)) top = y;
+    for (int y = at + 1; y < text.rows && y - bottom <= gap + 1; ++y)
+        if (strong(y)) bottom = y;
+    // A narrow shape reaching well past the band is a stroke of a cover (a text beam), not a letter.
+    cv::Mat labels, stats, centres;
+    const int n = cv::connectedComponentsWithStats(text, labels, stats, centres, 8, CV_32S);
+    std::vector<uchar> drop(static_cast<size_t>(n), 0);
+    for (int l = 1; l < n; ++l) {
+        const int y0 = stats.at<int>(l, cv::CC_STAT_TOP), y1 = y0 + stats.at<int>(l, cv::CC_STAT_HEIGHT) - 1;
+        drop[static_cast<size_t>(l)] = (y0 < top - gap || y1 > bottom + gap) &&
+                                       stats.at<int>(l, cv::CC_STAT_WIDTH) * 4 <= bottom - top + 1;
+    }
+    for (int y = 0; y < text.rows; ++y) {
+        uchar* t = text.ptr<uchar>(y);
+        const int* lab = labels.ptr<int>(y);
+        for (int x = 0; x < text.cols; ++x)
+            if (y < top || y > bottom || drop[static_cast<size_t>(lab[x])]) t[x] = 0;
+    }
+}
+
 }  // namespace
 
 std::optional<NamePicture> name_picture(const cv::Mat& rgb, const BarBox& box, bool drop_covers) {
@@ -310,6 +381,7 @@ std::optional<NamePicture> name_picture(const cv::Mat& rgb, const BarBox& box, b
     const int c = std::max(2, static_cast<int>(0.12 * h));
     for (int y = 0; y < text.rows; ++y)
         if (y < c || y >= text.rows - c) text.row(y).setTo(0);
+    if (drop_covers) keep_letter_rows(text, std::max(2, h / 20));
     std::vector<int> cols;
     for (int x = 0; x < text.cols; ++x)
         if (cv::countNonZero(text.col(x)) > 0) cols.push_back(x);

@@ -108,7 +108,7 @@ void RankFixWindow::save() {
 }
 
 void RankFixWindow::undo() {
-    if (!sys_ask(app_, "순위에서 빼기",
+    if (!sys_ask(app_, this, "순위에서 빼기",
                  "이 기록을 순위에서 뺄까요?\n올린 사람 전투기록에는 '인정 취소'로 표시됩니다."))
         return;
     app_.send({{"do", "rank_undo"}, {"id", row_.value("id")}});

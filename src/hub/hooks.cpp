@@ -33,7 +33,11 @@ void item_open(App& app, const QJsonObject& it, const QJsonValue& i) {
 }
 
 bool sys_ask(App& app, const QString& title, const QString& text) {
-    return app.hooks.sys_ask(app, title, text);
+    return app.hooks.sys_ask(app, nullptr, title, text);
+}
+
+bool sys_ask(App& app, QWidget* owner, const QString& title, const QString& text) {
+    return app.hooks.sys_ask(app, owner, title, text);
 }
 
 bool main_ask(App& app, const QString& title, const QString& text, const QString& sub) {

@@ -50,12 +50,13 @@ enum class GreetStep {
 // A verified greeting while the main window is open (a reconnection), before the top bar shows it.
 enum class ReconnectStep {
     rooms = 0,  // the open group rooms are given up
-    horns,      // the megaphone servers are asked again
+    horns,      // the megaphone servers asked are forgotten
 };
 
-// Last in a reconnection's greeting, after a character switch's redraw.
+// Last in a reconnection's greeting, after a character switch's resets and redraw.
 enum class ReconnectedStep {
-    inbox = 0,  // the inbox's current box, while the inbox page shows
+    horns = 0,  // the megaphone page's server, while that page shows
+    inbox,      // the inbox's current box, while the inbox page shows
 };
 
 // After every verified greeting, last, once the windows have moved on.
@@ -104,9 +105,12 @@ struct Hooks {
     Slot<void(App&, const QString& nick)> profile_open{"profile_open"};  // profile window of a full nickname
     Slot<void(App&, const QJsonObject& line)> open_report{"open_report"};         // report window on a line
     Slot<void(App&, const QJsonObject& rec)> guild_shot_open{"guild_shot_open"};  // a record with `shot`
+    // The new guild's request window, in place of an open one.
+    Slot<void(App&)> guild_new_open{"guild_new_open"};
     Slot<void(App&, const QJsonObject& it, const QJsonValue& i)> item_open{"item_open"};  // item window
-    // The system's yes/no box (a native message box, not the kit's dimmed question); unfilled: no.
-    Slot<bool(App&, const QString& title, const QString& text)> sys_ask{"sys_ask"};
+    // The system's yes/no box (a native message box, not the kit's dimmed question), owned by the
+    // window that asks (none: the window the user sees); unfilled: no.
+    Slot<bool(App&, QWidget* owner, const QString& title, const QString& text)> sys_ask{"sys_ask"};
     // Yes or no over the main window; unfilled: the question counts as answered no.
     Slot<bool(App&, const QString& title, const QString& text, const QString& sub)> ask{"ask"};
 
@@ -175,6 +179,7 @@ void guild_shot_open(App& app, const QJsonObject& rec);
 void item_open(App& app, const QJsonObject& it, const QJsonValue& i);
 // The system yes/no box; false while no window system box is set (tests inject theirs).
 bool sys_ask(App& app, const QString& title, const QString& text);
+bool sys_ask(App& app, QWidget* owner, const QString& title, const QString& text);
 
 // The address of an uploaded screenshot: the link's server in its https form (wss -> https,
 // ws -> http), "/guild_shots/" and the name as one percent-encoded path segment. Empty for a

@@ -14,11 +14,11 @@
 #include "market/auc_texts.h"
 #include "market/auction_page.h"
 #include "ui/btn.h"
-#include "ui/dialogs.h"
 #include "ui/floating.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
 #include "ui/platform_services.h"
+#include "ui/text_cut.h"
 #include "ui/widgets.h"
 
 namespace dorzan {

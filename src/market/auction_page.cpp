@@ -227,7 +227,7 @@ class ExactBox : public QWidget {
         p.setBrush(QColor(app_.auc_state().auc_exact ? BTN_ON : MAIN_BG));
         p.drawRect(QRectF(1.5, 1.5, 13, 13));
         if (!app_.auc_state().auc_exact) return;
-        QPen pen{QColor(SILVER)};
+        QPen pen{QColor(BTN_ON_FG.value_or(SILVER))};  // a strong button's text colour, for the accent fill
         pen.setWidthF(2);
         p.setPen(pen);
         p.drawPolyline(QPolygonF({QPointF(4, 8), QPointF(7, 12), QPointF(13, 4)}));

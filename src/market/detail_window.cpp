@@ -27,6 +27,7 @@
 #include "ui/kit_host.h"
 #include "ui/layout.h"
 #include "ui/tab_bar.h"
+#include "ui/text_cut.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 

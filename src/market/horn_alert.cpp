@@ -13,9 +13,9 @@
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
 #include "shell/tray.h"
-#include "ui/dialogs.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
+#include "ui/text_cut.h"
 #include "ui/texts.h"
 #include "ui/toasts.h"
 
@@ -27,7 +27,10 @@ QStringList cut_words(const QJsonArray& arr) {
     QStringList out;
     for (const QJsonValue& v : arr) {
         if (out.size() >= HORN_WORDS_MAX) break;
-        if (v.isString()) out << cut_code_points(v.toString(), HORN_WORD_LEN);
+        if (!v.isString()) continue;
+        // A blank keyword matches nothing and would only show an empty pill.
+        const QString w = cut_code_points(v.toString(), HORN_WORD_LEN);
+        if (!w.trimmed().isEmpty()) out << w;
     }
     return out;
 }
@@ -100,8 +103,7 @@ QString horn_hit(const App& app, const QString& msg_low) {
 }
 
 QString horn_toast_text(const QString& name, const QString& msg) {
-    const QString cut = code_points(msg) > 30 ? cut_code_points(msg, 29) + QStringLiteral("…") : msg;
-    return name + QStringLiteral(" : ") + cut;
+    return name + QStringLiteral(" : ") + cut_with_dots(msg, 30);
 }
 
 void horn_alert_check(App& app, const QString& srv, const QList<HornLine>& lines) {

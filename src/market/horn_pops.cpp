@@ -11,8 +11,8 @@
 #include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/click.h"
-#include "ui/dialogs.h"
 #include "ui/layout.h"
+#include "ui/text_cut.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"
 

@@ -22,12 +22,11 @@ void horn_srv_default(App& a) {
 }  // namespace
 
 void register_horn(App& app) {
-    // A switch resets the server and leaves the page after this step: the old character's server
-    // is not asked again.
-    app.hooks.reconnect.add(ReconnectStep::horns, [](App& a) {
-        a.horn_state().horn_asked.clear();
-        if (shown_page(a) == QLatin1String("horn") && !a.shell_state().char_switch)
-            ask_horns(a, a.horn_state().horn_srv);
+    app.hooks.reconnect.add(ReconnectStep::horns, [](App& a) { a.horn_state().horn_asked.clear(); });
+    // After a switch's resets: a switch leaves the page, so the old character's server is not
+    // asked again.
+    app.hooks.reconnected.add(ReconnectedStep::horns, [](App& a) {
+        if (a.shell_state().page == QLatin1String("horn")) ask_horns(a, a.horn_state().horn_srv);
     });
     app.hooks.switched.add(SwitchStep::horn, [](App& a) { a.horn_state().horn_srv.clear(); });
     app.events.on("horn_hist", got_horn_hist);

@@ -7,6 +7,7 @@
 #include "market/horn_state.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
+#include "ui/text_cut.h"
 #include "ui/texts.h"
 
 namespace dorzan {
@@ -34,12 +35,6 @@ QString text_of(const QJsonValue& v) {
                 QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
     }
 }
-
-// The first n code points.
-QString cut(const QString& s, int n) {
-    const QList<uint> cps = s.toUcs4();
-    return cps.size() <= n ? s : QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), n);
-}
 }  // namespace
 
 HornAlert horn_alert_load() {
@@ -53,7 +48,8 @@ HornAlert horn_alert_load() {
     QStringList taken;
     for (const QJsonValue& w : words.toArray()) {
         if (taken.size() >= HORN_WORDS_MAX) break;
-        taken << cut(text_of(w), HORN_WORD_LEN);
+        const QString word = cut_code_points(text_of(w), HORN_WORD_LEN);
+        if (!word.trimmed().isEmpty()) taken << word;  // blank keywords match nothing
     }
     a.words = taken;
     const QJsonValue srv = o.value("srv");

@@ -40,7 +40,8 @@ class CheckBox : public QWidget {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QColor(on_ ? BTN_ON : FIELD_LINE));
-        p.setBrush(on_ ? QColor(BTN_ON) : Qt::NoBrush);
+        // Both sides as brushes: a bare Qt::NoBrush would turn into an opaque black colour here.
+        p.setBrush(on_ ? QBrush(QColor(BTN_ON)) : QBrush(Qt::NoBrush));
         p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
         if (on_) {
             p.setPen(QPen(QColor(BTN_ON_FG.value_or(QStringLiteral("#ffffff"))), 2));
@@ -173,15 +174,17 @@ QWidget* party_row(App& app, QWidget* parent, const QJsonObject& p) {
     row_of(mates)->addStretch();
     left->addWidget(mates);
 
-    // The right column: count and Discord on top, actions below.
+    // The right column: count and Discord on top, 186 px from the right edge, actions below. The
+    // actions may be wider than the top: the column grows to the left for them.
     auto* right = new QVBoxLayout;
     right->setSpacing(6);
     auto* rw = new QWidget(card);
-    rw->setFixedWidth(186 - 20);
+    rw->setMinimumWidth(186 - 20);
     rw->setLayout(right);
     right->setContentsMargins(0, 0, 0, 0);
     row->addWidget(rw);
     QWidget* head = row_widget(rw, 4);
+    head->setFixedWidth(186 - 20);
     auto* count = label(head, QStringLiteral("%1 / %2 명").arg(party_now(p)).arg(party_need(p)),
                         full ? T("#e6aa78") : T("#6ee0f0"), 13, true, bg);
     count->setObjectName("party_count");
@@ -208,7 +211,7 @@ QWidget* party_row(App& app, QWidget* parent, const QJsonObject& p) {
             row_of(head)->addWidget(l);
         }
     }
-    right->addWidget(head);
+    right->addWidget(head, 0, Qt::AlignRight);
     right->addStretch();
     QWidget* acts = row_widget(rw, 4);
     row_of(acts)->addStretch();

@@ -55,7 +55,7 @@ PartyNewWindow::PartyNewWindow(App& app)
         auto* b = new Btn(
             this, name, [this, name] { pick(name); }, false, 9, 0, 24, {}, {}, 8);
         b->setObjectName("party_place");
-        const int w = b->body_width();
+        const int w = b->width();  // the body and the badge's margin around it
         if (!row || used + w > FLOW) {
             row = row_widget(this, 4);
             row_of(row)->addStretch();

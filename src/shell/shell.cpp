@@ -42,8 +42,8 @@ std::unique_ptr<Shell> make_shell(App& app) {
     h.ask.set([](App& a, const QString& title, const QString& text, const QString& sub) {
         return dorzan::ask(a.root.data(), title, text, sub);
     });
-    app.hooks.sys_ask.set([](App& a, const QString& title, const QString& text) {
-        return message_box(visible_window(a), QMessageBox::Question, title, text, true);
+    app.hooks.sys_ask.set([](App& a, QWidget* owner, const QString& title, const QString& text) {
+        return message_box(owner ? owner : visible_window(a), QMessageBox::Question, title, text, true);
     });
     app.toasts().set_badge(QPixmap::fromImage(the_emblem().badge_themed(20)));
     return std::make_unique<ClientShell>(app);

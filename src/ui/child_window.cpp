@@ -12,6 +12,7 @@
 #include "ui/dialogs.h"
 #include "ui/kit_host.h"
 #include "ui/platform_services.h"
+#include "ui/text_cut.h"
 #include "ui/widgets.h"
 #include "ui/window_fx.h"
 

@@ -15,6 +15,7 @@
 #include "ui/anim.h"
 #include "ui/btn.h"
 #include "ui/platform_services.h"
+#include "ui/text_cut.h"
 #include "ui/widgets.h"
 #include "ui/window_fx.h"
 
@@ -29,16 +30,6 @@ QHBoxLayout* button_foot(QWidget* parent, const QString& no_text, std::function<
     foot->addWidget(new Btn(parent, no_text, std::move(no), false, 9, 0, 28, MAIN_BG));
     foot->addWidget(new Btn(parent, yes_text, std::move(yes), true, 9, 0, 28, MAIN_BG));
     return foot;
-}
-
-int code_points(const QString& s) {
-    return static_cast<int>(s.toUcs4().size());
-}
-
-QString cut_code_points(const QString& s, int n) {
-    const QList<uint> u = s.toUcs4();
-    if (u.size() <= n) return s;
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(u.constData()), std::max(0, n));
 }
 
 namespace {

@@ -111,8 +111,4 @@ std::optional<QString> ask_text(QWidget* parent, const QString& title, const QSt
                                 const QString& icon = {}, const QString& value = {}, int limit = 40,
                                 const QString& ok_text = {}, const QString& hint = {}, bool empty_ok = false);
 
-// Counts and cuts by code points, not UTF-16 units.
-int code_points(const QString& s);
-QString cut_code_points(const QString& s, int n);
-
 }  // namespace dorzan

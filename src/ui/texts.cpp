@@ -186,11 +186,19 @@ QString seen_text(const QString& iso) {
     return t.date().toString("yyyy-MM-dd");
 }
 
+int code_points(const QString& s) {
+    return static_cast<int>(s.toUcs4().size());
+}
+
+QString cut_code_points(const QString& s, int n) {
+    const QList<uint> u = s.toUcs4();
+    if (u.size() <= n) return s;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(u.constData()), std::max(0, n));
+}
+
 QString cut_with_dots(const QString& text, int n) {
-    const QList<uint> u = text.toUcs4();
-    if (u.size() <= n) return text;
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(u.constData()), std::max(0, n - 1)) +
-           QStringLiteral("…");
+    if (code_points(text) <= n) return text;
+    return cut_code_points(text, n - 1) + QStringLiteral("…");
 }
 
 QString left_text(const QString& iso) {

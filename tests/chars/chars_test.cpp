@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
-#include "community/profile_state.h"
+#include "community/widget_find.h"
 #include "hub/app.h"
 #include "shell/account_delete.h"
 #include "shell/alt_window.h"
@@ -162,6 +162,7 @@ TEST_F(Chars, WithoutAKnownMainTheCurrentAlternateStaysAnAlternate) {
     EXPECT_EQ(rows[0].text, "✓ 하늘별 · 울프 · 부계정");
     EXPECT_EQ(rows[1].text, "    구름 · 만돌린 · 부계정");
     AccountDeleteWindow w(*app);
+    EXPECT_TRUE(test::texts_of(&w).contains("확인하려면 내 닉네임 (본캐) 을 적어 주세요"));
     w.field()->setText("하늘별");
     w.go();
     EXPECT_EQ(take(), R"({"confirm":"하늘별","do":"account_delete"})");  // the service judges it
@@ -265,6 +266,7 @@ TEST_F(Chars, ClosingTheAddingWindowTellsTheService) {
 TEST_F(Chars, DeletionRefusalGoesToTheWindowThenToTheNotice) {
     auto* w = new AccountDeleteWindow(*app);
     EXPECT_EQ(app->chars_state().del_win, w);
+    EXPECT_TRUE(test::texts_of(w).contains("확인하려면 내 닉네임 하늘 을 적어 주세요"));
     w->field()->setText("바람");
     w->go();
     EXPECT_EQ(w->note_text(), "닉네임이 맞지 않습니다.");
@@ -299,7 +301,7 @@ TEST_F(Chars, AltsEventRedrawsHomeInEditModeOnly) {
 // DORZAN_SHOT_DIR=/tmp/x ./test_chars --gtest_filter=*Shots* also saves them.
 TEST_F(Chars, Shots) {
     const QString dir = qEnvironmentVariable("DORZAN_SHOT_DIR");
-    for (const QString theme : {"night", "light"}) {
+    for (const QString& theme : test::shot_themes()) {
         SCOPED_TRACE(theme.toStdString());
         theme_set_current(theme);
         palette_init();

@@ -31,7 +31,7 @@ class ChatHubFixture : public ::testing::Test {
         app = std::make_unique<App>(o, [](App& a) { return std::make_unique<MainShell>(a); });
         app->me.nick = app->me.main = "LT하늘";
         app->me.verified = true;
-        app->hooks.sys_ask.replace([this](App&, const QString& t, const QString& text) {
+        app->hooks.sys_ask.replace([this](App&, QWidget*, const QString& t, const QString& text) {
             asked << t + "|" + text;
             return yes;
         });

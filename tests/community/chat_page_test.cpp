@@ -209,18 +209,35 @@ TEST_F(ChatPage, CountsAndBadInput) {
         {"ch", "류트"},
         {"list", QJsonArray{1, "x", QJsonObject{{"text", 5}, {"tags", 3}}}}});
     EXPECT_EQ(list()->count(), 1);
-    // Malformed events add no row.
-    ev({{"ev", "chat"}, {"ch", 3}, {"id", "x"}});
-    ev({{"ev", "chat_more"}, {"list", "x"}});
-    ev({{"ev", "muted"}, {"until", 5}});
-    EXPECT_EQ(list()->count(), 1);
+    // Malformed events add no row and make no buffer: an event without a channel, or older lines
+    // that are no list for a channel never held.
+    const QJsonObject bad[] = {
+        {{"ev", "chat"}, {"ch", 3}, {"id", "x"}},
+        {{"ev", "chat"}, {"id", 7}, {"from", "WF달빛"}, {"text", "안녕"}},
+        {{"ev", "chat_more"}, {"list", "x"}},
+        {{"ev", "chat_more"}, {"ch", "없는곳"}, {"list", "x"}, {"more", true}},
+        {{"ev", "chat_hist"}, {"list", "x"}},
+        {{"ev", "chat_hist"}, {"ch", QJsonArray{"류트"}}, {"list", QJsonArray{QJsonObject{{"id", 1}}}}},
+        {{"ev", "chat_del"}, {"ch", "없는곳"}, {"id", 1}},
+        {{"ev", "muted"}, {"until", 5}},
+    };
+    for (const QJsonObject& e : bad) {
+        SCOPED_TRACE(QJsonDocument(e).toJson(QJsonDocument::Compact).toStdString());
+        const auto buffers = app->chat_state().chat_buf;
+        const auto lows = app->chat_state().chat_low;
+        ev(e);
+        EXPECT_EQ(app->chat_state().chat_buf.keys(), buffers.keys());
+        EXPECT_EQ(app->chat_state().chat_buf, buffers);
+        EXPECT_EQ(app->chat_state().chat_low, lows);
+        EXPECT_EQ(list()->count(), 1);
+    }
 }
 
 // Pictures: DORZAN_SHOT_DIR=/tmp/x ./test_chat_page --gtest_filter=*Shots*
 TEST_F(ChatPage, Shots) {
     const QString dir = qEnvironmentVariable("DORZAN_SHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP();
-    for (const QString theme : {"night", "light"}) {
+    for (const QString& theme : test::shot_themes()) {
         theme_set_current(theme);
         palette_init();
         app.reset();

@@ -114,6 +114,32 @@ TEST_F(StaffTest, RequestRunsFromWindowToUploadToFilingToWaiting) {
     EXPECT_EQ(notice(), "ok:별빛 길드가 만들어졌습니다!");
 }
 
+// The page without a guild opens the request window through the staff feature's slot; its
+// waiting line shows from an accepted request and goes with the answer, on the shown page.
+TEST_F(StaffTest, TheNoGuildPageOpensTheRequestWindowAndDropsItsWaitingLineOnTheAnswer) {
+    app->show_page("guild");
+    click(page()->findChild<Btn*>("guild_make"));
+    EXPECT_TRUE(request_window(*app));
+    request_window(*app)->close();
+    app->hooks.guild_new_open.replace(nullptr);  // unfilled: the button does nothing
+    click(page()->findChild<Btn*>("guild_make"));
+    EXPECT_FALSE(request_window(*app));
+
+    auto waiting = [this] { return page()->findChild<QLabel*>("guild_waiting"); };
+    EXPECT_FALSE(waiting());
+    const QJsonObject answers[] = {{{"ev", "guild_deny"}, {"why", "이름이 달라요"}},
+                                   {{"ev", "guild_made"}, {"name", "별빛"}}};
+    for (const QJsonObject& answer : answers) {
+        SCOPED_TRACE(answer.value("ev").toString().toStdString());
+        guild_new_result(*app, {{"what", "guild_new"}, {"ok", true}});
+        ASSERT_TRUE(waiting());
+        EXPECT_EQ(waiting()->text(), "길드 만들기를 신청했습니다. 승인을 기다려 주세요.");
+        ev(answer);
+        EXPECT_FALSE(waiting());
+        EXPECT_TRUE(page()->findChild<Btn*>("guild_make"));  // still the page without a guild
+    }
+}
+
 TEST_F(StaffTest, AnUnreadablePictureGoesToTheErrorBoxAndTheWindowStays) {
     QTemporaryDir dir;
     const QString junk = dir.filePath("junk.png");

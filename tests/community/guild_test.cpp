@@ -383,7 +383,7 @@ TEST_F(Guild, Shots) {
     const QString dir = qEnvironmentVariable("DORZAN_SHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP();
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const QString theme : {"night", "light"}) {
+    for (const QString& theme : test::shot_themes()) {
         theme_set_current(theme);
         palette_init();
         app.reset();

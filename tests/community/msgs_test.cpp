@@ -17,10 +17,11 @@
 #include "community/rooms.h"
 #include "people_fixture.h"
 #include "platform/fake/fake_platform.h"
+#include "support/contrast.h"
 #include "ui/btn.h"
-#include "ui/dialogs.h"
 #include "ui/json_util.h"
 #include "ui/kit_host.h"
+#include "ui/text_cut.h"
 #include "ui/theme.h"
 #include "ui/toasts.h"
 #include "ui/widgets.h"
@@ -380,11 +381,62 @@ TEST_F(Msgs, AReplayedLogIsLaidOutOnce) {
     EXPECT_EQ(row_text(body->row(1000)), "새 줄");
 }
 
+// The user's own bubble is on the strong fill, the accent in the light themes: its text must stay
+// readable there, as it is in the dark theme.
+TEST(Bubbles, OwnTextReadsOnTheStrongFillInEveryTheme) {
+    for (const char* theme : {"night", "light", "ivory", "sakura"}) {
+        theme_set_current(theme);
+        palette_init();
+        for (const bool mine : {true, false}) {
+            BubbleRow row("가나다라마바사 아자차카 HIJ", mine, {}, {}, 230, 4);
+            const int w = 400, h = row.layout(w);
+            QImage img(w, h, QImage::Format_RGB32);
+            img.fill(QColor(MAIN_BG));
+            QPainter p(&img);
+            row.paint(p, w);
+            p.end();
+            // The bubble is where its fill shows; the text lies inside, clear of the rounded corners.
+            const QColor fill(mine ? BTN_ON : BTN);
+            QRect bubble;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (img.pixelColor(x, y) == fill) bubble |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(bubble.isEmpty()) << theme;
+            EXPECT_GE(best_contrast(img, bubble.adjusted(8, 4, -8, -4), fill), 4.0)
+                << theme << (mine ? " own" : " partner");
+        }
+    }
+    theme_set_current("night");
+    palette_init();
+}
+
+// A picked person's box is ticked in a colour that reads on the strong fill in every theme.
+TEST_F(Msgs, InviteTicksReadOnTheStrongFillInEveryTheme) {
+    for (const char* theme : {"night", "light", "ivory", "sakura"}) {
+        theme_set_current(theme);
+        palette_init();
+        open_invite(*app, "LT바람", false);
+        auto* w = qobject_cast<InviteWindow*>(app->room_state().invite_win.data());
+        ASSERT_TRUE(w);
+        ev({{"ev", "who"}, {"tag", "invite"}, {"list", QJsonArray{QJsonObject{{"nick", "WF달빛"}}}}});
+        w->toggle("WF달빛");
+        QWidget* box = w->findChild<QWidget*>("check_on");
+        ASSERT_TRUE(box) << theme;
+        const QImage img = box->grab().toImage();
+        // Inside the outline.
+        EXPECT_GE(best_contrast(img, QRect(3, 3, 10, 10), QColor(BTN_ON)), 4.0) << theme;
+        w->close();
+        test::spin(5);
+    }
+    theme_set_current("night");
+    palette_init();
+}
+
 // Pictures: DORZAN_SHOT_DIR=/tmp/x ./test_msgs --gtest_filter=*Shots*
 TEST_F(Msgs, Shots) {
     const QString dir = qEnvironmentVariable("DORZAN_SHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP();
-    for (const QString theme : {"night", "light"}) {
+    for (const QString& theme : test::shot_themes()) {
         TearDown();
         theme_set_current(theme);
         palette_init();

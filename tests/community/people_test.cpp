@@ -525,7 +525,7 @@ TEST_F(People, NoteResultWithoutWindowIsANotice) {
 TEST_F(People, Shots) {
     const QString dir = qEnvironmentVariable("DORZAN_SHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP();
-    for (const QString theme : {"night", "light"}) {
+    for (const QString& theme : test::shot_themes()) {
         TearDown();
         theme_set_current(theme);
         palette_init();

@@ -539,7 +539,7 @@ TEST_F(Profiles, Shots) {
     const QJsonArray crowns{
         QJsonObject{{"rank", 1}, {"size", 4}, {"boss", "브리 레흐 3관"}, {"month", "2026-12"}}};
     const QJsonObject clear{{"탈라 가흐", QJsonObject{{"n", 3}}}};
-    for (const QString theme : {"night", "light"}) {
+    for (const QString& theme : test::shot_themes()) {
         theme_set_current(theme);
         palette_init();
         app.reset();

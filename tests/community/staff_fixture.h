@@ -46,7 +46,7 @@ class StaffTest : public ::testing::Test {
             asked << title + "|" + text;
             return yes;
         });
-        app->hooks.sys_ask.replace([this](App&, const QString& title, const QString& text) {
+        app->hooks.sys_ask.replace([this](App&, QWidget*, const QString& title, const QString& text) {
             asked << title + "|" + text;
             return yes;
         });

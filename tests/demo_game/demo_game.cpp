@@ -53,7 +53,10 @@ int main(int argc, char** argv) {
     new_line();
     QElapsedTimer clock;
     clock.start();
-    const bool waits = qEnvironmentVariable("DORZAN_DEMO_FIGHT") == QLatin1String("wait");
+    const QString mode = qEnvironmentVariable("DORZAN_DEMO_FIGHT");
+    // "wait": the fight begins on "fight" from stdin; "covered": so, with covers late in it.
+    const bool waits = mode == QLatin1String("wait") || mode == QLatin1String("covered");
+    const bool covered = mode == QLatin1String("covered");
     std::optional<qint64> fight_from;  // the clock's ms when the fight began
     if (!waits) fight_from = 0;
     QSocketNotifier in(STDIN_FILENO, QSocketNotifier::Read);
@@ -75,7 +78,9 @@ int main(int argc, char** argv) {
         // The kit's fight beside the chat: at 1600 × 900 its bar starts right of the chat panel.
         // Before the fight the loop's bar-less end stands in.
         const double t = fight_from ? (clock.elapsed() - *fight_from) / 1000.0 : barkit::KIT_FIGHT_LOOP - 1;
-        cv::Mat f = barkit::render(barkit::kit_fight_spec(t, 1600, 900)).rgb;
+        barkit::Spec spec = barkit::kit_fight_spec(t, 1600, 900);
+        if (covered) barkit::cover_late(spec, t);
+        cv::Mat f = barkit::render(spec).rgb;
         const cv::Rect panel(0, 0, 548, chat.rows);
         chat(panel).copyTo(f(panel));
         game.show_frame(f);

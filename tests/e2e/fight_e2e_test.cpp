@@ -1,7 +1,8 @@
-// The recorder end to end: the stand-in game plays the kit's fight of about 125 s to a clear, the
-// real client program (on the stand-in service) runs the real recorder worker, the stand-in gets
-// the fight_log judged by the game's own stamps of the frames it showed, the records page asks
-// for the day, and quitting leaves no worker and no pictures.
+// The recorder end to end: the stand-in game plays the kit's fight of about 125 s to a clear, with
+// damage digits across the bar late and the pointer on the name at the end; the real client program (on the
+// stand-in service) runs the real recorder worker, the stand-in gets the fight_log judged by the game's own
+// stamps of the frames it showed, the records page asks for the day, and quitting leaves no worker and no
+// pictures.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -9,10 +10,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <optional>
 
 #include "e2e_util.h"
 
@@ -26,7 +30,7 @@ class Game {
   public:
     Game() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DORZAN_DEMO_FIGHT", "wait");
+        env.insert("DORZAN_DEMO_FIGHT", "covered");
         env.insert("QT_QPA_PLATFORM", "xcb");
         proc_.setProcessEnvironment(env);
         QObject::connect(&proc_, &QProcess::readyReadStandardOutput, [this] {
@@ -94,6 +98,65 @@ void write_file(const QString& path, const QByteArray& bytes) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// The last line of each kind in the recorder's event file.
+QMap<QString, QJsonObject> events_in(const QString& path) {
+    QMap<QString, QJsonObject> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (!o.isEmpty()) out[o.value("kind").toString()] = o;
+    }
+    return out;
+}
+
+// The number after `head` in the last log line holding it ("5 % 아래 : 117.95초" gives 117.95).
+std::optional<double> logged_secs(const QString& path, const QString& head) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QString text = QString::fromUtf8(f.readAll());
+    const int at = text.lastIndexOf(head);
+    if (at < 0) return std::nullopt;
+    bool ok = false;
+    const double v = text.mid(at + head.size()).section(QString::fromUtf8("초"), 0, 0).toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+// The middles of the strong (accent) buttons at rest in a window of the night theme, top to bottom.
+std::vector<QPoint> strong_buttons(const QString& win) {
+    QProcess p;
+    p.start("import", {"-window", win, "png:-"});
+    p.waitForFinished(10000);
+    const QImage img =
+        QImage::fromData(p.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+    const QRgb fill = qRgb(0x3c, 0x46, 0x69);
+    // Runs of at least 8 fill pixels (the caption splits a row) gathered into boxes of touching rows.
+    std::vector<QRect> boxes;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width();) {
+            int e = x;
+            while (e < img.width() && (line[e] & 0xffffff) == (fill & 0xffffff)) ++e;
+            if (e - x >= 8) {
+                const QRect run(x, y, e - x, 1);
+                auto it = std::find_if(boxes.begin(), boxes.end(), [&](const QRect& b) {
+                    return b.bottom() >= y - 1 && b.left() < run.right() && run.left() < b.right();
+                });
+                if (it != boxes.end())
+                    *it = it->united(run);
+                else
+                    boxes.push_back(run);
+            }
+            x = e + 1;
+        }
+    }
+    std::vector<QPoint> out;
+    for (const QRect& b : boxes)
+        if (b.height() >= 14 && b.width() >= 30) out.push_back(b.center());
+    std::sort(out.begin(), out.end(), [](const QPoint& a, const QPoint& b) { return a.y() < b.y(); });
+    return out;
 }
 
 QStringList files_in(const QString& dir) {
@@ -182,18 +245,64 @@ TEST(FightEndToEnd, AKitFightToAClearIsLoggedListedAndItsPicturesGoAtQuit) {
     EXPECT_GT(near_secs, 0.0);
     EXPECT_LT(near_secs, secs);
     EXPECT_LE(secs, double(log_at - game.stamps.value("bar")) / 1000.0);
-    const QString pictures = home + "/전투기록/확인";
-    EXPECT_GE(files_in(pictures).size(), 2) << "the start and end pictures of the clear";
+    // The worker's own account of the fight: its event lines, its log's stamps and its pictures.
+    const QString folder = home + "/전투기록", pictures = folder + "/확인";
+    const QMap<QString, QJsonObject> events = events_in(folder + "/전투기록.jsonl");
+    ASSERT_TRUE(events.contains("start") && events.contains("clear"))
+        << QStringList(events.keys()).join(' ').toStdString();
+    const QJsonObject start = events["start"], clear = events["clear"];
+    const QString stamp = start.value("shot").toString().section('_', 0, 1);
+    EXPECT_EQ(start.value("shot").toString(), stamp + "_시작_브리 레흐 3관.png");
+    EXPECT_EQ(clear.value("start_shot").toString(), start.value("shot").toString());
+    EXPECT_EQ(clear.value("end_shot").toString(), stamp + "_끝_브리 레흐 3관.png");
+    EXPECT_EQ(clear.value("near_shot").toString(), stamp + "_5퍼센트_브리 레흐 3관.png");
+    for (const char* k : {"start_shot", "end_shot", "near_shot"})
+        EXPECT_TRUE(QFile::exists(QDir(pictures).filePath(clear.value(k).toString()))) << k;
+    // The times the hub reported are the worker's: the clear as its event has it, the near mark
+    // as its log line stamped the reading.
+    EXPECT_NEAR(secs, clear.value("secs").toDouble(), 0.005);
+    EXPECT_NEAR(near_secs, clear.value("near_secs").toDouble(), 0.005);
+    const auto logged_near = logged_secs(folder + "/전투기록_진단.txt", "5 % 아래 : ");
+    ASSERT_TRUE(logged_near);
+    EXPECT_NEAR(near_secs, *logged_near, 0.005);
 
-    // The records page asks for the day, which now holds the run (the stand-in answers with it).
+    // The records page asks for the day, which now holds the run (the stand-in answers with it):
+    // the run's row offers "순위 등록", below the day's strong filter button, and it opens the
+    // submission window.
     const int before_page = peer.count();
     xdo({"windowactivate", "--sync", main->id});
     xdo({"mousemove", "--window", main->id, "50", "416", "click", "1"});
     EXPECT_TRUE(peer.wait_for("fight_mine", before_page, 20000)) << "the records page did not ask";
-    spin(1500);
+    std::vector<QPoint> strong;
+    wait_events([&] { return (strong = strong_buttons(main->id)).size() >= 2; }, 20000);
     client.shot("fight_2_records_page");
+    ASSERT_GE(strong.size(), 2u) << "no run row with 순위 등록 on the records page";
+    const QPoint submit = strong.back();
+    xdo({"mousemove", "--window", main->id, QString::number(submit.x()), QString::number(submit.y()), "click",
+         "1"});
+    QString submit_win;
+    EXPECT_TRUE(wait_events(
+        [&] {
+            submit_win = xdo({"search", "--onlyvisible", "--pid", QString::number(client.pid()), "--name",
+                              "^순위 등록$"})
+                             .section('\n', 0, 0);
+            return !submit_win.isEmpty();
+        },
+        20000))
+        << "순위 등록 opened no submission window";
+    client.shot("fight_3_submit_window");
 
     // Quitting: the worker is stopped and the pictures of the run are removed.
+    if (!submit_win.isEmpty()) {
+        xdo({"windowactivate", "--sync", submit_win});
+        xdo({"key", "--window", submit_win, "alt+F4"});
+        wait_events(
+            [&] {
+                return xdo({"search", "--onlyvisible", "--name", "^순위 등록$"}).isEmpty();
+            },
+            10000);
+    }
+    xdo({"windowactivate", "--sync", main->id});
     xdo({"key", "--window", main->id, "alt+F4"});
     const auto rc = client.wait_ended(30000);
     ASSERT_TRUE(rc.has_value()) << "the client did not end on close: " << client.describe();

@@ -365,7 +365,8 @@ TEST_F(Claims, TheFixWindow) {
 
     // Withdrawing asks first.
     bool yes = false;
-    app->hooks.sys_ask.replace([&](App&, const QString& title, const QString& text) {
+    app->hooks.sys_ask.replace([&](App&, QWidget* owner, const QString& title, const QString& text) {
+        EXPECT_EQ(owner, static_cast<QWidget*>(w));  // over the fix window, not the main window
         EXPECT_EQ(title, "순위에서 빼기");
         EXPECT_EQ(text, "이 기록을 순위에서 뺄까요?\n올린 사람 전투기록에는 '인정 취소'로 표시됩니다.");
         return yes;

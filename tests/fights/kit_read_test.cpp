@@ -245,6 +245,58 @@ TEST(KitFights, CoversLateAndEarlyInAClear) {
     }
 }
 
+TEST(KitScenes, TheNameReadsUnderThePointerAndNumbers) {
+    // Each once lost the name: a hand's finger below the letters or a text beam through them
+    // stretched the name's picture, a beam before the name or an arrow over the letters joined
+    // them, a hand between the words on the empty bar (its outline no darker than that grey)
+    // joined the words, numbers over the name.
+    struct Case {
+        const char* what;
+        int w, h;
+        double ui;
+        int boss, font;
+        double hp;
+        int damage, shape;  // shape -1: no pointer, serif numbers across the bar instead
+        double x, y;        // the pointer's tip; x < 0: where the seed puts it
+        unsigned seed;
+    };
+    const Case cases[] = {
+        {"hand's finger below", 3840, 2160, 0.8, 0, 0, 34.24, 3, 1, 0.1043, 0.6550, 4085485296u},
+        {"text beam through", 1600, 900, 0.8, 0, 1, 80.31, 2, 2, 0.1014, 0.5267, 116515226u},
+        {"text beam before", 2560, 1440, 1.25, 0, 0, 89.59, 1, 2, -1, -1, 569563723u},
+        {"large arrow over", 1600, 900, 1.0, 3, 0, 27.29, 2, 3, 0.0553, 0.4404, 4212159273u},
+        {"hand on the empty bar", 2560, 1440, 1.0, 3, 0, 0.0, 2, 1, 0.1095, 0.4875, 2109453909u},
+        {"large arrow at the start", 1280, 720, 1.5, 2, 0, 0.0, 3, 3, 0.0389, 0.3969, 1227918672u},
+        {"big serif numbers", 1600, 900, 1.5, 0, 1, 0.0, 1, -1, 0, 0, 2447415988u},
+        {"numbers on the yellow", 1280, 720, 0.8, 0, 0, 31.76, 2, -1, 0, 0, 2118434280u},
+    };
+    for (const Case& c : cases) {
+        barkit::Spec s;
+        s.width = c.w;
+        s.height = c.h;
+        s.ui = c.ui;
+        s.boss = c.boss;
+        s.font = c.font;
+        s.hp = c.hp;
+        s.seed = c.seed;
+        s.damage = c.damage;
+        if (c.shape >= 0) {
+            s.cursor = true;
+            s.cursor_shape = c.shape;
+            if (c.x >= 0) s.cursor_at = cv::Point2d(c.x, c.y);
+        } else {
+            s.damage_cross = true;
+            s.damage_font = 1;
+            s.damage_size = 1.3;
+        }
+        const barkit::Frame f = barkit::render(s);
+        const cv::Mat bar = f.rgb(f.truth.bar).clone();
+        const NameRead n = name_of(bar, {0, bar.cols - 1, 0, bar.rows - 1, bar.cols, bar.rows}, names());
+        EXPECT_EQ(n.boss.value_or("none"), QString::fromUtf8(FIGHT_BOSSES[static_cast<size_t>(c.boss)]))
+            << c.what << " score " << n.score;
+    }
+}
+
 TEST(KitScenes, AccuracyByCoverKind) {
     // Read as a fight reads, the bar's own rectangle, 60 frames a kind. Nothing may read above the
     // truth, as a false zero or as another boss; what a cover hides is no reading.

@@ -104,6 +104,18 @@ TEST_F(ShellBoxes, BoxesArePlainTextOverTheWindowTheUserSees) {
     }
 }
 
+TEST_F(ShellBoxes, TheSystemQuestionStandsOverTheWindowThatAsks) {
+    app->shell().splash_fade_out([this] { app->shell().open_main(); });
+    ASSERT_TRUE(test::wait_until([&] { return app->shell().main_exists() && !app->shell().splash(); }));
+    QWidget asking;
+    asking.show();
+    sys_ask(*app, &asking, "제목", "물음");
+    sys_ask(*app, "제목", "물음");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].parent, &asking);
+    EXPECT_EQ(boxes[1].parent, app->root.data());  // no asking window: the one the user sees
+}
+
 TEST_F(ShellBoxes, AFinalStopOnTheMainWindowWarnsAndStaysOpen) {
     open_main(*app);
     handle("stopped", "elsewhere");
@@ -160,7 +172,7 @@ TEST_F(ShellBoxes, AnUpdateWithoutItsLauncherSaysSoAndKeepsRunning) {
     ASSERT_TRUE(launcher_path_in(exe_dir()).isEmpty());  // no launcher beside the test
     app->shell_state().new_ver = "1.7.0";
     QStringList asked;
-    app->hooks.sys_ask.replace([&](App&, const QString& title, const QString&) {
+    app->hooks.sys_ask.replace([&](App&, QWidget*, const QString& title, const QString&) {
         asked << title;
         return true;
     });

@@ -314,7 +314,7 @@ TEST_F(RoutingTest, AnEmptyStepIsSkipped) {
 TEST_F(RoutingTest, Shots) {
     const QString dir = qEnvironmentVariable("DORZAN_SHOT_DIR");
     set_anim_instant(false);
-    for (const QString theme : {"night", "light"}) {
+    for (const QString& theme : test::shot_themes()) {
         for (const bool admin : {false, true}) {
             SCOPED_TRACE((theme + (admin ? " admin" : " member")).toStdString());
             theme_set_current(theme);

@@ -22,12 +22,14 @@
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
+#include "support/contrast.h"
 #include "support/qt_test_util.h"
 #include "ui/anim.h"
 #include "ui/btn.h"
 #include "ui/compose.h"
 #include "ui/platform_services.h"
 #include "ui/scroller.h"
+#include "ui/theme.h"
 
 using namespace dorzan;
 
@@ -118,6 +120,23 @@ class AuctionTest : public ::testing::Test {
 };
 
 }  // namespace
+
+// The exact-match box, on, is ticked in a colour that reads on the strong fill in every theme.
+TEST_F(AuctionTest, TheExactBoxTickReadsOnTheStrongFillInEveryTheme) {
+    app->auc_state().auc_exact = true;
+    for (const char* theme : {"night", "light", "ivory", "sakura"}) {
+        theme_set_current(theme);
+        palette_init();
+        app->show_page("auction", true);
+        QWidget* box = app->root->findChild<QWidget*>("auc_exact");
+        ASSERT_TRUE(box) << theme;
+        const QImage img = box->grab().toImage();
+        // Inside the outline.
+        EXPECT_GE(test::best_contrast(img, QRect(3, 3, 10, 10), QColor(BTN_ON)), 4.0) << theme;
+    }
+    theme_set_current("night");
+    palette_init();
+}
 
 TEST_F(AuctionTest, PagingOverTheListingsHeld) {
     app->auc_state().auc_q = "물건";

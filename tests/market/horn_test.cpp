@@ -220,6 +220,22 @@ TEST_F(HornTest, SubscriptionIsMarkedOnlyOnALiveSendAndAskedAgainOnReconnection)
     EXPECT_TRUE(app->horn_state().horn_asked.contains("류트"));
 }
 
+// A character switch made on the page never asks the old character's server: the switch takes
+// the user home, and the page asks the new character's server when it opens again.
+TEST_F(HornTest, ASwitchOnThePageAsksOnlyTheNewCharactersServer) {
+    open();
+    EXPECT_TRUE(app->horn_state().horn_asked.contains("류트"));
+    app->shell_state().char_switch = true;
+    app->handle(Note{
+        "hello", {QJsonObject{{"ok", true}, {"char", "WF하늘별"}, {"nick", "LT하늘"}, {"verified", true}}}});
+    EXPECT_EQ(app->shell_state().page, "home");
+    EXPECT_FALSE(kinds().contains("horns"));
+    EXPECT_TRUE(app->horn_state().horn_asked.isEmpty());
+    EXPECT_TRUE(app->horn_state().horn_srv.isEmpty());
+    app->show_page("horn");
+    EXPECT_EQ(take(), QStringList{R"({"do":"horns","srv":"울프"})"});
+}
+
 TEST_F(HornTest, AlertsRaiseOneToastAndOneChimePerBatch) {
     struct Row {
         const char* what;
@@ -310,12 +326,19 @@ TEST_F(HornTest, KeywordsFirstLoginAndTheFile) {
     // The service's set: cut, filtered, saved and started.
     feed({{"ev", "horn_words"},
           {"set", true},
-          {"words", QJsonArray{QString(25, 'x'), 7, QJsonValue(), QJsonObject{}, "창"}},
+          {"words", QJsonArray{QString(25, 'x'), 7, QJsonValue(), "", QJsonObject{}, QString(25, ' '), "창"}},
           {"srv", QJsonArray{"울프", "해외", 3}}});
     EXPECT_EQ(app->horn_state().horn_alert.words, (QStringList{QString(20, 'x'), "창"}));
     EXPECT_EQ(app->horn_state().horn_alert.srv, QStringList{"울프"});
     EXPECT_EQ(kinds(), QStringList{"horns"});
     EXPECT_EQ(horn_alert_load().words, app->horn_state().horn_alert.words);
+    // Blank keywords in a file written before are dropped too, and leave their places to the rest.
+    {
+        QFile f(dir.path() + "/" + QString::fromUtf8(HORN_ALERT_FILE));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"words":["", " ", "", "", "", "", "", "", "", "", null, "창"]})");
+    }
+    EXPECT_EQ(horn_alert_load().words, (QStringList{"None", "창"}));
 
     // The eleventh and the duplicate keyword through the entry.
     open();
@@ -450,7 +473,7 @@ TEST_F(HornTest, Shots) {
     const QString out = qEnvironmentVariable("DORZAN_SHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP();
     set_anim_instant(false);
-    for (const QString theme : {"night", "light"}) {
+    for (const QString& theme : test::shot_themes()) {
         theme_set_current(theme);
         palette_init();
         make();

@@ -126,6 +126,18 @@ TEST_F(PartyTest, CardsShowTheirKindCountAndActions) {
     }
     EXPECT_EQ(fg(card(2), "party_where"), QColor(T("#6e7490")).name());
     EXPECT_EQ(card(0)->findChild<Btn*>("party_asks")->badge(), 2);
+    // The owner's three actions sit whole side by side; the count keeps its place 186 px from the right.
+    {
+        auto* f = card(0)->findChild<QFrame*>("party_card");
+        const QList<Btn*> acts = {f->findChild<Btn*>("party_asks"), f->findChild<Btn*>("party_close"),
+                                  f->findChild<Btn*>("party_delete")};
+        for (int k = 0; k < acts.size(); ++k) {
+            ASSERT_TRUE(acts[k]) << k;
+            EXPECT_GE(acts[k]->width(), acts[k]->sizeHint().width()) << acts[k]->text().toStdString();
+            if (k) EXPECT_LT(acts[k - 1]->geometry().right(), acts[k]->geometry().left()) << k;
+        }
+        EXPECT_EQ(f->width() - f->findChild<QLabel*>("party_count")->mapTo(f, QPoint()).x(), 186);
+    }
 
     // Without a linked account a member is sent home to link it.
     app->discord_state().discord = QJsonObject{{"linked", false}};
@@ -174,6 +186,27 @@ TEST_F(PartyTest, FiltersWorkInPlaceAndKeepTheComposition) {
     party_find(*app, "없는 곳");
     EXPECT_TRUE(page()->empty_line()->isVisibleTo(page()));
     EXPECT_EQ(page()->empty_line()->text(), "찾는 파티가 없습니다");
+}
+
+TEST_F(PartyTest, TheFilterBoxShowsThePageWhenOffAndTheStrongFillWhenOn) {
+    for (const char* theme : {"night", "light"}) {
+        theme_set_current(theme);
+        palette_init();
+        open({});
+        for (const bool on : {false, true}) {
+            if (on) party_toggle_open(*app);
+            test::spin(5);
+            auto* slot = page()->findChild<QWidget*>("party_open_only");
+            ASSERT_TRUE(slot && !slot->findChildren<QWidget*>().isEmpty());
+            QWidget* box = slot->findChildren<QWidget*>().last();
+            const QImage shot = app->root->grab().toImage();
+            const QPoint in = box->mapTo(app->root.data(), QPoint(4, 4));  // inside, clear of the tick
+            EXPECT_EQ(shot.pixelColor(in).name(), QColor(on ? BTN_ON : MAIN_BG).name()) << theme << on;
+        }
+        app->party_state().party_open_only = false;
+    }
+    theme_set_current("night");
+    palette_init();
 }
 
 TEST_F(PartyTest, AnotherMembersPillOpensTheNicknameMenuAtThePointer) {
@@ -251,10 +284,21 @@ TEST_F(PartyTest, PostingPicksCountsAndRefusesWhatCannotGo) {
     auto* w = qobject_cast<PartyNewWindow*>(app->party_state().party_win.data());
     ASSERT_TRUE(w);
     EXPECT_EQ(w->where(), "글렌 베르나");
+    // Each row of destinations fits the window: no button overlaps the next or runs off the edge.
+    test::spin(5);
     for (const QStringList& row : w->place_rows()) {
         int used = 0;
         for (const QString& n : row) used += w->place_btn(n)->body_width() + 4;
         EXPECT_LE(used - 4, PartyNewWindow::FLOW);
+        for (int k = 0; k < row.size(); ++k) {
+            const QRect at(w->place_btn(row[k])->mapTo(w, QPoint()), w->place_btn(row[k])->size());
+            EXPECT_LE(at.right(), w->width() - 1) << row[k].toStdString();
+            if (k) {
+                const QWidget* before = w->place_btn(row[k - 1]);
+                EXPECT_LT(before->mapTo(w, QPoint(before->width() - 1, 0)).x(), at.left())
+                    << row[k].toStdString();
+            }
+        }
     }
     w->pick("탈라 가흐");
     EXPECT_EQ(w->need_numbers(), (QList<int>{1, 2, 3, 4}));
@@ -357,7 +401,7 @@ TEST_F(PartyTest, Shots) {
     const QString out = qEnvironmentVariable("DORZAN_SHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP();
     set_anim_instant(false);
-    for (const QString theme : {"night", "light"}) {
+    for (const QString& theme : test::shot_themes()) {
         theme_set_current(theme);
         palette_init();
         make();
@@ -383,6 +427,9 @@ TEST_F(PartyTest, Shots) {
         open({mine, joined, full, horn, asked, party(6, "테흐 두인", "LT모리", 4, {"LT모리"})});
         app->root->resize(1100, 1100);
         feed({{"ev", "party_gone_mine"}, {"where", "탈라 가흐"}, {"why", "expired"}});
+        // The banner comes with the next turn and the page slides in: both before the picture.
+        ASSERT_TRUE(test::wait_until([&] { return page()->banner() != nullptr; }, 3000));
+        test::spin(400);
         auto shot = [&](QWidget* w, const QString& name) {
             test::spin(200);
             ASSERT_TRUE(w && w->isVisible()) << name.toStdString();

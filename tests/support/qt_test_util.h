@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <functional>
 #include <ostream>
@@ -37,6 +38,13 @@ inline void send_preedit(QObject* box, const QString& preedit, const QString& co
     QInputMethodEvent e(preedit, {});
     e.setCommitString(commit);
     QCoreApplication::sendEvent(box, &e);
+}
+
+// The themes a screenshot row takes: the dark one and a light one, or the comma list in
+// DORZAN_SHOT_THEMES (for example "night,ivory,sakura").
+inline QStringList shot_themes() {
+    const QStringList asked = qEnvironmentVariable("DORZAN_SHOT_THEMES").split(',', Qt::SkipEmptyParts);
+    return asked.isEmpty() ? QStringList{"night", "light"} : asked;
 }
 
 }  // namespace dorzan::test

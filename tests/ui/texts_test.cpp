@@ -10,7 +10,6 @@
 #include <limits>
 
 #include "support/qt_test_util.h"
-#include "ui/dialogs.h"
 #include "ui/json_util.h"
 #include "ui/text_cut.h"
 
