@@ -86,7 +86,7 @@ TEST_F(StandIn, AuctionAnswersFilterSortAndPace) {
     app.item_state().icons->stop();  // nothing to download here
     app.on_event(all);
     EXPECT_EQ(app.auc_state().auc_sel, 0);
-    EXPECT_EQ(auc_list(app).size(), rows.size());
+    EXPECT_EQ(auc_list(app.auc_state()).size(), rows.size());
     EXPECT_EQ(auc_pages(int(rows.size())), (int(rows.size()) + 9) / 10);
 }
 

@@ -252,11 +252,11 @@ TEST_F(AuctionTest, AnswersAndFailures) {
     auc_search(*app);
     app->on_event(QJsonObject{{"ev", "auction"}, {"why", "too_fast"}});
     EXPECT_FALSE(app->auc_state().auc_busy);
-    EXPECT_EQ(auc_list(*app).size(), 5);
+    EXPECT_EQ(auc_list(app->auc_state()).size(), 5);
     EXPECT_EQ(main_view(*app)->notice_text(), "조금 천천히 눌러 주세요.");
 
     app->on_event(QJsonObject{{"ev", "auction"}, {"why", "busy"}, {"list", QJsonArray{}}});
-    EXPECT_TRUE(auc_list(*app).isEmpty());
+    EXPECT_TRUE(auc_list(app->auc_state()).isEmpty());
     EXPECT_FALSE(app->auc_state().auc_sel);
     EXPECT_EQ(main_view(*app)->notice_text(), "투르벤에서 매물을 받지 못했습니다. 잠시 뒤 다시 해 주세요.");
     EXPECT_EQ(text_of("auc_empty"), "조건에 맞는 매물이 없습니다");
