@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -54,6 +55,20 @@ struct DataHub {
         app = main_hub(s);
     }
 };
+
+// The members of the signed-in master's guild: `LT하늘` first, two vices, every fourth one online.
+inline QJsonArray guild_mates(int members) {
+    QJsonArray mates;
+    for (int i = 0; i < members; ++i)
+        mates.append(
+            QJsonObject{{"nick", i == 0 ? QStringLiteral("LT하늘") : QStringLiteral("LT길드원%1").arg(i)},
+                        {"rank", i == 0  ? "master"
+                                 : i < 3 ? "vice"
+                                         : "mate"},
+                        {"on", i % 4 == 0},
+                        {"joined", "2026-03-01T10:00:00Z"}});
+    return mates;
+}
 
 // Deferred deletes and posted events, so one round's leftovers do not land in the next.
 inline void settle() {

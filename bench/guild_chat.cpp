@@ -24,15 +24,7 @@ std::unique_ptr<App> g_app;
 qint64 g_id = 1;
 
 QJsonObject guild_record(int members) {
-    QJsonArray mates;
-    for (int i = 0; i < members; ++i)
-        mates.append(
-            QJsonObject{{"nick", i == 0 ? QStringLiteral("LT하늘") : QStringLiteral("LT길드원%1").arg(i)},
-                        {"rank", i == 0  ? "master"
-                                 : i < 3 ? "vice"
-                                         : "mate"},
-                        {"on", i % 4 == 0},
-                        {"joined", "2026-03-01T10:00:00Z"}});
+    const QJsonArray mates = bench::guild_mates(members);
     QJsonArray asks;
     for (int i = 0; i < 5; ++i)
         asks.append(QJsonObject{{"nick", QStringLiteral("LT새내기%1").arg(i)}, {"word", ""}});

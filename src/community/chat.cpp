@@ -83,6 +83,14 @@ void chat_count(App& app) {
 void chat_redraw(App& app) {
     ChatPanel* p = chat_panel(app);
     if (!p || shown_page(app) != QLatin1String("chat")) return;
+    // Within a poll pass the rebuild waits for its end and keeps what is typed then.
+    if (app.redraw_after_pass(QStringLiteral("chat"), chat_redraw_now)) return;
+    chat_redraw_now(app);
+}
+
+void chat_redraw_now(App& app) {
+    ChatPanel* p = chat_panel(app);
+    if (!p || shown_page(app) != QLatin1String("chat")) return;
     QString typed;
     int cursor = 0;
     if (p->entry) {

@@ -37,6 +37,8 @@ void chat_more_ask(App& app, const QString& ch);
 void chat_del_mine(App& app, const QJsonObject& line);
 // The page shown again from the buffers; what the user was typing stays.
 void chat_redraw(App& app);
+// The same rebuild at once.
+void chat_redraw_now(App& app);
 
 void build_chat(App& app, QWidget* page);
 

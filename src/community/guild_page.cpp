@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -414,8 +416,14 @@ void guild_ask_answer(App& app, const QString& nick, bool yes) {
 void guild_invited(App& app, const QJsonObject& ev) {
     const QString text = QStringLiteral("%1님이 %2 길드에 초대했습니다.\n들어가시겠습니까?")
                              .arg(str(ev, "by"), str(ev, "name"));
-    const bool yes = main_ask(app, QStringLiteral("길드 초대"), text);
-    app.send({{"do", "guild_invite_ok"}, {"id", ev.value("id")}, {"yes", yes}});
+    const QJsonValue id = ev.value("id");
+    // One question per invitation: the same one again waits with the first.
+    const QString key = QStringLiteral("guild_invite ") +
+                        QString::fromUtf8(QJsonDocument(QJsonArray{id}).toJson(QJsonDocument::Compact));
+    QPointer<App> ap(&app);
+    app.boxes.put(key, BoxKind::question, QStringLiteral("길드 초대"), text, {}, [ap, id](bool yes) {
+        if (ap) ap->send({{"do", "guild_invite_ok"}, {"id", id}, {"yes", yes}});
+    });
 }
 
 void guild_notice_open(App& app) {

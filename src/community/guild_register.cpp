@@ -1,7 +1,5 @@
 // Registers the guild record, page, roles and membership with the hub: router branches, steps, pages and
 // slots.
-#include <QPointer>
-#include <QTimer>
 #include <cmath>
 
 #include "community/gchat.h"
@@ -56,12 +54,8 @@ void register_guild(App& app) {
         ask_guild(a);
     });
     // Asked after the branch returns: a question inside it would hold the note poll.
-    app.events.on(QStringLiteral("guild_invite"), [](App& a, const QJsonObject& ev) {
-        QPointer<App> ap(&a);
-        QTimer::singleShot(0, &a, [ap, ev] {
-            if (ap) guild_invited(*ap, ev);
-        });
-    });
+    // Asked through the box queue, after the branch returns and after any question before it.
+    app.events.on(QStringLiteral("guild_invite"), guild_invited);
     app.events.on(QStringLiteral("guild_invite_no"), [](App& a, const QJsonObject& ev) {
         a.notice(bare(str(ev, "nick")) + QStringLiteral("님이 길드 초대를 거절했습니다."), false);
         if (GuildInviteWindow* w = ginvite_window(a)) w->mark(str(ev, "nick"), QStringLiteral("no"));

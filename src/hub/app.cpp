@@ -122,6 +122,7 @@ void App::reconnect() {
 }
 
 void App::poll() {
+    ++passes_;
     try {
         while (!quitting_) {
             auto n = q.take();
@@ -129,11 +130,34 @@ void App::poll() {
             handle(*n);
         }
     } catch (const std::exception& e) {
+        end_pass();
+        show_error(e);
+    } catch (...) {
+        end_pass();
+        show_error(QStringLiteral("unknown exception"));
+    }
+    end_pass();
+    if (!quitting_) QTimer::singleShot(opt_.poll_gap, this, &App::poll);
+}
+
+void App::end_pass() {
+    if (passes_ == 0) return;
+    --passes_;
+    if (redraw_key_.isEmpty()) return;
+    // The pass's redraws of the shown page, as one, from what all its notes stored.
+    const QString key = std::exchange(redraw_key_, QString());
+    const std::function<void(App&)> fn = std::exchange(redraw_fn_, {});
+    if (quitting_ || key != page || !shell_->main_exists()) return;
+    try {
+        if (fn)
+            fn(*this);
+        else
+            shell_->show_page(key, true);
+    } catch (const std::exception& e) {
         show_error(e);
     } catch (...) {
         show_error(QStringLiteral("unknown exception"));
     }
-    if (!quitting_) QTimer::singleShot(opt_.poll_gap, this, &App::poll);
 }
 
 void App::splash_say(const QString& text, const QString& colour) {
@@ -234,14 +258,11 @@ void App::handle(const Note& n) {
         }
         hooks.stopped.run(*this);
         const QString text = why_text(why, QStringLiteral("연결이 끊겼습니다."));
-        if (shell_->main_exists()) {
-            shell_->show_state(QStringLiteral("off"));
-            shell_->warn_box(APP_NAME, text);
-        } else if (shell_->splash_up()) {
+        if (shell_->main_exists()) shell_->show_state(QStringLiteral("off"));
+        if (shell_->splash_up() && !shell_->main_exists())
             splash_fail(text, why);
-        } else {
-            shell_->warn_box(APP_NAME, text);
-        }
+        else
+            boxes.put(QStringLiteral("stopped ") + why, BoxKind::warning, APP_NAME, text, {}, {});
     } else if (k == QLatin1String("event")) {
         on_event(n.arg(0).toObject());
     } else if (k == QLatin1String("icon")) {
@@ -250,10 +271,16 @@ void App::handle(const Note& n) {
 }
 
 void App::end_deleted() {
+    if (boxes.holds(QStringLiteral("deleted"))) return;  // already ending
     if (!remove_account_key())
         diag(QStringLiteral("계정키 파일을 지우지 못했습니다 : ") + account_key_path());
-    shell_->info_box(APP_NAME, why_text(QStringLiteral("deleted"), QString()));
-    quit();
+    // The run ends once the box is read; questions still waiting can no longer be answered.
+    boxes.drop_all();
+    QPointer<App> self(this);
+    boxes.put(QStringLiteral("deleted"), BoxKind::info, APP_NAME,
+              why_text(QStringLiteral("deleted"), QString()), {}, [self](bool) {
+                  if (self) self->quit();
+              });
 }
 
 void App::greeting(const QJsonObject& reply) {
@@ -351,7 +378,20 @@ ResultRow App::done(const QJsonObject& reply) {
 }
 
 void App::show_page(const QString& key, bool force) {
+    // A burst of events in one pass rebuilds the shown page once, at the pass's end.
+    if (passes_ > 0 && force && key == page && shell_->main_exists()) {
+        if (redraw_key_ != key) redraw_fn_ = {};
+        redraw_key_ = key;
+        return;
+    }
     shell_->show_page(key, force);
+}
+
+bool App::redraw_after_pass(const QString& key, std::function<void(App&)> redraw) {
+    if (passes_ == 0 || key != page || !shell_->main_exists()) return false;
+    redraw_key_ = key;
+    redraw_fn_ = std::move(redraw);
+    return true;
 }
 
 void App::notice(const QString& text, bool ok) {

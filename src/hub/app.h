@@ -127,6 +127,7 @@ class App : public QObject {
     ResultRouter results;
     Hooks hooks;
     PageRegistry pages;
+    BoxQueue boxes{*this};  // the boxes server events raise, one at a time
 
     // Each feature's state, reached through that feature's own accessor (defined beside its
     // registration, the one place besides the feature's files that sees the whole type).
@@ -212,7 +213,12 @@ class App : public QObject {
     ResultRow done(const QJsonObject& reply);
     void notice(const QString& text, bool ok = true);
     // The one way to change or redraw the main window's page (forced: a redraw from stored state).
+    // Within a poll pass the shown page's forced redraws come once, at the pass's end.
     void show_page(const QString& key, bool force = false);
+    // A forced redraw of the shown page `key` done by `redraw` itself (keeping what the page's
+    // builder cannot): inside a poll pass it stands for the pass's one redraw and true comes back;
+    // outside one, false and nothing is done.
+    bool redraw_after_pass(const QString& key, std::function<void(App&)> redraw);
 
     // The splash shows a failure now (a later `down` keeps it).
     bool splash_failed() const { return splash_failed_; }
@@ -233,6 +239,10 @@ class App : public QObject {
     std::unique_ptr<OneListener> listener_;
     bool splash_failed_ = false;
     bool quitting_ = false;
+    void end_pass();
+    int passes_ = 0;                       // poll passes running (one, unless a loop nests them)
+    QString redraw_key_;                   // the shown page a pass redraws at its end, or empty
+    std::function<void(App&)> redraw_fn_;  // its own redraw, else the plain forced one
 };
 
 }  // namespace dorzan

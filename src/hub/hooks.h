@@ -9,7 +9,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
+#include "hub/box_queue.h"
 #include "hub/slot.h"
 
 class QWidget;
@@ -113,6 +115,11 @@ struct Hooks {
     Slot<bool(App&, QWidget* owner, const QString& title, const QString& text)> sys_ask{"sys_ask"};
     // Yes or no over the main window; unfilled: the question counts as answered no.
     Slot<bool(App&, const QString& title, const QString& text, const QString& sub)> ask{"ask"};
+    // A box of the queue (App::boxes), shown without waiting for it: `answered` once it is gone
+    // (true for a yes). Unfilled: a question goes to `ask`, the others to the shell's boxes.
+    Slot<void(App&, BoxKind, const QString& title, const QString& text, const QString& sub,
+              std::function<void(bool)> answered)>
+        box_later{"box_later"};
 
     // The main window's calls into features.
     Slot<void(App&, bool keep)> item_away{"item_away"};  // the item hover card

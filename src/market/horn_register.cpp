@@ -6,7 +6,6 @@
 #include "market/horn_page.h"
 #include "market/horn_state.h"
 #include "shell/page_routing.h"
-#include "shell/shell_state.h"
 #include "ui/texts.h"
 
 namespace dorzan {
@@ -26,7 +25,7 @@ void register_horn(App& app) {
     // After a switch's resets: a switch leaves the page, so the old character's server is not
     // asked again.
     app.hooks.reconnected.add(ReconnectedStep::horns, [](App& a) {
-        if (a.shell_state().page == QLatin1String("horn")) ask_horns(a, a.horn_state().horn_srv);
+        if (shown_page(a) == QLatin1String("horn")) ask_horns(a, a.horn_state().horn_srv);
     });
     app.hooks.switched.add(SwitchStep::horn, [](App& a) { a.horn_state().horn_srv.clear(); });
     app.events.on("horn_hist", got_horn_hist);

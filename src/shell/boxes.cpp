@@ -1,6 +1,8 @@
 #include "shell/boxes.h"
 
 #include <QPointer>
+#include <memory>
+#include <utility>
 
 #include "hub/app.h"
 
@@ -24,6 +26,22 @@ bool message_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, 
     const int answer = box->exec();
     delete box.data();
     return answer == QMessageBox::Yes;
+}
+
+void message_box_then(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                      std::function<void()> done) {
+    auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    auto once = std::make_shared<std::function<void()>>(std::move(done));
+    auto fire = [once] {
+        if (auto fn = std::exchange(*once, {})) fn();
+    };
+    QObject::connect(box, &QDialog::finished, box, [box, fire] {
+        fire();
+        box->deleteLater();
+    });
+    QObject::connect(box, &QObject::destroyed, fire);
+    box->open();  // modal to its window, without a loop of its own
 }
 
 }  // namespace dorzan

@@ -42,6 +42,16 @@ std::unique_ptr<Shell> make_shell(App& app) {
     h.ask.set([](App& a, const QString& title, const QString& text, const QString& sub) {
         return dorzan::ask(a.root.data(), title, text, sub);
     });
+    h.box_later.set([](App& a, BoxKind kind, const QString& title, const QString& text, const QString& sub,
+                       std::function<void(bool)> answered) {
+        if (kind == BoxKind::question) {
+            ask_then(a.root.data(), title, text, sub, std::move(answered));
+            return;
+        }
+        message_box_then(visible_window(a),
+                         kind == BoxKind::info ? QMessageBox::Information : QMessageBox::Warning, title, text,
+                         [answered = std::move(answered)] { answered(true); });
+    });
     app.hooks.sys_ask.set([](App& a, QWidget* owner, const QString& title, const QString& text) {
         return message_box(owner ? owner : visible_window(a), QMessageBox::Question, title, text, true);
     });

@@ -183,6 +183,16 @@ bool ask(QWidget* parent, const QString& title, const QString& text, const QStri
     return *answer;
 }
 
+AskBox* ask_then(QWidget* parent, const QString& title, const QString& text, const QString& sub,
+                 std::function<void(bool)> done) {
+    auto* box = new AskBox(parent, title, text, sub);
+    const std::shared_ptr<bool> answer = box->answer_slot();
+    QObject::connect(box, &QObject::destroyed, [answer, done = std::move(done)] {
+        if (done) done(*answer);
+    });
+    return box;
+}
+
 // ---- input card ----
 
 InputCard::InputCard(QWidget* parent, const QString& title, const QString& text, const QString& icon,

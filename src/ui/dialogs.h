@@ -50,6 +50,9 @@ class AskBox : public QWidget {
 
 // Yes or no over a dimmed window; false when the box is closed or destroyed without a yes.
 bool ask(QWidget* parent, const QString& title, const QString& text, const QString& sub = {});
+// The same box without waiting for it: `done` gets the answer once the box is gone.
+AskBox* ask_then(QWidget* parent, const QString& title, const QString& text, const QString& sub,
+                 std::function<void(bool)> done);
 
 class InputCard : public QWidget {
     Q_OBJECT

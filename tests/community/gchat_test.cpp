@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QThread>
 #include <algorithm>
 #include <stdexcept>
 
@@ -369,28 +370,48 @@ TEST_F(Gchat, ResultTexts) {
     }
 }
 
-// The question runs a loop of its own, as a modal box does: a line that arrives while it is open
-// is handled then, which it could not be if the branch that asked still held the note poll.
-TEST_F(Gchat, InvitationIsAskedAfterTheBranchReturns) {
-    int asked = 0;
-    bool line_while_open = false;
-    app->hooks.ask.replace([&](App& a, const QString&, const QString&, const QString&) {
-        ++asked;
-        a.q.put(QStringLiteral("event"), {line(99)});
-        line_while_open = test::wait_until(
-            [&] {
-                return !a.gchat_state().gchat_log.isEmpty() &&
-                       a.gchat_state().gchat_log.last().toObject()["id"].toInt() == 99;
-            },
-            3000);
-        return true;
+// Fifteen invitations in one pass: none is asked inside a branch, each waits for the one before it
+// to be answered, the same invitation twice is one question, and each answer goes to its own id.
+TEST_F(Gchat, InvitationsAreAskedOneAtATimeInTheirTurn) {
+    struct Shown {
+        QString text;
+        std::function<void(bool)> answer;
+        int loop_level;
+    };
+    std::vector<Shown> shown;
+    app->hooks.box_later.replace([&](App&, BoxKind kind, const QString&, const QString& text, const QString&,
+                                     std::function<void(bool)> answered) {
+        EXPECT_EQ(kind, BoxKind::question);
+        shown.push_back({text, std::move(answered), QThread::currentThread()->loopLevel()});
     });
-    app->q.put(QStringLiteral("event"),
-               {QJsonObject{{"ev", "guild_invite"}, {"id", 3}, {"name", "달빛단"}, {"by", "WF달빛"}}});
-    app->poll();  // the branch returns at once and the poll goes on
-    EXPECT_EQ(asked, 0);
-    ASSERT_TRUE(test::wait_until([&] { return asked == 1; }));
-    EXPECT_TRUE(line_while_open);
-    EXPECT_EQ(sent.last()["do"].toString(), "guild_invite_ok");
-    EXPECT_TRUE(sent.last()["yes"].toBool());
+    const int level = QThread::currentThread()->loopLevel();
+    for (int id = 1; id <= 15; ++id) {
+        const QJsonObject inv{
+            {"ev", "guild_invite"}, {"id", id}, {"name", QString("길드%1").arg(id)}, {"by", "WF달빛"}};
+        app->q.put("event", {inv});
+        if (id == 4) app->q.put("event", {inv});
+    }
+    app->q.put("event", {line(99)});
+    app->poll();
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(app->gchat_state().gchat_log.last().toObject()["id"].toInt(), 99);  // handled behind them
+    for (int id = 1; id <= 15; ++id) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(test::wait_until([&] { return int(shown.size()) == id; }));
+        test::spin(20);
+        ASSERT_EQ(int(shown.size()), id);  // the next waits for this one's answer
+        EXPECT_TRUE(shown.back().text.contains(QString("길드%1 길드에").arg(id)))
+            << shown.back().text.toStdString();
+        EXPECT_EQ(shown.back().loop_level, level);
+        sent.clear();
+        shown.back().answer(id % 2 == 0);
+        shown.back().answer(true);  // a second answer of the same box counts for nothing
+        ASSERT_TRUE(test::wait_until([&] { return !sent.isEmpty(); }));
+        test::spin(10);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent[0], (QJsonObject{{"do", "guild_invite_ok"}, {"id", id}, {"yes", id % 2 == 0}}));
+    }
+    test::spin(20);
+    EXPECT_EQ(shown.size(), 15u);
+    EXPECT_FALSE(app->boxes.showing());
 }

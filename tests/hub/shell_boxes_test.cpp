@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 #include "community/people_state.h"
 #include "hub/account_key.h"
@@ -119,10 +123,77 @@ TEST_F(ShellBoxes, TheSystemQuestionStandsOverTheWindowThatAsks) {
 TEST_F(ShellBoxes, AFinalStopOnTheMainWindowWarnsAndStaysOpen) {
     open_main(*app);
     handle("stopped", "elsewhere");
-    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_TRUE(test::wait_until([&] { return !boxes.empty(); }));
     EXPECT_EQ(boxes[0].text, why_text("elsewhere", {}));
     EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
     EXPECT_TRUE(app->root && app->root->isVisible());
+}
+
+namespace {
+QList<AskBox*> asks_up() {
+    QList<AskBox*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<AskBox*>(w); b && b->isVisible()) out << b;
+    return out;
+}
+QString text_of(QWidget* w) {
+    QStringList parts;
+    for (QLabel* l : w->findChildren<QLabel*>()) parts << l->text();
+    return parts.join('\n');
+}
+QJsonObject invitation(int id) {
+    return {{"ev", "guild_invite"}, {"id", id}, {"name", QString("길드%1").arg(id)}, {"by", "WF달빛"}};
+}
+}  // namespace
+
+TEST_F(ShellBoxes, InvitationsAndAStopWaitTheirTurnWithoutALoopOfTheirOwn) {
+    open_main(*app);
+    // What stacked questions would show: several boxes up at once, timers run inside a question's
+    // own loop. Such a loop is answered no at once, so a fault fails here instead of hanging.
+    const int base = QThread::currentThread()->loopLevel();
+    int most_up = 0, deepest = base;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QList<AskBox*> up = asks_up();
+        most_up = std::max(most_up, int(up.size()));
+        const int level = QThread::currentThread()->loopLevel();
+        deepest = std::max(deepest, level);
+        if (level > base)
+            for (AskBox* b : up) b->no();
+    });
+    watch.start(2);
+
+    for (int id = 1; id <= 15; ++id) app->q.put("event", {invitation(id)});
+    app->poll();
+    ASSERT_TRUE(test::wait_until([&] { return asks_up().size() == 1; }));
+    // Handled while a question is up: the branch returns at once, and the same invitation again
+    // waits as one question.
+    app->q.put("event", {invitation(16)});
+    app->q.put("event", {invitation(4)});
+    app->poll();
+    handle("stopped", "elsewhere");
+    handle("stopped", "elsewhere");
+    EXPECT_EQ(app->boxes.waiting(), 16);  // invitations 2 to 16 and one warning
+
+    for (int id = 1; id <= 16; ++id) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(test::wait_until([&] { return asks_up().size() == 1; }));
+        test::spin(20);
+        ASSERT_EQ(asks_up().size(), 1);
+        EXPECT_TRUE(text_of(asks_up()[0]).contains(QString("길드%1 길드에").arg(id)))
+            << text_of(asks_up()[0]).toStdString();
+        EXPECT_TRUE(boxes.empty());  // the warning waits behind the questions
+        asks_up()[0]->yes();
+        ASSERT_TRUE(test::wait_until([&] { return sent.count("guild_invite_ok") == id; }));
+    }
+    ASSERT_TRUE(test::wait_until([&] { return !boxes.empty(); }));
+    test::spin(50);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, why_text("elsewhere", {}));
+    EXPECT_TRUE(asks_up().isEmpty());
+    EXPECT_FALSE(app->boxes.showing());
+    EXPECT_EQ(most_up, 1);
+    EXPECT_EQ(deepest, base);
 }
 
 TEST_F(ShellBoxes, DeletedRefusalOnTheSplashRemovesTheKeyAndEnds) {

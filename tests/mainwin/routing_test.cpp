@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 
 #include "community/cal_state.h"
+#include "community/chat.h"
 #include "community/chat_state.h"
 #include "community/discord_state.h"
 #include "community/gchat_state.h"
@@ -32,6 +33,7 @@
 #include "ui/btn.h"
 #include "ui/scroller.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 using namespace dorzan;
 
@@ -294,6 +296,66 @@ TEST_F(RoutingTest, APageDescriptorDrivesShowPageAndItsRedrawKeepsTheTyping) {
     app->show_page("home");
     app->show_page("cal", true);  // arriving forced is a fresh build
     EXPECT_EQ(order, (QStringList{"side!", "requests", "build"}));
+}
+
+// A burst of list events in one poll pass rebuilds the page they feed once, at the pass's end,
+// from what the last of them stored; the same event outside a pass rebuilds at once.
+TEST_F(RoutingTest, ABurstRebuildsTheShownPageOncePerPollPass) {
+    struct Kind {
+        const char* page;
+        std::function<QJsonObject(int)> event;
+    };
+    const QJsonObject line{
+        {"id", 1}, {"ch", "전체"}, {"from", "WF달빛"}, {"text", "안녕"}, {"at", 1800000000}};
+    const Kind kinds[] = {
+        {"friends",
+         [](int i) {
+             return QJsonObject{{"ev", "friends"},
+                                {"friends", QJsonArray{QJsonObject{{"nick", QString("LT친구%1").arg(i)}}}},
+                                {"incoming", QJsonArray{}},
+                                {"outgoing", QJsonArray{}},
+                                {"blocked", QJsonArray{}}};
+         }},
+        {"inbox",
+         [](int i) {
+             return QJsonObject{{"ev", "notes"}, {"box", "in"}, {"list", QJsonArray{QJsonObject{{"id", i}}}}};
+         }},
+        {"cal",
+         [](int i) {
+             return QJsonObject{{"ev", "cal"}, {"ym", "2026-10"}, {"mine", QJsonArray{i}}};
+         }},
+        {"chat",
+         [line](int i) {
+             QJsonObject l = line;
+             l["id"] = i;
+             return QJsonObject{{"ev", "chat_hist"}, {"ch", "전체"}, {"list", QJsonArray{l}}};
+         }},
+    };
+    open();
+    app->cal_state().cal_ym = "2026-10";
+    app->people_state().inbox_box = "in";
+    int builds = 0;
+    for (const Kind& k : kinds) app->pages.side(k.page, [&builds](App&, bool) { ++builds; });
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.page);
+        app->show_page(k.page);
+        builds = 0;
+        for (int i = 1; i <= 50; ++i) app->q.put("event", {k.event(i)});
+        app->poll();
+        EXPECT_EQ(builds, 1);
+        EXPECT_EQ(app->shell_state().page, k.page);
+        app->on_event(k.event(51));  // outside a pass
+        EXPECT_EQ(builds, 2);
+        app->show_page("home");
+    }
+    // The chat page keeps what is being typed through the pass's one rebuild.
+    app->show_page("chat");
+    ASSERT_TRUE(chat_panel(*app) && chat_panel(*app)->entry);
+    chat_panel(*app)->entry->set_value("쓰던 말");
+    for (int i = 1; i <= 5; ++i) app->q.put("event", {kinds[3].event(i)});
+    app->poll();
+    ASSERT_TRUE(chat_panel(*app) && chat_panel(*app)->entry);
+    EXPECT_EQ(chat_panel(*app)->entry->value(), "쓰던 말");
 }
 
 TEST_F(RoutingTest, AnEmptyStepIsSkipped) {
