@@ -12,6 +12,7 @@
 #include "hub/app.h"
 #include "shell/floating_menus.h"
 #include "shell/main_view.h"
+#include "shell/shell_state.h"
 
 using namespace dorzan;
 

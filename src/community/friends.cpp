@@ -106,7 +106,7 @@ void got_friends(App& app, const QJsonObject& ev) {
     app.people_state().friends.outgoing = list(ev, "outgoing");
     app.people_state().friends.blocked = list(ev, "blocked");
     if (shown_page(app) == QLatin1String("friends")) app.show_page(QStringLiteral("friends"), true);
-    if (auto* list = qobject_cast<OnlinePopup*>(app.shell_state().popup.data())) list->render();
+    OnlinePopup::render_soon(app);
 }
 
 void got_friend_change(App& app, const QJsonObject&) {

@@ -150,7 +150,15 @@ void OnlinePopup::ask() {
 void OnlinePopup::show(const QJsonObject& reply) {
     if (closed_ || str(reply, "srv") != srv_) return;
     data_ = reply;
-    render();
+    render_soon(app_);
+}
+
+void OnlinePopup::render_soon(App& app) {
+    // A burst of lists in one poll pass draws the last of them once.
+    auto now = [](App& a) {
+        if (auto* l = qobject_cast<OnlinePopup*>(a.shell_state().popup.data())) l->render();
+    };
+    if (!app.once_after_pass(QStringLiteral("online_list"), now)) now(app);
 }
 
 void OnlinePopup::render() {

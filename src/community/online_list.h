@@ -46,6 +46,8 @@ class OnlinePopup : public Floating {
     using Floating::show;
     void show(const QJsonObject& reply);
     void render();
+    // The open list drawn again: at once, or at the end of the running poll pass.
+    static void render_soon(App& app);
     // Ends the list once; `from` names the calls that led here, nearest first.
     using Floating::close;
     void close(const QString& from);

@@ -143,11 +143,21 @@ void App::poll() {
 void App::end_pass() {
     if (passes_ == 0) return;
     --passes_;
+    const auto after = std::exchange(after_pass_, {});
+    for (const auto& [key, fn] : after) {
+        try {
+            if (!quitting_) fn(*this);
+        } catch (const std::exception& e) {
+            show_error(e);
+        } catch (...) {
+            show_error(QStringLiteral("unknown exception"));
+        }
+    }
     if (redraw_key_.isEmpty()) return;
     // The pass's redraws of the shown page, as one, from what all its notes stored.
     const QString key = std::exchange(redraw_key_, QString());
     const std::function<void(App&)> fn = std::exchange(redraw_fn_, {});
-    if (quitting_ || key != page || !shell_->main_exists()) return;
+    if (quitting_ || key != shell_state().page || !shell_->main_exists()) return;
     try {
         if (fn)
             fn(*this);
@@ -379,7 +389,7 @@ ResultRow App::done(const QJsonObject& reply) {
 
 void App::show_page(const QString& key, bool force) {
     // A burst of events in one pass rebuilds the shown page once, at the pass's end.
-    if (passes_ > 0 && force && key == page && shell_->main_exists()) {
+    if (passes_ > 0 && force && key == shell_state().page && shell_->main_exists()) {
         if (redraw_key_ != key) redraw_fn_ = {};
         redraw_key_ = key;
         return;
@@ -387,8 +397,19 @@ void App::show_page(const QString& key, bool force) {
     shell_->show_page(key, force);
 }
 
+bool App::once_after_pass(const QString& key, std::function<void(App&)> fn) {
+    if (passes_ == 0) return false;
+    for (auto& [k, f] : after_pass_)
+        if (k == key) {
+            f = std::move(fn);
+            return true;
+        }
+    after_pass_.emplace_back(key, std::move(fn));
+    return true;
+}
+
 bool App::redraw_after_pass(const QString& key, std::function<void(App&)> redraw) {
-    if (passes_ == 0 || key != page || !shell_->main_exists()) return false;
+    if (passes_ == 0 || key != shell_state().page || !shell_->main_exists()) return false;
     redraw_key_ = key;
     redraw_fn_ = std::move(redraw);
     return true;

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "hub/account.h"
 #include "hub/hooks.h"
@@ -219,6 +221,9 @@ class App : public QObject {
     // builder cannot): inside a poll pass it stands for the pass's one redraw and true comes back;
     // outside one, false and nothing is done.
     bool redraw_after_pass(const QString& key, std::function<void(App&)> redraw);
+    // Inside a poll pass: `fn` runs once at the pass's end, however often it is asked for under
+    // one key (the last one asked runs), and true comes back. Outside one: false, nothing done.
+    bool once_after_pass(const QString& key, std::function<void(App&)> fn);
 
     // The splash shows a failure now (a later `down` keeps it).
     bool splash_failed() const { return splash_failed_; }
@@ -243,6 +248,7 @@ class App : public QObject {
     int passes_ = 0;                       // poll passes running (one, unless a loop nests them)
     QString redraw_key_;                   // the shown page a pass redraws at its end, or empty
     std::function<void(App&)> redraw_fn_;  // its own redraw, else the plain forced one
+    std::vector<std::pair<QString, std::function<void(App&)>>> after_pass_;
 };
 
 }  // namespace dorzan

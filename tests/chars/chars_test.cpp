@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include "community/profile_state.h"
 #include "community/widget_find.h"
 #include "hub/app.h"
 #include "shell/account_delete.h"
