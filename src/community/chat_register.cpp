@@ -3,7 +3,6 @@
 #include "community/chat_model.h"
 #include "community/chat_state.h"
 #include "community/gchat.h"
-#include "community/gchat_state.h"
 #include "hub/app.h"
 #include "hub/features.h"
 #include "shell/main_view.h"
@@ -51,7 +50,7 @@ void got_old(App& app, const QJsonObject&) {
         *it = chat_fresh(*it);
         app.chat_state().chat_low[it.key()] = chat_oldest(*it);
     }
-    app.gchat_state().gchat_log = chat_fresh(app.gchat_state().gchat_log);
+    gchat_mark_old(app);
     if (shown_page(app) == QLatin1String("chat")) chat_redraw(app);
     if (shown_page(app) == QLatin1String("gchat")) app.show_page(QStringLiteral("gchat"), true);
 }

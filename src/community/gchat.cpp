@@ -552,4 +552,13 @@ void gchat_redraw(App& app, QWidget* page) {
     if (panel->pop) panel->pop->raise();
 }
 
+void gchat_forget(App& app) {
+    app.gchat_state().gchat_log = QJsonArray();
+    app.gchat_state().gchat_loaded = false;
+}
+
+void gchat_mark_old(App& app) {
+    app.gchat_state().gchat_log = chat_fresh(app.gchat_state().gchat_log);
+}
+
 }  // namespace dorzan

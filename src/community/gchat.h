@@ -52,6 +52,10 @@ void build_gchat(App& app, QWidget* page);
 void got_gchat(App& app, const QJsonObject& ev);
 void got_guild_hist(App& app, const QJsonObject& ev);
 void gchat_more_ask(App& app);
+// The stored guild chat dropped, to be asked again (a change of guild).
+void gchat_forget(App& app);
+// The stored guild chat's lines marked old again (the service's `old` event).
+void gchat_mark_old(App& app);
 void gchat_del_mine(App& app, const QJsonObject& line);
 void send_gchat(App& app);
 void gchat_enter(App& app);

@@ -107,5 +107,7 @@ QString guild_role(const App& app);
 QString guild_shown_tab(const App& app);
 // Replaces one field of the stored guild record (outside a guild: nothing).
 void guild_record_put(App& app, const QString& key, const QJsonValue& value);
+// Whether a new guild's request waits for the operators' answer (the no-guild page's line).
+void guild_wait_set(App& app, bool waiting);
 
 }  // namespace dorzan

@@ -11,9 +11,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "community/guild.h"
 #include "community/guild_adm_state.h"
 #include "community/guild_kit.h"
-#include "community/guild_state.h"
 #include "community/staff_tools.h"
 #include "hub/app.h"
 #include "hub/main_ask.h"
@@ -170,7 +170,7 @@ void guild_new_result(App& app, const QJsonObject& r) {
         app.notice(guild_why_text(r), false);
         return;
     }
-    app.guild_state().guild_waiting = true;
+    guild_wait_set(app, true);
     app.notice("길드 만들기를 신청했습니다. 승인을 기다려 주세요.");
     redraw_if_shown(app, "guild");
 }

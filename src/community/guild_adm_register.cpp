@@ -1,4 +1,5 @@
 // Registers new guilds and guild administration with the hub: router branches, pages, slots.
+#include "community/guild.h"
 #include "community/guild_adm.h"
 #include "community/guild_adm_state.h"
 #include "community/guild_state.h"
@@ -14,7 +15,7 @@ namespace {
 
 // The guild page without a guild drops its waiting line.
 void waiting_over(App& app) {
-    app.guild_state().guild_waiting = false;
+    guild_wait_set(app, false);
     if (shown_page(app) == QLatin1String("guild") && !app.guild_state().guild)
         app.show_page(QStringLiteral("guild"), true);
 }

@@ -1,5 +1,5 @@
 // The guild record: stored whole with the user's role; a change of guild empties its chat log.
-#include "community/gchat_state.h"
+#include "community/gchat.h"
 #include "community/guild.h"
 #include "community/guild_kit.h"
 #include "community/guild_state.h"
@@ -32,10 +32,7 @@ void got_guild(App& app, const QJsonObject& ev) {
     const QJsonValue old_id =
         app.guild_state().guild ? app.guild_state().guild->value("id") : QJsonValue(QJsonValue::Undefined);
     const QJsonValue new_id = ok ? ev.value("id") : QJsonValue(QJsonValue::Undefined);
-    if (old_id != new_id) {
-        app.gchat_state().gchat_log = QJsonArray();
-        app.gchat_state().gchat_loaded = false;
-    }
+    if (old_id != new_id) gchat_forget(app);
     if (ok) {
         app.guild_state().guild = ev;
         app.guild_state().guild_rank = rank_of(ev);
@@ -72,6 +69,10 @@ QString guild_shown_tab(const App& app) {
 
 void guild_record_put(App& app, const QString& key, const QJsonValue& value) {
     if (app.guild_state().guild) app.guild_state().guild->insert(key, value);
+}
+
+void guild_wait_set(App& app, bool waiting) {
+    app.guild_state().guild_waiting = waiting;
 }
 
 }  // namespace dorzan
