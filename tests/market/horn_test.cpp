@@ -11,8 +11,8 @@
 #include "market/horn_list.h"
 #include "market/horn_page.h"
 #include "market/horn_state.h"
-#include "shell/shell_state.h"
 #include "market_fixture.h"
+#include "shell/shell_state.h"
 #include "ui/widgets.h"
 
 using namespace dorzan;
