@@ -21,6 +21,21 @@
 
 namespace dorzan {
 
+namespace {
+// Runs fn; an exception it throws is shown in the error box, after before_box when one is given.
+void guarded(const std::function<void()>& fn, const std::function<void()>& before_box = {}) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        if (before_box) before_box();
+        show_error(e);
+    } catch (...) {
+        if (before_box) before_box();
+        show_error(QStringLiteral("unknown exception"));
+    }
+}
+}  // namespace
+
 AppOptions default_app_options() {
     AppOptions o;
     o.link.url = QUrl(QString::fromUtf8(config::SERVER));
@@ -123,20 +138,17 @@ void App::reconnect() {
 
 void App::poll() {
     ++passes_;
-    try {
-        while (!quitting_) {
-            auto n = q.take();
-            if (!n) break;
-            handle(*n);
-        }
-    } catch (const std::exception& e) {
-        end_pass();
-        show_error(e);
-    } catch (...) {
-        end_pass();
-        show_error(QStringLiteral("unknown exception"));
-    }
-    end_pass();
+    // The pass ends before an error box waits, so what its notes stored is drawn beneath it.
+    guarded(
+        [this] {
+            while (!quitting_) {
+                auto n = q.take();
+                if (!n) break;
+                handle(*n);
+            }
+        },
+        [this] { end_pass(); });
+    end_pass();  // nothing when an error already ended it
     if (!quitting_) QTimer::singleShot(opt_.poll_gap, this, &App::poll);
 }
 
@@ -144,30 +156,19 @@ void App::end_pass() {
     if (passes_ == 0) return;
     --passes_;
     const auto after = std::exchange(after_pass_, {});
-    for (const auto& [key, fn] : after) {
-        try {
-            if (!quitting_) fn(*this);
-        } catch (const std::exception& e) {
-            show_error(e);
-        } catch (...) {
-            show_error(QStringLiteral("unknown exception"));
-        }
-    }
+    for (const auto& [key, fn] : after)
+        if (!quitting_) guarded([&] { fn(*this); });
     if (redraw_key_.isEmpty()) return;
     // The pass's redraws of the shown page, as one, from what all its notes stored.
     const QString key = std::exchange(redraw_key_, QString());
     const std::function<void(App&)> fn = std::exchange(redraw_fn_, {});
     if (quitting_ || key != shell_state().page || !shell_->main_exists()) return;
-    try {
+    guarded([&] {
         if (fn)
             fn(*this);
         else
             shell_->show_page(key, true);
-    } catch (const std::exception& e) {
-        show_error(e);
-    } catch (...) {
-        show_error(QStringLiteral("unknown exception"));
-    }
+    });
 }
 
 void App::splash_say(const QString& text, const QString& colour) {
