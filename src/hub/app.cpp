@@ -156,8 +156,8 @@ void App::end_pass() {
     if (passes_ == 0) return;
     --passes_;
     const auto after = std::exchange(after_pass_, {});
-    for (const auto& [key, fn] : after)
-        if (!quitting_) guarded([&] { fn(*this); });
+    for (const auto& step : after)
+        if (!quitting_) guarded([&] { step.second(*this); });
     if (redraw_key_.isEmpty()) return;
     // The pass's redraws of the shown page, as one, from what all its notes stored.
     const QString key = std::exchange(redraw_key_, QString());
