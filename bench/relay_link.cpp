@@ -340,7 +340,7 @@ int main(int argc, char** argv) {
                 ok, g_links.size(), median(walls), worst, median(g_wait_known), g_cer_link, g_other_before,
                 g_other_after);
     const double n = double(std::max<size_t>(g_links.size(), 1));
-    bench::print_target("link.found", 95, "%", 100.0 * ok / n);
+    bench::print_target_at_least("link.found", 95, "%", 100.0 * ok / n);
     bench::print_target("link.median_wall", 5, "s", median(walls));
     bench::print_target("link.worst_wall", 15, "s", worst);
     bench::print_target("link.worst_cpu", 10, "s", worst_cpu);

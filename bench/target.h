@@ -83,6 +83,14 @@ inline void print_target(const std::string& name, double limit, const std::strin
     std::fflush(stdout);
 }
 
+// A goal the figure must reach rather than stay under (a share found, a share read right).
+inline void print_target_at_least(const std::string& name, double floor, const std::string& unit,
+                                  double measured) {
+    std::printf("target: %s goal %s%s measured %s%s %s\n", name.c_str(), figure(floor).c_str(), unit.c_str(),
+                figure(measured).c_str(), unit.c_str(), measured >= floor ? "met" : "missed");
+    std::fflush(stdout);
+}
+
 inline void print_cpu(const std::string& name, double measured, const std::string& unit) {
     std::printf("cpu: %s %s%s\n", name.c_str(), figure(measured).c_str(), unit.c_str());
     std::fflush(stdout);

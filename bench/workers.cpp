@@ -59,6 +59,8 @@ QString stub() {
 // The workers this program plays: an echo of every frame, and one waiting for the game window.
 int echo(WorkerStart& w) {
     w.pipe.listen();
+    // Says it is up, so the hub's side times frames, not the process start.
+    while (!w.pipe.send({{"kind", "ready"}})) QThread::usleep(50);
     for (;;) {
         const auto cmds = w.pipe.inbox().take(100000);
         for (const QJsonObject& c : cmds) {

@@ -77,11 +77,16 @@ env_of() {
   esac
 }
 
-# The X server some benchmarks need (the page benchmarks draw offscreen either way).
-XRUN=()
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  XRUN=(xvfb-run -a -s "-screen 0 1920x1080x24")
-fi
+# The X server some benchmarks need (the page benchmarks draw offscreen either way); the fight
+# reader's idle pass grabs a 2160p game window, so its screen is that large.
+xrun_of() {
+  XRUN=()
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    local screen=1920x1080x24
+    [ "$1" = fights ] && screen=3840x2160x24
+    XRUN=(xvfb-run -a -s "-screen 0 $screen")
+  fi
+}
 [ "$FULL" = 1 ] && export DORZAN_BENCH_FULL=1
 
 start=$(date +%s)
@@ -97,6 +102,7 @@ for exe in "$BUILD"/bench/bench_*; do
   t0=$(date +%s)
   # shellcheck disable=SC2046
   limit=$LIMIT
+  xrun_of "$name"
   [ "$name" = fight_soak ] && [ "$FULL" = 1 ] && limit=$((LIMIT > 3900 ? LIMIT : 3900))  # its hour
   env $(env_of "$name") timeout --kill-after=30 "$limit" "${XRUN[@]}" "$exe" $(args_of "$name") \
     >"$OUT/$name.txt" 2>"$OUT/$name.err"
