@@ -64,15 +64,15 @@ args_of() {
   case "$1" in
     startup) if [ "$FULL" = 1 ]; then echo "--runs=5 --idle=60"; else echo "--runs=3 --idle=60"; fi ;;
     reader_zoo) [ "$FULL" = 1 ] || echo "--zoo_sizes=16" ;;
-    fight_soak) if [ "$FULL" = 1 ]; then echo "--secs=3600"; else echo "--secs=120"; fi ;;
+    fight_soak) if [ "$FULL" = 1 ]; then echo "--secs=3600"; else echo "--secs=60"; fi ;;
     *) echo "" ;;
   esac
 }
 
-# The environment of one benchmark: the relay's memory run reads 1,000 lines by default, 3,000 in full.
+# The environment of one benchmark: the relay's memory run reads 400 lines by default, 3,000 in full.
 env_of() {
   case "$1" in
-    relay_worker) [ "$FULL" = 1 ] || echo "DORZAN_BENCH_LINES=1000" ;;
+    relay_worker) [ "$FULL" = 1 ] || echo "DORZAN_BENCH_LINES=400" ;;
     *) echo "" ;;
   esac
 }
