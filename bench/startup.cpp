@@ -5,8 +5,9 @@
 //   main_up_ms      exec to the main window painted (the client only)
 //   cpu_ms          process CPU time until then (the main window; the bare window's first frame)
 //   rss5_mb/pss5_mb resident and proportional memory 5 s after that
-//   rss_idle_mb/... the same after --idle seconds (60 by default; 0 skips it; the client only)
-// Usage: bench_startup [--runs=5] [--idle=60] [benchmark flags]
+//   rss_idle_mb/... the same after --idle seconds (60 by default; 0 skips it; the client only),
+//                   in the first --idle_runs client runs (all by default)
+// Usage: bench_startup [--runs=5] [--idle=60] [--idle_runs=N] [benchmark flags]
 // Build it without sanitizers (Release), as the client is shipped.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -42,6 +43,7 @@ namespace fs = std::filesystem;
 
 int g_runs = 5;
 int g_idle = 60;
+int g_idle_runs = 1 << 30;  // client runs that wait idle, from the first
 std::string g_display;
 fs::path g_dir;  // where the bench and its two programs live
 
@@ -200,6 +202,7 @@ std::map<std::string, std::pair<long long, long long>> read_marks(const fs::path
 
 struct Run {
     double first_frame_ms = 0, main_up_ms = 0, cpu_ms = 0, rss5 = 0, pss5 = 0, rss_idle = 0, pss_idle = 0;
+    bool idled = false;
     std::map<std::string, double> marks_ms;  // every mark, from exec
     std::map<std::string, double> parts5;    // resident MB by kind 5 s after, the client only
 };
@@ -250,9 +253,10 @@ std::optional<Run> one_run(const fs::path& program, bool client) {
         sleep_until_ns(up + 5'000'000'000LL);
         std::tie(r.rss5, r.pss5) = memory_mb(pid);
         if (client) r.parts5 = memory_parts(pid);
-        if (client && g_idle > 0) {
+        if (client && g_idle > 0 && int(g_client.size()) < g_idle_runs) {
             sleep_until_ns(up + g_idle * 1'000'000'000LL);
             std::tie(r.rss_idle, r.pss_idle) = memory_mb(pid);
+            r.idled = true;
         }
         out = r;
     } else if (exited) {
@@ -278,7 +282,7 @@ void report(benchmark::State& state, const Run& r, bool client) {
     state.counters["cpu_ms"] = r.cpu_ms;
     state.counters["rss5_mb"] = r.rss5;
     state.counters["pss5_mb"] = r.pss5;
-    if (client && g_idle > 0) {
+    if (r.idled) {
         state.counters["rss_idle_mb"] = r.rss_idle;
         state.counters["pss_idle_mb"] = r.pss_idle;
     }
@@ -311,6 +315,15 @@ double med(const std::vector<Run>& runs, F f) {
     return median(v);
 }
 
+// The same over the runs that waited idle.
+template <class F>
+double med_idled(F f) {
+    std::vector<double> v;
+    for (const Run& r : g_client)
+        if (r.idled) v.push_back(f(r));
+    return median(v);
+}
+
 void summary() {
     if (g_client.empty()) return;
     auto row = [](const char* name, double c, double b, const char* unit) {
@@ -332,9 +345,9 @@ void summary() {
     if (g_idle > 0) {
         char label[64];
         std::snprintf(label, sizeof label, "resident after %d s idle", g_idle);
-        row(label, med(g_client, [](auto& r) { return r.rss_idle; }), 0, "MB");
+        row(label, med_idled([](auto& r) { return r.rss_idle; }), 0, "MB");
         std::snprintf(label, sizeof label, "proportional after %d s idle", g_idle);
-        row(label, med(g_client, [](auto& r) { return r.pss_idle; }), 0, "MB");
+        row(label, med_idled([](auto& r) { return r.pss_idle; }), 0, "MB");
     }
     using dorzan::bench::print_target;
     const double first = med(g_client, [](auto& r) { return r.first_frame_ms; });
@@ -345,8 +358,7 @@ void summary() {
     print_target("startup.cpu_until_main", 600, "ms", med(g_client, [](auto& r) { return r.cpu_ms; }));
     print_target("startup.resident_5s", 60, "MB", rss5);
     if (g_idle > 0)
-        print_target("startup.idle_growth", 1, "MB",
-                     med(g_client, [](auto& r) { return r.rss_idle; }) - rss5);
+        print_target("startup.idle_growth", 1, "MB", med_idled([](auto& r) { return r.rss_idle - r.rss5; }));
     std::map<std::string, std::vector<double>> parts;
     for (const Run& r : g_client)
         for (auto& [k, v] : r.parts5) parts[k].push_back(v);
@@ -398,6 +410,8 @@ int main(int argc, char** argv) {
             g_runs = std::max(1, std::atoi(argv[i] + 7));
         else if (std::strncmp(argv[i], "--idle=", 7) == 0)
             g_idle = std::max(0, std::atoi(argv[i] + 7));
+        else if (std::strncmp(argv[i], "--idle_runs=", 12) == 0)
+            g_idle_runs = std::max(1, std::atoi(argv[i] + 12));
         else
             rest.push_back(argv[i]);
     }
