@@ -41,4 +41,7 @@ set_target_properties(dorzan_peer dorzan_peer_demo dorzan_peer_main dorzan_raw_p
 # The test build batches the kits' files as it does the tests'.
 if(DORZAN_UNITY)
   set_target_properties(dorzan_peer dorzan_peer_demo dorzan_bar_kit PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  foreach(t dorzan_peer dorzan_peer_demo dorzan_bar_kit)
+    target_compile_options(${t} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endforeach()
 endif()
