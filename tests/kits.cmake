@@ -34,3 +34,14 @@ target_link_libraries(dorzan_bar_kit PUBLIC dorzan_core)
 add_library(dorzan_game_window STATIC ${_kits}/support/game_window.cpp ${_kits}/support/game_window.h)
 target_include_directories(dorzan_game_window PUBLIC ${_kits})
 target_link_libraries(dorzan_game_window PUBLIC dorzan_core Qt6::Widgets)
+
+# No moc step, as for the tests (tests/CMakeLists.txt): the kits declare no QObject class.
+set_target_properties(dorzan_peer dorzan_peer_demo dorzan_peer_main dorzan_raw_peer dorzan_chat_kit dorzan_bar_kit
+                      dorzan_game_window PROPERTIES AUTOMOC OFF AUTORCC OFF)
+# The test build batches the kits' files as it does the tests'.
+if(DORZAN_UNITY)
+  set_target_properties(dorzan_peer dorzan_peer_demo dorzan_bar_kit PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  foreach(t dorzan_peer dorzan_peer_demo dorzan_bar_kit)
+    target_compile_options(${t} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endforeach()
+endif()

@@ -17,7 +17,7 @@
 namespace dorzan::gallery {
 
 namespace {
-QString u(const char* s) {
+QString medals_u(const char* s) {
     return QString::fromUtf8(s);
 }
 
@@ -43,7 +43,7 @@ void medal_section(QWidget* col_w, QVBoxLayout* col, Gallery& g) {
     })")
                           .object();
 
-    QLabel* head = label(col_w, u("훈장 · 이름 꾸밈"), DIM, 9, true);
+    QLabel* head = label(col_w, medals_u("훈장 · 이름 꾸밈"), DIM, 9, true);
     col->addSpacing(10);
     col->addWidget(head);
     col->addSpacing(4);
@@ -53,8 +53,9 @@ void medal_section(QWidget* col_w, QVBoxLayout* col, Gallery& g) {
         grid->setContentsMargins(0, 0, 0, 0);
         grid->setHorizontalSpacing(6);
         grid->setVerticalSpacing(4);
-        grid->addWidget(label(grid_w, style == QString("old") ? u("옛 훈장") : u("깃발 훈장"), FAINT, 8), 0,
-                        0, 4, 1);
+        grid->addWidget(
+            label(grid_w, style == QString("old") ? medals_u("옛 훈장") : medals_u("깃발 훈장"), FAINT, 8), 0,
+            0, 4, 1);
         for (int size = 1; size <= 4; ++size)
             for (int rank = 1; rank <= 3; ++rank) {
                 const QString boss = QString::fromUtf8(FIGHT_BOSSES[size_t(rank + size) % 4]);
@@ -77,16 +78,16 @@ void medal_section(QWidget* col_w, QVBoxLayout* col, Gallery& g) {
         const QString full = QString::fromUtf8(nick);
         if (QLabel* medal = crown_label(g.medals, row, full, MAIN_BG)) h->addWidget(medal);
         h->addWidget(name_label(g.medals, row, full, full.mid(2), 10, true, MAIN_BG));
-        h->addWidget(label(row, u("채팅 한 줄"), DIM, 9));
+        h->addWidget(label(row, medals_u("채팅 한 줄"), DIM, 9));
         col->addWidget(row);
     }
 
     g.toasts = std::make_unique<Toasts>(g.host);
     g.toasts->time_scale = 100;  // stays up for the screenshot
-    g.toasts->show(u("LT하늘"), u("오늘 보스 같이 가실래요? 9시에 모여요 다들 준비"));
-    g.toasts->show(u("달력"), u("길드 보스 레이드 · 21:00"),
-                   u("📅 길드 일정 · 토요일 정기 보스 레이드 모임 안내"));
-    g.toasts->show(u("pf12"), u("4명이 모두 모였어요"), u("⚑ 파티 모집이 끝났어요"));
+    g.toasts->show(medals_u("LT하늘"), medals_u("오늘 보스 같이 가실래요? 9시에 모여요 다들 준비"));
+    g.toasts->show(medals_u("달력"), medals_u("길드 보스 레이드 · 21:00"),
+                   medals_u("📅 길드 일정 · 토요일 정기 보스 레이드 모임 안내"));
+    g.toasts->show(medals_u("pf12"), medals_u("4명이 모두 모였어요"), medals_u("⚑ 파티 모집이 끝났어요"));
 }
 
 }  // namespace dorzan::gallery

@@ -22,7 +22,7 @@ using namespace dorzan;
 
 namespace {
 
-QJsonObject opt(const QString& type, const QJsonValue& value, const QString& sub = {}) {
+QJsonObject card_opt(const QString& type, const QJsonValue& value, const QString& sub = {}) {
     return {{"option_type", type}, {"option_value", value}, {"option_sub_type", sub}};
 }
 
@@ -52,10 +52,10 @@ class CardTest : public ::testing::Test {
 QJsonObject rich() {
     QJsonArray opts;
     for (int i = 0; i < 12; ++i)
-        opts << opt("세공 옵션", QString("솜씨(%1레벨:%1 증가)").arg(i + 1), QString::number(i + 1));
+        opts << card_opt("세공 옵션", QString("솜씨(%1레벨:%1 증가)").arg(i + 1), QString::number(i + 1));
     for (const char* c : {"10,20,30", "255,255,255", "300,0,0", "0,0,0", "1,2,3", "4,5,6", "7,8,9"})
-        opts << opt("아이템 색상", c);
-    opts << opt("공격", 10) << opt("인챈트", "축복받은", "접두");
+        opts << card_opt("아이템 색상", c);
+    opts << card_opt("공격", 10) << card_opt("인챈트", "축복받은", "접두");
     return {{"disp", "축복받은 롱 소드"}, {"cat", "검"}, {"price", 1234567}, {"opts", opts}};
 }
 

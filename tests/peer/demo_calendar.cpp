@@ -71,7 +71,7 @@ QJsonObject month(const QString& ym) {
     return {{"ev", "cal"}, {"ym", ym}, {"world", world}, {"guild", guild}, {"mine", mine_of(ym)}};
 }
 
-void done(Conn& c, const char* what, bool ok, const char* why = nullptr) {
+void calendar_done(Conn& c, const char* what, bool ok, const char* why = nullptr) {
     QJsonObject d{{"ev", "done"}, {"what", what}, {"ok", ok}};
     if (why) d["why"] = why;
     c.send(d);
@@ -85,10 +85,11 @@ DORZAN_DEMO_FILE(calendar) {
     demo_on("cal_save", [](Conn& c, const Frame& f, DemoCtx&) {
         const QString title = f.obj.value("title").toString(), day = f.obj.value("day").toString();
         const QString time = f.obj.value("time").toString();
-        if (title.isEmpty()) return done(c, "cal_save", false, "no_title");
-        if (day.size() != 10 || day[4] != '-' || day[7] != '-') return done(c, "cal_save", false, "bad_day");
+        if (title.isEmpty()) return calendar_done(c, "cal_save", false, "no_title");
+        if (day.size() != 10 || day[4] != '-' || day[7] != '-')
+            return calendar_done(c, "cal_save", false, "bad_day");
         if (!time.isEmpty() && (time.size() != 5 || time[2] != ':'))
-            return done(c, "cal_save", false, "bad_time");
+            return calendar_done(c, "cal_save", false, "bad_time");
         QJsonArray& list = cal().mine[day.left(7)];
         if (list.isEmpty()) list = mine_of(day.left(7));
         QJsonObject rec{{"day", day},
@@ -107,7 +108,7 @@ DORZAN_DEMO_FILE(calendar) {
                 }
         rec["id"] = replaced ? id : QJsonValue(cal().next_id++);
         cal().mine[day.left(7)].append(rec);
-        done(c, "cal_save", true);
+        calendar_done(c, "cal_save", true);
         c.send({{"ev", "cal_changed"}});
     });
     demo_on("cal_del", [](Conn& c, const Frame& f, DemoCtx&) {
@@ -115,10 +116,10 @@ DORZAN_DEMO_FILE(calendar) {
             for (int i = 0; i < m.size(); ++i)
                 if (m[i].toObject().value("id") == f.obj.value("id")) {
                     m.removeAt(i);
-                    done(c, "cal_del", true);
+                    calendar_done(c, "cal_del", true);
                     return c.send({{"ev", "cal_changed"}});
                 }
-        done(c, "cal_del", false, "no_item");
+        calendar_done(c, "cal_del", false, "no_item");
     });
     demo_on("guild_ev_list", [](Conn& c, const Frame&, DemoCtx&) {
         c.send({{"ev", "guild_ev"}, {"list", cal().events}});
@@ -139,14 +140,15 @@ DORZAN_DEMO_FILE(calendar) {
             e["no"] = n;
             e["me"] = yes ? "yes" : "no";
             evs.replace(i, e);
-            done(c, "guild_ev_rsvp", true);
+            calendar_done(c, "guild_ev_rsvp", true);
             c.send({{"ev", "guild_ev_changed"}});
             return c.send({{"ev", "cal_changed"}});
         }
-        done(c, "guild_ev_rsvp", false, "no_item");
+        calendar_done(c, "guild_ev_rsvp", false, "no_item");
     });
     demo_on("guild_ev_save", [](Conn& c, const Frame& f, DemoCtx&) {
-        if (f.obj.value("title").toString().isEmpty()) return done(c, "guild_ev_save", false, "no_title");
+        if (f.obj.value("title").toString().isEmpty())
+            return calendar_done(c, "guild_ev_save", false, "no_title");
         QJsonObject e{{"day", f.obj.value("day")},
                       {"time", f.obj.value("time")},
                       {"title", f.obj.value("title")},
@@ -167,7 +169,7 @@ DORZAN_DEMO_FILE(calendar) {
             e["id"] = cal().next_id++;
             evs.append(e);
         }
-        done(c, "guild_ev_save", true);
+        calendar_done(c, "guild_ev_save", true);
         c.send({{"ev", "guild_ev_changed"}});
     });
     demo_on("guild_ev_del", [](Conn& c, const Frame& f, DemoCtx&) {
@@ -175,10 +177,10 @@ DORZAN_DEMO_FILE(calendar) {
         for (int i = 0; i < evs.size(); ++i)
             if (evs[i].toObject().value("id") == f.obj.value("id")) {
                 evs.removeAt(i);
-                done(c, "guild_ev_del", true);
+                calendar_done(c, "guild_ev_del", true);
                 return c.send({{"ev", "guild_ev_changed"}});
             }
-        done(c, "guild_ev_del", false, "no_item");
+        calendar_done(c, "guild_ev_del", false, "no_item");
     });
     demo_on_hello([](Conn& c, const Frame&, DemoCtx&) {
         QWebSocket* ws = c.socket();

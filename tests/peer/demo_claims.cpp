@@ -61,7 +61,7 @@ QJsonObject claim(int id, const QString& nick, const char* boss, double secs, QJ
     return c;
 }
 
-Claims& st() {
+Claims& claims_st() {
     static Claims s = [] {
         Claims d;
         d.wait = {claim(701, "LT바람", "탈라 가흐", 238.4, {{"near", 226.1}, {"prev", 245.25}},
@@ -76,26 +76,26 @@ Claims& st() {
 bool staff(const DemoCtx& ctx) {
     return ctx.role == "admin" || (ctx.role == "mod" && ctx.perms.contains(QStringLiteral("rank")));
 }
-bool refused(Conn& c, const Frame& f, const DemoCtx& ctx) {
+bool claims_refused(Conn& c, const Frame& f, const DemoCtx& ctx) {
     if (staff(ctx)) return false;
     c.send({{"ev", "done"}, {"what", f.kind()}, {"ok", false}, {"why", "not_admin"}});
     return true;
 }
-void done(Conn& c, const Frame& f, bool ok, const QString& why = {}) {
+void claims_done(Conn& c, const Frame& f, bool ok, const QString& why = {}) {
     QJsonObject o{{"ev", "done"}, {"what", f.kind()}, {"ok", ok}};
     if (!why.isEmpty()) o["why"] = why;
     c.send(o);
 }
 void send_list(Conn& c) {
-    c.send({{"ev", "rank_wait"}, {"list", st().wait}});
-    c.send({{"ev", "rank_wait_count"}, {"n", st().wait.size()}});
+    c.send({{"ev", "rank_wait"}, {"list", claims_st().wait}});
+    c.send({{"ev", "rank_wait_count"}, {"n", claims_st().wait.size()}});
 }
 
 }  // namespace
 
 DORZAN_DEMO_FILE(claims) {
     demo_web([](Peer& peer) {
-        for (const QJsonValue& v : st().wait) {
+        for (const QJsonValue& v : claims_st().wait) {
             const QJsonObject c = v.toObject();
             const int id = c.value("id").toInt();
             const QJsonObject shots = c.value("shots").toObject();
@@ -110,32 +110,32 @@ DORZAN_DEMO_FILE(claims) {
         }
     });
     demo_on_hello([](Conn& c, const Frame&, DemoCtx& ctx) {
-        if (staff(ctx)) c.send({{"ev", "rank_wait_count"}, {"n", st().wait.size()}});
+        if (staff(ctx)) c.send({{"ev", "rank_wait_count"}, {"n", claims_st().wait.size()}});
     });
 
     demo_on("rank_submit", [](Conn& c, const Frame& f, DemoCtx& ctx) {
         const QJsonValue id = f.obj.value("log_id");
         const QJsonObject run = demo_fight_run(id);
-        if (run.isEmpty()) return done(c, f, false, "no_log");
-        if (run.value("result").toString() != "clear") return done(c, f, false, "not_clear");
-        if (run.contains("status")) return done(c, f, false, "already");
+        if (run.isEmpty()) return claims_done(c, f, false, "no_log");
+        if (run.value("result").toString() != "clear") return claims_done(c, f, false, "not_clear");
+        if (run.contains("status")) return claims_done(c, f, false, "already");
         const QJsonArray mates = f.obj.value("mates").toArray();
-        if (mates.size() > 3) return done(c, f, false, "mates");
-        if (mates.contains(QJsonValue("LT새벽"))) return done(c, f, false, "same_run:LT새벽:wait");
+        if (mates.size() > 3) return claims_done(c, f, false, "mates");
+        if (mates.contains(QJsonValue("LT새벽"))) return claims_done(c, f, false, "same_run:LT새벽:wait");
         const QJsonObject shots = f.obj.value("shots").toObject();
         for (const char* kind : {"start", "end"})
             if (QImage::fromData(QByteArray::fromBase64(shots.value(kind).toString().toLatin1())).isNull())
-                return done(c, f, false, "bad_shot");
+                return claims_done(c, f, false, "bad_shot");
         // Keep the pictures where staff would look at them.
         for (auto it = shots.begin(); it != shots.end(); ++it) {
-            const QString name = QString("sub_%1_%2.jpg").arg(st().next_shot++).arg(it.key());
+            const QString name = QString("sub_%1_%2.jpg").arg(claims_st().next_shot++).arg(it.key());
             if (ctx.peer)
                 ctx.peer->route(
                     "/guild_shots/" + name,
                     HttpReply{200, "image/jpeg", QByteArray::fromBase64(it.value().toString().toLatin1())});
         }
         demo_fight_mark(id, "wait");
-        done(c, f, true);
+        claims_done(c, f, true);
         if (!c.socket()) return;
         const int size = int(mates.size()) + 1;
         Conn* conn = &c;
@@ -150,36 +150,36 @@ DORZAN_DEMO_FILE(claims) {
     });
 
     demo_on("rank_wait", [](Conn& c, const Frame& f, DemoCtx& ctx) {
-        if (refused(c, f, ctx)) return;
-        c.send({{"ev", "rank_wait"}, {"list", st().wait}});
+        if (claims_refused(c, f, ctx)) return;
+        c.send({{"ev", "rank_wait"}, {"list", claims_st().wait}});
     });
     demo_on("rank_decide", [](Conn& c, const Frame& f, DemoCtx& ctx) {
-        if (refused(c, f, ctx)) return;
+        if (claims_refused(c, f, ctx)) return;
         int at = -1;
-        for (int i = 0; i < st().wait.size(); ++i)
-            if (st().wait[i].toObject().value("id") == f.obj.value("id")) at = i;
-        if (at < 0) return done(c, f, false, "no_log");
+        for (int i = 0; i < claims_st().wait.size(); ++i)
+            if (claims_st().wait[i].toObject().value("id") == f.obj.value("id")) at = i;
+        if (at < 0) return claims_done(c, f, false, "no_log");
         if (f.obj.value("ok").toBool()) {
             const qsizetype n = f.obj.value("mates").toArray().size();
-            if (n < 1 || n > 4) return done(c, f, false, "mates");
+            if (n < 1 || n > 4) return claims_done(c, f, false, "mates");
         } else {
             const QString reason = f.obj.value("reason").toString().trimmed();
-            if (reason.isEmpty() || reason.size() > 60) return done(c, f, false, "busy");
+            if (reason.isEmpty() || reason.size() > 60) return claims_done(c, f, false, "busy");
         }
-        st().wait.removeAt(at);
-        done(c, f, true);
+        claims_st().wait.removeAt(at);
+        claims_done(c, f, true);
         send_list(c);
     });
     demo_on("rank_fix", [](Conn& c, const Frame& f, DemoCtx& ctx) {
-        if (refused(c, f, ctx)) return;
+        if (claims_refused(c, f, ctx)) return;
         for (const QJsonValue& v : f.obj.value("mates").toArray()) {
             const QString n = v.toString();
-            if (n.mid(2).startsWith("없는")) return done(c, f, false, "no_nick:" + n);
+            if (n.mid(2).startsWith("없는")) return claims_done(c, f, false, "no_nick:" + n);
         }
-        done(c, f, true);
+        claims_done(c, f, true);
     });
     demo_on("rank_undo", [](Conn& c, const Frame& f, DemoCtx& ctx) {
-        if (refused(c, f, ctx)) return;
-        done(c, f, true);
+        if (claims_refused(c, f, ctx)) return;
+        claims_done(c, f, true);
     });
 }

@@ -35,7 +35,7 @@ QString alt_of(const DemoCtx& ctx) {
     return QStringLiteral("LT바람결");
 }
 
-QString iso_ago(int minutes) {
+QString detail_iso_ago(int minutes) {
     return QDateTime::currentDateTimeUtc().addSecs(-60LL * minutes).toString(Qt::ISODate);
 }
 
@@ -61,7 +61,7 @@ Detail& detail(const DemoCtx& ctx) {
             list << QJsonObject{{"id", d.next_id++},
                                 {"nick", nick},
                                 {"text", says[(i + c) % says.size()]},
-                                {"at", iso_ago(5 + 41 * c)}};
+                                {"at", detail_iso_ago(5 + 41 * c)}};
         }
         d.comments.insert(k, list);
         if (i % 23 == 1 && d.wish_order.size() < 7) {
@@ -107,7 +107,7 @@ DORZAN_DEMO_FILE(detail) {
         d.last_cmt[c.index()] = now;
         QJsonArray list = d.comments.value(k);
         list << QJsonObject{
-            {"id", d.next_id++}, {"nick", ctx.nick}, {"text", text.left(100)}, {"at", iso_ago(0)}};
+            {"id", d.next_id++}, {"nick", ctx.nick}, {"text", text.left(100)}, {"at", detail_iso_ago(0)}};
         d.comments.insert(k, list);
         c.send(social_of(k, ctx));
     });

@@ -19,7 +19,7 @@ bool& linked() {
     return on;
 }
 
-QJsonObject record(bool just) {
+QJsonObject discord_record(bool just) {
     return {{"ev", "discord"},
             {"linked", linked()},
             {"name", linked() ? "haneul" : ""},
@@ -70,7 +70,7 @@ void fresh_guild(Conn& c, DemoCtx& ctx) {
     demo_answer(c, f, ctx);
 }
 
-void done(Conn& c, const QString& what, bool ok = true, const QString& why = {}) {
+void discord_done(Conn& c, const QString& what, bool ok = true, const QString& why = {}) {
     QJsonObject r{{"ev", "done"}, {"what", what}, {"ok", ok}};
     if (!why.isEmpty()) r["why"] = why;
     c.send(r);
@@ -79,7 +79,7 @@ void done(Conn& c, const QString& what, bool ok = true, const QString& why = {})
 // Keeps the new block, answers `done` and sends the guild record that carries it.
 void changed(Conn& c, DemoCtx& ctx, const QString& what, const QJsonObject& block) {
     set_block(ctx, block);
-    done(c, what);
+    discord_done(c, what);
     fresh_guild(c, ctx);
 }
 
@@ -125,14 +125,14 @@ DORZAN_DEMO_FILE(discord) {
         QTimer::singleShot(3000, c.socket(), [&c, &ctx] {
             if (!c.open()) return;
             linked() = true;
-            c.send(record(true));
+            c.send(discord_record(true));
             fresh_guild(c, ctx);
         });
     });
-    demo_on("discord_me", [](Conn& c, const Frame&, DemoCtx&) { c.send(record(false)); });
+    demo_on("discord_me", [](Conn& c, const Frame&, DemoCtx&) { c.send(discord_record(false)); });
     demo_on("discord_unlink", [](Conn& c, const Frame&, DemoCtx&) {
         linked() = false;
-        c.send(record(false));
+        c.send(discord_record(false));
     });
     demo_on("guild_dc_make",
             [](Conn& c, const Frame&, DemoCtx& ctx) { changed(c, ctx, "guild_dc_make", dz_block(false)); });
@@ -163,7 +163,7 @@ DORZAN_DEMO_FILE(discord) {
         const QString id = id_of(f.obj.value("id"));
         const QString name = name_in(own_channels(false), id);
         if (b["mode"].toString() != "own" || name.isEmpty())
-            return done(c, "guild_dc_own_set", false, "no_channel");
+            return discord_done(c, "guild_dc_own_set", false, "no_channel");
         b["text"] = name;
         b["text_id"] = id;
         changed(c, ctx, "guild_dc_own_set", b);
@@ -171,15 +171,15 @@ DORZAN_DEMO_FILE(discord) {
     demo_on("guild_dc_voice_add", [](Conn& c, const Frame& f, DemoCtx& ctx) {
         QJsonObject b = demo_guild_discord(ctx);
         QJsonArray voices = b["voices"].toArray();
-        if (voices.size() >= 3) return done(c, "guild_dc_voice_add", false, "full");
+        if (voices.size() >= 3) return discord_done(c, "guild_dc_voice_add", false, "full");
         if (b["mode"].toString() == "own") {
             const QString id = id_of(f.obj.value("id"));
             const QString name = name_in(own_channels(true), id);
-            if (name.isEmpty()) return done(c, "guild_dc_voice_add", false, "no_channel");
+            if (name.isEmpty()) return discord_done(c, "guild_dc_voice_add", false, "no_channel");
             voices.append(room(id, name));
         } else {
             const QString name = f.obj.value("name").toString().trimmed();
-            if (name.isEmpty()) return done(c, "guild_dc_voice_add", false, "no_name");
+            if (name.isEmpty()) return discord_done(c, "guild_dc_voice_add", false, "no_name");
             voices.append(room(QString::number(1400 + voices.size() + b["today"].toInt()), name));
         }
         b["voices"] = voices;

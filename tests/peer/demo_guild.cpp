@@ -74,7 +74,7 @@ QJsonObject first_record(const DemoCtx& ctx) {
             {"ally", ally}};
 }
 
-QJsonObject record(const DemoCtx& ctx) {
+QJsonObject guild_record(const DemoCtx& ctx) {
     GuildWorld& w = gw();
     if (!w.in) return {{"ev", "guild"}, {"ok", false}};
     if (w.rec.isEmpty()) w.rec = first_record(ctx);
@@ -118,7 +118,7 @@ QJsonArray tags_of(const QString& text) {
     return tags;
 }
 
-void make(const DemoCtx& ctx) {
+void guild_make(const DemoCtx& ctx) {
     GuildWorld& w = gw();
     if (w.made) return;
     w.made = true;
@@ -187,7 +187,7 @@ void relay_later(QPointer<QWebSocket> ws, DemoCtx* ctx) {
     });
 }
 
-void done(Conn& c, const QString& what, bool ok = true, const QString& why = {}) {
+void guild_done(Conn& c, const QString& what, bool ok = true, const QString& why = {}) {
     QJsonObject r{{"ev", "done"}, {"what", what}, {"ok", ok}};
     if (!why.isEmpty()) r["why"] = why;
     c.send(r);
@@ -197,11 +197,11 @@ void done(Conn& c, const QString& what, bool ok = true, const QString& why = {})
 
 DORZAN_DEMO_FILE(guild) {
     demo_on_hello([](Conn& c, const Frame&, DemoCtx& ctx) {
-        make(ctx);
-        c.send(record(ctx));
+        guild_make(ctx);
+        c.send(guild_record(ctx));
         relay_later(c.socket(), &ctx);
     });
-    demo_on("guild", [](Conn& c, const Frame&, DemoCtx& ctx) { c.send(record(ctx)); });
+    demo_on("guild", [](Conn& c, const Frame&, DemoCtx& ctx) { c.send(guild_record(ctx)); });
     demo_on("guild_hist", [](Conn& c, const Frame& f, DemoCtx&) {
         const qint64 before = qint64(f.obj.value("before").toDouble());
         QJsonArray older;
@@ -239,24 +239,24 @@ DORZAN_DEMO_FILE(guild) {
                           "guild_ally_leave", "guild_ally_kick", "guild_ally_send"}) {
         const QString what = k;
         demo_on(what, [what](Conn& c, const Frame&, DemoCtx& ctx) {
-            if (what == "guild_ally_kick") return done(c, what, false, "not_head");
-            done(c, what);
-            c.send(record(ctx));
+            if (what == "guild_ally_kick") return guild_done(c, what, false, "not_head");
+            guild_done(c, what);
+            c.send(guild_record(ctx));
         });
     }
-    demo_on("guild_invite_ok", [](Conn& c, const Frame&, DemoCtx&) { done(c, "guild_invite_ok"); });
+    demo_on("guild_invite_ok", [](Conn& c, const Frame&, DemoCtx&) { guild_done(c, "guild_invite_ok"); });
     demo_on("guild_notice", [](Conn& c, const Frame& f, DemoCtx& ctx) {
-        record(ctx);
+        guild_record(ctx);
         gw().rec["notice"] = f.obj.value("text").toString();
-        done(c, "guild_notice");
+        guild_done(c, "guild_notice");
         ctx.broadcast({{"ev", "guild_notice"}, {"text", gw().rec["notice"]}, {"by", ctx.nick}});
     });
     demo_on("guild_ask_ok", [](Conn& c, const Frame& f, DemoCtx& ctx) {
-        record(ctx);
+        guild_record(ctx);
         const QString nick = f.obj.value("nick").toString();
         QJsonArray asks = gw().rec["asks"].toArray();
         const int i = index_of(asks, nick);
-        if (i < 0) return done(c, "guild_ask_ok", false, "no_guild");
+        if (i < 0) return guild_done(c, "guild_ask_ok", false, "no_guild");
         asks.removeAt(i);
         gw().rec["asks"] = asks;
         if (f.obj.value("yes").toBool()) {
@@ -268,15 +268,15 @@ DORZAN_DEMO_FILE(guild) {
             gw().rec["mates"] = mates;
             ctx.broadcast({{"ev", "guild_join"}, {"nick", nick}});
         }
-        done(c, "guild_ask_ok");
+        guild_done(c, "guild_ask_ok");
     });
     demo_on("guild_rank", [](Conn& c, const Frame& f, DemoCtx& ctx) {
-        record(ctx);
+        guild_record(ctx);
         const QString nick = f.obj.value("nick").toString();
         const QString rank = f.obj.value("rank").toString();
         QJsonArray mates = gw().rec["mates"].toArray();
         const int i = index_of(mates, nick);
-        if (i < 0) return done(c, "guild_rank", false, "not_mate");
+        if (i < 0) return guild_done(c, "guild_rank", false, "not_mate");
         if (rank == "master") {
             const int me = index_of(mates, ctx.nick);
             if (me >= 0) {
@@ -290,35 +290,37 @@ DORZAN_DEMO_FILE(guild) {
         m["rank"] = rank;
         mates[i] = m;
         gw().rec["mates"] = mates;
-        done(c, "guild_rank");
+        guild_done(c, "guild_rank");
         ctx.broadcast({{"ev", "guild_rank"}, {"nick", nick}, {"rank", rank}});
     });
     demo_on("guild_out", [](Conn& c, const Frame& f, DemoCtx& ctx) {
-        record(ctx);
+        guild_record(ctx);
         const QString nick = f.obj.value("nick").toString();
         if (nick.isEmpty()) {
-            if (gw().rec["rank"].toString() == "master") return done(c, "guild_out", false, "master_out");
+            if (gw().rec["rank"].toString() == "master")
+                return guild_done(c, "guild_out", false, "master_out");
             gw().in = false;
-            return done(c, "guild_out");
+            return guild_done(c, "guild_out");
         }
         QJsonArray mates = gw().rec["mates"].toArray();
         const int i = index_of(mates, nick);
-        if (i < 0) return done(c, "guild_out", false, "not_mate");
+        if (i < 0) return guild_done(c, "guild_out", false, "not_mate");
         if (mates[i].toObject().value("rank").toString() == "master")
-            return done(c, "guild_out", false, "cant_out");
+            return guild_done(c, "guild_out", false, "cant_out");
         mates.removeAt(i);
         gw().rec["mates"] = mates;
-        done(c, "guild_out");
+        guild_done(c, "guild_out");
         ctx.broadcast({{"ev", "guild_left"}, {"nick", nick}});
     });
     demo_on("guild_ask", [](Conn& c, const Frame& f, DemoCtx&) {
         const QString name = f.obj.value("name").toString();
-        if (gw().in) return done(c, "guild_ask", false, "already_in");
+        if (gw().in) return guild_done(c, "guild_ask", false, "already_in");
         c.send({{"ev", "done"}, {"what", "guild_ask"}, {"ok", true}, {"nick", name}});
     });
     demo_on("guild_delete", [](Conn& c, const Frame& f, DemoCtx& ctx) {
         const QString name = f.obj.value("name").toString();
-        if (record(ctx)["name"].toString() != name) return done(c, "guild_delete", false, "name_diff");
+        if (guild_record(ctx)["name"].toString() != name)
+            return guild_done(c, "guild_delete", false, "name_diff");
         gw().in = false;
         c.send({{"ev", "done"}, {"what", "guild_delete"}, {"ok", true}, {"nick", name}});
         ctx.broadcast({{"ev", "guild_gone"}, {"name", name}});

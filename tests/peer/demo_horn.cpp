@@ -17,7 +17,7 @@ using namespace dorzan::peer;
 
 namespace {
 
-const QStringList SERVERS{"류트", "울프", "만돌린", "하프"};
+const QStringList HORN_SERVERS{"류트", "울프", "만돌린", "하프"};
 const QStringList NAMES{"달빛소나타", "브리지기",   "하늘다람", "글렌마스터", "루나",
                         "새벽바람",   "검은고양이", "엘나",     "세바스찬",   "은빛늑대",
                         "초코우유",   "라비헌터",   "별빛여행", "모리안"};
@@ -55,7 +55,7 @@ QHash<QString, Store>& stores() {
     return s;
 }
 
-Line make_line(Store& s, QRandomGenerator& rng, qint64 at) {
+Line horn_make_line(Store& s, QRandomGenerator& rng, qint64 at) {
     Line l;
     l.id = s.next++;
     l.at = at;
@@ -81,7 +81,7 @@ Store& store(const QString& srv) {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     s.lines.reserve(7 * 24 * 3600 / 24 + 64);
     for (qint64 at = now - 7 * 24 * 3600; at < now; at += 8 + rng.bounded(32))
-        s.lines.push_back(make_line(s, rng, at));
+        s.lines.push_back(horn_make_line(s, rng, at));
     return s;
 }
 
@@ -111,7 +111,7 @@ void push_live(Conn& c, const QString& srv) {
         const int n = 1 + int(rng->bounded(3));
         QJsonArray fresh;
         for (int i = 0; i < n; ++i) {
-            s.lines.push_back(make_line(s, *rng, QDateTime::currentSecsSinceEpoch()));
+            s.lines.push_back(horn_make_line(s, *rng, QDateTime::currentSecsSinceEpoch()));
             fresh.prepend(record(s.lines.back()));
         }
         wp->sendTextMessage(
@@ -135,7 +135,7 @@ size_t first_below(const std::vector<Line>& lines, qint64 before) {
 DORZAN_DEMO_FILE(horn) {
     demo_on("horns", [](Conn& c, const Frame& f, DemoCtx&) {
         const QString srv = f.obj.value("srv").toString();
-        if (!SERVERS.contains(srv)) {
+        if (!HORN_SERVERS.contains(srv)) {
             c.send(
                 {{"ev", "horn_hist"}, {"srv", srv}, {"list", QJsonArray{}}, {"more", false}, {"ok", false}});
             return;

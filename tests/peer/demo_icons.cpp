@@ -45,7 +45,7 @@ QByteArray encode(const QImage& img, const char* format) {
     return out;
 }
 
-QString name_in(const HttpRequest& r, const QString& prefix) {
+QString icons_name_in(const HttpRequest& r, const QString& prefix) {
     return QUrl::fromPercentEncoding(r.path.mid(prefix.size()).toUtf8());
 }
 }  // namespace
@@ -63,7 +63,7 @@ QByteArray demo_dye_jpeg(const QString& name) {
 
 void demo_icon_routes(Peer& peer) {
     peer.route_prefix("/icons/", [](const HttpRequest& r) -> HttpReply {
-        const QString name = name_in(r, "/icons/");
+        const QString name = icons_name_in(r, "/icons/");
         if (name == ICON_MISSING || name.isEmpty()) return {404, "text/plain", "not found"};
         if (name == ICON_JUNK) return {200, "image/png", "<html>no picture here</html>"};
         if (name == ICON_BROKEN) return {200, "image/png", QByteArray("\x89PNG\r\n\x1a\nthen nothing", 20)};
@@ -71,7 +71,7 @@ void demo_icon_routes(Peer& peer) {
         return {200, "image/png", demo_icon_png(name)};
     });
     peer.route_prefix("/dye/", [](const HttpRequest& r) -> HttpReply {
-        return {200, "image/jpeg", demo_dye_jpeg(name_in(r, "/dye/"))};
+        return {200, "image/jpeg", demo_dye_jpeg(icons_name_in(r, "/dye/"))};
     });
 }
 

@@ -12,7 +12,7 @@ using namespace dorzan::peer;
 
 namespace {
 
-QString now_iso() {
+QString messages_now_iso() {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }
 
@@ -53,7 +53,7 @@ QJsonObject room_ev(const QString& rid, const QString& by, const QStringList& jo
 }
 
 void room_line(Conn& c, const QString& rid, const QString& from, const QString& text) {
-    c.send({{"ev", "room_msg"}, {"rid", rid}, {"from", from}, {"text", text}, {"at", now_iso()}});
+    c.send({{"ev", "room_msg"}, {"rid", rid}, {"from", from}, {"text", text}, {"at", messages_now_iso()}});
 }
 
 const char* REPLIES[] = {"ㅋㅋ 그러게요",
@@ -69,8 +69,10 @@ DORZAN_DEMO_FILE(messages) {
     demo_on_hello([](Conn& c, const Frame&, DemoCtx& ctx) {
         const int index = c.index();
         later(ctx, index, 8000, [](Conn& c) {
-            c.send(
-                {{"ev", "msg"}, {"from", "LT바람"}, {"text", "하늘님 오늘 보스 가세요?"}, {"at", now_iso()}});
+            c.send({{"ev", "msg"},
+                    {"from", "LT바람"},
+                    {"text", "하늘님 오늘 보스 가세요?"},
+                    {"at", messages_now_iso()}});
         });
         later(ctx, index, 20000, [](Conn& c) {
             const QString rid = QStringLiteral("demo%1").arg(rooms().next++);
@@ -93,10 +95,10 @@ DORZAN_DEMO_FILE(messages) {
             c.send({{"ev", "msg_fail"}, {"to", to}, {"why", "empty"}});
             return;
         }
-        c.send({{"ev", "msg_ok"}, {"to", to}, {"text", text}, {"at", now_iso()}});
+        c.send({{"ev", "msg_ok"}, {"to", to}, {"text", text}, {"at", messages_now_iso()}});
         const QString reply = QString::fromUtf8(REPLIES[rooms().answers++ % std::size(REPLIES)]);
         later(ctx, c.index(), 1500, [to, reply](Conn& c) {
-            c.send({{"ev", "msg"}, {"from", to}, {"text", reply}, {"at", now_iso()}});
+            c.send({{"ev", "msg"}, {"from", to}, {"text", reply}, {"at", messages_now_iso()}});
         });
     });
     demo_on("read", [](Conn&, const Frame&, DemoCtx&) {});

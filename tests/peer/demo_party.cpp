@@ -115,7 +115,7 @@ void seed(const DemoCtx& ctx) {
     };
 }
 
-int index_of(const QJsonValue& id) {
+int party_index_of(const QJsonValue& id) {
     for (int i = 0; i < parties().size(); ++i)
         if (parties()[i].toObject().value("id") == id) return i;
     return -1;
@@ -138,7 +138,7 @@ void send_one(Conn& c, const QJsonObject& p) {
 template <class F>
 void change(Conn& c, const Frame& f, F&& edit) {
     const QString what = f.kind();
-    const int i = index_of(f.obj.value("id"));
+    const int i = party_index_of(f.obj.value("id"));
     if (i < 0) {
         answer(c, what, false, "gone");
         return;
@@ -221,7 +221,7 @@ DORZAN_DEMO_FILE(party) {
         send_one(c, p);
     });
     demo_on("party_out", [](Conn& c, const Frame& f, DemoCtx&) {
-        const int i = index_of(f.obj.value("id"));
+        const int i = party_index_of(f.obj.value("id"));
         if (i < 0) return answer(c, "party_out", false, "gone");
         const QJsonValue id = f.obj.value("id");
         parties().removeAt(i);
@@ -309,7 +309,7 @@ DORZAN_DEMO_FILE(party) {
         });
     });
     demo_on("party_voice", [](Conn& c, const Frame& f, DemoCtx&) {
-        if (index_of(f.obj.value("id")) < 0) {
+        if (party_index_of(f.obj.value("id")) < 0) {
             c.send({{"ev", "discord_fail"}, {"why", "gone"}});
             return;
         }

@@ -80,7 +80,7 @@ void send_lists(Conn& c) {
     c.send({{"ev", "counts"}, {"requests", int(p.incoming.size())}, {"notes", unread()}});
 }
 
-void done(Conn& c, const QString& what, bool ok, const QString& nick, const QString& why = {}) {
+void people_done(Conn& c, const QString& what, bool ok, const QString& nick, const QString& why = {}) {
     QJsonObject d{{"ev", "done"}, {"what", what}, {"ok", ok}, {"nick", nick}};
     if (!why.isEmpty()) d["why"] = why;
     c.send(d);
@@ -121,19 +121,19 @@ void friends_action(Conn& c, const Frame& f, DemoCtx& ctx) {
     const QString nick = f.obj.value("nick").toString();
     People& p = people();
     auto changed = [&] {
-        done(c, what, true, nick);
+        people_done(c, what, true, nick);
         c.send({{"ev", "friend_changed"}});
     };
-    if (nick.isEmpty() || nick == ctx.nick) return done(c, what, false, nick, "no_user");
+    if (nick.isEmpty() || nick == ctx.nick) return people_done(c, what, false, nick, "no_user");
     if (what == "friend_add") {
-        if (find(p.blocked, nick) >= 0) return done(c, what, false, nick, "blocked");
-        if (find(p.friends, nick) >= 0) return done(c, what, false, nick, "already");
-        if (find(p.outgoing, nick) >= 0) return done(c, what, false, nick, "pending");
+        if (find(p.blocked, nick) >= 0) return people_done(c, what, false, nick, "blocked");
+        if (find(p.friends, nick) >= 0) return people_done(c, what, false, nick, "already");
+        if (find(p.outgoing, nick) >= 0) return people_done(c, what, false, nick, "pending");
         if (const int i = find(p.incoming, nick); i >= 0) {
             p.incoming.removeAt(i);
             p.friends.append(
                 QJsonObject{{"nick", nick}, {"online", true}, {"mob", false}, {"seen", now_iso()}});
-            done(c, what, true, nick, "accepted");
+            people_done(c, what, true, nick, "accepted");
             c.send({{"ev", "friend_changed"}});
             return;
         }
@@ -142,7 +142,7 @@ void friends_action(Conn& c, const Frame& f, DemoCtx& ctx) {
     }
     if (what == "friend_accept" || what == "friend_reject") {
         const int i = find(p.incoming, nick);
-        if (i < 0) return done(c, what, false, nick, "no_request");
+        if (i < 0) return people_done(c, what, false, nick, "no_request");
         p.incoming.removeAt(i);
         if (what == "friend_accept")
             p.friends.append(
@@ -156,7 +156,7 @@ void friends_action(Conn& c, const Frame& f, DemoCtx& ctx) {
     }
     if (what == "friend_remove") {
         const int i = find(p.friends, nick);
-        if (i < 0) return done(c, what, false, nick, "no_user");
+        if (i < 0) return people_done(c, what, false, nick, "no_user");
         p.friends.removeAt(i);
         return changed();
     }
@@ -217,21 +217,21 @@ DORZAN_DEMO_FILE(people) {
         QJsonArray& box = f.obj.value("box").toString() == "out" ? p.out : p.in;
         for (int i = 0; i < box.size(); ++i)
             if (box[i].toObject().value("id") == f.obj.value("id")) box.removeAt(i--);
-        done(c, "note_del", true, {});
+        people_done(c, "note_del", true, {});
         c.send({{"ev", "counts"}, {"requests", int(p.incoming.size())}, {"notes", unread()}});
     });
     demo_on("note_del_all", [](Conn& c, const Frame& f, DemoCtx&) {
         People& p = people();
         (f.obj.value("box").toString() == "out" ? p.out : p.in) = QJsonArray{};
-        done(c, "note_del_all", true, {});
+        people_done(c, "note_del_all", true, {});
         c.send({{"ev", "counts"}, {"requests", int(p.incoming.size())}, {"notes", unread()}});
     });
     demo_on("note", [](Conn& c, const Frame& f, DemoCtx&) {
         People& p = people();
         const QString to = f.obj.value("to").toString();
         const QString text = f.obj.value("text").toString().trimmed();
-        if (find(p.blocked, to) >= 0) return done(c, "note", false, to, "blocked");
-        if (text.isEmpty()) return done(c, "note", false, to, "empty");
+        if (find(p.blocked, to) >= 0) return people_done(c, "note", false, to, "blocked");
+        if (text.isEmpty()) return people_done(c, "note", false, to, "empty");
         static const QHash<QString, QString> names{
             {"LT", "류트"}, {"WF", "울프"}, {"MD", "만돌린"}, {"HP", "하프"}, {"TW", "해외"}};
         p.out.prepend(QJsonObject{{"id", p.next_id++},
@@ -240,6 +240,6 @@ DORZAN_DEMO_FILE(people) {
                                   {"text", text},
                                   {"at", now_iso()},
                                   {"read", false}});
-        done(c, "note", true, to);
+        people_done(c, "note", true, to);
     });
 }

@@ -133,7 +133,7 @@ QHash<QString, QJsonObject>& profiles() {
     return p;
 }
 
-void done(Conn& c, const char* what, bool ok, const QString& why = {}) {
+void profiles_done(Conn& c, const char* what, bool ok, const QString& why = {}) {
     QJsonObject d{{"ev", "done"}, {"what", what}, {"ok", ok}};
     if (!why.isEmpty()) d["why"] = why;
     c.send(d);
@@ -154,9 +154,9 @@ DORZAN_DEMO_FILE(profiles) {
         const QString word = f.obj.value("word").toString();
         const QString main = f.obj.value("main").toString(), sub = f.obj.value("sub").toString();
         const QJsonArray places = f.obj.value("places").toArray();
-        if (word.toUcs4().size() > 60) return done(c, "profile_set", false, "too_long");
-        if (!main.isEmpty() && main == sub) return done(c, "profile_set", false, "same_arcana");
-        if (places.size() > 3) return done(c, "profile_set", false, "too_many");
+        if (word.toUcs4().size() > 60) return profiles_done(c, "profile_set", false, "too_long");
+        if (!main.isEmpty() && main == sub) return profiles_done(c, "profile_set", false, "same_arcana");
+        if (places.size() > 3) return profiles_done(c, "profile_set", false, "too_many");
         QJsonObject& p = profiles()[ctx.nick];
         if (p.isEmpty())
             p = {{"nick", ctx.nick}, {"online", true}, {"awards", QJsonArray{}}, {"medal", "none"}};
@@ -165,15 +165,15 @@ DORZAN_DEMO_FILE(profiles) {
         p["sub"] = sub;
         p["times"] = f.obj.value("times").toArray();
         p["places"] = places;
-        done(c, "profile_set", true);
+        profiles_done(c, "profile_set", true);
     });
     demo_on("medal_pick", [](Conn& c, const Frame& f, DemoCtx& ctx) {
         const QString pick = f.obj.value("pick").toString();
         QJsonObject& p = profiles()[ctx.nick];
         bool known = pick == "none";
         for (const QJsonValue& a : p.value("awards").toArray()) known = known || key_of(a.toObject()) == pick;
-        if (!known) return done(c, "medal_pick", false, "bad_pick");
+        if (!known) return profiles_done(c, "medal_pick", false, "bad_pick");
         p["medal"] = pick;
-        done(c, "medal_pick", true);
+        profiles_done(c, "medal_pick", true);
     });
 }

@@ -14,7 +14,7 @@ using namespace dorzan::peer;
 
 namespace {
 
-const char* const BOSSES[] = {"브리 레흐 3관", "브리 레흐 4관", "탈라 가흐", "크롬 바스 심연"};
+const char* const RANK_BOSSES[] = {"브리 레흐 3관", "브리 레흐 4관", "탈라 가흐", "크롬 바스 심연"};
 
 QDateTime kst_now() {
     return QDateTime::currentDateTimeUtc().addSecs(9 * 3600);
@@ -66,8 +66,8 @@ QJsonObject rank_list(const QString& boss, int size) {
     const QDateTime now = kst_now();
     const int days_left = now.date().daysTo(QDate(now.date().year(), now.date().month(), 1).addMonths(1)) - 1;
     int n = 23;
-    if (boss == BOSSES[1] && size == 4) n = 101;
-    if (boss == BOSSES[2] && size == 1) n = 0;
+    if (boss == RANK_BOSSES[1] && size == 4) n = 101;
+    if (boss == RANK_BOSSES[2] && size == 1) n = 0;
     if (size == 2) n = 8;
     QJsonArray rows;
     const char* codes[] = {"LT", "WF", "MD", "HP"};
@@ -94,7 +94,7 @@ QJsonObject rank_list(const QString& boss, int size) {
     // One list with two places only, one without a podium.
     QJsonArray prev = prev_of(boss, size);
     if (size == 3) prev.removeLast();
-    if (size == 1 && boss == BOSSES[3]) prev = {};
+    if (size == 1 && boss == RANK_BOSSES[3]) prev = {};
     out["prev"] = prev;
     return out;
 }
@@ -108,15 +108,16 @@ QJsonObject crowns() {
         return o;
     };
     QJsonObject map;
-    map["LT하늘"] = QJsonArray{c(2, 4, BOSSES[0], last, "flag"), c(3, 2, BOSSES[1], before, "old")};
-    map["LT바람"] = QJsonArray{c(2, 4, BOSSES[0], last)};
-    map["WF달빛"] = QJsonArray{c(1, 3, BOSSES[2], before, "old")};
-    map["MD새벽"] = QJsonArray{c(3, 4, BOSSES[3], last, "flag")};
+    map["LT하늘"] = QJsonArray{c(2, 4, RANK_BOSSES[0], last, "flag"), c(3, 2, RANK_BOSSES[1], before, "old")};
+    map["LT바람"] = QJsonArray{c(2, 4, RANK_BOSSES[0], last)};
+    map["WF달빛"] = QJsonArray{c(1, 3, RANK_BOSSES[2], before, "old")};
+    map["MD새벽"] = QJsonArray{c(3, 4, RANK_BOSSES[3], last, "flag")};
     // A fresh solo first place: the name glows.
-    QJsonObject solo = c(1, 1, BOSSES[0], last, "flag");
+    QJsonObject solo = c(1, 1, RANK_BOSSES[0], last, "flag");
     solo["fresh"] = true;
-    map["WF용사4"] = QJsonArray{solo, c(1, 4, BOSSES[0], last, "flag")};
-    for (int i = 5; i < 8; ++i) map["WF용사" + QString::number(i)] = QJsonArray{c(1, 4, BOSSES[0], last)};
+    map["WF용사4"] = QJsonArray{solo, c(1, 4, RANK_BOSSES[0], last, "flag")};
+    for (int i = 5; i < 8; ++i)
+        map["WF용사" + QString::number(i)] = QJsonArray{c(1, 4, RANK_BOSSES[0], last)};
     return map;
 }
 
@@ -125,7 +126,7 @@ QJsonObject crowns() {
 DORZAN_DEMO_FILE(rank) {
     demo_on("rank_list", [](Conn& c, const Frame& f, DemoCtx&) {
         QString boss = f.obj.value("boss").toString();
-        if (boss.isEmpty()) boss = BOSSES[0];
+        if (boss.isEmpty()) boss = RANK_BOSSES[0];
         const int size = std::clamp(f.obj.value("size").toInt(4), 1, 4);
         c.send(rank_list(boss, size));
     });

@@ -45,7 +45,7 @@ QJsonObject relay_ev() {
     return {{"ev", "guild_relay"}, {"relay", demo().relay}};
 }
 
-QString now_iso() {
+QString relay_now_iso() {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }
 
@@ -106,7 +106,7 @@ DORZAN_DEMO_FILE(relay) {
                     {"id", id},
                     {"from", "LT" + l.value("name").toString()},
                     {"text", l.value("text").toString()},
-                    {"at", now_iso()},
+                    {"at", relay_now_iso()},
                     {"game", true},
                     {"by", ctx.nick},
                     {"dev", "pc"}});
