@@ -5,6 +5,9 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
 
 #include "chatlink/group_product.h"
 
@@ -39,13 +42,16 @@ cv::Mat cols_zero(const cv::Mat& m, int c0, int w) {
     return out;
 }
 
-// A patch matrix: one row per start column, each the H × w block flattened row by row.
-cv::Mat patches_of(const cv::Mat& ext, int first_col, int count, int w, std::vector<float>& energy) {
-    const int H = ext.rows;
-    cv::Mat P(count, H * w, CV_32F);
+// A patch matrix for a width group: one row per start column, each the H × w block flattened row
+// by row, of the group's inked pixels only; the energies are of the whole blocks.
+cv::Mat patches_of(const cv::Mat& ext, int first_col, int count, const WidthGroup& grp,
+                   std::vector<float>& energy) {
+    const int H = ext.rows, w = grp.w;
+    cv::Mat P(count, grp.ink.empty() ? H * w : int(grp.ink.size()), CV_32F);
+    std::vector<float> block(grp.ink.empty() ? 0 : size_t(H) * w);
     energy.assign(count, 0.f);
     for (int i = 0; i < count; ++i) {
-        float* row = P.ptr<float>(i);
+        float* row = grp.ink.empty() ? P.ptr<float>(i) : block.data();
         double e = 0;
         for (int y = 0; y < H; ++y) {
             const float* src = ext.ptr<float>(y) + first_col + i;
@@ -55,8 +61,54 @@ cv::Mat patches_of(const cv::Mat& ext, int first_col, int count, int w, std::vec
             }
         }
         energy[i] = float(e);
+        if (!grp.ink.empty()) {
+            float* o = P.ptr<float>(i);
+            for (size_t j = 0; j < grp.ink.size(); ++j) o[j] = row[grp.ink[j]];
+        }
     }
     return P;
+}
+
+// A template's energy and its products with the window at columns 1, 2 and 3: four sums, each
+// added in row order. Every value is at least 0, so a zero template pixel adds exactly nothing
+// and is passed over; the SSE2 lanes do each sum's own double steps.
+void place_sums(const cv::Mat& win, const cv::Mat& t, int H, double& te, double dj[3]) {
+    const int w = t.cols;
+#ifdef __SSE2__
+    __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();  // (te, d1), (d2, d3)
+    for (int y = 0; y < H; ++y) {
+        const float* a = win.ptr<float>(y);
+        const float* b = t.ptr<float>(y);
+        for (int x = 0; x < w; ++x) {
+            if (b[x] == 0.f) continue;
+            // (b, a[x + 1], a[x + 2], a[x + 3]) times b.
+            const __m128 v = _mm_move_ss(_mm_loadu_ps(a + x), _mm_set_ss(b[x]));
+            const __m128d bx = _mm_set1_pd(double(b[x]));
+            lo = _mm_add_pd(lo, _mm_mul_pd(_mm_cvtps_pd(v), bx));
+            hi = _mm_add_pd(hi, _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), bx));
+        }
+    }
+    double l[2], h[2];
+    _mm_storeu_pd(l, lo);
+    _mm_storeu_pd(h, hi);
+    te = l[0];
+    dj[0] = l[1];
+    dj[1] = h[0];
+    dj[2] = h[1];
+#else
+    for (int y = 0; y < H; ++y) {
+        const float* a = win.ptr<float>(y);
+        const float* b = t.ptr<float>(y);
+        for (int x = 0; x < w; ++x) {
+            if (b[x] == 0.f) continue;
+            const double bx = b[x];
+            te += bx * b[x];
+            dj[0] += double(a[x + 1]) * b[x];
+            dj[1] += double(a[x + 2]) * b[x];
+            dj[2] += double(a[x + 3]) * b[x];
+        }
+    }
+#endif
 }
 
 struct Top {
@@ -203,17 +255,7 @@ char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& 
             // The template's energy and its three placements in one pass: four independent sums,
             // each added in the same order as on its own.
             double te = 0, dj[3] = {0, 0, 0};
-            for (int y = 0; y < H; ++y) {
-                const float* a = win.ptr<float>(y);
-                const float* b = t.ptr<float>(y);
-                for (int x = 0; x < w; ++x) {
-                    const double bx = b[x];
-                    te += bx * b[x];
-                    dj[0] += double(a[x + 1]) * b[x];
-                    dj[1] += double(a[x + 2]) * b[x];
-                    dj[2] += double(a[x + 3]) * b[x];
-                }
-            }
+            place_sums(win, t, H, te, dj);
             if (t.rows != H) te = sum_sq(t);
             for (int j = 1; j <= 3; ++j) {
                 const double d = dj[j - 1];
@@ -229,21 +271,35 @@ char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& 
         }
     }
     if (!entries.empty() && is_syllable(winner) && v > FULL_CHECK * (WE + 1)) {
-        const auto& full = r.full();
         const int fw = g.adv(winner);
+        // A rare syllable's price at a part is at least the window's energy outside the part (its
+        // gain-clamped error inside is never below 0). A width whose every part leaves 0.7 × v or
+        // more outside cannot win, and v only falls from one width to the next; the margin covers
+        // the single-precision rounding of the prices.
+        auto hopeless = [&](int w2) {
+            const int parts = std::min(3, Wn - w2);
+            if (w2 <= 0 || parts < 1) return true;
+            double inside = 0;
+            for (int j = 1; j <= parts; ++j) inside = std::max(inside, sum_sq(win.colRange(j, j + w2)));
+            return WE - inside - 1e-3 * (WE + 1) >= FULL_WIN * v;
+        };
+        bool any = false;
+        for (int w2 : {fw - 1, fw, fw + 1}) any |= !hopeless(w2);
+        const std::vector<WidthGroup> none;
+        const auto& full = any ? r.full() : none;
         for (int w2 : {fw - 1, fw, fw + 1}) {
             const WidthGroup* grp = nullptr;
             for (const auto& x : full)
                 if (x.w == w2) grp = &x;
-            if (!grp || w2 <= 0) continue;
+            if (!grp || w2 <= 0 || hopeless(w2)) continue;
             std::vector<double> price(grp->chars.size(), INF);
             // The offsets' parts are the rows of one product, so the rare templates stream once.
             const int parts = std::min(3, Wn - w2);
             if (parts < 1) continue;
             std::vector<float> pe;
-            const cv::Mat part = patches_of(win, 1, parts, w2, pe);
+            const cv::Mat part = patches_of(win, 1, parts, *grp, pe);
             cv::Mat d;
-            group_product(part, grp->mat, d);
+            group_product(part, grp->prod_mat(), d);
             for (int j = 0; j < parts; ++j) {
                 const double outside = WE - pe[j];
                 const float* dp = d.ptr<float>(j);
@@ -313,8 +369,8 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
         out.ch.assign(N + 1, 0);
         std::vector<float> rmin(o_count, std::numeric_limits<float>::infinity());
         std::vector<int> rarg(o_count, 0);
-        const cv::Mat P = patches_of(ext, x + o_first + 1, o_count, w, pe);
-        group_product(P, grp.mat, d);
+        const cv::Mat P = patches_of(ext, x + o_first + 1, o_count, grp, pe);
+        group_product(P, grp.prod_mat(), d);
         auto jit = r.jamo.find(w);
         pen.clear();
         if (jit != r.jamo.end()) {
@@ -395,16 +451,23 @@ DpResult dp_finish(Reader& r, const DpCut& cut) {
     const int x = cut.x;
     std::vector<float> row;
     // The TOPK lowest costs of group gi at start offset index i (offset i - 1).
+    std::vector<std::vector<float>> pens(r.GC.size());
+    for (size_t gi = 0; gi < r.GC.size(); ++gi) {
+        auto jit = r.jamo.find(r.GC[gi].w);
+        if (jit == r.jamo.end()) continue;
+        pens[gi].assign(r.GC[gi].chars.size(), 0.f);
+        for (int t : jit->second) pens[gi][size_t(t)] = float(JAMO_PEN);
+    }
     auto top_at = [&](size_t gi, int i) {
         const WidthGroup& grp = r.GC[gi];
         const int n = int(grp.chars.size());
         const float* dp = cut.prod[gi].ptr<float>(i);
         const float xx = cut.pe[gi][size_t(i)];
         row.resize(size_t(n));
-        for (int t = 0; t < n; ++t) row[t] = gain_cost(xx, dp[t], grp.energy[t]);
-        auto jit = r.jamo.find(grp.w);
-        if (jit != r.jamo.end())
-            for (int t : jit->second) row[t] += float(JAMO_PEN);
+        int arg = 0;
+        if (n)
+            group_row_min(xx, dp, grp.energy.data(), pens[gi].empty() ? nullptr : pens[gi].data(), n,
+                          row.data(), arg);
         Top tp;
         for (int t = 0; t < n; ++t) tp.add(row[t], t);
         return tp;
