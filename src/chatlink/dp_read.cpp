@@ -111,23 +111,25 @@ void place_sums(const cv::Mat& win, const cv::Mat& t, int H, double& te, double 
 #endif
 }
 
-struct Top {
-    std::array<float, TOPK> c;
-    std::array<int, TOPK> i;
-    int n = 0;
-    void add(float v, int idx) {
-        if (n == TOPK && !(v < c[TOPK - 1])) return;
-        int at = std::min(n, TOPK - 1);
-        if (n < TOPK) ++n;
-        while (at > 0 && v < c[at - 1]) {
-            c[at] = c[at - 1];
-            i[at] = i[at - 1];
-            --at;
-        }
-        c[at] = v;
-        i[at] = idx;
+// The row's TOPK lowest costs, as adding every cost in order would give: a cost can enter only
+// below the sixth lowest so far, and that bound only falls.
+void top_of(const float* row, int n, CostTop& tp) {
+    int t = 0;
+    for (; t < n && tp.n < TOPK; ++t) tp.add(row[t], t);
+#ifdef __SSE2__
+    for (; t + 4 <= n; t += 4) {
+        if (!_mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(row + t), _mm_set1_ps(tp.c[TOPK - 1])))) continue;
+        for (int k = t; k < t + 4; ++k)
+            if (row[k] < tp.c[TOPK - 1]) tp.add(row[k], k);
     }
-};
+#endif
+    for (; t < n; ++t)
+        if (row[t] < tp.c[TOPK - 1]) tp.add(row[t], t);
+}
+
+// Rows of patches priced in one product: the product's buffer stays small and is kept per thread,
+// so a line's products neither page-fault fresh memory nor hold it.
+constexpr int PRODUCT_ROWS = 128;
 
 struct GroupCosts {
     std::vector<double> best;  // per position p in 0..N
@@ -135,6 +137,19 @@ struct GroupCosts {
 };
 
 }  // namespace
+
+void CostTop::add(float v, int idx) {
+    if (n == TOPK && !(v < c[TOPK - 1])) return;
+    int at = std::min(n, TOPK - 1);
+    if (n < TOPK) ++n;
+    while (at > 0 && v < c[at - 1]) {
+        c[at] = c[at - 1];
+        i[at] = i[at - 1];
+        --at;
+    }
+    c[at] = v;
+    i[at] = idx;
+}
 
 cv::Mat cost(const cv::Mat& patches, const cv::Mat& templates, const std::vector<float>& energies) {
     cv::Mat d;
@@ -355,12 +370,9 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
     const int o_first = full_read ? -1 : 0;
     const int o_count = full_read ? N + 3 : N + 1;
     std::vector<GroupCosts> gc(r.GC.size());
-    if (full_read) {
-        res.prod.resize(r.GC.size());
-        res.pe.resize(r.GC.size());
-    }
+    if (full_read) res.tops.resize(r.GC.size());
     std::vector<float> pe, row, pen;
-    cv::Mat d;
+    static thread_local std::vector<float> dbuf;
     for (size_t gi = 0; gi < r.GC.size(); ++gi) {
         const WidthGroup& grp = r.GC[gi];
         const int w = grp.w, n = int(grp.chars.size());
@@ -370,7 +382,6 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
         std::vector<float> rmin(o_count, std::numeric_limits<float>::infinity());
         std::vector<int> rarg(o_count, 0);
         const cv::Mat P = patches_of(ext, x + o_first + 1, o_count, grp, pe);
-        group_product(P, grp.prod_mat(), d);
         auto jit = r.jamo.find(w);
         pen.clear();
         if (jit != r.jamo.end()) {
@@ -378,10 +389,19 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
             for (int t : jit->second) pen[size_t(t)] = float(JAMO_PEN);
         }
         row.resize(n);
-        if (n)
-            for (int i = 0; i < o_count; ++i)
-                rmin[i] = group_row_min(pe[i], d.ptr<float>(i), grp.energy.data(),
+        if (full_read) res.tops[gi].assign(size_t(o_count), CostTop{});
+        for (int b0 = 0; n && b0 < o_count; b0 += PRODUCT_ROWS) {
+            const int m = std::min(PRODUCT_ROWS, o_count - b0);
+            if (dbuf.size() < size_t(m) * n) dbuf.resize(size_t(m) * n);
+            cv::Mat d(m, n, CV_32F, dbuf.data());
+            group_product(P.rowRange(b0, b0 + m), grp.prod_mat(), d);
+            for (int k = 0; k < m; ++k) {
+                const int i = b0 + k;
+                rmin[i] = group_row_min(pe[i], d.ptr<float>(k), grp.energy.data(),
                                         pen.empty() ? nullptr : pen.data(), n, row.data(), rarg[i]);
+                if (full_read) top_of(row.data(), n, res.tops[gi][size_t(i)]);
+            }
+        }
         for (int p = 0; p <= N; ++p) {
             double bestv = INF;
             char32_t bc = 0;
@@ -394,12 +414,6 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
             }
             out.best[p] = bestv;
             out.ch[p] = bc;
-        }
-        if (full_read) {
-            // The products stay for the candidate sets of the cut's glyphs (dp_finish).
-            res.prod[gi] = d;
-            d.release();
-            res.pe[gi] = pe;
         }
     }
 
@@ -449,29 +463,8 @@ DpResult dp_finish(Reader& r, const DpCut& cut) {
     if (!cut.ink) return res;
     G& g = *r.g;
     const int x = cut.x;
-    std::vector<float> row;
     // The TOPK lowest costs of group gi at start offset index i (offset i - 1).
-    std::vector<std::vector<float>> pens(r.GC.size());
-    for (size_t gi = 0; gi < r.GC.size(); ++gi) {
-        auto jit = r.jamo.find(r.GC[gi].w);
-        if (jit == r.jamo.end()) continue;
-        pens[gi].assign(r.GC[gi].chars.size(), 0.f);
-        for (int t : jit->second) pens[gi][size_t(t)] = float(JAMO_PEN);
-    }
-    auto top_at = [&](size_t gi, int i) {
-        const WidthGroup& grp = r.GC[gi];
-        const int n = int(grp.chars.size());
-        const float* dp = cut.prod[gi].ptr<float>(i);
-        const float xx = cut.pe[gi][size_t(i)];
-        row.resize(size_t(n));
-        int arg = 0;
-        if (n)
-            group_row_min(xx, dp, grp.energy.data(), pens[gi].empty() ? nullptr : pens[gi].data(), n,
-                          row.data(), arg);
-        Top tp;
-        for (int t = 0; t < n; ++t) tp.add(row[t], t);
-        return tp;
-    };
+    auto top_at = [&](size_t gi, int i) -> const CostTop& { return cut.tops[gi][size_t(i)]; };
     std::u32string labels;
     for (const auto& [p, q, c] : cut.cuts) {
         if (c == U' ') {
@@ -484,7 +477,7 @@ DpResult dp_finish(Reader& r, const DpCut& cut) {
             const WidthGroup& grp = r.GC[gi];
             if (grp.w < a - 1 || grp.w > a + 1) continue;
             for (int j = -1; j <= 1; ++j) {
-                const Top tp = top_at(gi, p + j + 1);
+                const CostTop& tp = top_at(gi, p + j + 1);
                 for (int k = 0; k < tp.n; ++k) {
                     const char32_t cc = grp.chars[tp.i[k]];
                     if (cands.find(cc) == std::u32string::npos) cands.push_back(cc);
