@@ -111,8 +111,8 @@ void place_sums(const cv::Mat& win, const cv::Mat& t, int H, double& te, double 
 #endif
 }
 
-// The row's TOPK lowest costs, as adding every cost in order would give: a cost can enter only
-// below the sixth lowest so far, and that bound only falls.
+// Every cost added in order, but a cost can enter only below the sixth lowest so far, and that
+// bound only falls: most of a row is passed over four at a time.
 void top_of(const float* row, int n, CostTop& tp) {
     int t = 0;
     for (; t < n && tp.n < TOPK; ++t) tp.add(row[t], t);
@@ -149,6 +149,12 @@ void CostTop::add(float v, int idx) {
     }
     c[at] = v;
     i[at] = idx;
+}
+
+CostTop lowest_costs(const float* row, int n) {
+    CostTop tp;
+    top_of(row, n, tp);
+    return tp;
 }
 
 cv::Mat cost(const cv::Mat& patches, const cv::Mat& templates, const std::vector<float>& energies) {
@@ -266,9 +272,6 @@ char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& 
         double best = INF;
         for (const cv::Mat* tp : e.tm) {
             const cv::Mat& t = *tp;
-            const int w = t.cols;
-            // The template's energy and its three placements in one pass: four independent sums,
-            // each added in the same order as on its own.
             double te = 0, dj[3] = {0, 0, 0};
             place_sums(win, t, H, te, dj);
             if (t.rows != H) te = sum_sq(t);

@@ -35,6 +35,8 @@ struct CostTop {
     int n = 0;
     void add(float v, int idx);
 };
+// The TOPK lowest of n costs, as adding each in order gives.
+CostTop lowest_costs(const float* row, int n);
 
 // Gain-clamped squared error of every patch (row) against every template (row).
 cv::Mat cost(const cv::Mat& patches, const cv::Mat& templates, const std::vector<float>& energies);
