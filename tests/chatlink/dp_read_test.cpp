@@ -35,11 +35,11 @@ TEST(Cost, LowestCostsAreTheFirstSixOfAStableRanking) {
     // lowest costs come last.
     for (int n : {0, 1, 5, 6, 7, 9, 64, 2401}) {
         for (int round = 0; round < 4; ++round) {
-            std::vector<float> row(size_t(n));
+            std::vector<float> row(static_cast<size_t>(n));
             for (float& v : row) v = float(rng() % 9);
             if (round == 3)
                 for (int t = 0; t < n; ++t) row[size_t(t)] = float(n - t) / 4;
-            std::vector<int> order(size_t(n));
+            std::vector<int> order(static_cast<size_t>(n));
             for (int t = 0; t < n; ++t) order[size_t(t)] = t;
             std::stable_sort(order.begin(), order.end(),
                              [&](int a, int b) { return row[size_t(a)] < row[size_t(b)]; });
