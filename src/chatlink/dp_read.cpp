@@ -5,6 +5,9 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
 
 #include "chatlink/group_product.h"
 
@@ -39,13 +42,16 @@ cv::Mat cols_zero(const cv::Mat& m, int c0, int w) {
     return out;
 }
 
-// A patch matrix: one row per start column, each the H × w block flattened row by row.
-cv::Mat patches_of(const cv::Mat& ext, int first_col, int count, int w, std::vector<float>& energy) {
-    const int H = ext.rows;
-    cv::Mat P(count, H * w, CV_32F);
+// A patch matrix for a width group: one row per start column, each the H × w block flattened row
+// by row, of the group's inked pixels only; the energies are of the whole blocks.
+cv::Mat patches_of(const cv::Mat& ext, int first_col, int count, const WidthGroup& grp,
+                   std::vector<float>& energy) {
+    const int H = ext.rows, w = grp.w;
+    cv::Mat P(count, grp.ink.empty() ? H * w : int(grp.ink.size()), CV_32F);
+    std::vector<float> block(grp.ink.empty() ? 0 : size_t(H) * w);
     energy.assign(count, 0.f);
     for (int i = 0; i < count; ++i) {
-        float* row = P.ptr<float>(i);
+        float* row = grp.ink.empty() ? P.ptr<float>(i) : block.data();
         double e = 0;
         for (int y = 0; y < H; ++y) {
             const float* src = ext.ptr<float>(y) + first_col + i;
@@ -55,27 +61,75 @@ cv::Mat patches_of(const cv::Mat& ext, int first_col, int count, int w, std::vec
             }
         }
         energy[i] = float(e);
+        if (!grp.ink.empty()) {
+            float* o = P.ptr<float>(i);
+            for (size_t j = 0; j < grp.ink.size(); ++j) o[j] = row[grp.ink[j]];
+        }
     }
     return P;
 }
 
-struct Top {
-    std::array<float, TOPK> c;
-    std::array<int, TOPK> i;
-    int n = 0;
-    void add(float v, int idx) {
-        if (n == TOPK && !(v < c[TOPK - 1])) return;
-        int at = std::min(n, TOPK - 1);
-        if (n < TOPK) ++n;
-        while (at > 0 && v < c[at - 1]) {
-            c[at] = c[at - 1];
-            i[at] = i[at - 1];
-            --at;
+// A template's energy and its products with the window at columns 1, 2 and 3: four sums, each
+// added in row order. Every value is at least 0, so a zero template pixel adds exactly nothing
+// and is passed over; the SSE2 lanes do each sum's own double steps.
+void place_sums(const cv::Mat& win, const cv::Mat& t, int H, double& te, double dj[3]) {
+    const int w = t.cols;
+#ifdef __SSE2__
+    __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();  // (te, d1), (d2, d3)
+    for (int y = 0; y < H; ++y) {
+        const float* a = win.ptr<float>(y);
+        const float* b = t.ptr<float>(y);
+        for (int x = 0; x < w; ++x) {
+            if (b[x] == 0.f) continue;
+            // (b, a[x + 1], a[x + 2], a[x + 3]) times b.
+            const __m128 v = _mm_move_ss(_mm_loadu_ps(a + x), _mm_set_ss(b[x]));
+            const __m128d bx = _mm_set1_pd(double(b[x]));
+            lo = _mm_add_pd(lo, _mm_mul_pd(_mm_cvtps_pd(v), bx));
+            hi = _mm_add_pd(hi, _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), bx));
         }
-        c[at] = v;
-        i[at] = idx;
     }
-};
+    double l[2], h[2];
+    _mm_storeu_pd(l, lo);
+    _mm_storeu_pd(h, hi);
+    te = l[0];
+    dj[0] = l[1];
+    dj[1] = h[0];
+    dj[2] = h[1];
+#else
+    for (int y = 0; y < H; ++y) {
+        const float* a = win.ptr<float>(y);
+        const float* b = t.ptr<float>(y);
+        for (int x = 0; x < w; ++x) {
+            if (b[x] == 0.f) continue;
+            const double bx = b[x];
+            te += bx * b[x];
+            dj[0] += double(a[x + 1]) * b[x];
+            dj[1] += double(a[x + 2]) * b[x];
+            dj[2] += double(a[x + 3]) * b[x];
+        }
+    }
+#endif
+}
+
+// Every cost added in order, but a cost can enter only below the sixth lowest so far, and that
+// bound only falls: most of a row is passed over four at a time.
+void top_of(const float* row, int n, CostTop& tp) {
+    int t = 0;
+    for (; t < n && tp.n < TOPK; ++t) tp.add(row[t], t);
+#ifdef __SSE2__
+    for (; t + 4 <= n; t += 4) {
+        if (!_mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(row + t), _mm_set1_ps(tp.c[TOPK - 1])))) continue;
+        for (int k = t; k < t + 4; ++k)
+            if (row[k] < tp.c[TOPK - 1]) tp.add(row[k], k);
+    }
+#endif
+    for (; t < n; ++t)
+        if (row[t] < tp.c[TOPK - 1]) tp.add(row[t], t);
+}
+
+// Rows of patches priced in one product: the product's buffer stays small and is kept per thread,
+// so a line's products neither page-fault fresh memory nor hold it.
+constexpr int PRODUCT_ROWS = 128;
 
 struct GroupCosts {
     std::vector<double> best;  // per position p in 0..N
@@ -83,6 +137,25 @@ struct GroupCosts {
 };
 
 }  // namespace
+
+void CostTop::add(float v, int idx) {
+    if (n == TOPK && !(v < c[TOPK - 1])) return;
+    int at = std::min(n, TOPK - 1);
+    if (n < TOPK) ++n;
+    while (at > 0 && v < c[at - 1]) {
+        c[at] = c[at - 1];
+        i[at] = i[at - 1];
+        --at;
+    }
+    c[at] = v;
+    i[at] = idx;
+}
+
+CostTop lowest_costs(const float* row, int n) {
+    CostTop tp;
+    top_of(row, n, tp);
+    return tp;
+}
 
 cv::Mat cost(const cv::Mat& patches, const cv::Mat& templates, const std::vector<float>& energies) {
     cv::Mat d;
@@ -199,21 +272,8 @@ char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& 
         double best = INF;
         for (const cv::Mat* tp : e.tm) {
             const cv::Mat& t = *tp;
-            const int w = t.cols;
-            // The template's energy and its three placements in one pass: four independent sums,
-            // each added in the same order as on its own.
             double te = 0, dj[3] = {0, 0, 0};
-            for (int y = 0; y < H; ++y) {
-                const float* a = win.ptr<float>(y);
-                const float* b = t.ptr<float>(y);
-                for (int x = 0; x < w; ++x) {
-                    const double bx = b[x];
-                    te += bx * b[x];
-                    dj[0] += double(a[x + 1]) * b[x];
-                    dj[1] += double(a[x + 2]) * b[x];
-                    dj[2] += double(a[x + 3]) * b[x];
-                }
-            }
+            place_sums(win, t, H, te, dj);
             if (t.rows != H) te = sum_sq(t);
             for (int j = 1; j <= 3; ++j) {
                 const double d = dj[j - 1];
@@ -229,21 +289,35 @@ char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& 
         }
     }
     if (!entries.empty() && is_syllable(winner) && v > FULL_CHECK * (WE + 1)) {
-        const auto& full = r.full();
         const int fw = g.adv(winner);
+        // A rare syllable's price at a part is at least the window's energy outside the part (its
+        // gain-clamped error inside is never below 0). A width whose every part leaves 0.7 × v or
+        // more outside cannot win, and v only falls from one width to the next; the margin covers
+        // the single-precision rounding of the prices.
+        auto hopeless = [&](int w2) {
+            const int parts = std::min(3, Wn - w2);
+            if (w2 <= 0 || parts < 1) return true;
+            double inside = 0;
+            for (int j = 1; j <= parts; ++j) inside = std::max(inside, sum_sq(win.colRange(j, j + w2)));
+            return WE - inside - 1e-3 * (WE + 1) >= FULL_WIN * v;
+        };
+        bool any = false;
+        for (int w2 : {fw - 1, fw, fw + 1}) any |= !hopeless(w2);
+        const std::vector<WidthGroup> none;
+        const auto& full = any ? r.full() : none;
         for (int w2 : {fw - 1, fw, fw + 1}) {
             const WidthGroup* grp = nullptr;
             for (const auto& x : full)
                 if (x.w == w2) grp = &x;
-            if (!grp || w2 <= 0) continue;
+            if (!grp || w2 <= 0 || hopeless(w2)) continue;
             std::vector<double> price(grp->chars.size(), INF);
             // The offsets' parts are the rows of one product, so the rare templates stream once.
             const int parts = std::min(3, Wn - w2);
             if (parts < 1) continue;
             std::vector<float> pe;
-            const cv::Mat part = patches_of(win, 1, parts, w2, pe);
+            const cv::Mat part = patches_of(win, 1, parts, *grp, pe);
             cv::Mat d;
-            group_product(part, grp->mat, d);
+            group_product(part, grp->prod_mat(), d);
             for (int j = 0; j < parts; ++j) {
                 const double outside = WE - pe[j];
                 const float* dp = d.ptr<float>(j);
@@ -299,12 +373,9 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
     const int o_first = full_read ? -1 : 0;
     const int o_count = full_read ? N + 3 : N + 1;
     std::vector<GroupCosts> gc(r.GC.size());
-    if (full_read) {
-        res.prod.resize(r.GC.size());
-        res.pe.resize(r.GC.size());
-    }
+    if (full_read) res.tops.resize(r.GC.size());
     std::vector<float> pe, row, pen;
-    cv::Mat d;
+    static thread_local std::vector<float> dbuf;
     for (size_t gi = 0; gi < r.GC.size(); ++gi) {
         const WidthGroup& grp = r.GC[gi];
         const int w = grp.w, n = int(grp.chars.size());
@@ -313,8 +384,7 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
         out.ch.assign(N + 1, 0);
         std::vector<float> rmin(o_count, std::numeric_limits<float>::infinity());
         std::vector<int> rarg(o_count, 0);
-        const cv::Mat P = patches_of(ext, x + o_first + 1, o_count, w, pe);
-        group_product(P, grp.mat, d);
+        const cv::Mat P = patches_of(ext, x + o_first + 1, o_count, grp, pe);
         auto jit = r.jamo.find(w);
         pen.clear();
         if (jit != r.jamo.end()) {
@@ -322,10 +392,19 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
             for (int t : jit->second) pen[size_t(t)] = float(JAMO_PEN);
         }
         row.resize(n);
-        if (n)
-            for (int i = 0; i < o_count; ++i)
-                rmin[i] = group_row_min(pe[i], d.ptr<float>(i), grp.energy.data(),
+        if (full_read) res.tops[gi].assign(size_t(o_count), CostTop{});
+        for (int b0 = 0; n && b0 < o_count; b0 += PRODUCT_ROWS) {
+            const int m = std::min(PRODUCT_ROWS, o_count - b0);
+            if (dbuf.size() < size_t(m) * n) dbuf.resize(size_t(m) * n);
+            cv::Mat d(m, n, CV_32F, dbuf.data());
+            group_product(P.rowRange(b0, b0 + m), grp.prod_mat(), d);
+            for (int k = 0; k < m; ++k) {
+                const int i = b0 + k;
+                rmin[i] = group_row_min(pe[i], d.ptr<float>(k), grp.energy.data(),
                                         pen.empty() ? nullptr : pen.data(), n, row.data(), rarg[i]);
+                if (full_read) top_of(row.data(), n, res.tops[gi][size_t(i)]);
+            }
+        }
         for (int p = 0; p <= N; ++p) {
             double bestv = INF;
             char32_t bc = 0;
@@ -338,12 +417,6 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
             }
             out.best[p] = bestv;
             out.ch[p] = bc;
-        }
-        if (full_read) {
-            // The products stay for the candidate sets of the cut's glyphs (dp_finish).
-            res.prod[gi] = d;
-            d.release();
-            res.pe[gi] = pe;
         }
     }
 
@@ -393,22 +466,8 @@ DpResult dp_finish(Reader& r, const DpCut& cut) {
     if (!cut.ink) return res;
     G& g = *r.g;
     const int x = cut.x;
-    std::vector<float> row;
     // The TOPK lowest costs of group gi at start offset index i (offset i - 1).
-    auto top_at = [&](size_t gi, int i) {
-        const WidthGroup& grp = r.GC[gi];
-        const int n = int(grp.chars.size());
-        const float* dp = cut.prod[gi].ptr<float>(i);
-        const float xx = cut.pe[gi][size_t(i)];
-        row.resize(size_t(n));
-        for (int t = 0; t < n; ++t) row[t] = gain_cost(xx, dp[t], grp.energy[t]);
-        auto jit = r.jamo.find(grp.w);
-        if (jit != r.jamo.end())
-            for (int t : jit->second) row[t] += float(JAMO_PEN);
-        Top tp;
-        for (int t = 0; t < n; ++t) tp.add(row[t], t);
-        return tp;
-    };
+    auto top_at = [&](size_t gi, int i) -> const CostTop& { return cut.tops[gi][size_t(i)]; };
     std::u32string labels;
     for (const auto& [p, q, c] : cut.cuts) {
         if (c == U' ') {
@@ -421,7 +480,7 @@ DpResult dp_finish(Reader& r, const DpCut& cut) {
             const WidthGroup& grp = r.GC[gi];
             if (grp.w < a - 1 || grp.w > a + 1) continue;
             for (int j = -1; j <= 1; ++j) {
-                const Top tp = top_at(gi, p + j + 1);
+                const CostTop& tp = top_at(gi, p + j + 1);
                 for (int k = 0; k < tp.n; ++k) {
                     const char32_t cc = grp.chars[tp.i[k]];
                     if (cands.find(cc) == std::u32string::npos) cands.push_back(cc);

@@ -1,5 +1,6 @@
 #pragma once
 // Dynamic-programming reading of one chat line out of its band of colour-map rows.
+#include <array>
 #include <opencv2/core.hpp>
 #include <string>
 #include <vector>
@@ -27,6 +28,16 @@ struct DpResult {
     bool has_segs = false;
 };
 
+// The TOPK lowest costs of a row and their places, the earlier place first among equal costs.
+struct CostTop {
+    std::array<float, TOPK> c{};
+    std::array<int, TOPK> i{};
+    int n = 0;
+    void add(float v, int idx);
+};
+// The TOPK lowest of n costs, as adding each in order gives.
+CostTop lowest_costs(const float* row, int n);
+
 // Gain-clamped squared error of every patch (row) against every template (row).
 cv::Mat cost(const cv::Mat& patches, const cv::Mat& templates, const std::vector<float>& energies);
 
@@ -38,12 +49,13 @@ struct DpCut {
         char32_t label;
     };
     double score = NO_INK_SCORE;
-    bool ink = false;                    // false: the stretch is empty
-    int x = 0;                           // band column of the text's start
-    cv::Mat ext;                         // the zero-extended band
-    std::vector<Cut> cuts;               // left to right (full readings)
-    std::vector<cv::Mat> prod;           // per group: patch · template products at offsets -1..N+1
-    std::vector<std::vector<float>> pe;  // per group: those patches' energies
+    bool ink = false;       // false: the stretch is empty
+    int x = 0;              // band column of the text's start
+    cv::Mat ext;            // the zero-extended band
+    std::vector<Cut> cuts;  // left to right (full readings)
+    // Full readings, per group: the lowest costs at start offsets -1..N+1, for the candidate sets
+    // of the cut's glyphs (dp_finish).
+    std::vector<std::vector<CostTop>> tops;
 };
 DpCut dp_cut(Reader& r, const cv::Mat& band, int xs, double level, bool full_read = true);
 DpResult dp_finish(Reader& r, const DpCut& cut);

@@ -17,6 +17,32 @@ int WidthGroup::index_of(char32_t c) const {
     return p == std::u32string::npos ? -1 : int(p);
 }
 
+void WidthGroup::squeeze(bool in_place) {
+    if (!ink.empty() || mat.empty()) return;
+    const int d = mat.cols;
+    std::vector<char> used(size_t(d), 0);
+    for (int i = 0; i < mat.rows; ++i) {
+        const float* row = mat.ptr<float>(i);
+        for (int k = 0; k < d; ++k) used[size_t(k)] |= row[k] != 0.f;
+    }
+    std::vector<int> keep;
+    for (int k = 0; k < d; ++k)
+        if (used[size_t(k)]) keep.push_back(k);
+    // Nothing to gain when (nearly) every pixel is inked somewhere; keep one pixel at least so the
+    // products keep their shape.
+    if (keep.empty()) keep.push_back(0);
+    if (keep.size() * 10 > size_t(d) * 9) return;
+    cv::Mat out(mat.rows, int(keep.size()), CV_32F);
+    for (int i = 0; i < mat.rows; ++i) {
+        const float* row = mat.ptr<float>(i);
+        float* o = out.ptr<float>(i);
+        for (size_t j = 0; j < keep.size(); ++j) o[j] = row[keep[j]];
+    }
+    pmat = out;
+    if (in_place) mat = out;
+    ink = std::move(keep);
+}
+
 // Renderers that differ only in their own vertical offset (the four offset readers) render the
 // same shifted glyphs; the shifted image depends only on font, size and hinting, so they share it.
 struct G::Shared {

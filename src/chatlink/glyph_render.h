@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <opencv2/core.hpp>
@@ -22,7 +23,15 @@ struct WidthGroup {
     std::u32string chars;
     cv::Mat mat;                // chars × (H · w), CV_32F, each template flattened row by row
     std::vector<float> energy;  // sum of squares of each row (× 1.08 for a learned image)
+    // After squeeze(): the pixels (of H · w, in order) that some row inks, and pmat, mat's columns
+    // at those pixels (mat itself when squeezed in place). Empty: the products take mat whole.
+    std::vector<int> ink;
+    cv::Mat pmat;
     int index_of(char32_t c) const;
+    // The pixels that no row inks add 0 to every product, and they are most of the margins above
+    // and below the glyphs: the products leave them out. In place, mat loses them too.
+    void squeeze(bool in_place = false);
+    const cv::Mat& prod_mat() const { return ink.empty() ? mat : pmat; }
 };
 
 // Round to the nearest integer, halves to the even neighbour.
@@ -107,8 +116,16 @@ class G {
     QByteArray data_;  // the face reads from this buffer for its whole life
     int flags_ = 0;
     std::unordered_map<char32_t, int> adv_;
-    std::map<std::tuple<char32_t, int, int>, cv::Mat> img_;  // shifts in 26.6 units
-    std::shared_ptr<Shared> shared_;  // renders of every G of the same font, size and hinting
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            // Shifts are small multiples of 16 (26.6 units): a few bits each beside the character.
+            const auto [c, dx, dy] = k;
+            return std::hash<uint64_t>{}((uint64_t(c) << 24) ^ (uint64_t(uint32_t(dx) & 0xfff) << 12) ^
+                                         uint64_t(uint32_t(dy) & 0xfff));
+        }
+    };
+    std::unordered_map<Key, cv::Mat, KeyHash> img_;  // shifts in 26.6 units
+    std::shared_ptr<Shared> shared_;                 // renders of every G of the same font, size and hinting
 };
 
 std::shared_ptr<G> glyphs(const QString& font_path, int size, double sy = 0.0, const QString& hint = "none",

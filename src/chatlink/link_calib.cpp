@@ -25,7 +25,8 @@ constexpr double LINK_READERS_BYTES = 512.0 * 1024 * 1024;
 // Template memory of a Reader: its groups, the renderer's copies of them and the rare groups.
 double reader_bytes(Reader& r) {
     double b = 0;
-    for (const WidthGroup& g : r.GC) b += 2.0 * double(g.mat.total()) * sizeof(float);
+    for (const WidthGroup& g : r.GC)
+        b += (2.0 * double(g.mat.total()) + double(g.ink.empty() ? 0 : g.pmat.total())) * sizeof(float);
     if (r.has_full())
         for (const WidthGroup& g : r.full()) b += double(g.mat.total()) * sizeof(float);
     return b;

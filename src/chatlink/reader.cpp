@@ -56,7 +56,10 @@ int Reader::widest() const {
 
 const std::vector<WidthGroup>& Reader::full() {
     std::lock_guard lk(full_lock_);
-    if (!full_) full_ = std::make_unique<std::vector<WidthGroup>>(g->groups_direct(rare_syllables()));
+    if (!full_) {
+        full_ = std::make_unique<std::vector<WidthGroup>>(g->groups_direct(rare_syllables()));
+        for (WidthGroup& grp : *full_) grp.squeeze(true);
+    }
     return *full_;
 }
 
@@ -110,6 +113,7 @@ ReaderPtr make_reader(const QString& font_path, int size, double sy, const QStri
             grp->mat = mat;
         }
     }
+    for (WidthGroup& grp : r->GC) grp.squeeze();
     for (const auto& grp : r->GC) {
         std::vector<int> pos;
         for (int i = 0; i < int(grp.chars.size()); ++i)

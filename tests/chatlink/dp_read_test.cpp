@@ -1,6 +1,9 @@
 // The dynamic-programming line reader: costs, cuts, refinement, rare syllables and context fixes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "kit_util.h"
 
 using namespace dorzan;
@@ -25,6 +28,30 @@ cv::Mat band_of(Reader& r, const std::u32string& text, int xs = 10, int width = 
 }
 
 }  // namespace
+
+TEST(Cost, LowestCostsAreTheFirstSixOfAStableRanking) {
+    std::mt19937 rng(3);
+    // Few distinct values, so ties sit at and around the sixth place; short rows and rows whose
+    // lowest costs come last.
+    for (int n : {0, 1, 5, 6, 7, 9, 64, 2401}) {
+        for (int round = 0; round < 4; ++round) {
+            std::vector<float> row(static_cast<size_t>(n));
+            for (float& v : row) v = float(rng() % 9);
+            if (round == 3)
+                for (int t = 0; t < n; ++t) row[size_t(t)] = float(n - t) / 4;
+            std::vector<int> order(static_cast<size_t>(n));
+            for (int t = 0; t < n; ++t) order[size_t(t)] = t;
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int a, int b) { return row[size_t(a)] < row[size_t(b)]; });
+            const CostTop got = lowest_costs(row.data(), n);
+            ASSERT_EQ(got.n, std::min(n, TOPK)) << n;
+            for (int k = 0; k < got.n; ++k) {
+                EXPECT_EQ(got.i[size_t(k)], order[size_t(k)]) << n << " round " << round << " place " << k;
+                EXPECT_EQ(got.c[size_t(k)], row[size_t(order[size_t(k)])]);
+            }
+        }
+    }
+}
 
 TEST(Cost, GainIsClampedBetweenPointSixAndOnePointSix) {
     const cv::Mat t = (cv::Mat_<float>(1, 2) << 1, 0);
