@@ -401,6 +401,8 @@ std::optional<NamePicture> name_picture(const cv::Mat& rgb, const BarBox& box, b
     const cv::Mat pic = group(cv::Range(r0, r1 + 1), cv::Range::all()) * 255;
     NamePicture out;
     out.ratio = static_cast<double>(pic.cols) / w;
+    out.width = pic.cols;
+    out.height = pic.rows;
     const cv::Mat mean = box_resize(pic, FIGHT_TPL_W, FIGHT_TPL_H);
     out.real = mean / 255.0;
     out.grey = cv::Mat(FIGHT_TPL_H, FIGHT_TPL_W, CV_8U);
@@ -412,18 +414,37 @@ std::optional<NamePicture> name_picture(const cv::Mat& rgb, const BarBox& box, b
 
 namespace {
 
-NameRead match_name(const std::optional<NamePicture>& pic, const std::vector<NameTemplate>& names) {
+// A name picture blurred by about a stroke's width, less its mean: letters drawn by another
+// rasteriser, small, lose or shift thin strokes by a pixel, which the plain likeness punishes.
+cv::Mat soften(const cv::Mat& real) {
+    cv::Mat out;
+    cv::GaussianBlur(real, out, cv::Size(0, 0), 1.0, 0.6);
+    return out - cv::mean(out)[0];
+}
+
+// Whether a template's width allows the picture's. The second look also takes a picture narrower
+// than the template by up to about a stroke on either side (a third of the letters' height): the
+// faint edge columns of small letters fall below the text test first. Never a wider one.
+bool width_fits(const NamePicture& pic, const NameTemplate& t, bool second) {
+    if (std::abs(pic.ratio - t.ratio) / t.ratio <= FIGHT_RATIO_TOL) return true;
+    if (!second || pic.ratio > t.ratio || pic.width <= 0) return false;
+    const double short_px = (t.ratio - pic.ratio) / pic.ratio * pic.width;
+    return short_px <= pic.height / 3.0;
+}
+
+NameRead match_name(const std::optional<NamePicture>& pic, const std::vector<NameTemplate>& names,
+                    bool second = false) {
     NameRead out;
     if (!pic) return out;
     out.text = true;
-    cv::Mat a = pic->real - cv::mean(pic->real)[0];
+    const cv::Mat a = second ? soften(pic->real) : pic->real - cv::mean(pic->real)[0];
     const double n = cv::norm(a);
     const NameTemplate* best = nullptr;
     double best_score = 0.0;
     for (const NameTemplate& t : names) {
-        if (std::abs(pic->ratio - t.ratio) / t.ratio > FIGHT_RATIO_TOL) continue;
-        const double div = n * t.norm;
-        const double score = div == 0.0 ? 0.0 : a.dot(t.img) / div;
+        if (!width_fits(*pic, t, second)) continue;
+        const double div = n * (second ? t.soft_norm : t.norm);
+        const double score = div == 0.0 ? 0.0 : a.dot(second ? t.soft : t.img) / div;
         if (score > best_score) {
             best_score = score;
             best = &t;
@@ -440,13 +461,20 @@ NameRead match_name(const std::optional<NamePicture>& pic, const std::vector<Nam
 }  // namespace
 
 NameRead name_of(const cv::Mat& rgb, const BarBox& box, const std::vector<NameTemplate>& names) {
-    NameRead out = match_name(name_picture(rgb, box), names);
+    const auto plain = name_picture(rgb, box);
+    NameRead out = match_name(plain, names);
     if (out.boss || !out.text) return out;
-    // Letters that match no name: read again without what lies over the name.
-    NameRead again = match_name(name_picture(rgb, box, true), names);
-    if (!again.boss) return out;
-    again.text = true;
-    return again;
+    // Letters that match no name: read again without what lies over the name, then look at both
+    // pictures a second time, softened.
+    const auto bare = name_picture(rgb, box, true);
+    for (int look = 0; look < 3; ++look) {
+        NameRead again =
+            look == 0 ? match_name(bare, names) : match_name(look == 1 ? plain : bare, names, true);
+        if (!again.boss) continue;
+        again.text = true;
+        return again;
+    }
+    return out;
 }
 
 double round2(double v) {
@@ -715,6 +743,8 @@ NameTemplate make_template(const QString& boss, const QString& font, double rati
     grey.convertTo(real, CV_64F, 1.0 / 255.0);
     t.img = real - cv::mean(real)[0];
     t.norm = cv::norm(t.img);
+    t.soft = soften(real);
+    t.soft_norm = cv::norm(t.soft);
     return t;
 }
 

@@ -35,6 +35,8 @@ struct NameTemplate {
     double ratio = 0;
     cv::Mat img;  // 14 × 120 CV_64F, grey / 255 minus its own mean
     double norm = 0;
+    cv::Mat soft;  // img blurred by a stroke's width, for the second look at a name
+    double soft_norm = 0;
 };
 
 struct NameRead {
@@ -74,6 +76,7 @@ struct NamePicture {
     cv::Mat grey;  // CV_8U 14 × 120 (rounded area means)
     cv::Mat real;  // CV_64F 14 × 120, the unrounded means / 255
     double ratio = 0;
+    int width = 0, height = 0;  // of the cut name, in pixels
 };
 // With `drop_covers`, letters drawn over the bar's name are left out first: white shapes set in a
 // dark outline (the pointer, damage numbers, a tooltip's text), where the name's letters have a

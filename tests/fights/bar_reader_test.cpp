@@ -213,6 +213,14 @@ TEST(NameReading, TemplatesRatiosAndTies) {
     const NameRead tie = name_of(f, box, {near, twin});
     EXPECT_EQ(tie.boss, QString("B"));
     EXPECT_EQ(tie.font, QString("F"));
+    // The second look takes a picture narrower than a template by up to a third of its height
+    // (small letters lose their faint edges), never a wider one: 4.8 px short of 16 rows is taken,
+    // 6 px is not, and 12 % wider is not.
+    for (const auto& [ratio, takes] :
+         std::vector<std::pair<double, bool>>{{0.112, true}, {0.115, false}, {0.1 / 1.12, false}}) {
+        const NameRead r = name_of(f, box, {make_template("D", "F", ratio, pic->grey)});
+        EXPECT_EQ(r.boss.has_value(), takes) << ratio;
+    }
     // No text: nothing, score 0.
     EXPECT_EQ(name_of(blank(100, 20), {0, 99, 0, 19, 100, 20}, {near}).score, 0.0);
 }

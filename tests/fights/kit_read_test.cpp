@@ -297,6 +297,32 @@ TEST(KitScenes, TheNameReadsUnderThePointerAndNumbers) {
     }
 }
 
+TEST(KitScenes, SmallAndCoveredNamesBySecondLook) {
+    // Each once read as no boss: names of another rasteriser on the smallest bars (thin strokes
+    // dropped, edge columns lost), and names with the pointer or numbers joined to their letters.
+    struct Case {
+        barkit::Cover cover;
+        unsigned seed;
+        const char* what;
+    };
+    const Case cases[] = {
+        {barkit::Cover::stb_name, 7022, "gothic on a 320 px bar"},
+        {barkit::Cover::stb_name, 7259, "title font on a 320 px bar"},
+        {barkit::Cover::stb_name, 7050, "gothic on a 400 px bar, red"},
+        {barkit::Cover::pointer, 7068, "pointer by the name"},
+        {barkit::Cover::pointer, 7146, "pointer on the red"},
+        {barkit::Cover::pointer, 7277, "pointer on the empty bar"},
+        {barkit::Cover::digits, 7230, "numbers over the name"},
+    };
+    for (const Case& c : cases) {
+        const barkit::Frame f = barkit::render(barkit::cover_spec(c.cover, c.seed));
+        const cv::Mat bar = f.rgb(f.truth.bar).clone();
+        const NameRead n = name_of(bar, {0, bar.cols - 1, 0, bar.rows - 1, bar.cols, bar.rows}, names());
+        EXPECT_EQ(n.boss.value_or("none"), QString::fromUtf8(FIGHT_BOSSES[static_cast<size_t>(f.truth.boss)]))
+            << barkit::cover_name(c.cover) << " " << c.seed << ": " << c.what << ", score " << n.score;
+    }
+}
+
 TEST(KitScenes, AccuracyByCoverKind) {
     // Read as a fight reads, the bar's own rectangle, 60 frames a kind. Nothing may read above the
     // truth, as a false zero or as another boss; what a cover hides is no reading.
