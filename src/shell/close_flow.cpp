@@ -11,6 +11,7 @@
 #include "shell/page_routing.h"
 #include "shell/tray.h"
 #include "shell/update.h"
+#include "shell/tray_state.h"
 #include "ui/kit_host.h"
 
 namespace dorzan {
