@@ -6,7 +6,7 @@ namespace dorzan {
 class App;
 
 void install_features(App& app);
-// The hub's own branches: the event `me`, `done`, the split of `notes`, the season medals.
+// The hub's own branches: the event `me`, `done`, the split of `notes`.
 void register_hub_routes(App& app);
 
 // One registration function per feature, each in src/<subsystem>/<feature>_register.cpp.

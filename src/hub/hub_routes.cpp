@@ -3,7 +3,6 @@
 #include "hub/features.h"
 #include "shell/shell_state.h"
 #include "ui/json_util.h"
-#include "ui/medals.h"
 #include "ui/texts.h"
 
 namespace dorzan {
@@ -39,18 +38,12 @@ void got_notes(App& app, const QJsonObject& ev) {
     if (app.shell_state().page == QLatin1String("inbox")) app.show_page(QStringLiteral("inbox"), true);
 }
 
-// The season medals everyone wears: replaced whole. The rankings feature adds the redraw after it.
-void got_crowns(App& app, const QJsonObject& ev) {
-    app.medal_state().crowns = ev.value(QLatin1String("map")).toObject();
-}
-
 }  // namespace
 
 void register_hub_routes(App& app) {
     app.events.on(QStringLiteral("me"), got_me);
     app.events.on(QStringLiteral("done"), [](App& a, const QJsonObject& ev) { a.done(ev); });
     app.events.on(QStringLiteral("notes"), got_notes);
-    app.events.on(QStringLiteral("crowns"), got_crowns);
 }
 
 }  // namespace dorzan
