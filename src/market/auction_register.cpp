@@ -6,6 +6,7 @@
 #include "hub/app.h"
 #include "hub/features.h"
 #include "market/auc_state.h"
+#include "market/auc_windows.h"
 #include "market/auction_page.h"
 #include "market/item_state.h"
 #include "market/suggest_box.h"

@@ -12,7 +12,6 @@
 #include "hub/app.h"
 #include "hub/servers.h"
 #include "market/auc_state.h"
-#include "market/horn_state.h"
 #include "market/icon_slots.h"
 #include "market/item_suggest.h"
 #include "market/item_texts.h"
