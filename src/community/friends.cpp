@@ -117,6 +117,25 @@ void counts_ask_notes(App& app, const QJsonObject&) {
     if (shown_page(app) == QLatin1String("inbox"))
         app.send({{"do", "notes"}, {"box", app.people_state().inbox_box}});
 }
+void got_notes_box(App& app, const QJsonObject& ev) {
+    QString box = str(ev, "box");
+    if (box.isEmpty()) box = QStringLiteral("in");
+    app.people_state().notes[box] = list(ev, "list");
+    if (shown_page(app) == QLatin1String("inbox")) app.show_page(QStringLiteral("inbox"), true);
+}
+
+int friend_requests_count(const App& app) {
+    return app.people_state().counts.requests;
+}
+
+int unread_notes_count(const App& app) {
+    return app.people_state().counts.notes;
+}
+
+void badge_counts_put(App& app, int requests, int notes) {
+    app.people_state().counts = {requests, notes};
+}
+
 
 void done_failure(App& app, const QJsonObject& r) {
     app.notice(done_why_text(str(r, "why"), QStringLiteral("하지 못했습니다.")), false);

@@ -11,6 +11,7 @@
 #include "shell/page_routing.h"
 #include "shell/shell_state.h"
 #include "ui/btn.h"
+#include "ui/live_count.h"
 
 namespace dorzan {
 
@@ -37,6 +38,8 @@ void register_people(App& app) {
     app.pages.build(QStringLiteral("friends"), build_friends);
     app.pages.build(QStringLiteral("inbox"), build_inbox);
     app.hooks.open_note.set(open_note_window);
+    app.hooks.notes_got.set(got_notes_box);
+    app.hooks.note_window_count.set([](const App& a) { return live_count(a.people_state().note_windows); });
     app.hooks.friend_add.set(friend_add);
     app.hooks.block.set(block);
     app.hooks.down.add(DownStep::notes, notes_link_down);

@@ -58,6 +58,5 @@ void app_qr_fetch(App& app, const QString& url);
 // The events app_code and app_info.
 void got_app_code(App& app, const QJsonObject& ev);
 void got_app_info(App& app, const QJsonObject& ev);
-void register_app_link(App& app);
 
 }  // namespace dorzan
