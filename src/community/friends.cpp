@@ -13,7 +13,6 @@
 #include "hub/main_ask.h"
 #include "shell/floating_menus.h"
 #include "shell/page_routing.h"
-#include "shell/shell_state.h"
 #include "ui/json_util.h"
 #include "ui/texts.h"
 #include "ui/theme.h"
@@ -117,6 +116,7 @@ void counts_ask_notes(App& app, const QJsonObject&) {
     if (shown_page(app) == QLatin1String("inbox"))
         app.send({{"do", "notes"}, {"box", app.people_state().inbox_box}});
 }
+
 void got_notes_box(App& app, const QJsonObject& ev) {
     QString box = str(ev, "box");
     if (box.isEmpty()) box = QStringLiteral("in");
@@ -135,7 +135,6 @@ int unread_notes_count(const App& app) {
 void badge_counts_put(App& app, int requests, int notes) {
     app.people_state().counts = {requests, notes};
 }
-
 
 void done_failure(App& app, const QJsonObject& r) {
     app.notice(done_why_text(str(r, "why"), QStringLiteral("하지 못했습니다.")), false);

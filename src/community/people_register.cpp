@@ -7,9 +7,9 @@
 #include "community/people_state.h"
 #include "hub/app.h"
 #include "hub/features.h"
+#include "shell/floating_menus.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
-#include "shell/shell_state.h"
 #include "ui/btn.h"
 #include "ui/live_count.h"
 
@@ -55,10 +55,10 @@ void register_people(App& app) {
         return mv ? new OnlinePopup(a, mv->online_btn()) : nullptr;
     });
     h.online_follow.set([](App& a) {
-        if (auto* list = qobject_cast<OnlinePopup*>(a.shell_state().popup.data())) list->follow();
+        if (auto* list = qobject_cast<OnlinePopup*>(online_panel(a))) list->follow();
     });
     h.online_close.set([](App& a, const QString& from) {
-        if (auto* list = qobject_cast<OnlinePopup*>(a.shell_state().popup.data())) list->close(from);
+        if (auto* list = qobject_cast<OnlinePopup*>(online_panel(a))) list->close(from);
     });
 }
 
