@@ -30,8 +30,6 @@ struct AucState {
     QJsonArray auc_filters;
     QJsonArray favors;
     QPointer<QWidget> auc_win, fav_win;
-    std::optional<QJsonArray> item_names;
-    SuggestIndex item_index;
     QJsonObject metal_max, metal_cat;
 
     QSet<QString> auc_open;  // unfolded groups of the category tree
