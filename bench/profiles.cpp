@@ -11,6 +11,7 @@
 #include "hub/app.h"
 #include "shell/home_page.h"
 #include "shell/page_routing.h"
+#include "ui/medal_state.h"
 #include "ui/medals.h"
 #include "ui/scroller.h"
 

@@ -13,6 +13,7 @@
 #include "shell/page_routing.h"
 #include "ui/anim.h"
 #include "ui/medal_colors.h"
+#include "ui/medal_state.h"
 #include "ui/medals.h"
 
 using namespace dorzan;

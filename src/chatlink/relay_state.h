@@ -10,22 +10,14 @@
 #include <optional>
 #include <utility>
 
+#include "ui/relay_fonts.h"
+
 namespace dorzan {
 
 class FrameQueue;
 class WorkerProc;
 
 inline constexpr const char* RELAY_FILE = "이어받기.json";
-// Renderer font name -> its resource file beside the program.
-struct RelayFontFile {
-    const char* name;
-    const char* file;
-};
-inline constexpr RelayFontFile RELAY_FONTS[] = {{"나눔고딕 굵게", "NanumGothicBold.ttf"},
-                                                {"케르옛체", "Kernoa_Classic_TTF.ttf"}};
-// The reader's two font files, shipped with the program.
-inline constexpr const char* RELAY_FONT_FILES[] = {RELAY_FONTS[0].file, RELAY_FONTS[1].file};
-
 inline constexpr int RELAY_GLYPH_EVERY = 600;  // seconds between glyph bank checks
 
 // The guild-chat reader's settings: each nothing when missing.

@@ -11,8 +11,8 @@
 
 #include "community/cal_edit_window.h"
 #include "community/cal_state.h"
+#include "community/guild.h"
 #include "community/guild_kit.h"
-#include "community/guild_state.h"
 #include "hub/app.h"
 #include "hub/main_ask.h"
 #include "shell/main_view.h"
@@ -31,8 +31,8 @@ namespace dorzan {
 namespace {
 
 bool events_tab_shown(const App& app) {
-    return shown_page(app) == QLatin1String("guild") &&
-           app.guild_state().guild_tab == QLatin1String("events") && main_view(app);
+    return shown_page(app) == QLatin1String("guild") && guild_shown_tab(app) == QLatin1String("events") &&
+           main_view(app);
 }
 
 QString record_title(const QJsonObject& rec) {
@@ -46,6 +46,10 @@ QString CAL_BLUE() {
 }
 QString CAL_GREEN() {
     return T("#6ed296");
+}
+
+qsizetype guild_event_count(const App& app) {
+    return app.cal_state().gev ? list(*app.cal_state().gev, "list").size() : 0;
 }
 
 QJsonObject cal_month_data(const App& app) {

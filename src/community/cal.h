@@ -41,6 +41,8 @@ struct CalItem {
 
 // The loaded month, or an empty object while it is not loaded.
 QJsonObject cal_month_data(const App& app);
+// How many guild events the loaded list holds (none loaded: 0).
+qsizetype guild_event_count(const App& app);
 // The items of one day, all-day first, then by time; the service's before the others at one time.
 QList<CalItem> cal_items_of(const App& app, const QString& day);
 // cal_items_of for every day of the loaded month at once (days without items left out).

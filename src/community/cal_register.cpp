@@ -1,7 +1,7 @@
 // Registers the calendar and guild events with the hub: router branches, steps, pages and slots.
 #include "community/cal.h"
 #include "community/cal_state.h"
-#include "community/guild_state.h"
+#include "community/guild.h"
 #include "hub/app.h"
 #include "hub/features.h"
 #include "ui/texts.h"
@@ -30,7 +30,7 @@ void register_cal(App& app) {
     app.results.on({"cal_save", "cal_del", "guild_ev_save", "guild_ev_del", "guild_ev_rsvp"}, cal_done);
     // The guild page opened on its events tab after the list was forgotten asks for it again.
     app.pages.requests(QStringLiteral("guild"), [](App& a, bool force) {
-        if (!force && !a.cal_state().gev && a.guild_state().guild_tab == QLatin1String("events"))
+        if (!force && !a.cal_state().gev && guild_shown_tab(a) == QLatin1String("events"))
             a.send({{"do", "guild_ev_list"}});
     });
     app.hooks.guild_events.set(guild_events);

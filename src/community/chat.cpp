@@ -73,6 +73,12 @@ QStringList chat_channels(const App& app) {
     return c;
 }
 
+const QJsonArray* chat_lines(const App& app, const QString& ch) {
+    const auto& held = app.chat_state().chat_buf;
+    const auto it = held.constFind(ch);
+    return it == held.constEnd() ? nullptr : &*it;
+}
+
 void chat_count(App& app) {
     ChatPanel* p = chat_panel(app);
     if (!p || !p->count || shown_page(app) != QLatin1String("chat")) return;

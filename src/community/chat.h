@@ -1,5 +1,6 @@
 #pragma once
 // Public chat on the hub: the channel buffers, sending, every public-chat event and the page.
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMap>
@@ -28,6 +29,8 @@ class ChatPanel : public QWidget {
 ChatPanel* chat_panel(const App& app);
 
 QStringList chat_channels(const App& app);
+// The lines held for a channel, nothing for a channel not held.
+const QJsonArray* chat_lines(const App& app, const QString& ch);
 void chat_count(App& app);
 void set_chat_ch(App& app, const QString& ch);
 void send_chat(App& app);

@@ -10,7 +10,7 @@
 
 #include "community/chat_model.h"
 #include "community/friends.h"
-#include "community/guild_state.h"
+#include "community/guild.h"
 #include "community/name_menu.h"
 #include "hub/app.h"
 #include "hub/hooks.h"
@@ -72,8 +72,8 @@ QPoint menu_at(QPoint global) {
 
 PillFace ally_face(const App& app, const QString& name) {
     int at = -1;
-    if (app.guild_state().guild) {
-        const QJsonArray guilds = list(obj(*app.guild_state().guild, "ally"), "guilds");
+    if (guild_record(app)) {
+        const QJsonArray guilds = list(obj(*guild_record(app), "ally"), "guilds");
         for (int i = 0; i < guilds.size(); ++i)
             if (str(guilds.at(i).toObject(), "name") == name) {
                 at = i;
@@ -95,8 +95,8 @@ Pill* ally_pill(App& app, QWidget* parent, const QString& name) {
 }
 
 bool ai_tag_on(const App& app) {
-    if (!app.guild_state().guild) return false;
-    return truthy(obj(*app.guild_state().guild, "relay"), "ai_tag");
+    if (!guild_record(app)) return false;
+    return truthy(obj(*guild_record(app), "relay"), "ai_tag");
 }
 
 QList<QTextLayout::FormatRange> tag_formats(App& app, const QJsonObject& item) {

@@ -43,6 +43,10 @@ void note_chat(App& app, const QString& key, const QString& text, bool mine, con
     chats_redraw(app);
 }
 
+void chat_forget(App& app, const QString& key) {
+    app.msg_state().chats.remove(key);
+}
+
 void chat_read(App& app, const QString& key, bool tell) {
     if (Toasts* t = hub_toasts(app)) t->drop_nick(key);
     auto it = app.msg_state().chats.find(key);

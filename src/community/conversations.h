@@ -16,6 +16,8 @@ inline constexpr int MSG_LIMIT = 500;
 // Records a line in the conversation list; an empty key changes nothing.
 void note_chat(App& app, const QString& key, const QString& text, bool mine, const QJsonValue& at,
                bool unread = false);
+// Drops a conversation from the list (a room's key: "#" and its id); the list is not redrawn.
+void chat_forget(App& app, const QString& key);
 // Marks a conversation read: its toasts go; `tell` sends `read` whether or not anything was unread.
 void chat_read(App& app, const QString& key, bool tell = true);
 // Sets the messages button's badge to the total of unread lines and returns it.

@@ -10,9 +10,9 @@
 #include <cmath>
 
 #include "community/discord_state.h"
-#include "community/guild_state.h"
+#include "community/guild.h"
 #include "community/name_menu.h"
-#include "community/profile_state.h"
+#include "community/profiles.h"
 #include "hub/app.h"
 #include "hub/main_ask.h"
 #include "shell/main_view.h"
@@ -93,7 +93,7 @@ void discord_unlink(App& app) {
 }
 
 QJsonObject gdc(const App& app) {
-    return app.guild_state().guild ? obj(*app.guild_state().guild, "discord") : QJsonObject();
+    return guild_record(app) ? obj(*guild_record(app), "discord") : QJsonObject();
 }
 
 QString gdc_url(const App& app, const QString& channel_id) {
@@ -262,7 +262,7 @@ void got_discord(App& app, const QJsonObject& ev) {
     d.remove(QStringLiteral("ev"));
     app.discord_state().discord = d;
     if (main_view(app)) {
-        if (shown_page(app) == QLatin1String("home") && !app.profile_state().home_edit)
+        if (shown_page(app) == QLatin1String("home") && !profile_editing(app))
             app.show_page(QStringLiteral("home"), true);
         else if (shown_page(app) == QLatin1String("party"))
             app.show_page(QStringLiteral("party"), true);
@@ -289,8 +289,7 @@ void got_discord_fail(App& app, const QJsonObject& ev) {
 
 void got_gdc_own_ready(App& app, const QJsonObject&) {
     app.notice(QStringLiteral("봇이 들어왔어요. 대화를 이을 채널을 골라 주세요."), true);
-    app.guild_state().guild_tab = QStringLiteral("discord");
-    app.show_page(QStringLiteral("guild"), true);
+    guild_tab_to(app, QStringLiteral("discord"));
 }
 
 const QJsonObject* discord_record(const App& app) {

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "community/discord.h"
+#include "community/guild.h"
 #include "community/guild_kit.h"
-#include "community/guild_state.h"
 #include "hub/app.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
@@ -287,7 +287,7 @@ void guild_discord_tab(App& app, QWidget* parent) {
         auto* row = new QWidget(inner_of(c));
         QHBoxLayout* rl = bare_row(row);
         rl->addWidget(label(row, QStringLiteral("들어올 수 있는 길드원"), SILVER, 10, true, card_bg()));
-        const int members = app.guild_state().guild ? int(list(*app.guild_state().guild, "mates").size()) : 0;
+        const int members = guild_record(app) ? int(list(*guild_record(app), "mates").size()) : 0;
         rl->addWidget(label(
             row,
             QStringLiteral("  %1명 중 %2명 (디스코드를 연결한 길드원)").arg(members).arg(inum(g, "linked")),

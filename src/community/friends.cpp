@@ -13,7 +13,6 @@
 #include "hub/main_ask.h"
 #include "shell/floating_menus.h"
 #include "shell/page_routing.h"
-#include "shell/shell_state.h"
 #include "ui/json_util.h"
 #include "ui/texts.h"
 #include "ui/theme.h"
@@ -116,6 +115,25 @@ void got_friend_change(App& app, const QJsonObject&) {
 void counts_ask_notes(App& app, const QJsonObject&) {
     if (shown_page(app) == QLatin1String("inbox"))
         app.send({{"do", "notes"}, {"box", app.people_state().inbox_box}});
+}
+
+void got_notes_box(App& app, const QJsonObject& ev) {
+    QString box = str(ev, "box");
+    if (box.isEmpty()) box = QStringLiteral("in");
+    app.people_state().notes[box] = list(ev, "list");
+    if (shown_page(app) == QLatin1String("inbox")) app.show_page(QStringLiteral("inbox"), true);
+}
+
+int friend_requests_count(const App& app) {
+    return app.people_state().counts.requests;
+}
+
+int unread_notes_count(const App& app) {
+    return app.people_state().counts.notes;
+}
+
+void badge_counts_put(App& app, int requests, int notes) {
+    app.people_state().counts = {requests, notes};
 }
 
 void done_failure(App& app, const QJsonObject& r) {

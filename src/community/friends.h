@@ -33,6 +33,13 @@ void unblock(App& app, const QString& nick);
 void got_friends(App& app, const QJsonObject& ev);
 void got_friend_change(App& app, const QJsonObject& ev);
 void counts_ask_notes(App& app, const QJsonObject& ev);
+// The notes of one box (`box`, "in" when missing), stored whole; the inbox page redrawn when shown.
+void got_notes_box(App& app, const QJsonObject& ev);
+
+// The badge counts of the last `counts` event: friend requests waiting, unread notes.
+int friend_requests_count(const App& app);
+int unread_notes_count(const App& app);
+void badge_counts_put(App& app, int requests, int notes);
 
 // Result branches: the general failure notice with its reason's text, and the successes of friend,
 // block and note-deletion requests (a deletion asks for the inbox box shown again).

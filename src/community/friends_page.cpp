@@ -195,4 +195,9 @@ void build_friends(App& app, QWidget* page) {
     box->addStretch(1);
 }
 
+void set_friend_tab(App& app, const QString& tab) {
+    app.people_state().friend_tab = tab;
+    app.show_page("friends", true);
+}
+
 }  // namespace dorzan

@@ -13,7 +13,7 @@
 #include "community/chat_model.h"
 #include "community/chat_row.h"
 #include "community/gchat_state.h"
-#include "community/guild_state.h"
+#include "community/guild.h"
 #include "hub/app.h"
 #include "hub/hooks.h"
 #include "shell/main_view.h"
@@ -231,7 +231,7 @@ QList<TagCand> gchat_cands(const App& app, const QString& part) {
     QList<TagCand> out;
     if (guild_boss(app) && QStringLiteral("모두").startsWith(part))
         out << TagCand{QStringLiteral("모두"), QStringLiteral("길드원 모두"), true};
-    const QJsonArray mates = app.guild_state().guild ? list(*app.guild_state().guild, "mates") : QJsonArray();
+    const QJsonArray mates = guild_record(app) ? list(*guild_record(app), "mates") : QJsonArray();
     QList<QJsonObject> on, off;
     for (const QJsonValue& v : mates) {
         const QJsonObject m = v.toObject();
@@ -372,8 +372,8 @@ QWidget* gchat_top(App& app, QWidget* page) {
     hl->setContentsMargins(24, 16, 24, 6);
     hl->addWidget(label(head, QStringLiteral("길드 채팅"), SILVER, 13, true));
     hl->addStretch(1);
-    if (app.guild_state().guild) {
-        const QJsonObject dc = obj(*app.guild_state().guild, "discord");
+    if (guild_record(app)) {
+        const QJsonObject dc = obj(*guild_record(app), "discord");
         const QJsonArray voices = list(dc, "voices");
         if (!voices.isEmpty()) {
             hl->addWidget(new Btn(
@@ -399,12 +399,12 @@ QWidget* gchat_top(App& app, QWidget* page) {
             false, 9));
     }
     tc->addWidget(head);
-    if (!app.guild_state().guild) return top;
-    const QJsonObject relay = obj(*app.guild_state().guild, "relay");
+    if (!guild_record(app)) return top;
+    const QJsonObject relay = obj(*guild_record(app), "relay");
     const bool relay_on = truthy(relay, "on") && truthy(relay, "use");
     const QJsonArray senders = list(relay, "senders");
     QString info =
-        str(*app.guild_state().guild, "name") +
+        str(*guild_record(app), "name") +
         QStringLiteral(
             " · 길드원끼리만 보입니다 · 30일 동안 보관 · @ 로 길드원 부르기 · @동맹 으로 동맹 길드에도");
     if (relay_on && !senders.isEmpty()) {
@@ -484,7 +484,7 @@ void build_gchat(App& app, QWidget* page) {
     }
     QPointer<App> ap(&app);
     pc->addWidget(gchat_top(app, page));
-    if (!app.guild_state().guild) {
+    if (!guild_record(app)) {
         pc->addWidget(hline(page));
         auto* t = label(page, QStringLiteral("길드에 들어가면 쓸 수 있습니다"), FAINT, 10);
         t->setAlignment(Qt::AlignCenter);
@@ -535,7 +535,7 @@ void gchat_redraw(App& app, QWidget* page) {
     auto* pc = qobject_cast<QVBoxLayout*>(page->layout());
     auto* panel = page->findChild<GchatPanel*>(QString(), Qt::FindDirectChildrenOnly);
     auto* top = page->findChild<QWidget*>(QStringLiteral("gchat_top"), Qt::FindDirectChildrenOnly);
-    if (!pc || !panel || !top || !app.guild_state().guild) {
+    if (!pc || !panel || !top || !guild_record(app)) {
         // Joined or left a guild: nothing typed to keep.
         empty_page(page);
         return build_gchat(app, page);

@@ -6,8 +6,8 @@
 
 #include "community/chat_row.h"
 #include "community/gchat.h"
+#include "community/guild.h"
 #include "community/guild_kit.h"
-#include "community/guild_state.h"
 #include "hub/app.h"
 #include "hub/main_ask.h"
 #include "shell/page_routing.h"
@@ -81,7 +81,7 @@ QString ally_done_text(const QJsonObject& r, bool* ok) {
 void guild_ally_tab(App& app, QWidget* parent) {
     QVBoxLayout* pl = column_of(parent);
     pl->addSpacing(12);
-    const QJsonObject ally = app.guild_state().guild ? obj(*app.guild_state().guild, "ally") : QJsonObject();
+    const QJsonObject ally = guild_record(app) ? obj(*guild_record(app), "ally") : QJsonObject();
     const bool master = guild_master(app);
     const QJsonArray guilds = list(ally, "guilds");
     const QJsonArray got = list(ally, "got");

@@ -2,7 +2,6 @@
 #include "community/guild.h"
 #include "community/guild_adm.h"
 #include "community/guild_adm_state.h"
-#include "community/guild_state.h"
 #include "hub/app.h"
 #include "hub/features.h"
 #include "shell/main_view.h"
@@ -16,7 +15,7 @@ namespace {
 // The guild page without a guild drops its waiting line.
 void waiting_over(App& app) {
     guild_wait_set(app, false);
-    if (shown_page(app) == QLatin1String("guild") && !app.guild_state().guild)
+    if (shown_page(app) == QLatin1String("guild") && !guild_record(app))
         app.show_page(QStringLiteral("guild"), true);
 }
 

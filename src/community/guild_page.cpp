@@ -8,7 +8,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "community/cal_state.h"
+#include "community/cal.h"
 #include "community/gchat.h"
 #include "community/guild.h"
 #include "community/guild_kit.h"
@@ -227,8 +227,7 @@ QList<std::pair<QString, QString>> guild_tab_items(App& app) {
     if (guild_boss(app))
         items.append({QStringLiteral("asks"), QStringLiteral("가입 신청 %1").arg(list(g, "asks").size())});
     QString events = QStringLiteral("일정");
-    if (const qsizetype n = app.cal_state().gev ? list(*app.cal_state().gev, "list").size() : 0; n > 0)
-        events += QStringLiteral(" %1").arg(n);
+    if (const qsizetype n = guild_event_count(app); n > 0) events += QStringLiteral(" %1").arg(n);
     items.append({QStringLiteral("events"), events});
     if (relay) items.append({QStringLiteral("relay"), QStringLiteral("게임 채팅")});
     items.append({QStringLiteral("ally"), QStringLiteral("동맹")});

@@ -11,6 +11,7 @@
 #include "community/people_state.h"
 #include "hub/app.h"
 #include "hub/hooks.h"
+#include "shell/floating_menus.h"
 #include "shell/home_page.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
@@ -209,6 +210,59 @@ void build_inbox(App& app, QWidget* page) {
     }
     scroll->box()->addStretch(1);
     reading_pane(app, pane, open);
+}
+
+void set_inbox_box(App& app, const QString& box) {
+    app.people_state().inbox_box = box;
+    app.people_state().inbox_sel.reset();
+    app.send({{"do", "notes"}, {"box", box}});
+    app.show_page("inbox", true);
+}
+
+void pick_note(App& app, const QJsonObject& note) {
+    QJsonObject sel = note;
+    if (app.people_state().inbox_box == "in" && !truthy(note, "read")) {
+        // Mark it read in place in the stored box.
+        if (auto& box = app.people_state().notes["in"]; box) {
+            for (int i = 0; i < box->size(); ++i) {
+                QJsonObject n = box->at(i).toObject();
+                if (n.value("id") == note.value("id")) {
+                    n["read"] = true;
+                    box->replace(i, n);
+                }
+            }
+        }
+        sel["read"] = true;
+        app.send({{"do", "note_read"}, {"id", note.value("id")}});
+    }
+    app.people_state().inbox_sel = sel;
+    app.show_page("inbox", true);
+}
+
+void delete_all_notes(App& app) {
+    const QString box = app.people_state().inbox_box;
+    const QString word = box == "out" ? "보낸 쪽지" : "받은 쪽지";
+    const auto held = app.people_state().notes.value(box);
+    if (!held || held->isEmpty()) {
+        app.notice("지울 " + word + "가 없습니다.", false);
+        return;
+    }
+    close_floating(app);
+    const QString text = word + " " + QString::number(held->size()) + "개를 모두 지울까요?";
+    Hooks& h = app.hooks;
+    QPointer<App> ap(&app);
+    const bool yes = h.ask && h.ask(app, "전체 삭제", text, "지운 쪽지는 되돌릴 수 없습니다.");
+    if (!ap || !yes) return;
+    if (!app.send({{"do", "note_del_all"}, {"box", box}})) {
+        app.notice("연결이 끊겨 있습니다.", false);
+        return;
+    }
+    app.people_state().inbox_sel.reset();
+}
+
+void delete_note(App& app, const QJsonObject& note) {
+    app.send({{"do", "note_del"}, {"id", note.value("id")}, {"box", app.people_state().inbox_box}});
+    app.people_state().inbox_sel.reset();
 }
 
 }  // namespace dorzan

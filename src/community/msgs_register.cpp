@@ -7,6 +7,7 @@
 #include "hub/app.h"
 #include "hub/features.h"
 #include "shell/page_routing.h"
+#include "ui/live_count.h"
 
 namespace dorzan {
 
@@ -30,6 +31,7 @@ void register_msgs(App& app) {
     app.pages.build(QStringLiteral("chats"), build_chats);
     app.hooks.open_msg.set(open_msg_window);
     app.hooks.chat_badge.set([](App& a) { return chat_badge(a); });
+    app.hooks.msg_window_count.set([](const App& a) { return live_count(a.msg_state().msg_windows); });
 }
 
 MsgState& App::msg_state() {

@@ -9,7 +9,6 @@
 #include "hub/app.h"
 #include "hub/hooks.h"
 #include "shell/floating_menus.h"
-#include "shell/shell_state.h"
 #include "ui/anim.h"
 #include "ui/kit_host.h"
 #include "ui/pill.h"
@@ -86,7 +85,7 @@ NameMenu::NameMenu(App& app, const QString& nick, int x, int y, const QList<Menu
     setFixedSize(width, menu_height(int(rows_.size()), seps_));
 
     close_menu(app, true);
-    app.shell_state().menu = this;
+    menu_panel_set(app, this);
     setProperty("born", menu_clock());
     watch_front(app);
 
@@ -149,7 +148,7 @@ NameMenu::~NameMenu() {
 }
 
 void NameMenu::end() {
-    if (app_ && app_->shell_state().menu == this) app_->shell_state().menu.clear();
+    if (app_) floating_gone(*app_, this);
     hide();
     deleteLater();
 }

@@ -14,7 +14,6 @@
 #include "hub/app.h"
 #include "shell/floating_menus.h"
 #include "shell/presence.h"
-#include "shell/shell_state.h"
 #include "ui/anim.h"
 #include "ui/btn.h"
 #include "ui/glow.h"
@@ -156,7 +155,7 @@ void OnlinePopup::show(const QJsonObject& reply) {
 void OnlinePopup::render_soon(App& app) {
     // A burst of lists in one poll pass draws the last of them once.
     auto now = [](App& a) {
-        if (auto* l = qobject_cast<OnlinePopup*>(a.shell_state().popup.data())) l->render();
+        if (auto* l = qobject_cast<OnlinePopup*>(online_panel(a))) l->render();
     };
     if (!app.once_after_pass(QStringLiteral("online_list"), now)) now(app);
 }
@@ -264,7 +263,7 @@ void OnlinePopup::close(const QString& from) {
     qApp->removeEventFilter(this);
     hide();
     deleteLater();
-    if (app_.shell_state().popup == this) app_.shell_state().popup.clear();
+    floating_gone(app_, this);
     close_menu(app_, true);
 }
 
@@ -290,7 +289,7 @@ bool OnlinePopup::eventFilter(QObject* o, QEvent* e) {
 void online_who(App& app, const QJsonObject& ev) {
     const QString tag = str(ev, "tag");
     if (tag == QLatin1String("invite") || tag == QLatin1String("ginvite")) return;
-    if (auto* list = qobject_cast<OnlinePopup*>(app.shell_state().popup.data())) list->show(ev);
+    if (auto* list = qobject_cast<OnlinePopup*>(online_panel(app))) list->show(ev);
 }
 
 }  // namespace dorzan

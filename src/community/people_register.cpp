@@ -7,10 +7,11 @@
 #include "community/people_state.h"
 #include "hub/app.h"
 #include "hub/features.h"
+#include "shell/floating_menus.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
-#include "shell/shell_state.h"
 #include "ui/btn.h"
+#include "ui/live_count.h"
 
 namespace dorzan {
 
@@ -37,6 +38,8 @@ void register_people(App& app) {
     app.pages.build(QStringLiteral("friends"), build_friends);
     app.pages.build(QStringLiteral("inbox"), build_inbox);
     app.hooks.open_note.set(open_note_window);
+    app.hooks.notes_got.set(got_notes_box);
+    app.hooks.note_window_count.set([](const App& a) { return live_count(a.people_state().note_windows); });
     app.hooks.friend_add.set(friend_add);
     app.hooks.block.set(block);
     app.hooks.down.add(DownStep::notes, notes_link_down);
@@ -52,10 +55,10 @@ void register_people(App& app) {
         return mv ? new OnlinePopup(a, mv->online_btn()) : nullptr;
     });
     h.online_follow.set([](App& a) {
-        if (auto* list = qobject_cast<OnlinePopup*>(a.shell_state().popup.data())) list->follow();
+        if (auto* list = qobject_cast<OnlinePopup*>(online_panel(a))) list->follow();
     });
     h.online_close.set([](App& a, const QString& from) {
-        if (auto* list = qobject_cast<OnlinePopup*>(a.shell_state().popup.data())) list->close(from);
+        if (auto* list = qobject_cast<OnlinePopup*>(online_panel(a))) list->close(from);
     });
 }
 

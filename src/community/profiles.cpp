@@ -144,6 +144,28 @@ void open_profile_window(App& app, const QString& nick) {
     app.send({{"do", "profile"}, {"nick", nick}});
 }
 
+const QJsonObject* my_profile(const App& app) {
+    const auto& p = app.profile_state().my_profile;
+    return p ? &*p : nullptr;
+}
+
+bool profile_editing(const App& app) {
+    return app.profile_state().home_edit;
+}
+
+void profile_edit_begin(App& app) {
+    if (!app.profile_state().home_edit) app.profile_state().profile_draft = {};
+    app.profile_state().home_edit = true;
+}
+
+void profile_edit_end(App& app) {
+    app.profile_state().home_edit = false;
+}
+
+void profile_form_shown(App& app, QWidget* form) {
+    app.profile_state().home_form = form;
+}
+
 void got_profile(App& app, const QJsonObject& ev) {
     const QString nick = str(ev, "nick");
     if (auto* w = qobject_cast<ProfileWindow*>(app.profile_state().profile_wins.value(nick).data()))

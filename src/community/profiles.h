@@ -14,6 +14,15 @@ namespace dorzan {
 
 class App;
 
+// The user's own profile as loaded, nothing before it arrives.
+const QJsonObject* my_profile(const App& app);
+// The home card's profile editing: whether it edits; its start (a fresh draft unless it edits
+// already); its end; the form it shows (nothing: none).
+bool profile_editing(const App& app);
+void profile_edit_begin(App& app);
+void profile_edit_end(App& app);
+void profile_form_shown(App& app, QWidget* form);
+
 // The profile window of a full nickname: the open one raised, else a new one; asked either way.
 void open_profile_window(App& app, const QString& nick);
 

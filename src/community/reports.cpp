@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "community/chat_state.h"
+#include "community/chat.h"
 #include "community/people_texts.h"
 #include "community/report_state.h"
 #include "community/staff_tools.h"
@@ -88,8 +88,8 @@ QString report_cut(const QString& s) {
 QJsonArray chat_context(const App& app, const QJsonObject& line, int n) {
     const QJsonValue ch = line.value("ch");
     const QJsonValue id = line.value("id");
-    if (ch.isString() && app.chat_state().chat_buf.contains(ch.toString())) {
-        const QJsonArray& buf = app.chat_state().chat_buf[ch.toString()];
+    if (const QJsonArray* held = ch.isString() ? chat_lines(app, ch.toString()) : nullptr) {
+        const QJsonArray& buf = *held;
         for (int i = 0; i < buf.size(); ++i) {
             if (buf[i].toObject().value("id") != id) continue;
             QJsonArray out;

@@ -2,7 +2,6 @@
 
 #include "community/conversations.h"
 #include "community/invite_window.h"
-#include "community/msg_state.h"
 #include "community/people_texts.h"
 #include "community/room_state.h"
 #include "community/room_window.h"
@@ -180,7 +179,7 @@ void lost_rooms(App& app) {
     for (auto it = app.room_state().rooms.cbegin(); it != app.room_state().rooms.cend(); ++it) {
         if (RoomWindow* w = window_of(app, it.key()))
             w->disable(QStringLiteral("연결이 끊겨 대화방에서 나왔습니다"));
-        app.msg_state().chats.remove("#" + it.key());
+        chat_forget(app, "#" + it.key());
     }
     app.room_state().rooms.clear();
     chat_badge(app);
@@ -196,7 +195,7 @@ void room_skipped_done(App& app, const QJsonObject& reply) {
 void room_leave_done(App& app, const QJsonObject& reply) {
     const QString rid = str(reply, "rid");
     app.room_state().rooms.remove(rid);
-    app.msg_state().chats.remove("#" + rid);
+    chat_forget(app, "#" + rid);
     chat_badge(app);
     chats_redraw(app);
 }

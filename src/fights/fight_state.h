@@ -10,14 +10,17 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
-#include "hub/worker_pipe.h"
+#include "hub/worker_spawn.h"
 #include "ui/medal_colors.h"
 
 namespace dorzan {
 
 class App;
+class FrameQueue;
+class WorkerProc;
 
 struct FightState {
     QPointer<QWidget> fight_now_lbl;

@@ -13,6 +13,7 @@
 #include "fights/fight_state.h"
 #include "fights/fight_worker.h"
 #include "hub/app.h"
+#include "hub/worker_pipe.h"
 #include "market/party.h"
 #include "platform/platform.h"
 #include "shell/page_routing.h"

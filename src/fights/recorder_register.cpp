@@ -4,6 +4,7 @@
 #include "fights/recorder.h"
 #include "hub/app.h"
 #include "hub/features.h"
+#include "hub/worker_pipe.h"
 #include "shell/page_routing.h"
 
 namespace dorzan {

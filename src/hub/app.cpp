@@ -11,8 +11,6 @@
 #include "hub/show_error.h"
 #include "hub/single_instance.h"
 #include "hub/startup_check.h"
-#include "shell/shell_state.h"
-#include "shell/tray.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
@@ -162,7 +160,7 @@ void App::end_pass() {
     // The pass's redraws of the shown page, as one, from what all its notes stored.
     const QString key = std::exchange(redraw_key_, QString());
     const std::function<void(App&)> fn = std::exchange(redraw_fn_, {});
-    if (quitting_ || key != shell_state().page || !shell_->main_exists()) return;
+    if (quitting_ || key != hooks.page_shown(*this) || !shell_->main_exists()) return;
     guarded([&] {
         if (fn)
             fn(*this);
@@ -200,7 +198,7 @@ void App::handle(const Note& n) {
             if (shell_->splash_up()) {
                 shell_->splash_raise();
             } else {
-                dorzan::from_tray(*this);
+                hooks.from_tray(*this);
                 shell_->from_tray();
             }
         } catch (const std::exception& e) {
@@ -208,8 +206,7 @@ void App::handle(const Note& n) {
         }
     } else if (k == QLatin1String("new_ver")) {
         const QString v = n.text();
-        if (v != shell_state().new_ver) {
-            shell_state().new_ver = v;
+        if (hooks.new_ver_put(*this, v)) {
             notice(QStringLiteral("새 버전 v") + v +
                    QStringLiteral(" 이 나왔습니다 · 위 [업데이트] 를 눌러 주세요"));
             if (shell_->main_exists()) shell_->show_update();
@@ -312,7 +309,7 @@ void App::greeting(const QJsonObject& reply) {
         }
         return;
     }
-    shell_state().alts = list(reply, "alts");
+    hooks.alts_put(*this, list(reply, "alts"));
     hooks.greet.run(*this);
 
     if (sp) {
@@ -334,13 +331,11 @@ void App::greeting(const QJsonObject& reply) {
         shell_->show_state(QStringLiteral("on"));
         shell_->show_me(me.nick, world_of(me.nick));
         shell_->show_online(online);
-        if (shell_state().char_switch) {
-            shell_state().char_switch = false;
+        if (hooks.char_switch_take(*this)) {
             hooks.switched.run(*this);
             notice(bare(me.nick) + QStringLiteral(" 캐릭터로 바꿨습니다."));
-            show_page(
-                shell_state().page == QLatin1String("horn") ? QStringLiteral("home") : shell_state().page,
-                true);
+            const QString page = hooks.page_shown(*this);
+            show_page(page == QLatin1String("horn") ? QStringLiteral("home") : page, true);
         }
         hooks.reconnected.run(*this);
     }
@@ -390,7 +385,7 @@ ResultRow App::done(const QJsonObject& reply) {
 
 void App::show_page(const QString& key, bool force) {
     // A burst of events in one pass rebuilds the shown page once, at the pass's end.
-    if (passes_ > 0 && force && key == shell_state().page && shell_->main_exists()) {
+    if (passes_ > 0 && force && key == hooks.page_shown(*this) && shell_->main_exists()) {
         if (redraw_key_ != key) redraw_fn_ = {};
         redraw_key_ = key;
         return;
@@ -410,7 +405,7 @@ bool App::once_after_pass(const QString& key, std::function<void(App&)> fn) {
 }
 
 bool App::redraw_after_pass(const QString& key, std::function<void(App&)> redraw) {
-    if (passes_ == 0 || key != shell_state().page || !shell_->main_exists()) return false;
+    if (passes_ == 0 || key != hooks.page_shown(*this) || !shell_->main_exists()) return false;
     redraw_key_ = key;
     redraw_fn_ = std::move(redraw);
     return true;

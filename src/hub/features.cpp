@@ -1,9 +1,5 @@
 #include "hub/features.h"
 
-#include "shell/app_card.h"
-#include "shell/close_flow.h"
-#include "shell/main_shell.h"
-
 namespace dorzan {
 
 // One line per feature; each registration function lives in its feature's folder.

@@ -6,8 +6,15 @@ namespace dorzan {
 class App;
 
 void install_features(App& app);
-// The hub's own branches: the event `me`, `done`, the split of `notes`, the season medals.
+// The hub's own branches: the event `me`, `done`, the split of `notes`.
 void register_hub_routes(App& app);
+
+// The shell's: the main window's event branches (`online`, `counts`), its facts the hub asks for
+// and the input filter; the close settings, the close button, the tray first in the shutdown, the
+// update check and button and the phone-app card; the phone-app link.
+void register_main_window(App& app);
+void register_close_tray(App& app);
+void register_app_link(App& app);
 
 // One registration function per feature, each in src/<subsystem>/<feature>_register.cpp.
 void register_people(App& app);       // the nickname menu, the online list, friends, blocking and notes

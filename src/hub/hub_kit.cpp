@@ -1,33 +1,20 @@
 #include "hub/hub_kit.h"
 
-#include "community/msg_state.h"
-#include "community/people_state.h"
 #include "hub/app.h"
-#include "market/item_state.h"
 
 namespace dorzan {
-
-namespace {
-template <class Map>
-int alive(const Map& windows) {
-    int n = 0;
-    for (const auto& w : windows)
-        if (w) ++n;
-    return n;
-}
-}  // namespace
 
 QWidget* HubKit::root() {
     return app_.root.data();
 }
 int HubKit::msg_window_count() const {
-    return alive(app_.msg_state().msg_windows);
+    return app_.hooks.msg_window_count(app_);
 }
 int HubKit::note_window_count() const {
-    return alive(app_.people_state().note_windows);
+    return app_.hooks.note_window_count(app_);
 }
 int HubKit::item_window_count() const {
-    return alive(app_.item_state().pins);
+    return app_.hooks.item_window_count(app_);
 }
 void HubKit::open_msg(const QString& nick) {
     dorzan::open_msg(app_, nick);

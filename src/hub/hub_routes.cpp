@@ -1,9 +1,6 @@
-#include "community/people_state.h"
 #include "hub/app.h"
 #include "hub/features.h"
-#include "shell/shell_state.h"
 #include "ui/json_util.h"
-#include "ui/medals.h"
 #include "ui/texts.h"
 
 namespace dorzan {
@@ -24,7 +21,7 @@ void got_me(App& app, const QJsonObject& ev) {
     } else if (old_role == mod && app.me.role != mod) {
         app.notice(QStringLiteral("운영자에서 해제되었습니다."), true);
         static const QStringList staff{"reports", "guild_new", "rank_wait", "ask_wait"};
-        if (staff.contains(app.shell_state().page)) sh.show_page(QStringLiteral("home"), true);
+        if (staff.contains(app.hooks.page_shown(app))) sh.show_page(QStringLiteral("home"), true);
     }
 }
 
@@ -33,15 +30,7 @@ void got_notes(App& app, const QJsonObject& ev) {
         app.hooks.notes_show(app, list(ev, "list"));
         return;
     }
-    QString box = str(ev, "box");
-    if (box.isEmpty()) box = QStringLiteral("in");
-    app.people_state().notes[box] = list(ev, "list");
-    if (app.shell_state().page == QLatin1String("inbox")) app.show_page(QStringLiteral("inbox"), true);
-}
-
-// The season medals everyone wears: replaced whole. The rankings feature adds the redraw after it.
-void got_crowns(App& app, const QJsonObject& ev) {
-    app.medal_state().crowns = ev.value(QLatin1String("map")).toObject();
+    app.hooks.notes_got(app, ev);
 }
 
 }  // namespace
@@ -50,7 +39,6 @@ void register_hub_routes(App& app) {
     app.events.on(QStringLiteral("me"), got_me);
     app.events.on(QStringLiteral("done"), [](App& a, const QJsonObject& ev) { a.done(ev); });
     app.events.on(QStringLiteral("notes"), got_notes);
-    app.events.on(QStringLiteral("crowns"), got_crowns);
 }
 
 }  // namespace dorzan

@@ -9,8 +9,8 @@
 #include <opencv2/core.hpp>
 #pragma GCC diagnostic pop
 
-#include "chatlink/relay_state.h"
 #include "ui/platform_services.h"
+#include "ui/relay_fonts.h"
 
 namespace dorzan {
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "hub/worker_spawn.h"
 #include "platform/frame_codec.h"
 
 namespace dorzan {
@@ -132,12 +133,6 @@ class WorkerPipe {
 };
 
 // ---- The hub's side ----
-
-struct WorkerSpawn {
-    QString program;    // empty: this executable
-    QStringList args;   // empty: the worker marker and name
-    QJsonObject first;  // the first frame; the data folder is added as `data`
-};
 
 // One worker process with its pipe. Frames from the worker land on `queue`; the hub drains it.
 class WorkerProc {

@@ -1,5 +1,5 @@
 #pragma once
-// The auction search and its saved searches: state held by the hub, and the saved searches' reader.
+// The auction search and its saved searches: state held by the hub.
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -14,11 +14,6 @@
 #include "market/item_suggest.h"
 
 namespace dorzan {
-
-inline constexpr const char* FAVOR_FILE = "경매장_즐겨찾기.json";
-
-// Reads "경매장_즐겨찾기.json": a list, else an empty list.
-QJsonArray favor_load();
 
 struct AucState {
     QPointer<QWidget> auc_view;
@@ -35,8 +30,6 @@ struct AucState {
     QJsonArray auc_filters;
     QJsonArray favors;
     QPointer<QWidget> auc_win, fav_win;
-    std::optional<QJsonArray> item_names;
-    SuggestIndex item_index;
     QJsonObject metal_max, metal_cat;
 
     QSet<QString> auc_open;  // unfolded groups of the category tree

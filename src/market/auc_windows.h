@@ -1,5 +1,6 @@
 #pragma once
 // The auction page's two child windows: option filters (up to five rows) and saved searches.
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -15,6 +16,11 @@ namespace dorzan {
 class App;
 class Btn;
 class Scroller;
+
+inline constexpr const char* FAVOR_FILE = "경매장_즐겨찾기.json";
+
+// Reads "경매장_즐겨찾기.json": a list, else an empty list.
+QJsonArray favor_load();
 
 void auc_options(App& app);
 void auc_favors(App& app);

@@ -18,10 +18,10 @@
 #include "market/icon_slots.h"
 #include "market/icons.h"
 #include "market/item_card.h"
-#include "market/item_state.h"
 #include "market/item_texts.h"
 #include "market/market_widgets.h"
 #include "market/suggest_box.h"
+#include "market/wish_page.h"
 #include "shell/page_routing.h"
 #include "ui/btn.h"
 #include "ui/compose.h"
@@ -101,7 +101,7 @@ AucRows::AucRows(App& app, QWidget* parent, int first, const QList<QJsonObject>&
     setObjectName("auc_rows");
     for (int i = 0; i < rows_.size(); ++i)
         bg_ << (app_.auc_state().auc_sel && *app_.auc_state().auc_sel == first_ + i ? HOV : row_normal());
-    follow_icons(app_.item_state().icons);
+    follow_icons(item_icons(app_));
 }
 
 QString AucRows::icon_file(int i) const {
@@ -342,8 +342,8 @@ void fill_body(App& app, QWidget* holder) {
     note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ll->addWidget(note, 1);
     auto* wish = new Btn(
-        line, QString("장바구니 %1").arg(app.item_state().wish_keys.size()),
-        [&app] { app.show_page("wish"); }, false, 9, 0, 24, {}, GOLD);
+        line, QString("장바구니 %1").arg(wish_count(app)), [&app] { app.show_page("wish"); }, false, 9, 0, 24,
+        {}, GOLD);
     wish->setObjectName("wish_btn");
     app.auc_state().wish_btn = wish;
     ll->addWidget(wish);
@@ -592,14 +592,14 @@ void got_auction(App& app, const QJsonObject& ev) {
         app.auc_state().auc_sel.reset();
     else
         app.auc_state().auc_sel = 0;
-    if (app.item_state().icons) {
+    if (const std::shared_ptr<Icons> icons = item_icons(app)) {
         // The rows after the shown page; the page asks for its own when it is drawn.
         const int from =
             std::clamp(app.auc_state().auc_page, 0, auc_pages(int(rows.size())) - 1) * AUC_PER + AUC_PER;
         QStringList files;
         for (int i = from; i < std::min<int>(from + ICON_AHEAD_ROWS, int(rows.size())); ++i)
             files << item_icon(rows[i].toObject());
-        app.item_state().icons->want(files);
+        icons->want(files);
     }
     auc_redraw(app);
 }
@@ -621,6 +621,27 @@ void got_auc_names(App& app, const QJsonObject& ev) {
         app.auc_state().auc_index = suggest_index(texts);
     }
     app.auc_state().auc_names_ver = str(ev, "ver");
+}
+
+const QJsonObject& auc_metal_max(const App& app) {
+    return app.auc_state().metal_max;
+}
+
+const QJsonObject& auc_metal_cat(const App& app) {
+    return app.auc_state().metal_cat;
+}
+
+QJsonArray auc_listings(const App& app) {
+    return auc_list(app.auc_state());
+}
+
+void auc_wish_show(App& app, qsizetype n) {
+    auto* b = qobject_cast<Btn*>(app.auc_state().wish_btn.data());
+    if (!b) {
+        app.auc_state().wish_btn.clear();
+        return;
+    }
+    b->set_text(QString("장바구니 %1").arg(n));
 }
 
 }  // namespace dorzan

@@ -1,6 +1,7 @@
 #pragma once
 // The auction search page: the name box with its suggestions, the category tree, the sorted result
 // rows ten to a page, the pager, and the hub's search steps and answers.
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QWidget>
@@ -77,5 +78,12 @@ void auc_mirror_box(App& app);
 void got_auction(App& app, const QJsonObject& ev);
 void got_metal(App& app, const QJsonObject& ev);
 void got_auc_names(App& app, const QJsonObject& ev);
+// The caps of `metal`: option name -> highest level, and sub-category -> such a map.
+const QJsonObject& auc_metal_max(const App& app);
+const QJsonObject& auc_metal_cat(const App& app);
+// The listings the search holds, as the page lists them.
+QJsonArray auc_listings(const App& app);
+// The wish-list button of the page drawn last shows `n`.
+void auc_wish_show(App& app, qsizetype n);
 
 }  // namespace dorzan

@@ -6,9 +6,10 @@
 #include "hub/app.h"
 #include "hub/features.h"
 #include "market/auc_state.h"
+#include "market/auc_windows.h"
 #include "market/auction_page.h"
-#include "market/item_state.h"
 #include "market/suggest_box.h"
+#include "market/wish_page.h"
 #include "shell/page_routing.h"
 
 namespace dorzan {
@@ -19,7 +20,7 @@ void register_auction(App& app) {
     app.pages.ask(QStringLiteral("auction"), [](App& a, bool force) {
         std::vector<QJsonObject> out;
         if (a.auc_state().metal_max.isEmpty()) out.push_back({{"do", "metal"}});
-        if (!force && !a.item_state().wish_data) out.push_back({{"do", "wish_list"}});
+        if (!force && !wish_loaded(a)) out.push_back({{"do", "wish_list"}});
         const double age = QDateTime::currentMSecsSinceEpoch() / 1000.0 - a.auc_state().auc_names_at;
         if (!force && (!a.auc_state().auc_names || age > 600))
             out.push_back({{"do", "auc_names"}, {"ver", a.auc_state().auc_names_ver}});

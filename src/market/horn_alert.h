@@ -17,6 +17,10 @@ namespace dorzan {
 
 class App;
 
+inline constexpr const char* HORN_ALERT_FILE = "거뿔_키워드.json";
+inline constexpr int HORN_WORDS_MAX = 10;
+inline constexpr int HORN_WORD_LEN = 20;
+
 // Reads "거뿔_키워드.json"; a failure keeps the defaults for what was not yet taken.
 HornAlert horn_alert_load();
 // After a greeting: watch the own server when never set, then ask for the watched servers' lines.

@@ -11,6 +11,8 @@ namespace dorzan {
 
 class App;
 
+inline constexpr int HORN_SHOW = 200;  // lines a server's page shows before more are asked
+
 struct HornParts {
     QString sender, ch, msg, cnt;
 };

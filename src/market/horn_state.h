@@ -1,5 +1,5 @@
 #pragma once
-// The megaphone feed and its keyword alerts: state held by the hub, and the alert file's reader.
+// The megaphone feed and its keyword alerts: state held by the hub.
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -15,11 +15,6 @@
 namespace dorzan {
 
 class App;
-
-inline constexpr const char* HORN_ALERT_FILE = "거뿔_키워드.json";
-inline constexpr int HORN_WORDS_MAX = 10;
-inline constexpr int HORN_WORD_LEN = 20;
-inline constexpr int HORN_SHOW = 200;
 
 struct HornAlert {
     QStringList words;

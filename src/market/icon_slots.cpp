@@ -16,6 +16,10 @@ QString icon_url(App& app) {
     return web_url(app.options().link.url.toString(), "/icons/");
 }
 
+std::shared_ptr<Icons> item_icons(const App& app) {
+    return app.item_state().icons;
+}
+
 QLabel* icon_slot(App& app, QWidget* slot, const QString& file, int box, const QString& hint,
                   const QString& colour, int size) {
     const QPixmap pic = app.item_state().icons ? app.item_state().icons->load(file, box) : QPixmap();

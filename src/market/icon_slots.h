@@ -2,6 +2,7 @@
 // Icon slots in the hub: a label showing an item's picture, or a hint until the picture arrives;
 // arrivals gathered for 200 ms and put into the waiting labels without rebuilding any page.
 #include <QString>
+#include <memory>
 
 class QLabel;
 class QWidget;
@@ -9,6 +10,7 @@ class QWidget;
 namespace dorzan {
 
 class App;
+class Icons;
 
 inline constexpr int ICON_DRAW_MS = 200;
 
@@ -23,5 +25,7 @@ void icon_draw(App& app);
 void icon_wait_prune(App& app);
 // The icon folder of the hub's own server.
 QString icon_url(App& app);
+// The run's icon downloads; nothing before the icon feature made them.
+std::shared_ptr<Icons> item_icons(const App& app);
 
 }  // namespace dorzan

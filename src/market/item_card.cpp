@@ -10,7 +10,7 @@
 
 #include "hub/app.h"
 #include "hub/show_error.h"
-#include "market/auc_state.h"
+#include "market/auction_page.h"
 #include "market/icon_slots.h"
 #include "market/item_state.h"
 #include "market/item_texts.h"
@@ -102,7 +102,7 @@ void fill_item_info(App& app, QWidget* parent, const QJsonObject& listing, bool 
         col->addSpacing(4);
     }
 
-    const ItemSections secs = item_sections(app.auc_state().metal_max, app.auc_state().metal_cat, listing);
+    const ItemSections secs = item_sections(auc_metal_max(app), auc_metal_cat(app), listing);
     const ItemDeal deal = item_deal(secs.sections);
     auto* cols = new QWidget(parent);
     auto* row = new QHBoxLayout(cols);

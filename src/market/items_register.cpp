@@ -5,12 +5,13 @@
 #include "market/item_card.h"
 #include "market/item_state.h"
 #include "shell/page_routing.h"
+#include "ui/live_count.h"
 
 namespace dorzan {
 
 void register_items(App& app) {
-    (void)app;
     app.hooks.item_away.set([](App& a, bool keep) { item_away(a, keep); });
+    app.hooks.item_window_count.set([](const App& a) { return live_count(a.item_state().pins); });
 }
 
 ItemState& App::item_state() {

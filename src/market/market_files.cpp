@@ -2,9 +2,8 @@
 #include <QJsonDocument>
 
 #include "hub/servers.h"
-#include "market/auc_state.h"
+#include "market/auc_windows.h"
 #include "market/horn_alert.h"
-#include "market/horn_state.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
 #include "ui/text_cut.h"

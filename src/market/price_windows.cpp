@@ -9,7 +9,7 @@
 
 #include "hub/app.h"
 #include "hub/show_error.h"
-#include "market/auc_texts.h"
+#include "market/auction_page.h"
 #include "market/detail_window.h"
 #include "market/item_state.h"
 #include "market/item_texts.h"
@@ -91,7 +91,7 @@ void hist_after_greet(App& app) {
 QList<std::pair<qint64, qint64>> same_name_prices(const App& app, const QJsonObject& it) {
     QList<std::pair<qint64, qint64>> out;
     const QString key = hist_key(it);
-    for (const QJsonValue& v : auc_list(app.auc_state())) {
+    for (const QJsonValue& v : auc_listings(app)) {
         const QJsonObject o = v.toObject();
         if (hist_key(o) != key) continue;
         const QJsonValue c = o.value("count");

@@ -10,7 +10,6 @@
 #include "hub/app.h"
 #include "hub/hooks.h"
 #include "hub/servers.h"
-#include "market/horn_state.h"
 #include "market/icon_slots.h"
 #include "market/market_widgets.h"
 #include "market/trade_state.h"

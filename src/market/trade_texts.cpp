@@ -3,7 +3,6 @@
 #include <QHash>
 
 #include "hub/servers.h"
-#include "market/horn_state.h"
 #include "market/item_texts.h"
 #include "shell/presence.h"
 #include "ui/json_util.h"

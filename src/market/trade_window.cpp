@@ -11,8 +11,6 @@
 
 #include "hub/app.h"
 #include "hub/servers.h"
-#include "market/auc_state.h"
-#include "market/horn_state.h"
 #include "market/icon_slots.h"
 #include "market/item_suggest.h"
 #include "market/item_texts.h"
@@ -413,16 +411,16 @@ void TradeWindow::set_srv(const QString& srv) {
 void TradeWindow::suggest_key() {
     if (!name_) return;
     if ((!app_.trade_state().item_name_set || app_.trade_state().item_name_set->isEmpty()) &&
-        app_.auc_state().item_names && !app_.auc_state().item_names->isEmpty()) {
+        app_.trade_state().item_names && !app_.trade_state().item_names->isEmpty()) {
         QSet<QString> set;
-        for (const QJsonValue& v : *app_.auc_state().item_names)
+        for (const QJsonValue& v : *app_.trade_state().item_names)
             if (v.isString()) set.insert(v.toString());
         app_.trade_state().item_name_set = set;
     }
     const QString text = name_->typed();
     icon_for(text);
     const QStringList names =
-        text.isEmpty() ? QStringList() : suggest_find(app_.auc_state().item_index, text, 40);
+        text.isEmpty() ? QStringList() : suggest_find(app_.trade_state().item_index, text, 40);
     if (names.isEmpty()) return pop_close();
     if (!pop_) pop_ = new TradePop(this, [this](int) { pop_take(); });
     pop_->fill(names);
@@ -481,8 +479,8 @@ void TradeWindow::save() {
 
 void trade_write(App& app, std::optional<TradePick> picked) {
     if (app.trade_state().trade_win) app.trade_state().trade_win->close();
-    if (!app.auc_state().item_names) {
-        app.auc_state().item_names = QJsonArray();
+    if (!app.trade_state().item_names) {
+        app.trade_state().item_names = QJsonArray();
         app.send({{"do", "item_names"}});
     }
     app.trade_state().trade_win = new TradeWindow(app, std::move(picked));
@@ -490,12 +488,12 @@ void trade_write(App& app, std::optional<TradePick> picked) {
 
 void got_item_names(App& app, const QJsonObject& ev) {
     const QJsonArray names = list(ev, "list");
-    app.auc_state().item_names = names;
+    app.trade_state().item_names = names;
     QStringList texts;
     texts.reserve(names.size());
     for (const QJsonValue& v : names)
         if (v.isString()) texts << v.toString();
-    app.auc_state().item_index = suggest_index(texts);
+    app.trade_state().item_index = suggest_index(texts);
     app.trade_state().item_name_set.reset();
 }
 

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "hub/app.h"
-#include "market/auc_state.h"
+#include "market/auction_page.h"
 #include "market/detail_window.h"
 #include "market/icon_slots.h"
 #include "market/icons.h"
@@ -205,12 +205,15 @@ void build_wish(App& app, QWidget* parent) {
 }
 
 void wish_count_show(App& app) {
-    auto* b = qobject_cast<Btn*>(app.auc_state().wish_btn.data());
-    if (!b) {
-        app.auc_state().wish_btn.clear();
-        return;
-    }
-    b->set_text(QString("장바구니 %1").arg(app.item_state().wish_keys.size()));
+    auc_wish_show(app, wish_count(app));
+}
+
+qsizetype wish_count(const App& app) {
+    return app.item_state().wish_keys.size();
+}
+
+bool wish_loaded(const App& app) {
+    return app.item_state().wish_data.has_value();
 }
 
 namespace {

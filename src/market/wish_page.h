@@ -48,6 +48,9 @@ class WishRows : public ListRows {
 void wish_row(QPainter& p, const QRect& r, const QJsonObject& row, const QString& bg);
 
 void build_wish(App& app, QWidget* page);
+// The wish list's size, and whether it has been loaded.
+qsizetype wish_count(const App& app);
+bool wish_loaded(const App& app);
 void wish_count_show(App& app);
 void got_wish(App& app, const QJsonObject& ev);
 void got_wish_list(App& app, const QJsonObject& ev);

@@ -12,7 +12,6 @@
 
 #include "hub/app.h"
 #include "hub/servers.h"
-#include "market/horn_state.h"
 #include "shell/own_chars.h"
 #include "shell/shell_state.h"
 #include "shell/signup_rules.h"

@@ -10,6 +10,8 @@
 #include <cmath>
 
 #include "hub/app.h"
+#include "hub/features.h"
+#include "shell/app_link_state.h"
 #include "shell/presence.h"
 #include "shell/shell_state.h"
 #include "shell/update.h"

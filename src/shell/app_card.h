@@ -17,26 +17,12 @@ class QWidget;
 namespace dorzan {
 
 class App;
+struct AppLinkState;
 
 inline constexpr int APP_QR_SIDE = 96;
 inline constexpr int APP_QR_TIMEOUT_MS = 15000;
 inline constexpr qint64 APP_QR_MAX_BYTES = 1 << 20;
 inline constexpr int APP_CODE_LIFE_S = 300;
-
-struct AppCode {
-    QString code;
-    double until = 0;  // epoch seconds
-};
-
-// The hub's attributes of the phone-app link.
-struct AppLinkState {
-    std::optional<QJsonObject> app_link;  // the last app_info record; none until one arrives
-    std::optional<AppCode> app_code;
-    QPointer<QLabel> app_left_lbl;  // the countdown of the card drawn last
-    QPointer<QTimer> app_tick_job;  // the pending countdown step
-    QString app_qr_url;             // the QR address last fetched or tried
-    QImage app_qr_ph;               // 96 x 96 once it has arrived
-};
 
 enum class AppCardKind { none, linked, code, invite };
 // Which of the card's states the stored record and code give at `now`.
@@ -72,6 +58,5 @@ void app_qr_fetch(App& app, const QString& url);
 // The events app_code and app_info.
 void got_app_code(App& app, const QJsonObject& ev);
 void got_app_info(App& app, const QJsonObject& ev);
-void register_app_link(App& app);
 
 }  // namespace dorzan

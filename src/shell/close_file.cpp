@@ -8,6 +8,7 @@
 #include "hub/app.h"
 #include "shell/shell_state.h"
 #include "shell/tray.h"
+#include "shell/tray_state.h"
 #include "ui/json_util.h"
 #include "ui/platform_services.h"
 
@@ -53,6 +54,11 @@ void close_save(App& app) {
     QString err;
     if (!close_write(close_file_path(), app.tray_state(), &err))
         diag(QStringLiteral("창 닫기 설정을 저장하지 못했습니다 : ") + err);
+}
+
+QString close_mode(const App& app) {
+    const QString& mode = app.tray_state().close_mode;
+    return mode.isEmpty() ? QStringLiteral("ask") : mode;
 }
 
 void close_set(App& app, const QString& mode) {

@@ -5,13 +5,9 @@
 namespace dorzan {
 
 class App;
+struct CloseSettings;
 
 inline constexpr const char* CLOSE_FILE_NAME = "창닫기.json";
-
-struct CloseSettings {
-    QString close_mode = QStringLiteral("ask");  // "ask", "tray" or "quit"
-    bool tray_told = false;                      // the one-time tray balloon has been shown
-};
 
 bool close_mode_valid(const QString& mode);
 QString close_file_path();
@@ -24,6 +20,8 @@ bool close_write(const QString& path, const CloseSettings& s, QString* error = n
 // The hub's close settings: read when the hub is built, written at each change.
 void close_load(App& app);
 void close_save(App& app);
+// The close button's mode as set ("ask" while none is).
+QString close_mode(const App& app);
 // Sets and saves the mode, and redraws the info page when it shows.
 void close_set(App& app, const QString& mode);
 

@@ -5,11 +5,13 @@
 #include <QTimer>
 
 #include "hub/app.h"
+#include "hub/features.h"
 #include "shell/app_card.h"
 #include "shell/close_ask.h"
 #include "shell/close_file.h"
 #include "shell/page_routing.h"
 #include "shell/tray.h"
+#include "shell/tray_state.h"
 #include "shell/update.h"
 #include "ui/kit_host.h"
 
@@ -72,6 +74,7 @@ void register_close_tray(App& app) {
     app.hooks.quit.add(QuitStep::tray, [](App& a) { tray_stop(a); });
     Hooks& h = app.hooks;
     h.upd_check.set([](App& a) { upd_check(a); });
+    h.from_tray.set([](App& a) { from_tray(a); });
     h.update_now.set([](App& a) { update_now(a); });
     h.app_card.set([](App& a, QWidget* area, const QString& bg) { app_card(a, area, bg); });
 }

@@ -222,4 +222,18 @@ void install_input_filter(App& app) {
     qApp->installEventFilter(new InputFilter(app));
 }
 
+QWidget* online_panel(const App& app) {
+    return app.shell_state().popup.data();
+}
+
+void menu_panel_set(App& app, QWidget* menu) {
+    app.shell_state().menu = menu;
+}
+
+void floating_gone(App& app, const QWidget* panel) {
+    ShellState& s = app.shell_state();
+    if (s.popup == panel) s.popup.clear();
+    if (s.menu == panel) s.menu.clear();
+}
+
 }  // namespace dorzan

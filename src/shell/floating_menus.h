@@ -32,6 +32,13 @@ void click_main(App& app, QWidget* on);
 void main_moved(App& app);
 void close_menu(App& app, bool force = false);
 
+// The online list shown now, or nothing.
+QWidget* online_panel(const App& app);
+// A nickname menu just opened takes the menu's place.
+void menu_panel_set(App& app, QWidget* menu);
+// A panel going away gives its place up (one in its place already is kept).
+void floating_gone(App& app, const QWidget* panel);
+
 // Hands a wheel turn to the nearest scroll area under the pointer; false when there is none.
 bool wheel(App& app, QPoint global, int delta);
 

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "community/discord_state.h"
-#include "community/profile_state.h"
+#include "community/discord.h"
+#include "community/profiles.h"
 #include "hub/app.h"
 #include "hub/app_const.h"
 #include "shell/main_view.h"
@@ -78,7 +78,7 @@ QFrame* card(QWidget* parent) {
 }
 
 void discord_card(App& app, QWidget* parent, QVBoxLayout* cards) {
-    const QJsonObject d = *app.discord_state().discord;
+    const QJsonObject d = *discord_record(app);
     auto* c = card(parent);
     auto* lay = new QVBoxLayout(c);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -220,12 +220,13 @@ void build_home(App& app, QWidget* page) {
     auto* prof = card(cards_box);
     auto* pl = new QVBoxLayout(prof);
     pl->setContentsMargins(16, 14, 16, 14);
-    if (app.profile_state().home_edit) {
-        app.profile_state().home_form = h.profile_form ? h.profile_form(app, prof) : nullptr;
-        if (app.profile_state().home_form) pl->addWidget(app.profile_state().home_form);
+    if (profile_editing(app)) {
+        QWidget* form = h.profile_form ? h.profile_form(app, prof) : nullptr;
+        profile_form_shown(app, form);
+        if (form) pl->addWidget(form);
     } else {
-        app.profile_state().home_form.clear();
-        if (!app.profile_state().my_profile) {
+        profile_form_shown(app, nullptr);
+        if (!my_profile(app)) {
             auto* wait = label(prof, "불러오는 중…", FAINT, 9);
             wait->setObjectName("profile_loading");
             wait->setContentsMargins(0, 16, 0, 16);
@@ -237,8 +238,7 @@ void build_home(App& app, QWidget* page) {
     cards->addWidget(prof);
 
     // Discord card, once the link state is known and ready.
-    if (app.discord_state().discord &&
-        !(app.discord_state().discord->contains("ready") && !truthy(*app.discord_state().discord, "ready")))
+    if (const QJsonObject* d = discord_record(app); d && !(d->contains("ready") && !truthy(*d, "ready")))
         discord_card(app, cards_box, cards);
 
     if (h.app_card) h.app_card(app, cards_box, T(HOME_CARD));
@@ -250,14 +250,12 @@ void build_home(App& app, QWidget* page) {
 }
 
 void home_edit_cancel(App& app) {
-    app.profile_state().home_edit = false;
+    profile_edit_end(app);
     app.show_page("home", true);
 }
 
 void profile_edit_open(App& app) {
-    if (!app.profile_state().home_edit)
-        app.profile_state().profile_draft = {};  // editing anew starts from the stored profile
-    app.profile_state().home_edit = true;
+    profile_edit_begin(app);  // editing anew starts from the stored profile
     // The home page's requests ask for a missing profile, forced or not: asked once.
     app.show_page("home", app.shell_state().page == QLatin1String("home"));
 }

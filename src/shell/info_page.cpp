@@ -18,7 +18,6 @@
 #include "shell/page_routing.h"
 #include "shell/patch_notes.h"
 #include "shell/restart.h"
-#include "shell/tray.h"
 #include "ui/btn.h"
 #include "ui/fonts.h"
 #include "ui/json_util.h"
@@ -168,8 +167,7 @@ void build_info(App& app, QWidget* page) {
     caption(in, box, QStringLiteral("창 닫기"), 36, 14, 4);
     QHBoxLayout* cr = inner_row(box, 44);
     cr->setSpacing(6);
-    const QString mode =
-        app.tray_state().close_mode.isEmpty() ? QStringLiteral("ask") : app.tray_state().close_mode;
+    const QString mode = close_mode(app);
     for (const auto& [m, text] :
          {std::pair{"ask", QStringLiteral("물어보기")}, std::pair{"tray", QStringLiteral("트레이로")},
           std::pair{"quit", QStringLiteral("완전히 끄기")}}) {
@@ -185,7 +183,7 @@ void build_info(App& app, QWidget* page) {
 
     // Themes, three to a row.
     caption(in, box, QStringLiteral("테마"), 40, 16, 4);
-    const QString want = app.tray_state().theme_want.isEmpty() ? theme_now() : app.tray_state().theme_want;
+    const QString want = theme_next(app);
     const auto& sw = theme_swatches();
     QHBoxLayout* trow = nullptr;
     for (std::size_t i = 0; i < sw.size(); ++i) {

@@ -1,11 +1,13 @@
 #include "shell/main_shell.h"
 
+#include <utility>
+
+#include "community/friends.h"
 #include "community/guild.h"
-#include "community/guild_state.h"
-#include "community/people_state.h"
-#include "community/profile_state.h"
+#include "community/profiles.h"
 #include "hub/app.h"
 #include "hub/app_const.h"
+#include "hub/features.h"
 #include "shell/floating_menus.h"
 #include "shell/main_view.h"
 #include "shell/page_routing.h"
@@ -56,11 +58,10 @@ void got_online(App& app, const QJsonObject& ev) {
 }
 
 void got_counts(App& app, const QJsonObject& ev) {
-    app.people_state().counts.requests = inum<int>(ev, "requests");
-    app.people_state().counts.notes = inum<int>(ev, "notes");
+    badge_counts_put(app, inum<int>(ev, "requests"), inum<int>(ev, "notes"));
     if (MainView* mv = main_view(app)) {
-        mv->friend_btn()->set_badge(app.people_state().counts.requests);
-        mv->inbox_btn()->set_badge(app.people_state().counts.notes);
+        mv->friend_btn()->set_badge(friend_requests_count(app));
+        mv->inbox_btn()->set_badge(unread_notes_count(app));
     }
 }
 
@@ -76,7 +77,16 @@ MainViewHost& main_view_host(App& app) {
 }
 
 void register_main_window(App& app) {
-    app.hooks.switched.add(SwitchStep::home, [](App& a) { a.profile_state().home_edit = false; });
+    app.hooks.switched.add(SwitchStep::home, [](App& a) { profile_edit_end(a); });
+    Hooks& h = app.hooks;
+    h.page_shown.set([](const App& a) { return a.shell_state().page; });
+    h.new_ver_put.set([](App& a, const QString& ver) {
+        if (ver == a.shell_state().new_ver) return false;
+        a.shell_state().new_ver = ver;
+        return true;
+    });
+    h.alts_put.set([](App& a, const QJsonArray& alts) { a.shell_state().alts = alts; });
+    h.char_switch_take.set([](App& a) { return std::exchange(a.shell_state().char_switch, false); });
     app.events.on("online", got_online);
     app.events.on("counts", got_counts);
     register_page_steps(app);

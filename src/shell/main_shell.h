@@ -10,9 +10,6 @@ class MainViewHost;
 // The hub seen through MainViewHost; made once per hub and owned by it.
 MainViewHost& main_view_host(App& app);
 
-// Registers the main window's event branches (`online`, `counts`) and the input filter.
-void register_main_window(App& app);
-
 // Shell calls that concern the main window. Other windows' shells inherit Shell virtually too,
 // so that one client shell can take each part from its own window.
 class MainShell : public virtual Shell {

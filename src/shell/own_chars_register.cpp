@@ -1,5 +1,5 @@
 // Registers own characters and account deletion with the hub: router branches and the menu slot.
-#include "community/profile_state.h"
+#include "community/profiles.h"
 #include "hub/app.h"
 #include "hub/features.h"
 #include "shell/account_delete.h"
@@ -17,8 +17,7 @@ namespace {
 
 void got_alts(App& app, const QJsonObject& ev) {
     app.shell_state().alts = list(ev, "list");
-    if (app.shell_state().page == QLatin1String("home") && app.profile_state().home_edit)
-        app.show_page("home", true);
+    if (app.shell_state().page == QLatin1String("home") && profile_editing(app)) app.show_page("home", true);
 }
 
 void got_char(App& app, const QJsonObject& ev) {

@@ -3,9 +3,9 @@
 #include <QJsonArray>
 #include <QTimer>
 
-#include "community/discord_state.h"
-#include "community/people_state.h"
-#include "community/profile_state.h"
+#include "community/discord.h"
+#include "community/friends.h"
+#include "community/profiles.h"
 #include "hub/app.h"
 #include "shell/floating_menus.h"
 #include "shell/home_page.h"
@@ -85,15 +85,15 @@ void register_page_steps(App& app) {
     p.build("home", [](App& a, QWidget* page) { build_home(a, page); });
     p.ask("home", [](App& a, bool force) {
         std::vector<QJsonObject> out;
-        if (!force || !a.profile_state().my_profile) out.push_back({{"do", "profile"}, {"nick", a.me.nick}});
-        if (!force || !a.discord_state().discord) out.push_back({{"do", "discord_me"}});
+        if (!force || !my_profile(a)) out.push_back({{"do", "profile"}, {"nick", a.me.nick}});
+        if (!force || !discord_record(a)) out.push_back({{"do", "discord_me"}});
         return out;
     });
     // Profile editing ends once home is left.
     p.leave("home", [](App& a, bool) {
         if (a.shell_state().page == "home") return;
-        a.profile_state().home_edit = false;
-        a.profile_state().home_form.clear();
+        profile_edit_end(a);
+        profile_form_shown(a, nullptr);
     });
 }
 
@@ -125,8 +125,8 @@ void open_main(App& app) {
     mv->show_state(link_state_word(app));
     mv->show_me(app.me.nick, world_of(app.me.nick));
     mv->show_online(app.pending_online);
-    mv->friend_btn()->set_badge(app.people_state().counts.requests);
-    mv->inbox_btn()->set_badge(app.people_state().counts.notes);
+    mv->friend_btn()->set_badge(friend_requests_count(app));
+    mv->inbox_btn()->set_badge(unread_notes_count(app));
     mv->chat_btn()->set_badge(h.chat_badge ? h.chat_badge(app) : 0);
     app.show_page("home", true);
     later(3000, &Hooks::fight_start);
@@ -141,66 +141,6 @@ void open_main(App& app) {
     QTimer::singleShot(50, root, [rp] {
         if (rp) dark_title(rp, TOPBAR, SILVER, LINE);
     });
-}
-
-// ---- friends and inbox
-
-void set_friend_tab(App& app, const QString& tab) {
-    app.people_state().friend_tab = tab;
-    app.show_page("friends", true);
-}
-
-void set_inbox_box(App& app, const QString& box) {
-    app.people_state().inbox_box = box;
-    app.people_state().inbox_sel.reset();
-    app.send({{"do", "notes"}, {"box", box}});
-    app.show_page("inbox", true);
-}
-
-void pick_note(App& app, const QJsonObject& note) {
-    QJsonObject sel = note;
-    if (app.people_state().inbox_box == "in" && !truthy(note, "read")) {
-        // Mark it read in place in the stored box.
-        if (auto& box = app.people_state().notes["in"]; box) {
-            for (int i = 0; i < box->size(); ++i) {
-                QJsonObject n = box->at(i).toObject();
-                if (n.value("id") == note.value("id")) {
-                    n["read"] = true;
-                    box->replace(i, n);
-                }
-            }
-        }
-        sel["read"] = true;
-        app.send({{"do", "note_read"}, {"id", note.value("id")}});
-    }
-    app.people_state().inbox_sel = sel;
-    app.show_page("inbox", true);
-}
-
-void delete_all_notes(App& app) {
-    const QString box = app.people_state().inbox_box;
-    const QString word = box == "out" ? "보낸 쪽지" : "받은 쪽지";
-    const auto held = app.people_state().notes.value(box);
-    if (!held || held->isEmpty()) {
-        app.notice("지울 " + word + "가 없습니다.", false);
-        return;
-    }
-    close_floating(app);
-    const QString text = word + " " + QString::number(held->size()) + "개를 모두 지울까요?";
-    Hooks& h = app.hooks;
-    QPointer<App> ap(&app);
-    const bool yes = h.ask && h.ask(app, "전체 삭제", text, "지운 쪽지는 되돌릴 수 없습니다.");
-    if (!ap || !yes) return;
-    if (!app.send({{"do", "note_del_all"}, {"box", box}})) {
-        app.notice("연결이 끊겨 있습니다.", false);
-        return;
-    }
-    app.people_state().inbox_sel.reset();
-}
-
-void delete_note(App& app, const QJsonObject& note) {
-    app.send({{"do", "note_del"}, {"id", note.value("id")}, {"box", app.people_state().inbox_box}});
-    app.people_state().inbox_sel.reset();
 }
 
 const QString& shown_page(const App& app) {

@@ -1,6 +1,6 @@
 #pragma once
-// Page switching of the main window, its opening, and the selection steps of the friends and inbox
-// pages. App::show_page is the one way to change or redraw the shown page.
+// Page switching of the main window and its opening. App::show_page is the one way to change or
+// redraw the shown page.
 #include <QJsonObject>
 #include <QPixmap>
 #include <QPoint>
@@ -35,11 +35,5 @@ void register_page_steps(App& app);
 void open_main(App& app);
 // The top bar's state for the link as it is now: "on", "off" after a final stop, else "retry".
 QString link_state_word(const App& app);
-
-void set_friend_tab(App& app, const QString& tab);
-void set_inbox_box(App& app, const QString& box);
-void pick_note(App& app, const QJsonObject& note);
-void delete_all_notes(App& app);
-void delete_note(App& app, const QJsonObject& note);
 
 }  // namespace dorzan

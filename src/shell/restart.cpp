@@ -13,6 +13,7 @@
 #include "hub/app.h"
 #include "shell/shell_state.h"
 #include "shell/tray.h"
+#include "shell/tray_state.h"
 #include "ui/platform_services.h"
 #include "ui/theme.h"
 
@@ -148,6 +149,11 @@ bool theme_write(const QString& path, const QString& key, QString* error) {
     if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) return true;
     if (error) *error = f.errorString();
     return false;
+}
+
+QString theme_next(const App& app) {
+    const QString& want = app.tray_state().theme_want;
+    return want.isEmpty() ? theme_now() : want;
 }
 
 void theme_set(App& app, const QString& key) {

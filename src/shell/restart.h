@@ -31,6 +31,8 @@ QString restart_program();
 void restart(App& app);
 // Saves the theme for the next start; an unknown key changes nothing.
 void theme_set(App& app, const QString& key);
+// The theme the next start takes (the one in use while none was chosen).
+QString theme_next(const App& app);
 // The same, writing to the given theme file; false with the error's text.
 bool theme_write(const QString& path, const QString& key, QString* error);
 

@@ -6,8 +6,6 @@
 
 #include "hub/servers.h"
 #include "hub/signup_link.h"
-#include "market/auc_state.h"
-#include "market/horn_state.h"
 #include "shell/signup_host.h"
 #include "shell/signup_rules.h"
 #include "ui/btn.h"

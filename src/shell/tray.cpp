@@ -9,6 +9,7 @@
 
 #include "hub/app.h"
 #include "shell/floating_menus.h"
+#include "shell/tray_state.h"
 #include "ui/platform_services.h"
 
 namespace dorzan {

@@ -2,7 +2,6 @@
 // The system-tray icon with its two-item menu. The menu only puts words on a queue that the hub
 // drains on its own timer, so a menu action never runs the shutdown from inside the menu.
 #include <QIcon>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,19 +15,9 @@ class QSystemTrayIcon;
 namespace dorzan {
 
 class App;
+class TrayQueue;
 
 inline constexpr int TRAY_POLL_MS = 200;
-
-// Thread-safe queue of the words "open" and "quit".
-class TrayQueue {
-  public:
-    void put(const QString& word);
-    QStringList take_all();
-
-  private:
-    QMutex mu_;
-    QStringList words_;
-};
 
 class Tray : public QObject {
   public:
@@ -47,13 +36,6 @@ class Tray : public QObject {
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> icon_;
     int balloons_ = 0;
-};
-
-// The hub's attributes of closing, the tray and the next start's theme.
-struct TrayState : CloseSettings {
-    std::unique_ptr<Tray> tray;  // nothing until the first hiding in the tray
-    TrayQueue tray_q;
-    QString theme_want;  // the theme chosen for the next start
 };
 
 inline constexpr const char* TRAY_BALLOON =

@@ -14,6 +14,7 @@
 #include "ui/image_fx.h"
 #include "ui/image_ops.h"
 #include "ui/json_util.h"
+#include "ui/medal_state.h"
 #include "ui/widgets.h"
 
 namespace dorzan {

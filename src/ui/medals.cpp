@@ -17,6 +17,7 @@
 
 #include "ui/image_fx.h"
 #include "ui/json_util.h"
+#include "ui/medal_state.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
 #include "ui/tips.h"

@@ -15,6 +15,8 @@ class QWidget;
 
 namespace dorzan {
 
+struct MedalState;
+
 // One crown or award record as the server sends it: rank, size, boss, month, style, fresh.
 using Crown = QJsonObject;
 using Award = QJsonObject;
@@ -22,33 +24,6 @@ using Award = QJsonObject;
 using CrownMap = QJsonObject;
 
 inline constexpr const char* MEDAL_FLAG_FROM = "2026-10";
-
-struct RankIconKey {
-    int size = 0;
-    QString boss;
-    int rank = 0;
-    int px = 0;
-    QString style;
-    bool operator==(const RankIconKey&) const = default;
-};
-size_t qHash(const RankIconKey& k, size_t seed = 0);
-
-struct GlowKey {
-    QString text;
-    int size = 0;
-    bool bold = false;
-    QString colour, background;
-    bool operator==(const GlowKey&) const = default;
-};
-size_t qHash(const GlowKey& k, size_t seed = 0);
-
-// What the hub keeps for the medal functions: the crown map and the two picture caches.
-struct MedalState {
-    CrownMap crowns;
-    // A remembered failure is kept as nothing, so the drawing is not tried again.
-    QHash<RankIconKey, std::optional<QPixmap>> rank_icons;
-    QHash<GlowKey, QPixmap> glow_imgs;
-};
 
 // "old" or "flag".
 QString medal_style(const QJsonObject& record);

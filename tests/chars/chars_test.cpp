@@ -21,6 +21,7 @@
 #include "shell/patch_notes.h"
 #include "shell/shell_state.h"
 #include "shell/tray.h"
+#include "shell/tray_state.h"
 #include "support/qt_test_util.h"
 #include "ui/anim.h"
 #include "ui/platform_services.h"

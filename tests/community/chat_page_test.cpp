@@ -19,6 +19,7 @@
 #include "ui/anim.h"
 #include "ui/btn.h"
 #include "ui/chat_view.h"
+#include "ui/medal_state.h"
 #include "ui/medals.h"
 #include "ui/texts.h"
 #include "ui/widgets.h"

@@ -18,6 +18,7 @@
 #include "fights/rankings.h"
 #include "staff_fixture.h"
 #include "ui/medal_colors.h"
+#include "ui/medal_state.h"
 #include "ui/medals.h"
 #include "ui/theme.h"
 

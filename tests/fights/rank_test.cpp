@@ -9,6 +9,7 @@
 #include "fights/rankings.h"
 #include "shell/shell_state.h"
 #include "ui/medal_colors.h"
+#include "ui/medal_state.h"
 #include "ui/medals.h"
 #include "ui/texts.h"
 #include "ui/theme.h"

@@ -11,6 +11,7 @@
 #include "community/people_fixture.h"
 #include "fights/fight_state.h"
 #include "fights/fight_worker.h"
+#include "hub/worker_pipe.h"
 #include "hub/workers.h"
 #include "market/party_state.h"
 

@@ -7,7 +7,7 @@
 #include "chatlink/relay_state.h"
 #include "fuzz_folder.h"
 #include "hub/account_key.h"
-#include "market/auc_state.h"
+#include "market/auc_windows.h"
 #include "market/horn_alert.h"
 #include "market/horn_state.h"
 #include "ui/platform_services.h"

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ui/kit_host.h"
+#include "ui/medal_state.h"
 #include "ui/medals.h"
 #include "ui/toasts.h"
 

@@ -10,6 +10,7 @@
 
 #include "gallery.h"
 #include "ui/glow.h"
+#include "ui/medal_state.h"
 #include "ui/medals.h"
 #include "ui/toasts.h"
 #include "ui/widgets.h"

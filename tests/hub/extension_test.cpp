@@ -12,6 +12,7 @@
 #include "rec_shell.h"
 #include "shell/shell_state.h"
 #include "support/qt_test_util.h"
+#include "ui/medal_state.h"
 #include "ui/medals.h"
 
 using namespace dorzan;

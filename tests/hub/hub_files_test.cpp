@@ -9,7 +9,7 @@
 #include "hub/account_key.h"
 #include "hub/app_const.h"
 #include "hub/show_error.h"
-#include "market/auc_state.h"
+#include "market/auc_windows.h"
 #include "market/horn_alert.h"
 #include "market/horn_state.h"
 #include "ui/platform_services.h"

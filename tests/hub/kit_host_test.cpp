@@ -22,6 +22,7 @@
 #include "ui/dialogs.h"
 #include "ui/floating.h"
 #include "ui/glow.h"
+#include "ui/medal_state.h"
 #include "ui/medals.h"
 #include "ui/platform_services.h"
 #include "ui/theme.h"

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "community/people_pages.h"
 #include "community/people_state.h"
 #include "hub/account_key.h"
 #include "hub/app.h"

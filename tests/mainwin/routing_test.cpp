@@ -15,6 +15,7 @@
 #include "community/discord_state.h"
 #include "community/gchat_state.h"
 #include "community/guild_state.h"
+#include "community/people_pages.h"
 #include "community/people_state.h"
 #include "community/profile_state.h"
 #include "hub/app.h"

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "support/qt_test_util.h"
+#include "ui/medal_state.h"
 
 using namespace dorzan;
 

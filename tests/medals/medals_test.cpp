@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "support/qt_test_util.h"
+#include "ui/medal_state.h"
 #include "ui/platform_services.h"
 #include "ui/texts.h"
 

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "shell/app_link_state.h"
 #include "support/qt_test_util.h"
 #include "ui/btn.h"
 #include "ui/theme.h"

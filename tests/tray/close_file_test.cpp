@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "shell/tray_state.h"
 #include "support/qt_test_util.h"
 
 using namespace dorzan;

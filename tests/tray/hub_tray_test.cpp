@@ -10,10 +10,12 @@
 #include "hub/rec_shell.h"
 #include "peer.h"
 #include "shell/app_card.h"
+#include "shell/app_link_state.h"
 #include "shell/close_file.h"
 #include "shell/close_flow.h"
 #include "shell/shell_state.h"
 #include "shell/tray.h"
+#include "shell/tray_state.h"
 #include "shell/update.h"
 #include "support/qt_test_util.h"
 

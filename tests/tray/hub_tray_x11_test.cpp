@@ -12,6 +12,7 @@
 #include "hub/rec_shell.h"
 #include "shell/close_file.h"
 #include "shell/tray.h"
+#include "shell/tray_state.h"
 #include "support/qt_test_util.h"
 #include "tray_host.h"
 

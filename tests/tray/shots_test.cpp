@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "shell/app_card.h"
+#include "shell/app_link_state.h"
 #include "shell/close_ask.h"
 #include "support/qt_test_util.h"
 #include "ui/theme.h"

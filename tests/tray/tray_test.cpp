@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
+#include "shell/tray_state.h"
 #include "support/qt_test_util.h"
 #include "tray_host.h"
 
