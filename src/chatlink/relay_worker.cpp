@@ -9,6 +9,9 @@
 #include <exception>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "chatlink/relay_files.h"
 #include "hub/worker_pipe.h"
@@ -267,6 +270,9 @@ void RelayWorker::link_pass(const cv::Mat& frame, bool* next_now) {
     };
     const auto got =
         eye_->link(frame, relay_font_of(style_.value("font").toString()), px, rgb, phrase_, prog);
+#if defined(__GLIBC__)
+    malloc_trim(0);  // the link's candidate readers are gone: hand their pages back for the reading
+#endif
     const bool end = t0.has_value();
     if (!got) {
         set_st("link", {}, end);
