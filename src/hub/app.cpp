@@ -205,12 +205,7 @@ void App::handle(const Note& n) {
             diag(QStringLiteral("창 불러내기 실패 : ") + QString::fromUtf8(e.what()));
         }
     } else if (k == QLatin1String("new_ver")) {
-        const QString v = n.text();
-        if (hooks.new_ver_put(*this, v)) {
-            notice(QStringLiteral("새 버전 v") + v +
-                   QStringLiteral(" 이 나왔습니다 · 위 [업데이트] 를 눌러 주세요"));
-            if (shell_->main_exists()) shell_->show_update();
-        }
+        hooks.new_ver(*this, n.text());
     } else if (k == QLatin1String("signup_ev")) {
         shell_->signup_got(n.arg(0).toObject(), n.arg(1));
     } else if (k == QLatin1String("need_code")) {
@@ -331,12 +326,7 @@ void App::greeting(const QJsonObject& reply) {
         shell_->show_state(QStringLiteral("on"));
         shell_->show_me(me.nick, world_of(me.nick));
         shell_->show_online(online);
-        if (hooks.char_switch_take(*this)) {
-            hooks.switched.run(*this);
-            notice(bare(me.nick) + QStringLiteral(" 캐릭터로 바꿨습니다."));
-            const QString page = hooks.page_shown(*this);
-            show_page(page == QLatin1String("horn") ? QStringLiteral("home") : page, true);
-        }
+        hooks.char_switched(*this);
         hooks.reconnected.run(*this);
     }
     hooks.greeted.run(*this);

@@ -90,13 +90,13 @@ struct Hooks {
     Slot<void(App&, const QJsonArray&)> notes_show{"notes_show"};    // patch notes
     Slot<void(App&, const QJsonObject& ev)> notes_got{"notes_got"};  // one box of the inbox's notes
 
-    // The shell's facts and marks the hub's own steps use: the main window's shown page; a version
-    // offered (true when it differs from the one stored, which it replaces); the greeting's other
-    // characters; the character-switch mark, taken (true when it was set, cleared either way).
+    // The shell's facts and answers the hub's own steps use: the main window's shown page; a version
+    // offered by the update check; the greeting's other characters; a greeting on a live main
+    // window (it finishes a character switch when one was asked for).
     Slot<QString(const App&)> page_shown{"page_shown"};
-    Slot<bool(App&, const QString& ver)> new_ver_put{"new_ver_put"};
+    Slot<void(App&, const QString& ver)> new_ver{"new_ver"};
     Slot<void(App&, const QJsonArray& alts)> alts_put{"alts_put"};
-    Slot<bool(App&)> char_switch_take{"char_switch_take"};
+    Slot<void(App&)> char_switched{"char_switched"};
     Slot<void(App&)> from_tray{"from_tray"};  // shows, raises and focuses the root window
 
     // Open windows of the features, for the kit's placement of new ones.

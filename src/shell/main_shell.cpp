@@ -15,6 +15,7 @@
 #include "shell/shell_state.h"
 #include "ui/btn.h"
 #include "ui/json_util.h"
+#include "ui/texts.h"
 
 namespace dorzan {
 
@@ -80,13 +81,22 @@ void register_main_window(App& app) {
     app.hooks.switched.add(SwitchStep::home, [](App& a) { profile_edit_end(a); });
     Hooks& h = app.hooks;
     h.page_shown.set([](const App& a) { return a.shell_state().page; });
-    h.new_ver_put.set([](App& a, const QString& ver) {
-        if (ver == a.shell_state().new_ver) return false;
+    h.new_ver.set([](App& a, const QString& ver) {
+        // The update check repeats itself: one notice a version.
+        if (ver == a.shell_state().new_ver) return;
         a.shell_state().new_ver = ver;
-        return true;
+        a.notice(QStringLiteral("새 버전 v") + ver +
+                 QStringLiteral(" 이 나왔습니다 · 위 [업데이트] 를 눌러 주세요"));
+        if (a.shell().main_exists()) a.shell().show_update();
     });
     h.alts_put.set([](App& a, const QJsonArray& alts) { a.shell_state().alts = alts; });
-    h.char_switch_take.set([](App& a) { return std::exchange(a.shell_state().char_switch, false); });
+    h.char_switched.set([](App& a) {
+        if (!std::exchange(a.shell_state().char_switch, false)) return;
+        a.hooks.switched.run(a);
+        a.notice(bare(a.me.nick) + QStringLiteral(" 캐릭터로 바꿨습니다."));
+        const QString page = a.shell_state().page;
+        a.show_page(page == QLatin1String("horn") ? QStringLiteral("home") : page, true);
+    });
     app.events.on("online", got_online);
     app.events.on("counts", got_counts);
     register_page_steps(app);
