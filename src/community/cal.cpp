@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "community/cal_edit_window.h"
 #include "community/cal_state.h"
@@ -86,20 +87,28 @@ void each_item(const App& app, Take take) {
 
 }  // namespace
 
-QList<CalItem> cal_items_of(const App& app, const QString& day) {
-    QList<CalItem> out;
-    each_item(app, [&](const QString& d, auto make) {
-        if (d == day) out.push_back(make());
-    });
-    sort_day(out);
-    return out;
-}
-
 QHash<QString, QList<CalItem>> cal_items_by_day(const App& app) {
     QHash<QString, QList<CalItem>> out;
     each_item(app, [&](const QString& d, auto make) { out[d].push_back(make()); });
     for (QList<CalItem>& items : out) sort_day(items);
     return out;
+}
+
+QList<CalItem> cal_items_of(const App& app, const QString& day) {
+    // The grid asks for each of its cells in turn: the month is grouped once and kept while the
+    // month's data (compared by identity first, so an unchanged month costs nothing) and the
+    // theme's colours stay the same. The result depends on nothing else.
+    struct Grouped {
+        QJsonObject data;
+        QString gold, green, blue;
+        QHash<QString, QList<CalItem>> by_day;
+    };
+    thread_local std::optional<Grouped> memo;
+    const QJsonObject data = cal_month_data(app);
+    const QString green = CAL_GREEN(), blue = CAL_BLUE();
+    if (!memo || memo->gold != GOLD || memo->green != green || memo->blue != blue || memo->data != data)
+        memo = Grouped{data, GOLD, green, blue, cal_items_by_day(app)};
+    return memo->by_day.value(day);
 }
 
 QString cal_time_text(const QString& typed) {

@@ -76,6 +76,14 @@ TEST_F(Cal, ItemsOfADaySortAndFilterByDay) {
     EXPECT_EQ(grouped, got);
     EXPECT_EQ(cal_items_by_day(*app).value("2026-12-06").size(), 2);
     EXPECT_TRUE(cal_items_of(*app, "2026-12-31").isEmpty());
+
+    // A new answer for the month, or the month written in place, is what the next call reads.
+    month({{"mine", QJsonArray{item("2026-12-05", "", "only")}}});
+    ASSERT_EQ(cal_items_of(*app, "2026-12-05").size(), 1);
+    EXPECT_EQ(cal_items_of(*app, "2026-12-05")[0].title, "only");
+    app->cal_state().cal_data["2026-12"]["mine"] = QJsonArray{item("2026-12-31", "", "moved")};
+    EXPECT_TRUE(cal_items_of(*app, "2026-12-05").isEmpty());
+    EXPECT_EQ(cal_items_of(*app, "2026-12-31").size(), 1);
 }
 
 TEST_F(Cal, MovingBetweenMonths) {
