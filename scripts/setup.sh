@@ -6,7 +6,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev libqt6websockets6-dev libgl-dev
   qt6-qpa-plugins libxcb-cursor0
   libopencv-imgproc-dev libfreetype-dev libjpeg-dev zlib1g-dev
-  libx11-dev libxext-dev
+  libx11-dev libxext-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
   fonts-nanum fonts-unfonts-core
   xvfb xauth x11-utils openbox trayer xdotool imagemagick xcompmgr

@@ -13,10 +13,14 @@
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/link_check.h"
@@ -28,6 +32,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/shape.h>
 // clang-format on
@@ -157,58 +162,6 @@ QString window_title_of(const Dpy& x, Window w) {
     return title;
 }
 
-long wm_state(const Dpy& x, Window w) {
-    Prop p;
-    const Atom a = x.atom("WM_STATE");
-    if (!get_prop(x, w, a, a, p) || p.longs.empty()) return -1;
-    return p.longs[0];
-}
-
-bool net_hidden(const Dpy& x, Window w) {
-    Prop p;
-    if (!get_prop(x, w, x.atom("_NET_WM_STATE"), XA_ATOM, p)) return false;
-    const Atom hidden = x.atom("_NET_WM_STATE_HIDDEN");
-    for (long a : p.longs)
-        if (static_cast<Atom>(a) == hidden) return true;
-    return false;
-}
-
-// Below a window manager's frame, the application's own window is the one with WM_STATE.
-Window client_of(const Dpy& x, Window w, int depth = 0) {
-    if (wm_state(x, w) >= 0) return w;
-    if (depth >= 2) return 0;
-    Window root = 0, parent = 0, *kids = nullptr;
-    unsigned int n = 0;
-    x_error = false;
-    if (!XQueryTree(x.d, w, &root, &parent, &kids, &n) || x_error) return 0;
-    Window found = 0;
-    for (unsigned int i = n; i-- > 0 && !found;) found = client_of(x, kids[i], depth + 1);
-    if (kids) XFree(kids);
-    return found;
-}
-
-// Top-level windows, frontmost first.
-std::optional<std::vector<Window>> stacking(const Dpy& x) {
-    const Window root = DefaultRootWindow(x.d);
-    Prop p;
-    if (get_prop(x, root, x.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW, p) && !p.longs.empty()) {
-        std::vector<Window> out;
-        for (auto it = p.longs.rbegin(); it != p.longs.rend(); ++it) out.push_back(static_cast<Window>(*it));
-        return out;
-    }
-    Window r = 0, parent = 0, *kids = nullptr;
-    unsigned int n = 0;
-    x_error = false;
-    if (!XQueryTree(x.d, root, &r, &parent, &kids, &n) || x_error) return std::nullopt;
-    std::vector<Window> out;
-    for (unsigned int i = n; i-- > 0;) {
-        const Window c = client_of(x, kids[i]);
-        out.push_back(c ? c : kids[i]);
-    }
-    if (kids) XFree(kids);
-    return out;
-}
-
 bool is_xcb() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
@@ -224,34 +177,226 @@ bool X11Platform::window_services() const {
     return is_xcb();
 }
 
+namespace {
+
+// The window walk has a connection of its own (XCB), where every request of a step goes out before
+// any reply is read: a handful of round trips for the whole list instead of several a window.
+struct XcbConn {
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = 0;
+    xcb_atom_t wm_state = 0, net_state = 0, net_hidden = 0, net_name = 0, utf8 = 0, stacking = 0;
+    ~XcbConn() {
+        if (c) xcb_disconnect(c);
+    }
+};
+
+thread_local XcbConn xconn;
+
+// Frees what XCB hands out.
+struct Freer {
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, Freer>;
+
+// A reply, or nothing where the request failed (its error is freed here, never left queued).
+template <class T, class Ask, class Cookie>
+Reply<T> reply_of(Ask ask, Cookie ck) {
+    xcb_generic_error_t* e = nullptr;
+    Reply<T> r(ask(xconn.c, ck, &e));
+    if (e) {
+        std::free(e);
+        r.reset();
+    }
+    return r;
+}
+
+xcb_connection_t* xcb() {
+    if (xconn.c && xcb_connection_has_error(xconn.c)) {
+        xcb_disconnect(xconn.c);
+        xconn.c = nullptr;
+    }
+    if (xconn.c) return xconn.c;
+    int screen = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screen);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return nullptr;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
+    if (!it.rem) {
+        xcb_disconnect(c);
+        return nullptr;
+    }
+    xconn.c = c;
+    xconn.root = it.data->root;
+    const char* names[] = {"WM_STATE",     "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                           "_NET_WM_NAME", "UTF8_STRING",   "_NET_CLIENT_LIST_STACKING"};
+    xcb_atom_t* atoms[] = {&xconn.wm_state, &xconn.net_state, &xconn.net_hidden,
+                           &xconn.net_name, &xconn.utf8,      &xconn.stacking};
+    xcb_intern_atom_cookie_t ck[std::size(names)];
+    for (size_t i = 0; i < std::size(names); ++i)
+        ck[i] = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
+    for (size_t i = 0; i < std::size(names); ++i) {
+        auto r = reply_of<xcb_intern_atom_reply_t>(xcb_intern_atom_reply, ck[i]);
+        *atoms[i] = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    return c;
+}
+
+xcb_get_property_cookie_t ask_prop(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
+    return xcb_get_property(xconn.c, 0, w, prop, type, 0, 1u << 20);
+}
+
+// A property's reply where it is set, of the type asked for, and not empty.
+Reply<xcb_get_property_reply_t> prop_of(xcb_get_property_cookie_t ck, xcb_atom_t type) {
+    auto r = reply_of<xcb_get_property_reply_t>(xcb_get_property_reply, ck);
+    if (!r || r->type == XCB_ATOM_NONE || (type != XCB_GET_PROPERTY_TYPE_ANY && r->type != type) ||
+        xcb_get_property_value_length(r.get()) <= 0)
+        r.reset();
+    return r;
+}
+
+std::vector<xcb_window_t> children_of(const Reply<xcb_query_tree_reply_t>& r) {
+    if (!r) return {};
+    const xcb_window_t* k = xcb_query_tree_children(r.get());
+    return {k, k + xcb_query_tree_children_length(r.get())};
+}
+
+// Which of the windows carry WM_STATE, and the children of those that don't (when asked): both
+// questions go out together, a round trip a level.
+void look_below(const std::vector<xcb_window_t>& wins, bool kids_too, std::vector<bool>& has_state,
+                std::vector<std::vector<xcb_window_t>>& kids) {
+    std::vector<xcb_get_property_cookie_t> st;
+    std::vector<xcb_query_tree_cookie_t> trees;
+    for (xcb_window_t w : wins) {
+        st.push_back(ask_prop(w, xconn.wm_state, xconn.wm_state));
+        if (kids_too) trees.push_back(xcb_query_tree(xconn.c, w));
+    }
+    has_state.clear();
+    kids.assign(wins.size(), {});
+    for (size_t i = 0; i < wins.size(); ++i) {
+        has_state.push_back(bool(prop_of(st[i], xconn.wm_state)));
+        if (!kids_too) continue;
+        auto tree = reply_of<xcb_query_tree_reply_t>(xcb_query_tree_reply, trees[i]);
+        if (!has_state[i]) kids[i] = children_of(tree);
+    }
+}
+
+// Top-level windows, frontmost first: the window manager's stacking list, or the root's children,
+// each taken as the application's window below its frame (the one with WM_STATE, two levels down
+// at most, the topmost first).
+std::optional<std::vector<xcb_window_t>> stacking() {
+    const auto list_ck = ask_prop(xconn.root, xconn.stacking, XCB_ATOM_WINDOW);
+    const auto tree_ck = xcb_query_tree(xconn.c, xconn.root);  // asked at once: one round trip either way
+    auto tree = reply_of<xcb_query_tree_reply_t>(xcb_query_tree_reply, tree_ck);
+    if (auto r = prop_of(list_ck, XCB_ATOM_WINDOW); r && r->format == 32) {
+        const auto* v = static_cast<const xcb_window_t*>(xcb_get_property_value(r.get()));
+        const int n = xcb_get_property_value_length(r.get()) / 4;
+        return std::vector<xcb_window_t>(std::make_reverse_iterator(v + n), std::make_reverse_iterator(v));
+    }
+    if (!tree) return std::nullopt;
+    const std::vector<xcb_window_t> top = children_of(tree);
+    std::vector<bool> has0, has1, has2;
+    std::vector<std::vector<xcb_window_t>> kids0, kids1, kids2;
+    look_below(top, true, has0, kids0);
+    std::vector<xcb_window_t> mid;  // every child of a frame, in order
+    for (const auto& k : kids0) mid.insert(mid.end(), k.begin(), k.end());
+    look_below(mid, true, has1, kids1);
+    std::vector<xcb_window_t> low;
+    for (const auto& k : kids1) low.insert(low.end(), k.begin(), k.end());
+    look_below(low, false, has2, kids2);
+    std::vector<xcb_window_t> out;
+    size_t m0 = 0, l0 = 0;  // where each window's children start in mid and low
+    std::vector<size_t> mid_start, low_start;
+    for (const auto& k : kids0) mid_start.push_back(std::exchange(m0, m0 + k.size()));
+    for (const auto& k : kids1) low_start.push_back(std::exchange(l0, l0 + k.size()));
+    for (size_t i = top.size(); i-- > 0;) {
+        xcb_window_t found = has0[i] ? top[i] : 0;
+        for (size_t j = kids0[i].size(); !found && j-- > 0;) {
+            const size_t mj = mid_start[i] + j;
+            if (has1[mj]) {
+                found = mid[mj];
+                break;
+            }
+            for (size_t g = kids1[mj].size(); !found && g-- > 0;)
+                if (has2[low_start[mj] + g]) found = low[low_start[mj] + g];
+        }
+        out.push_back(found ? found : top[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::optional<QVector<WindowRecord>> X11Platform::list_windows() {
-    Dpy x;
-    if (!x) return std::nullopt;
-    const auto wins = stacking(x);
+    if (!xcb()) return std::nullopt;
+    const auto wins = stacking();
     if (!wins) return std::nullopt;
-    const Window root = DefaultRootWindow(x.d);
+    struct Asked {
+        xcb_get_window_attributes_cookie_t attr;
+        xcb_get_geometry_cookie_t geom;
+        xcb_get_property_cookie_t state, net_state, net_name, name;
+        xcb_translate_coordinates_cookie_t at;
+    };
+    std::vector<Asked> asked;
+    asked.reserve(wins->size());
+    for (xcb_window_t w : *wins)
+        asked.push_back({xcb_get_window_attributes(xconn.c, w), xcb_get_geometry(xconn.c, w),
+                         ask_prop(w, xconn.wm_state, xconn.wm_state),
+                         ask_prop(w, xconn.net_state, XCB_ATOM_ATOM), ask_prop(w, xconn.net_name, xconn.utf8),
+                         ask_prop(w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY),
+                         xcb_translate_coordinates(xconn.c, w, xconn.root, 0, 0)});
     QVector<WindowRecord> out;
-    for (Window w : *wins) {
+    out.reserve(static_cast<qsizetype>(wins->size()));
+    for (size_t i = 0; i < wins->size(); ++i) {
+        const Asked& a = asked[i];
+        // Every reply is taken, so none is left waiting on the connection.
+        auto attr = reply_of<xcb_get_window_attributes_reply_t>(xcb_get_window_attributes_reply, a.attr);
+        auto geom = reply_of<xcb_get_geometry_reply_t>(xcb_get_geometry_reply, a.geom);
+        auto state = prop_of(a.state, xconn.wm_state);
+        auto net_state = prop_of(a.net_state, XCB_ATOM_ATOM);
+        auto net_name = prop_of(a.net_name, xconn.utf8);
+        auto name = reply_of<xcb_get_property_reply_t>(xcb_get_property_reply, a.name);
+        auto at = reply_of<xcb_translate_coordinates_reply_t>(xcb_translate_coordinates_reply, a.at);
         WindowRecord r;
-        r.handle = static_cast<std::uintptr_t>(w);
-        XWindowAttributes attr{};
-        x_error = false;
-        if (!XGetWindowAttributes(x.d, w, &attr) || x_error) {
+        r.handle = static_cast<std::uintptr_t>((*wins)[i]);
+        if (!attr || !geom) {  // the window went between two calls
             r.failed = true;
             out.push_back(r);
             continue;
         }
-        r.visible = attr.map_state == IsViewable;
-        r.iconic = wm_state(x, w) == IconicState || net_hidden(x, w);
-        r.title = window_title_of(x, w);
-        int sx = 0, sy = 0;
-        Window child = 0;
-        x_error = false;
-        if (!XTranslateCoordinates(x.d, w, root, 0, 0, &sx, &sy, &child) || x_error) r.failed = true;
-        r.client_left = sx;
-        r.client_top = sy;
-        r.client_width = attr.width;
-        r.client_height = attr.height;
+        r.visible = attr->map_state == XCB_MAP_STATE_VIEWABLE;
+        if (state && state->format == 32)
+            r.iconic = static_cast<const uint32_t*>(xcb_get_property_value(state.get()))[0] == IconicState;
+        if (net_state && net_state->format == 32) {
+            const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(net_state.get()));
+            const int n = xcb_get_property_value_length(net_state.get()) / 4;
+            r.iconic = r.iconic || std::find(v, v + n, xconn.net_hidden) != v + n;
+        }
+        const auto text = [](const Reply<xcb_get_property_reply_t>& p) {
+            return QByteArray(static_cast<const char*>(xcb_get_property_value(p.get())),
+                              xcb_get_property_value_length(p.get()));
+        };
+        if (net_name) {
+            r.title = QString::fromUtf8(text(net_name));
+        } else if (name && name->type == XCB_ATOM_STRING) {
+            r.title = QString::fromLatin1(text(name));
+        } else if (name && name->type == xconn.utf8) {
+            r.title = QString::fromUtf8(text(name));
+        } else if (name && name->type != XCB_ATOM_NONE) {
+            Dpy x;  // another encoding (compound text): Xlib converts it
+            if (x) r.title = window_title_of(x, static_cast<Window>((*wins)[i]));
+        }
+        if (at) {
+            r.client_left = at->dst_x;
+            r.client_top = at->dst_y;
+        } else {
+            r.failed = true;
+        }
+        r.client_width = geom->width;
+        r.client_height = geom->height;
         out.push_back(r);
     }
     return out;
