@@ -129,7 +129,8 @@ QPixmap Icons::load(const QString& file, int box) {
             fetch(file);
         return {};
     }
-    img = img.convertToFormat(QImage::Format_RGBA8888);
+    // Premultiplied already: the resize filters it so, and one conversion is spared.
+    img = img.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     const double s = double(box) / std::max(img.width(), img.height());
     const QSize to(std::max(1, int(std::floor(img.width() * s))),
                    std::max(1, int(std::floor(img.height() * s))));

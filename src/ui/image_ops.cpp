@@ -2,10 +2,15 @@
 
 #include <jpeglib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -58,13 +63,14 @@ Taps taps_for(int in, int out) {
     return t;
 }
 
-// The taps of the last few sizes: many pictures of one size are scaled to one box in a row.
-Taps taps_of(int in, int out) {
-    thread_local std::vector<std::pair<std::pair<int, int>, Taps>> recent;
+// The taps of the last few sizes: many pictures of one size are scaled to one box in a row. Shared,
+// so a caller keeps its taps while the list moves on.
+std::shared_ptr<const Taps> taps_of(int in, int out) {
+    thread_local std::vector<std::pair<std::pair<int, int>, std::shared_ptr<const Taps>>> recent;
     for (const auto& [key, taps] : recent)
         if (key == std::make_pair(in, out)) return taps;
     if (recent.size() >= 8) recent.erase(recent.begin());
-    recent.push_back({{in, out}, taps_for(in, out)});
+    recent.push_back({{in, out}, std::make_shared<const Taps>(taps_for(in, out))});
     return recent.back().second;
 }
 
@@ -72,14 +78,55 @@ Taps taps_of(int in, int out) {
 // in the same order as one channel at a time would.
 template <int CH>
 void taps_row(const float* in, float* out, const Taps& tx, int width) {
+    const float* weights = tx.weights.data();
+    const int* first = tx.first.data();
+    const int* count = tx.count.data();
     for (int o = 0; o < width; ++o) {
-        const float* w = &tx.weights[static_cast<size_t>(o) * tx.width];
-        const float* px = in + static_cast<size_t>(tx.first[o]) * CH;
+        const float* w = weights + static_cast<size_t>(o) * tx.width;
+        const float* px = in + static_cast<size_t>(first[o]) * CH;
+        const int n = count[o];
+#if defined(__SSE2__)
+        if constexpr (CH == 4) {
+            // A multiply and an add per channel and tap, as the plain loop does: the same sums.
+            __m128 acc = _mm_setzero_ps();
+            for (int k = 0; k < n; ++k)
+                acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(w[k]), _mm_loadu_ps(px + k * 4)));
+            _mm_storeu_ps(out + o * 4, acc);
+            continue;
+        }
+#endif
         float acc[CH] = {};
-        for (int k = 0; k < tx.count[o]; ++k)
+        for (int k = 0; k < n; ++k)
             for (int c = 0; c < CH; ++c) acc[c] += w[k] * px[k * CH + c];
         for (int c = 0; c < CH; ++c) out[o * CH + c] = acc[c];
     }
+}
+
+// acc += w * row over n floats.
+void add_row(float* acc, const float* row, float w, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 wv = _mm_set1_ps(w);
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(acc + i, _mm_add_ps(_mm_loadu_ps(acc + i), _mm_mul_ps(wv, _mm_loadu_ps(row + i))));
+#endif
+    for (; i < n; ++i) acc[i] += w * row[i];
+}
+
+// Rounded to the nearest (ties to even, as cvRound) and held to 0..255, as saturate_cast does.
+void to_bytes(const float* acc, uchar* out, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_cvtps_epi32(_mm_loadu_ps(acc + i)),
+                      b = _mm_cvtps_epi32(_mm_loadu_ps(acc + i + 4)),
+                      c = _mm_cvtps_epi32(_mm_loadu_ps(acc + i + 8)),
+                      d = _mm_cvtps_epi32(_mm_loadu_ps(acc + i + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
+    }
+#endif
+    for (; i < n; ++i) out[i] = cv::saturate_cast<uchar>(acc[i]);
 }
 
 }  // namespace
@@ -92,7 +139,8 @@ cv::Mat resize_aa(const cv::Mat& src, cv::Size size) {
     CV_Assert(src.depth() == CV_8U && src.channels() >= 1 && src.channels() <= 4);
     if (size.width <= 0 || size.height <= 0 || src.empty()) return {};
     const int ch = src.channels();
-    const Taps tx = taps_of(src.cols, size.width), ty = taps_of(src.rows, size.height);
+    const auto tx_of = taps_of(src.cols, size.width), ty_of = taps_of(src.rows, size.height);
+    const Taps &tx = *tx_of, &ty = *ty_of;
     // Horizontal pass into floats, then vertical pass into bytes.
     cv::Mat mid(src.rows, size.width, CV_32FC(ch));
     cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& r) {
@@ -125,12 +173,9 @@ cv::Mat resize_aa(const cv::Mat& src, cv::Size size) {
         for (int o = r.start; o < r.end; ++o) {
             std::fill(acc.begin(), acc.end(), 0.f);
             const float* w = &ty.weights[static_cast<size_t>(o) * ty.width];
-            for (int k = 0; k < ty.count[o]; ++k) {
-                const float* row = mid.ptr<float>(ty.first[o] + k);
-                for (size_t i = 0; i < acc.size(); ++i) acc[i] += w[k] * row[i];
-            }
-            uchar* out = dst.ptr<uchar>(o);
-            for (size_t i = 0; i < acc.size(); ++i) out[i] = cv::saturate_cast<uchar>(acc[i]);
+            for (int k = 0; k < ty.count[o]; ++k)
+                add_row(acc.data(), mid.ptr<float>(ty.first[o] + k), w[k], acc.size());
+            to_bytes(acc.data(), dst.ptr<uchar>(o), acc.size());
         }
     });
     return dst;
