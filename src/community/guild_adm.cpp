@@ -298,11 +298,44 @@ bool adm_guild_pass(const QJsonObject& g, const QString& q, const QString& srv) 
            bare(str(g, "master")).contains(q, Qt::CaseInsensitive);
 }
 
-QJsonArray adm_guild_filter(const QJsonArray& guilds, const QString& q, const QString& srv) {
+namespace {
+std::vector<GuildWords> words_of(const QJsonArray& guilds) {
+    std::vector<GuildWords> words;
+    words.reserve(size_t(guilds.size()));
+    for (const QJsonValue& v : guilds) {
+        const QJsonObject g = v.toObject();
+        words.push_back({str(g, "server"), str(g, "name"), bare(str(g, "master"))});
+    }
+    return words;
+}
+
+// As adm_guild_pass, on the words read before.
+QJsonArray filter_words(const QJsonArray& guilds, const std::vector<GuildWords>& words, const QString& q,
+                        const QString& srv) {
     QJsonArray out;
-    for (const QJsonValue& v : guilds)
-        if (adm_guild_pass(v.toObject(), q, srv)) out.append(v);
+    for (qsizetype i = 0; i < guilds.size(); ++i) {
+        const GuildWords& w = words[size_t(i)];
+        if (!srv.isEmpty() && w.server != srv) continue;
+        if (q.isEmpty() || w.name.contains(q, Qt::CaseInsensitive) ||
+            w.master.contains(q, Qt::CaseInsensitive))
+            out.append(guilds.at(i));
+    }
     return out;
+}
+}  // namespace
+
+const std::vector<GuildWords>& GuildList::words() const {
+    if (!words_) words_ = list_ ? words_of(*list_) : std::vector<GuildWords>();
+    return *words_;
+}
+
+QJsonArray adm_guild_filter(const QJsonArray& guilds, const QString& q, const QString& srv) {
+    return filter_words(guilds, words_of(guilds), q, srv);
+}
+
+QJsonArray adm_guild_filter(const GuildList& guilds, const QString& q, const QString& srv) {
+    if (!guilds) return {};
+    return filter_words(*guilds, guilds.words(), q, srv);
 }
 
 namespace {
@@ -434,7 +467,7 @@ void build_guilds_adm(App& app, QWidget* page) {
         col->addWidget(note);
         return;
     }
-    const QJsonArray shown = adm_guild_filter(*app.guild_adm_state().adm_guilds, q, srv);
+    const QJsonArray shown = adm_guild_filter(app.guild_adm_state().adm_guilds, q, srv);
     if (shown.isEmpty()) {
         QLabel* l = label(page, "해당하는 길드가 없습니다.", FAINT, 9);
         l->setContentsMargins(24, 14, 0, 0);

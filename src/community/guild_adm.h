@@ -13,6 +13,8 @@ class QLabel;
 
 namespace dorzan {
 
+class GuildList;
+
 class App;
 class HintEntry;
 class Toggle;
@@ -72,6 +74,8 @@ QString adm_guild_last(const QJsonValue& epoch);
 // The local filter: srv empty or the guild's server; q empty or in the name or the bare master.
 bool adm_guild_pass(const QJsonObject& guild, const QString& q, const QString& srv);
 QJsonArray adm_guild_filter(const QJsonArray& guilds, const QString& q, const QString& srv);
+// The same on the staff's kept list, whose words are read once.
+QJsonArray adm_guild_filter(const GuildList& guilds, const QString& q, const QString& srv);
 // The failure text of `adm_guilds` / `adm_guild_set`.
 QString adm_guild_why(const QString& why);
 
