@@ -1,8 +1,10 @@
 // The recorder worker over a long ordinary run: the real worker process against a 1080p game
 // window that plays the kit fight on a loop (145 s: a 120 s fight to a clear, then the bar gone),
-// its resident memory sampled every 30 s. Prints the curve, the fights it saw and one "target:"
-// line: how far the memory rose from the sample at ten minutes (after the first fights and the
-// allocator's warm-up) to the last one. scripts/bench.sh runs 5 minutes of it, 60 with --full.
+// its resident memory sampled every 30 s (10 s in a run under half an hour). Prints the curve, the fights it
+// saw and one "target:" line: how far the memory rose after the warm-up to the last sample. The warm-up of an
+// hour's run is its first ten minutes; a shorter run (scripts/bench.sh's default: 180 s, one whole loop and
+// the start of the next fight) counts from the first sample after the first fight ended, and says
+// missed when no fight ended.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build-bench/bench/bench_fight_soak [--secs=3600]
 #include <QApplication>
 #include <QDir>
@@ -62,9 +64,19 @@ int main(int argc, char** argv) {
     }
     std::map<QString, int> kinds;
     std::vector<std::pair<int, double>> curve;  // seconds, MB
+    int warm = -1;                              // the first sample after the first fight ended
     QElapsedTimer t;
+    auto sample = [&] {
+        const double mb = status_kb(proc.pid(), "VmRSS:") / 1024.0;
+        if (warm < 0 && kinds["clear"] + kinds["fail"] > 0) warm = int(curve.size());
+        curve.push_back({int(t.elapsed() / 1000), mb});
+        std::printf("rss: %5d s %7.1f MB  (fights %d, clears %d, fails %d)\n", curve.back().first, mb,
+                    kinds["start"], kinds["clear"], kinds["fail"]);
+        std::fflush(stdout);
+    };
     t.start();
     qint64 last_frame = -1000, next_sample = 0;
+    const qint64 every = secs >= 1800 ? 30000 : 10000;
     const QString shots = QDir(dir.path()).filePath(QString::fromUtf8(FIGHT_SHOT_DIR));
     while (t.elapsed() < qint64(secs) * 1000 && proc.alive()) {
         if (t.elapsed() - last_frame >= 200) {
@@ -84,23 +96,28 @@ int main(int argc, char** argv) {
                     QFile::remove(QDir(shots).filePath(f));
         }
         if (t.elapsed() >= next_sample) {
-            const double mb = status_kb(proc.pid(), "VmRSS:") / 1024.0;
-            curve.push_back({int(t.elapsed() / 1000), mb});
-            std::printf("rss: %5d s %7.1f MB  (fights %d, clears %d, fails %d)\n", curve.back().first, mb,
-                        kinds["start"], kinds["clear"], kinds["fail"]);
-            std::fflush(stdout);
-            next_sample += 30000;
+            sample();
+            next_sample += every;
         }
     }
+    if (proc.alive() && !curve.empty() && t.elapsed() - qint64(curve.back().first) * 1000 > 1000)
+        sample();  // the end of the run, whichever turn it fell in
     const bool alive = proc.alive();
     const double peak = status_kb(proc.pid(), "VmHWM:") / 1024.0;
     proc.stop(std::nullopt, 0, 2000);
     proc.wait_stopped(5000);
     if (curve.empty()) return 1;
-    // The sample at ten minutes (a third of a shorter run).
     std::pair<int, double> from = curve.front();
-    for (const auto& c : curve)
-        if (c.first <= std::min(600, secs / 3)) from = c;
+    bool warmed = true;
+    if (secs >= 1800) {
+        for (const auto& c : curve)  // the sample at ten minutes
+            if (c.first <= 600) from = c;
+    } else if (warm >= 0) {
+        from = curve[size_t(warm)];
+    } else {
+        warmed = false;
+        std::printf("soak: no fight ended before the last sample: no warm-up to count from\n");
+    }
     const double rise = curve.back().second - from.second;
     std::printf(
         "soak: %d s, worker %s, fights %d, clears %d, fails %d, rss %.1f MB at %d s, %.1f MB at %d s, "
@@ -108,6 +125,6 @@ int main(int argc, char** argv) {
         curve.back().first, alive ? "alive" : "gone", kinds["start"], kinds["clear"], kinds["fail"],
         from.second, from.first, curve.back().second, curve.back().first, peak);
     std::printf("target: fight_worker_rss_rise goal 5MB measured %.3gMB %s\n", rise,
-                alive && rise <= 5 ? "met" : "missed");
+                alive && warmed && rise <= 5 ? "met" : "missed");
     return 0;
 }

@@ -64,7 +64,7 @@ args_of() {
   case "$1" in
     startup) if [ "$FULL" = 1 ]; then echo "--runs=5 --idle=60"; else echo "--runs=3 --idle=60 --idle_runs=1"; fi ;;
     reader_zoo) [ "$FULL" = 1 ] || echo "--zoo_sizes=16" ;;
-    fight_soak) if [ "$FULL" = 1 ]; then echo "--secs=3600"; else echo "--secs=60"; fi ;;
+    fight_soak) if [ "$FULL" = 1 ]; then echo "--secs=3600"; else echo "--secs=180"; fi ;;
     *) echo "" ;;
   esac
 }
