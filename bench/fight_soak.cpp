@@ -1,10 +1,10 @@
 // The recorder worker over a long ordinary run: the real worker process against a 1080p game
 // window that plays the kit fight on a loop (145 s: a 120 s fight to a clear, then the bar gone),
-// its resident memory sampled every 30 s (10 s in a run under half an hour). Prints the curve, the fights it
-// saw and one "target:" line: how far the memory rose after the warm-up to the last sample. The warm-up of an
-// hour's run is its first ten minutes; a shorter run (scripts/bench.sh's default: 180 s, one whole loop and
-// the start of the next fight) counts from the first sample after the first fight ended, and says
-// missed when no fight ended.
+// its resident memory sampled every 30 s (10 s in a run under half an hour). Prints the curve, the
+// fights it saw and one "target:" line: how far the memory rose from the end of the warm-up to the
+// last sample. An hour's run warms up for ten minutes; a shorter one (scripts/bench.sh's default,
+// 180 s: one whole loop and the start of the next fight) counts from the first sample in the fight
+// after one ended, and says missed when it never got there.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build-bench/bench/bench_fight_soak [--secs=3600]
 #include <QApplication>
 #include <QDir>
@@ -64,11 +64,14 @@ int main(int argc, char** argv) {
     }
     std::map<QString, int> kinds;
     std::vector<std::pair<int, double>> curve;  // seconds, MB
-    int warm = -1;                              // the first sample after the first fight ended
+    // The first sample in the next fight after one ended: a fight measured against a fight, the
+    // end's own pictures gone by then.
+    int warm = -1;
     QElapsedTimer t;
     auto sample = [&] {
         const double mb = status_kb(proc.pid(), "VmRSS:") / 1024.0;
-        if (warm < 0 && kinds["clear"] + kinds["fail"] > 0) warm = int(curve.size());
+        const int ended = kinds["clear"] + kinds["fail"];
+        if (warm < 0 && ended > 0 && kinds["start"] > ended) warm = int(curve.size());
         curve.push_back({int(t.elapsed() / 1000), mb});
         std::printf("rss: %5d s %7.1f MB  (fights %d, clears %d, fails %d)\n", curve.back().first, mb,
                     kinds["start"], kinds["clear"], kinds["fail"]);
@@ -116,7 +119,7 @@ int main(int argc, char** argv) {
         from = curve[size_t(warm)];
     } else {
         warmed = false;
-        std::printf("soak: no fight ended before the last sample: no warm-up to count from\n");
+        std::printf("soak: no second fight before the last sample: no warm-up to count from\n");
     }
     const double rise = curve.back().second - from.second;
     std::printf(
