@@ -1,5 +1,3 @@
-#include "chatlink/overlay_draw.h"
-
 #include <QBitmap>
 #include <QDir>
 #include <QFile>
@@ -16,7 +14,11 @@
 #include <map>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
+#include "chatlink/overlay_draw.h"
 #include "community/guild.h"
 #include "hub/app.h"
 #include "ui/anim.h"
@@ -359,7 +361,54 @@ QImage ovl_picture(const OvlLayout& L, const QString& colour, double a, const QS
         const auto* t = reinterpret_cast<const unsigned char*>(txt.constScanLine(y));
         const auto* wv = wide.ptr<unsigned char>(y);
         const unsigned char* nv = y - off >= 0 ? near_.ptr<unsigned char>(y - off) : nullptr;
-        for (int x = 0; x < W; ++x) {
+        int x = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time, the same sums in 16-bit lanes. A zero halo leaves a pixel as it is
+        // (keep(v, 0) is v), so only the text needs a mask.
+        const __m128i zero = _mm_setzero_si128(), c127 = _mm_set1_epi16(127), c255 = _mm_set1_epi16(255),
+                      one = _mm_set1_epi16(1), alpha_lane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+        // keep(v, a) for eight lanes: (v * (255 - a) + 127) / 255, the division exact below 65,536.
+        const auto keep8 = [&](__m128i v, __m128i a) {
+            const __m128i x = _mm_add_epi16(_mm_mullo_epi16(v, _mm_sub_epi16(c255, a)), c127);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+        };
+        const auto under8 = [&](__m128i px, __m128i a) {
+            return _mm_add_epi16(keep8(px, a), _mm_and_si128(a, alpha_lane));
+        };
+        const auto spread = [](unsigned a0, unsigned a1) {
+            return _mm_set_epi16(short(a1), short(a1), short(a1), short(a1), short(a0), short(a0), short(a0),
+                                 short(a0));
+        };
+        for (; x + 4 <= W; x += 4) {
+            unsigned aw[4], an[4], ta[4];
+            for (int i = 0; i < 4; ++i) {
+                aw[i] = wide_a[wv[x + i]];
+                an[i] = nv && x + i >= off ? near_a[nv[x + i - off]] : 0;
+                ta[i] = t[(x + i) * 4 + 3];
+            }
+            if (!(aw[0] | aw[1] | aw[2] | aw[3] | an[0] | an[1] | an[2] | an[3] | ta[0] | ta[1] | ta[2] |
+                  ta[3]))
+                continue;
+            unsigned char* px = o + x * 4;
+            const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+            const __m128i tv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + x * 4));
+            __m128i lo = _mm_unpacklo_epi8(src, zero), hi = _mm_unpackhi_epi8(src, zero);
+            lo = under8(lo, spread(aw[0], aw[1]));
+            hi = under8(hi, spread(aw[2], aw[3]));
+            lo = under8(lo, spread(an[0], an[1]));
+            hi = under8(hi, spread(an[2], an[3]));
+            const __m128i tl = _mm_unpacklo_epi8(tv, zero), th = _mm_unpackhi_epi8(tv, zero);
+            const __m128i wl = _mm_min_epi16(_mm_add_epi16(tl, keep8(lo, spread(ta[0], ta[1]))), c255);
+            const __m128i wh = _mm_min_epi16(_mm_add_epi16(th, keep8(hi, spread(ta[2], ta[3]))), c255);
+            // Where the text is clear, the halos' result stands.
+            const __m128i has_text =
+                _mm_set_epi32(ta[3] ? -1 : 0, ta[2] ? -1 : 0, ta[1] ? -1 : 0, ta[0] ? -1 : 0);
+            const __m128i halo = _mm_packus_epi16(lo, hi), text = _mm_packus_epi16(wl, wh);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(px),
+                             _mm_or_si128(_mm_and_si128(has_text, text), _mm_andnot_si128(has_text, halo)));
+        }
+#endif
+        for (; x < W; ++x) {
             unsigned char* px = o + x * 4;
             if (const unsigned aw = wide_a[wv[x]]) under(px, aw);
             if (nv && x >= off)
