@@ -382,6 +382,8 @@ void paint_tooltip(QPainter& p, const cv::Rect& bar, std::mt19937& rng, double s
     const QRectF r(bar.x + bar.width * left, bar.y + bar.height * (u(rng) - 0.2), bar.width * 0.3 * size,
                    bar.height * 2.4 * size);
     p.fillRect(r, QColor(26, 28, 36, static_cast<int>(std::lround(255 * alpha))));
+    // Only the border: a brush left from the background would fill the panel opaque.
+    p.setBrush(Qt::NoBrush);
     p.setPen(QColor(110, 110, 120));
     p.drawRect(r);
     p.setPen(QColor(236, 236, 236));
