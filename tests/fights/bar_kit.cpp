@@ -290,7 +290,9 @@ double fit_scale(const QString& text, int font, bool split, int how, const cv::R
     const double want = ratio * size.width;
     double k = want / std::max(1.0, how == 1 ? nb.first.width() : n.first.boundingRect().width());
     const cv::Rect at(0, 0, size.width, size.height);
-    for (int i = 0; i < 6; ++i) {
+    // Small letters grow by whole columns, so the steps can swing about the aim: the nearest kept.
+    double best_k = k, best_off = 1e9;
+    for (int i = 0; i < 10; ++i) {
         QImage img(size.width, size.height, QImage::Format_RGB32);
         shade_fill(img, at, 100.0, -1, 1);
         {
@@ -303,9 +305,15 @@ double fit_scale(const QString& text, int font, bool split, int how, const cv::R
         }
         const int got = first_group_width(img, at);
         if (got <= 0) break;
+        if (std::abs(got - want) < best_off) {
+            best_off = std::abs(got - want);
+            best_k = k;
+        }
         if (std::abs(got - want) < 0.5) break;
-        k *= want / got;
+        // Past the first steps, half steps: a swing between two widths closes in.
+        k *= i < 4 ? want / got : std::sqrt(want / got);
     }
+    k = best_k;
     std::lock_guard<std::mutex> g(m);
     memo[key] = k;
     return k;
