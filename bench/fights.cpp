@@ -172,15 +172,25 @@ Accuracy accuracy(bool misses) {
     for (barkit::Cover c : barkit::COVERS) {
         barkit::Tally t;
         for (unsigned i = 0; i < 300; ++i) {
-            const barkit::Frame f = barkit::render(barkit::cover_spec(c, 7000 + i));
+            const barkit::Spec spec = barkit::cover_spec(c, 7000 + i);
+            const barkit::Frame f = barkit::render(spec);
             barkit::Tally one;
             barkit::tally(one, f, names());
             t.add(one);
             if (misses && (!one.hp_ok || !one.named || one.above || one.false_zero || one.wrong_boss))
-                std::printf("  miss %s %u: truth %.2f boss %d%s%s%s\n", barkit::cover_name(c), 7000 + i,
-                            *f.truth.hp, f.truth.boss, one.hp_ok ? "" : one.unread ? " hp unread" : " hp off",
-                            one.named ? "" : one.wrong_boss ? " wrong boss" : " unnamed",
-                            one.above ? " above" : "");
+                std::printf(
+                    "  miss %s %u: truth %.2f boss %d bar %dx%d%s%s%s%s\n", barkit::cover_name(c), 7000 + i,
+                    *f.truth.hp, f.truth.boss, f.truth.bar.width, f.truth.bar.height,
+                    spec.tooltip
+                        ? QString::asprintf(" tooltip opacity %.2f", spec.tooltip_alpha).toUtf8().constData()
+                        : "",
+                    one.hp_ok    ? ""
+                    : one.unread ? " hp unread"
+                                 : " hp off",
+                    one.named        ? ""
+                    : one.wrong_boss ? " wrong boss"
+                                     : " unnamed",
+                    one.above ? " above" : "");
         }
         a.kinds.push_back({c, t});
         a.all.add(t);
