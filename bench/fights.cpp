@@ -9,6 +9,7 @@
 // process against a 1080p game window: its own minute lines give its processor use idle and in a
 // fight, /proc its peak memory. Ends with a summary line and one "target:" line per goal.
 //   xvfb-run -a -s "-screen 0 3840x2160x24" build-rel/bench/bench_fights [--worker] [--no-busy]
+// --accuracy prints only the table and its targets; --misses also lists every frame read wrong.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -165,12 +166,32 @@ struct Accuracy {
     int decoys = 0, decoy_hits = 0;
 };
 
-Accuracy accuracy() {
+// With `misses`, each frame read wrong or not at all is listed by its kind and seed.
+Accuracy accuracy(bool misses) {
     Accuracy a;
     for (barkit::Cover c : barkit::COVERS) {
         barkit::Tally t;
-        for (unsigned i = 0; i < 300; ++i)
-            barkit::tally(t, barkit::render(barkit::cover_spec(c, 7000 + i)), names());
+        for (unsigned i = 0; i < 300; ++i) {
+            const barkit::Spec spec = barkit::cover_spec(c, 7000 + i);
+            const barkit::Frame f = barkit::render(spec);
+            barkit::Tally one;
+            barkit::tally(one, f, names());
+            t.add(one);
+            if (misses && (!one.hp_ok || !one.named || one.above || one.false_zero || one.wrong_boss))
+                std::printf(
+                    "  miss %s %u: truth %.2f boss %d bar %dx%d%s%s%s%s\n", barkit::cover_name(c), 7000 + i,
+                    *f.truth.hp, f.truth.boss, f.truth.bar.width, f.truth.bar.height,
+                    spec.tooltip
+                        ? QString::asprintf(" tooltip opacity %.2f", spec.tooltip_alpha).toUtf8().constData()
+                        : "",
+                    one.hp_ok    ? ""
+                    : one.unread ? " hp unread"
+                                 : " hp off",
+                    one.named        ? ""
+                    : one.wrong_boss ? " wrong boss"
+                                     : " unnamed",
+                    one.above ? " above" : "");
+        }
         a.kinds.push_back({c, t});
         a.all.add(t);
         if (c != barkit::Cover::none && c != barkit::Cover::stb_name) a.covered.add(t);
@@ -201,6 +222,32 @@ Accuracy accuracy() {
                         }
                 }
     return a;
+}
+
+void print_accuracy(const Accuracy& a) {
+    std::printf("accuracy by cover kind (the bar's rectangle, as a fight reads it):\n");
+    for (const auto& [c, t] : a.kinds)
+        std::printf(
+            "  %-9s hp within 0.2 %d/%d (no reading %d) named %d/%d above %d false zeros %d wrong bosses "
+            "%d\n",
+            barkit::cover_name(c), t.hp_ok, t.frames, t.unread, t.named, t.frames, t.above, t.false_zero,
+            t.wrong_boss);
+    std::printf("  decoys %d, a tracked boss on %d\n", a.decoys, a.decoy_hits);
+}
+
+void target(const char* name, double goal, double measured, const char* unit, bool at_least) {
+    const bool met = at_least ? measured >= goal : measured <= goal;
+    std::printf("target: %s goal %g%s measured %.3g%s %s\n", name, goal, unit, measured, unit,
+                met ? "met" : "missed");
+}
+
+void accuracy_targets(const Accuracy& a) {
+    target("fight_hp_all", 99, 100.0 * a.all.hp_ok / a.all.frames, "%", true);
+    target("fight_hp_covered", 98, 100.0 * a.covered.hp_ok / a.covered.frames, "%", true);
+    target("fight_named", 99, 100.0 * a.all.named / a.all.frames, "%", true);
+    target("fight_false_zeros", 0, a.all.false_zero, "", false);
+    target("fight_wrong_bosses", 0, a.all.wrong_boss + a.decoy_hits, "", false);
+    target("fight_above_truth", 0, a.all.above, "", false);
 }
 
 // How far a fight's recorded times fall from the truth of what the kit showed.
@@ -268,12 +315,6 @@ FightErr busy_fight() {
     FightErr e;
     judge(e, f, t0);
     return e;
-}
-
-void target(const char* name, double goal, double measured, const char* unit, bool at_least) {
-    const bool met = at_least ? measured >= goal : measured <= goal;
-    std::printf("target: %s goal %g%s measured %.3g%s %s\n", name, goal, unit, measured, unit,
-                met ? "met" : "missed");
 }
 
 struct WorkerRun {
@@ -376,19 +417,30 @@ BENCHMARK(BM_fight_reading)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fight_reading_grabbed)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    bool worker = false, busy = true;
+    bool worker = false, busy = true, only_accuracy = false, misses = false;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--worker")
             worker = true;
         else if (QByteArray(argv[i]) == "--no-busy")
             busy = false;
+        else if (QByteArray(argv[i]) == "--accuracy")
+            only_accuracy = true;
+        else if (QByteArray(argv[i]) == "--misses")
+            misses = only_accuracy = true;
         else
             args.push_back(argv[i]);
     }
     int n = static_cast<int>(args.size());
     if (!on_x()) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(n, args.data());
+    if (only_accuracy) {
+        // The table alone (its figures do not depend on the machine's load).
+        const Accuracy a = accuracy(misses);
+        print_accuracy(a);
+        accuracy_targets(a);
+        return 0;
+    }
     ::benchmark::Initialize(&n, args.data());
     ::benchmark::RunSpecifiedBenchmarks();
 
@@ -436,15 +488,8 @@ int main(int argc, char** argv) {
             idle4k = time_ms([&] { idle_once(low4); }, 31);
         }
     }
-    const Accuracy a = accuracy();
-    std::printf("accuracy by cover kind (the bar's rectangle, as a fight reads it):\n");
-    for (const auto& [c, t] : a.kinds)
-        std::printf(
-            "  %-9s hp within 0.2 %d/%d (no reading %d) named %d/%d above %d false zeros %d wrong bosses "
-            "%d\n",
-            barkit::cover_name(c), t.hp_ok, t.frames, t.unread, t.named, t.frames, t.above, t.false_zero,
-            t.wrong_boss);
-    std::printf("  decoys %d, a tracked boss on %d\n", a.decoys, a.decoy_hits);
+    const Accuracy a = accuracy(false);
+    print_accuracy(a);
     const FightErr rep = replayed_fights(20);
     std::printf("replayed: %d fights, %d clears, %d fails, clear off by %.3f s at most, 5%% mark by %.3f s\n",
                 rep.fights, rep.clears, rep.fails, rep.clear_err, rep.near_err);
@@ -469,12 +514,7 @@ int main(int argc, char** argv) {
         w.fight_cpu < 0 ? "-"
                         : QString::asprintf("%.1f%%/%.1f%%", w.idle_cpu, w.fight_cpu).toUtf8().constData(),
         w.rss_mb < 0 ? "-" : QString::asprintf("%.0fMB", w.rss_mb).toUtf8().constData());
-    target("fight_hp_all", 99, 100.0 * a.all.hp_ok / a.all.frames, "%", true);
-    target("fight_hp_covered", 98, 100.0 * a.covered.hp_ok / a.covered.frames, "%", true);
-    target("fight_named", 99, 100.0 * a.all.named / a.all.frames, "%", true);
-    target("fight_false_zeros", 0, a.all.false_zero, "", false);
-    target("fight_wrong_bosses", 0, a.all.wrong_boss + a.decoy_hits, "", false);
-    target("fight_above_truth", 0, a.all.above, "", false);
+    accuracy_targets(a);
     target("fight_replay_clear", 0.1, rep.clears == rep.fights ? rep.clear_err : 1e9, "s", false);
     target("fight_replay_near", 1, rep.clears == rep.fights ? rep.near_err : 1e9, "s", false);
     target("fight_replay_lost_clears", 0, rep.fights - rep.clears, "", false);

@@ -362,13 +362,26 @@ void keep_letter_rows(cv::Mat& text, int gap) {
 
 }  // namespace
 
-std::optional<NamePicture> name_picture(const cv::Mat& rgb, const BarBox& box, bool drop_covers) {
+namespace {
+
+// Steps 1–3 of the name reading: the box's text mask with its top and bottom rows cleared, and
+// the columns holding text; nothing when the box lies outside the frame.
+struct TextMask {
+    cv::Mat text;
+    std::vector<int> cols;
+    int h = 0, w = 0;
+};
+
+std::optional<TextMask> text_mask(const cv::Mat& rgb, const BarBox& box, bool drop_covers) {
     const int l = std::max(0, box.left), t = std::max(0, box.top);
     const int r = std::min(rgb.cols - 1, box.right), b = std::min(rgb.rows - 1, box.bottom);
     if (r < l || b < t) return std::nullopt;
-    const int h = box.bottom - box.top + 1, w = box.right - box.left + 1;
+    TextMask m;
+    m.h = box.bottom - box.top + 1;
+    m.w = box.right - box.left + 1;
     const cv::Mat crop = rgb(cv::Range(t, b + 1), cv::Range(l, r + 1));
-    cv::Mat text(crop.rows, crop.cols, CV_8U);
+    cv::Mat& text = m.text;
+    text.create(crop.rows, crop.cols, CV_8U);
     for (int y = 0; y < crop.rows; ++y) {
         const auto* s = crop.ptr<cv::Vec3b>(y);
         auto* d = text.ptr<uchar>(y);
@@ -378,20 +391,18 @@ std::optional<NamePicture> name_picture(const cv::Mat& rgb, const BarBox& box, b
         }
     }
     if (drop_covers) drop_cover_shapes(crop, text);
-    const int c = std::max(2, static_cast<int>(0.12 * h));
+    const int c = std::max(2, static_cast<int>(0.12 * m.h));
     for (int y = 0; y < text.rows; ++y)
         if (y < c || y >= text.rows - c) text.row(y).setTo(0);
-    if (drop_covers) keep_letter_rows(text, std::max(2, h / 20));
-    std::vector<int> cols;
+    if (drop_covers) keep_letter_rows(text, std::max(2, m.h / 20));
     for (int x = 0; x < text.cols; ++x)
-        if (cv::countNonZero(text.col(x)) > 0) cols.push_back(x);
-    if (cols.empty()) return std::nullopt;
-    int c0 = cols[0], c1 = cols[0];
-    for (size_t i = 1; i < cols.size(); ++i) {
-        if (cols[i] - cols[i - 1] > 0.9 * h) break;
-        c1 = cols[i];
-    }
-    const cv::Mat group = text(cv::Range::all(), cv::Range(c0, c1 + 1));
+        if (cv::countNonZero(text.col(x)) > 0) m.cols.push_back(x);
+    return m;
+}
+
+// Steps 5–7: the picture of the mask's columns c0 to c1.
+NamePicture picture_of(const TextMask& m, int c0, int c1) {
+    const cv::Mat group = m.text(cv::Range::all(), cv::Range(c0, c1 + 1));
     int r0 = -1, r1 = -1;
     for (int y = 0; y < group.rows; ++y)
         if (cv::countNonZero(group.row(y)) > 0) {
@@ -400,7 +411,7 @@ std::optional<NamePicture> name_picture(const cv::Mat& rgb, const BarBox& box, b
         }
     const cv::Mat pic = group(cv::Range(r0, r1 + 1), cv::Range::all()) * 255;
     NamePicture out;
-    out.ratio = static_cast<double>(pic.cols) / w;
+    out.ratio = static_cast<double>(pic.cols) / m.w;
     out.width = pic.cols;
     out.height = pic.rows;
     const cv::Mat mean = box_resize(pic, FIGHT_TPL_W, FIGHT_TPL_H);
@@ -410,6 +421,20 @@ std::optional<NamePicture> name_picture(const cv::Mat& rgb, const BarBox& box, b
         for (int x = 0; x < FIGHT_TPL_W; ++x)
             out.grey.at<uchar>(y, x) = cv::saturate_cast<uchar>(std::nearbyint(mean.at<double>(y, x)));
     return out;
+}
+
+}  // namespace
+
+std::optional<NamePicture> name_picture(const cv::Mat& rgb, const BarBox& box, bool drop_covers) {
+    const auto m = text_mask(rgb, box, drop_covers);
+    if (!m || m->cols.empty()) return std::nullopt;
+    const std::vector<int>& cols = m->cols;
+    int c0 = cols[0], c1 = cols[0];
+    for (size_t i = 1; i < cols.size(); ++i) {
+        if (cols[i] - cols[i - 1] > 0.9 * m->h) break;
+        c1 = cols[i];
+    }
+    return picture_of(*m, c0, c1);
 }
 
 namespace {
@@ -460,12 +485,54 @@ NameRead match_name(const std::optional<NamePicture>& pic, const std::vector<Nam
 
 }  // namespace
 
+namespace {
+
+// The last look: a name joined to a cover (the pointer in the gap between words, a number against
+// its last letter) or a group cut short makes a picture of no name's width. Here the name is cut
+// from the letters at each blank column that gives a template's width, starting at the first
+// letters or just after a blank column near them, and must match far better than the usual bar:
+// a cut of one name can pass for a shorter one.
+NameRead cut_look(const cv::Mat& rgb, const BarBox& box, const std::vector<NameTemplate>& names) {
+    NameRead best;
+    for (bool drop : {true, false}) {
+        const auto m = text_mask(rgb, box, drop);
+        if (!m || m->cols.empty()) continue;
+        const std::vector<int>& cols = m->cols;
+        std::vector<size_t> starts{0};
+        for (size_t i = 1; i < cols.size() && starts.size() < 3; ++i)
+            if (cols[i] - cols[i - 1] > 1 && cols[i] - cols[0] <= m->h) starts.push_back(i);
+        for (size_t si : starts) {
+            const int c0 = cols[si];
+            for (size_t i = si; i < cols.size(); ++i) {
+                const bool blank_after = i + 1 == cols.size() || cols[i + 1] - cols[i] > 1;
+                if (!blank_after) continue;
+                const int c1 = cols[i];
+                const double ratio = static_cast<double>(c1 - c0 + 1) / m->w;
+                bool fits = false;
+                for (const NameTemplate& t : names)
+                    fits = fits || std::abs(ratio - t.ratio) / t.ratio <= FIGHT_RATIO_TOL;
+                if (!fits) continue;
+                NameRead r = match_name(picture_of(*m, c0, c1), names);
+                if (r.score > best.score) best = r;
+            }
+        }
+    }
+    if (best.score < FIGHT_CUT_SIM) {
+        best.boss.reset();
+        best.font.reset();
+    }
+    best.text = true;
+    return best;
+}
+
+}  // namespace
+
 NameRead name_of(const cv::Mat& rgb, const BarBox& box, const std::vector<NameTemplate>& names) {
     const auto plain = name_picture(rgb, box);
     NameRead out = match_name(plain, names);
     if (out.boss || !out.text) return out;
     // Letters that match no name: read again without what lies over the name, then look at both
-    // pictures a second time, softened.
+    // pictures a second time, softened, and last cut to a name's width.
     const auto bare = name_picture(rgb, box, true);
     for (int look = 0; look < 3; ++look) {
         NameRead again =
@@ -474,6 +541,8 @@ NameRead name_of(const cv::Mat& rgb, const BarBox& box, const std::vector<NameTe
         again.text = true;
         return again;
     }
+    NameRead cut = cut_look(rgb, box, names);
+    if (cut.boss) return cut;
     return out;
 }
 
@@ -549,6 +618,142 @@ int luma(const cv::Vec3b& p) {
     return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
 }
 
+using Rgbd = std::array<double, 3>;
+
+double l1(const Rgbd& a, const Rgbd& b) {
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+// The channel-wise median of some pixels; nothing for fewer than `least`.
+std::optional<Rgbd> median_rgb(std::vector<cv::Vec3b>& px, size_t least) {
+    if (px.size() < least || px.empty()) return std::nullopt;
+    Rgbd out{};
+    std::vector<int> ch(px.size());
+    for (int k = 0; k < 3; ++k) {
+        for (size_t i = 0; i < px.size(); ++i) ch[i] = px[i][k];
+        auto mid = ch.begin() + static_cast<long>(ch.size() / 2);
+        std::nth_element(ch.begin(), mid, ch.end());
+        out[static_cast<size_t>(k)] = *mid;
+    }
+    return out;
+}
+
+// The usual look of each layer (by colour code, 6 the empty grey): only its direction is used,
+// to tell a layer's edge seen through a panel from any other change.
+const Rgbd LAYER_LOOK[7] = {{0, 0, 0},      {150, 58, 212}, {40, 96, 224}, {40, 196, 60},
+                            {232, 198, 44}, {214, 6, 6},    {92, 92, 96}};
+
+// Where the front ends under a see-through panel (a tooltip) that hides it in every row. Through
+// such a panel each layer is the panel's colour mixed with the layer's in the same share, so the
+// front and the layer behind it stay apart by a share of their difference: the end is the one
+// step in the columns' colour, from the columns [lo, hi) that show no layer and the front columns
+// just before them that the panel darkens, that runs the way front minus back does. Nothing when
+// no such step stands out: an opaque panel, or a step at the panel's edge.
+std::optional<int> end_under_panel(const cv::Mat& bar, const std::vector<int>& rows, const cv::Mat& code,
+                                   const std::vector<int>& says, int front, int lo, int hi) {
+    const int nr = static_cast<int>(rows.size());
+    if (nr < 4) return std::nullopt;
+    // The front as it shows uncovered, per row.
+    std::vector<Rgbd> fref(static_cast<size_t>(nr));
+    Rgbd fmean{};
+    for (int i = 0; i < nr; ++i) {
+        std::vector<cv::Vec3b> px;
+        const auto* p = bar.ptr<cv::Vec3b>(rows[static_cast<size_t>(i)]);
+        for (int x = 0; x < lo; ++x)
+            if (says[static_cast<size_t>(x)] == 1 && code.at<uchar>(i, x) == front) px.push_back(p[x]);
+        const auto m = median_rgb(px, 3);
+        if (!m) return std::nullopt;
+        fref[static_cast<size_t>(i)] = *m;
+        for (int k = 0; k < 3; ++k) fmean[static_cast<size_t>(k)] += (*m)[static_cast<size_t>(k)] / nr;
+    }
+    // One colour per column: the median of its rows, the bright strokes of the panel's text left out.
+    auto column = [&](int x) -> std::optional<Rgbd> {
+        std::vector<cv::Vec3b> px;
+        for (int i = 0; i < nr; ++i) {
+            const cv::Vec3b& v = bar.at<cv::Vec3b>(rows[static_cast<size_t>(i)], x);
+            if (std::max({v[0], v[1], v[2]}) <= 150) px.push_back(v);
+        }
+        return median_rgb(px, static_cast<size_t>(std::max(3, nr / 2)));
+    };
+    // How far a front column strays from the uncovered front.
+    auto strays = [&](int x) {
+        std::vector<double> d;
+        for (int i = 0; i < nr; ++i) {
+            const cv::Vec3b& v = bar.at<cv::Vec3b>(rows[static_cast<size_t>(i)], x);
+            d.push_back(l1({double(v[0]), double(v[1]), double(v[2])}, fref[static_cast<size_t>(i)]));
+        }
+        std::nth_element(d.begin(), d.begin() + static_cast<long>(d.size() / 2), d.end());
+        return d[d.size() / 2];
+    };
+    // The darkened front before the hidden columns, as far as the panel reaches.
+    int x0 = lo;
+    for (int x = lo - 1; x >= 6 && lo - x <= 2 * (hi - lo) + 8; --x) {
+        if (says[static_cast<size_t>(x)] == 1 && strays(x) > 15.0)
+            x0 = x;
+        else if (says[static_cast<size_t>(x)] != 0)
+            break;
+    }
+    std::vector<int> xs;
+    std::vector<Rgbd> cs;
+    for (int x = x0; x < hi; ++x)
+        if (const auto c = column(x)) {
+            xs.push_back(x);
+            cs.push_back(*c);
+        }
+    const int m = static_cast<int>(xs.size());
+    if (m < 4) return std::nullopt;
+    auto seg_median = [&](int a, int b) {
+        std::vector<cv::Vec3b> px;
+        for (int j = a; j < b; ++j)
+            px.push_back(cv::Vec3b(static_cast<uchar>(cs[static_cast<size_t>(j)][0]),
+                                   static_cast<uchar>(cs[static_cast<size_t>(j)][1]),
+                                   static_cast<uchar>(cs[static_cast<size_t>(j)][2])));
+        return *median_rgb(px, 1);
+    };
+    // The best single step, at least two columns on either side.
+    double best_cost = 1e18;
+    int best_j = -1;
+    Rgbd m1{}, m2{};
+    for (int j = 2; j + 2 <= m; ++j) {
+        const Rgbd a = seg_median(0, j), b = seg_median(j, m);
+        double cost = 0;
+        for (int k = 0; k < m; ++k) cost += l1(cs[static_cast<size_t>(k)], k < j ? a : b);
+        if (cost < best_cost) {
+            best_cost = cost;
+            best_j = j;
+            m1 = a;
+            m2 = b;
+        }
+    }
+    if (best_j < 0) return std::nullopt;
+    const Rgbd step{m1[0] - m2[0], m1[1] - m2[1], m1[2] - m2[2]};
+    const double size = std::abs(step[0]) + std::abs(step[1]) + std::abs(step[2]);
+    if (size < 10.0) return std::nullopt;
+    // The step must run the way front minus back does, the back taken at the front's brightness.
+    const int back = front == 5 ? 6 : front + 1;
+    const Rgbd& fl = LAYER_LOOK[front];
+    const Rgbd& bl = LAYER_LOOK[back];
+    const double k = (fmean[0] + fmean[1] + fmean[2]) / (fl[0] + fl[1] + fl[2]);
+    const Rgbd dir{fmean[0] - k * bl[0], fmean[1] - k * bl[1], fmean[2] - k * bl[2]};
+    const double dot = step[0] * dir[0] + step[1] * dir[1] + step[2] * dir[2];
+    const double n1 = std::sqrt(step[0] * step[0] + step[1] * step[1] + step[2] * step[2]);
+    const double n2 = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+    if (n2 <= 0 || dot / (n1 * n2) < 0.8) return std::nullopt;
+    // Each side must be one colour: the columns lie close to their side's, but for a border or two.
+    std::vector<double> res;
+    for (int j = 0; j < m; ++j) res.push_back(l1(cs[static_cast<size_t>(j)], j < best_j ? m1 : m2));
+    std::sort(res.begin(), res.end());
+    double spread = 0;
+    const int kept = std::max(1, m - 2);
+    for (int j = 0; j < kept; ++j) spread += res[static_cast<size_t>(j)];
+    if (spread / kept > 0.25 * size) return std::nullopt;
+    // The step lies in the hidden columns or at their start, not at the panel's left edge; where
+    // columns between were left out, the end is taken at the earliest it can be.
+    const int at = xs[static_cast<size_t>(best_j - 1)] + 1;
+    if (at < lo || at > hi) return std::nullopt;
+    return at;
+}
+
 }  // namespace
 
 HpRead hp_of(const cv::Mat& bar, int w) {
@@ -575,8 +780,15 @@ HpRead hp_of(const cv::Mat& bar, int w) {
         }
     }
     for (const Column& c : cols) all_uniform = all_uniform && c.uniform;
-    // A bar drawn alike in every row reads as its one row does.
-    if (all_uniform) return uniform_read(cols, w);
+    // A bar drawn alike in every row reads as its one row does; one with too few coded pixels is
+    // no reading unless a see-through panel, alike in every row too, shows where the front ends.
+    bool panel_only = false;
+    if (all_uniform) {
+        int coded = 0;
+        for (const Column& c : cols) coded += c.first != 0;
+        if (coded * 10 >= n * 8) return uniform_read(cols, w);
+        panel_only = true;
+    }
 
     // Something lies over part of the bar (the name, damage numbers, a tooltip, the pointer).
     // Each column speaks only through the rows that show a bar colour: the front colour, or the
@@ -596,7 +808,8 @@ HpRead hp_of(const cv::Mat& bar, int w) {
         if (!lum.empty()) {
             auto at = lum.begin() + static_cast<long>(lum.size() * 9 / 10);
             std::nth_element(lum.begin(), at, lum.end());
-            const int floor_lum = *at * 6 / 10;
+            // Darker than this is a panel or a shadow even where nothing brighter shows.
+            const int floor_lum = std::max(45, *at * 6 / 10);
             for (int i = 0; i < nr; ++i) {
                 const auto* px = bar.ptr<cv::Vec3b>(rows[i]);
                 const auto* cd = code.ptr<uchar>(i);
@@ -637,6 +850,7 @@ HpRead hp_of(const cv::Mat& bar, int w) {
         for (int c = 1; c <= 5; ++c) head_has[c] = head_has[c] || cols[x].n[c] > 0;
     struct Split {
         int front = 0, lo = 0, hi = 0, explained = -1, trusted = 0;
+        std::vector<int> says;
     };
     Split best;
     std::vector<int> says;
@@ -671,7 +885,7 @@ HpRead hp_of(const cv::Mat& bar, int w) {
             }
         }
         const int explained = trusted - least;
-        if (explained > best.explained) best = {c, lo, hi, explained, trusted};
+        if (explained > best.explained) best = {c, lo, hi, explained, trusted, says};
     }
     if (!best.front) {
         // No bar colour at the head: an empty bar when its head and nearly all it shows are grey.
@@ -689,17 +903,25 @@ HpRead hp_of(const cv::Mat& bar, int w) {
         } else {
             out.covered = trusted * 2 >= n;
         }
-        return out;
+        return panel_only ? HpRead{} : out;
     }
-    if (best.trusted * 2 < n) return out;  // hardly any of it shows a bar: not a bar
+    if (best.trusted * 2 < n) return HpRead{};  // hardly any of it shows a bar: not a bar
     const FightBand& band = FIGHT_BANDS[static_cast<size_t>(best.front - 1)];
     out.band = QString::fromUtf8(band.name);
+    if (best.lo > 0 && best.hi - best.lo > tol) {
+        // A see-through panel over the end: the layers show through it darkened alike.
+        if (const auto at = end_under_panel(bar, rows, code, best.says, best.front, best.lo, best.hi)) {
+            out.hp = round2(band.base + 20.0 * std::min(1.0, static_cast<double>(*at) / w));
+            return out;
+        }
+    }
     if (best.lo == 0 || best.hi - best.lo > tol) {
         out.covered = true;
         if (best.lo > 0)
             out.least = round2(band.base + 20.0 * std::min(1.0, static_cast<double>(best.lo) / w));
-        return out;
+        return panel_only ? HpRead{} : out;
     }
+    if (panel_only) return {};
     out.hp = round2(band.base + 20.0 * std::min(1.0, static_cast<double>(best.lo) / w));
     return out;
 }

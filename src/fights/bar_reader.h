@@ -21,6 +21,8 @@ inline constexpr std::array<FightBand, 5> FIGHT_BANDS = {
 inline constexpr const char* FIGHT_EMPTY_BAND = "빈칸";
 inline constexpr double FIGHT_RATIO_TOL = 0.06;
 inline constexpr double FIGHT_NAME_SIM = 0.38;
+// The likeness a name cut to a template's width out of longer letters must reach.
+inline constexpr double FIGHT_CUT_SIM = 0.6;
 inline constexpr double FIGHT_FILL_SHARE = 0.6;
 inline constexpr int FIGHT_TPL_W = 120, FIGHT_TPL_H = 14;
 

@@ -290,7 +290,9 @@ double fit_scale(const QString& text, int font, bool split, int how, const cv::R
     const double want = ratio * size.width;
     double k = want / std::max(1.0, how == 1 ? nb.first.width() : n.first.boundingRect().width());
     const cv::Rect at(0, 0, size.width, size.height);
-    for (int i = 0; i < 6; ++i) {
+    // Small letters grow by whole columns, so the steps can swing about the aim: the nearest kept.
+    double best_k = k, best_off = 1e9;
+    for (int i = 0; i < 10; ++i) {
         QImage img(size.width, size.height, QImage::Format_RGB32);
         shade_fill(img, at, 100.0, -1, 1);
         {
@@ -303,9 +305,15 @@ double fit_scale(const QString& text, int font, bool split, int how, const cv::R
         }
         const int got = first_group_width(img, at);
         if (got <= 0) break;
+        if (std::abs(got - want) < best_off) {
+            best_off = std::abs(got - want);
+            best_k = k;
+        }
         if (std::abs(got - want) < 0.5) break;
-        k *= want / got;
+        // Past the first steps, half steps: a swing between two widths closes in.
+        k *= i < 4 ? want / got : std::sqrt(want / got);
     }
+    k = best_k;
     std::lock_guard<std::mutex> g(m);
     memo[key] = k;
     return k;
@@ -382,6 +390,8 @@ void paint_tooltip(QPainter& p, const cv::Rect& bar, std::mt19937& rng, double s
     const QRectF r(bar.x + bar.width * left, bar.y + bar.height * (u(rng) - 0.2), bar.width * 0.3 * size,
                    bar.height * 2.4 * size);
     p.fillRect(r, QColor(26, 28, 36, static_cast<int>(std::lround(255 * alpha))));
+    // Only the border: a brush left from the background would fill the panel opaque.
+    p.setBrush(Qt::NoBrush);
     p.setPen(QColor(110, 110, 120));
     p.drawRect(r);
     p.setPen(QColor(236, 236, 236));

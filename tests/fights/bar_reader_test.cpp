@@ -246,3 +246,53 @@ TEST(BarKit, Shots) {
         EXPECT_TRUE(img.save(QString("%1/bar_kit_%2.png").arg(dir).arg(s.height)));
     }
 }
+
+TEST(HealthRow, ThroughASeeThroughPanel) {
+    // A tooltip's panel over the front's end, mixed into every row of the bar: the layers show
+    // through it darkened alike, so the end reads; an opaque panel leaves no reading, never a low one.
+    struct Case {
+        const char* name;
+        double hp, alpha;
+        double from, to;  // the panel's columns as shares of the bar
+        bool reads;
+    };
+    const Case cases[] = {
+        {"purple under a faint panel", 91.3, 0.85, 0.45, 0.8, true},
+        {"blue, showing through the panel, the green not", 72.6, 0.7, 0.5, 0.8, true},
+        {"green into yellow", 47.2, 0.85, 0.2, 0.55, true},
+        {"yellow into red", 33.0, 0.7, 0.55, 0.9, true},
+        {"red into the empty grey", 9.4, 0.85, 0.3, 0.7, true},
+        {"the last 5 %", 3.1, 0.85, 0.05, 0.45, true},
+        {"opaque", 72.0, 1.0, 0.3, 0.7, false},
+        {"opaque over the head and the end", 62.0, 1.0, 0.0, 0.5, false},
+    };
+    const cv::Vec3b panel{26, 28, 36}, ink{236, 236, 236};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int w = 600, h = 44;
+        cv::Mat bar(h, w, CV_8UC3);
+        fightkit::paint_bar(bar, 0, 0, w, h, c.hp);
+        const int x0 = static_cast<int>(c.from * w), x1 = static_cast<int>(c.to * w);
+        for (int y = 0; y < h; ++y) {
+            const double v = (y + 0.5) / h * 2.0 - 1.0, shade = 0.8 + 0.2 * (1.0 - v * v);
+            for (int x = 0; x < w; ++x) {
+                cv::Vec3b& p = bar.at<cv::Vec3b>(y, x);
+                for (int k = 0; k < 3; ++k) {
+                    const double layer = p[k] * shade;
+                    const double a = x >= x0 && x < x1 ? c.alpha : 0.0;
+                    p[k] = cv::saturate_cast<uchar>(a * panel[k] + (1 - a) * layer);
+                }
+                // The panel's text: a few bright strokes.
+                if (x > x0 + 6 && x < x1 - 6 && (x - x0) % 9 < 2 && y > 8 && y < 20) p = ink;
+            }
+        }
+        const HpRead r = hp_of(bar, w);
+        if (c.reads) {
+            ASSERT_TRUE(r.hp) << "covered " << r.covered;
+            EXPECT_NEAR(*r.hp, c.hp, 0.2);
+            EXPECT_LE(*r.hp, c.hp + 0.2);
+        } else {
+            EXPECT_FALSE(r.hp) << *r.hp;  // a dark panel over the head is no empty bar either
+        }
+    }
+}

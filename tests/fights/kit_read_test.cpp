@@ -106,6 +106,29 @@ TEST(KitScenes, HealthInEveryBandAndTheEmptyBar) {
         }
 }
 
+TEST(KitScenes, TooltipsShowTheBarByTheirOpacity) {
+    // A tooltip's panel mixes its colour into the bar by its opacity: the purple front shows through
+    // a faint one and not an opaque one, whatever the scene painted before it.
+    auto purple_under = [](double alpha) {
+        barkit::Spec s;
+        s.hp = 100.0;
+        s.tooltip = true;
+        s.tooltip_x = 0.5;
+        s.tooltip_alpha = alpha;
+        const barkit::Frame f = barkit::render(s);
+        const cv::Rect& b = f.truth.bar;
+        int purple = 0, all = 0;
+        const int y = b.y + b.height - 2;  // every panel reaches the bar's lowest rows
+        for (int x = b.x + b.width / 2 + 4; x < b.x + b.width * 8 / 10 - 4; ++x, ++all) {
+            const cv::Vec3b& p = f.rgb.at<cv::Vec3b>(y, x);
+            purple += colour_code(p[0], p[1], p[2]) == 1;
+        }
+        return static_cast<double>(purple) / all;
+    };
+    EXPECT_GT(purple_under(0.7), 0.5);
+    EXPECT_LT(purple_under(1.0), 0.05);
+}
+
 TEST(KitScenes, DecoysAndTheDarkScreen) {
     for (auto decoy : {barkit::Decoy::untracked, barkit::Decoy::party_bar, barkit::Decoy::purple_panel})
         for (int boss = 0; boss < 4; ++boss)
@@ -313,6 +336,13 @@ TEST(KitScenes, SmallAndCoveredNamesBySecondLook) {
         {barkit::Cover::pointer, 7146, "pointer on the red"},
         {barkit::Cover::pointer, 7277, "pointer on the empty bar"},
         {barkit::Cover::digits, 7230, "numbers over the name"},
+        // These need the name cut at a template's width out of letters joined to a cover.
+        {barkit::Cover::digits, 7116, "numbers joined to the name"},
+        {barkit::Cover::digits, 7202, "numbers joined to the name, on the green"},
+        {barkit::Cover::pointer, 7014, "pointer between the last boss's words, empty bar"},
+        {barkit::Cover::pointer, 7106, "pointer between the last boss's words"},
+        {barkit::Cover::pointer, 7198, "pointer against the name, the last 5 %"},
+        {barkit::Cover::pointer, 7281, "pointer against the name, full"},
     };
     for (const Case& c : cases) {
         const barkit::Frame f = barkit::render(barkit::cover_spec(c.cover, c.seed));
