@@ -10,6 +10,8 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include "chatlink/reader.h"
+
 namespace dorzan {
 
 int WidthGroup::index_of(char32_t c) const {
@@ -48,6 +50,9 @@ void WidthGroup::squeeze(bool in_place) {
 struct G::Shared {
     std::mutex lock;
     std::map<std::tuple<char32_t, int, int>, cv::Mat> img;
+    // The rare syllables' groups by vertical offset (26.6 units): made once, whatever the bank.
+    std::mutex rare_lock;
+    std::map<int, std::shared_ptr<const std::vector<WidthGroup>>> rare;
 };
 
 namespace {
@@ -64,6 +69,25 @@ std::shared_ptr<G::Shared> shared_renders(const QString& path, int size, const Q
         w = s;
     }
     return s;
+}
+
+// Coverage spans straight into an H × W template whose row `base` - 1 holds the outline's pixel
+// row 0: the values FreeType would write into a bitmap of the glyph's box, without the box.
+struct SpanTarget {
+    float* t;
+    int H, W, base;
+};
+
+void put_spans(int y, int count, const FT_Span* spans, void* user) {
+    const auto* s = static_cast<const SpanTarget*>(user);
+    const int row = s->base - 1 - y;
+    if (row < 0 || row >= s->H) return;
+    float* dst = s->t + std::ptrdiff_t(row) * s->W;
+    for (int i = 0; i < count; ++i) {
+        const float v = spans[i].coverage / 255.0f;
+        const int x0 = std::max(0, int(spans[i].x)), x1 = std::min(s->W, int(spans[i].x) + int(spans[i].len));
+        for (int x = x0; x < x1; ++x) dst[x] = v;
+    }
 }
 
 }  // namespace
@@ -180,6 +204,30 @@ void G::place_slot(float* dst, int W) const {
     apply_fit(dst, W);
 }
 
+bool G::spans_ok() const {
+    const FT_GlyphSlot g = face_->glyph;
+    // Overlapping contours are rendered oversampled by FreeType's own renderer; bitmaps and
+    // monochrome rendering are not coverage spans.
+    return g->format == FT_GLYPH_FORMAT_OUTLINE && !(g->outline.flags & FT_OUTLINE_OVERLAP) &&
+           (FT_LOAD_TARGET_MODE(flags_) == FT_RENDER_MODE_NORMAL ||
+            FT_LOAD_TARGET_MODE(flags_) == FT_RENDER_MODE_LIGHT) &&
+           !(flags_ & FT_LOAD_MONOCHROME);
+}
+
+bool G::render_spans(float* dst, int W) {
+    SpanTarget target{dst, H, W, base};
+    FT_Raster_Params params{};
+    params.source = &face_->glyph->outline;
+    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+    params.gray_spans = put_spans;
+    params.user = &target;
+    params.clip_box = {0, base - H, W, base};
+    if (W <= 0) return true;
+    if (FT_Outline_Render(lib_, &face_->glyph->outline, &params)) return false;
+    apply_fit(dst, W);
+    return true;
+}
+
 void G::apply_fit(float* t, int W) const {
     if (fit.neutral() || W <= 0) return;
     const size_t n = size_t(H) * size_t(W);
@@ -251,13 +299,21 @@ std::vector<const cv::Mat*> G::imgs(char32_t c, const std::vector<std::pair<doub
         for (size_t i : missing) out[i] = &img(c, shifts[i].first, shifts[i].second);
         return out;
     }
-    slot_adv(c);
+    const int W = slot_adv(c);
     const std::vector<FT_Vector> points(g->outline.points, g->outline.points + g->outline.n_points);
     const auto mode = FT_Render_Mode(FT_LOAD_TARGET_MODE(flags_));
+    const bool spans = spans_ok();
     for (size_t i : missing) {
         const Key key{c, dx_of(shifts[i].first), int(shifts[i].second * 64)};
         std::copy(points.begin(), points.end(), g->outline.points);
         FT_Outline_Translate(&g->outline, std::get<1>(key), std::get<2>(key));
+        if (spans) {
+            cv::Mat t = cv::Mat::zeros(H, W, CV_32F);
+            if (render_spans(t.ptr<float>(), W)) {
+                out[i] = &keep(key, std::move(t));
+                continue;
+            }
+        }
         g->format = FT_GLYPH_FORMAT_OUTLINE;
         const bool ok = !FT_Render_Glyph(g, mode);
         out[i] = &keep(key, ok ? from_slot(c) : cv::Mat::zeros(H, adv(c), CV_32F));
@@ -335,16 +391,40 @@ std::vector<WidthGroup> G::groups_direct(const std::u32string& chars) {
     FT_Vector delta{dx_of(0), int(sy * 64)};
     for (char32_t c : chars) {
         FT_Set_Transform(face_, nullptr, &delta);
-        const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
+        // Loaded without rendering, then the outline's coverage goes straight into the template.
+        bool ok = !FT_Load_Char(face_, c, flags_);
+        bool done = false;
+        const int w = ok ? slot_adv(c) : 0;
+        if (ok) {
+            all.emplace_back(size_t(H) * w, 0.f);
+            done = spans_ok() && render_spans(all.back().data(), w);
+        }
+        if (!done) {
+            ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
+            const int w2 = ok ? slot_adv(c) : adv(c);
+            if (all.size() < widths.size() + 1) all.emplace_back();
+            all.back().assign(size_t(H) * w2, 0.f);
+            if (ok) place_slot(all.back().data(), w2);
+            widths.push_back(w2);
+        } else {
+            widths.push_back(w);
+        }
         FT_Set_Transform(face_, nullptr, nullptr);
-        const int w = ok ? slot_adv(c) : adv(c);
-        all.emplace_back(size_t(H) * w, 0.f);
-        if (ok) place_slot(all.back().data(), w);
-        widths.push_back(w);
     }
     std::vector<const float*> px;
     for (const auto& a : all) px.push_back(a.data());
     return assemble(chars, widths, px);
+}
+
+std::shared_ptr<const std::vector<WidthGroup>> G::rare_groups() {
+    std::lock_guard lk(shared_->rare_lock);
+    auto& got = shared_->rare[int(sy * 64)];
+    if (!got) {
+        auto made = std::make_shared<std::vector<WidthGroup>>(groups_direct(rare_syllables()));
+        for (WidthGroup& grp : *made) grp.squeeze(true);
+        got = std::move(made);
+    }
+    return got;
 }
 
 std::shared_ptr<G> glyphs(const QString& font_path, int size, double sy, const QString& hint,

@@ -94,6 +94,9 @@ class G {
     // The same groups, rendered straight into their matrices and not kept in the image cache: for
     // a large set used only through its groups.
     std::vector<WidthGroup> groups_direct(const std::u32string& chars);
+    // groups_direct of the rare syllables, squeezed in place, made once for every renderer of the
+    // same font, size, hinting, fit and vertical offset while any of them lives.
+    std::shared_ptr<const std::vector<WidthGroup>> rare_groups();
 
     struct Shared;
 
@@ -105,6 +108,10 @@ class G {
     void place_slot(float* dst, int W) const;
     // The fit's blur and curve on one H × W template.
     void apply_fit(float* t, int W) const;
+    // Whether the loaded outline renders as coverage spans, and that rendering (with the fit)
+    // into an H × W template of zeros; false when FreeType refuses.
+    bool spans_ok() const;
+    bool render_spans(float* dst, int W);
     int dx_of(double sx) const { return int((sx + fit.sx) * 64); }
     int slot_adv(char32_t c);
     cv::Mat from_slot(char32_t c);
