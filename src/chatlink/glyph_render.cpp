@@ -356,7 +356,7 @@ std::vector<WidthGroup> G::assemble(const std::u32string& chars, const std::vect
     for (size_t gi = 0; gi < out.size(); ++gi) {
         WidthGroup& g = out[gi];
         const int n = int(g.chars.size()), d = H * g.w;
-        g.mat = cv::Mat::zeros(n, d, CV_32F);
+        g.mat.create(n, d, CV_32F);  // every row is written whole below
         g.energy.assign(n, 0.f);
         for (int i = 0; i < n; ++i) {
             const float* s = rows[gi][size_t(i)];
@@ -386,33 +386,37 @@ std::vector<WidthGroup> G::groups(const std::u32string& chars) {
 
 std::vector<WidthGroup> G::groups_direct(const std::u32string& chars) {
     std::vector<int> widths;
-    std::vector<std::vector<float>> all;
-    all.reserve(chars.size());
+    std::vector<size_t> at;  // each template's place in one buffer for all of them
+    std::vector<float> all;
+    widths.reserve(chars.size());
+    at.reserve(chars.size());
+    all.reserve(chars.size() * size_t(H) * size_t(size + 2));
     FT_Vector delta{dx_of(0), int(sy * 64)};
     for (char32_t c : chars) {
         FT_Set_Transform(face_, nullptr, &delta);
         // Loaded without rendering, then the outline's coverage goes straight into the template.
         bool ok = !FT_Load_Char(face_, c, flags_);
+        int w = ok ? slot_adv(c) : 0;
+        const size_t off = all.size();
         bool done = false;
-        const int w = ok ? slot_adv(c) : 0;
         if (ok) {
-            all.emplace_back(size_t(H) * w, 0.f);
-            done = spans_ok() && render_spans(all.back().data(), w);
+            all.resize(off + size_t(H) * w, 0.f);
+            done = spans_ok() && render_spans(all.data() + off, w);
         }
         if (!done) {
             ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
-            const int w2 = ok ? slot_adv(c) : adv(c);
-            if (all.size() < widths.size() + 1) all.emplace_back();
-            all.back().assign(size_t(H) * w2, 0.f);
-            if (ok) place_slot(all.back().data(), w2);
-            widths.push_back(w2);
-        } else {
-            widths.push_back(w);
+            w = ok ? slot_adv(c) : adv(c);
+            all.resize(off);
+            all.resize(off + size_t(H) * w, 0.f);
+            if (ok) place_slot(all.data() + off, w);
         }
         FT_Set_Transform(face_, nullptr, nullptr);
+        widths.push_back(w);
+        at.push_back(off);
     }
     std::vector<const float*> px;
-    for (const auto& a : all) px.push_back(a.data());
+    px.reserve(at.size());
+    for (size_t off : at) px.push_back(all.data() + off);
     return assemble(chars, widths, px);
 }
 
