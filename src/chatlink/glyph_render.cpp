@@ -47,6 +47,9 @@ void WidthGroup::squeeze(bool in_place) {
 
 // Renderers that differ only in their own vertical offset (the four offset readers) render the
 // same shifted glyphs; the shifted image depends only on font, size and hinting, so they share it.
+// Rare sets a rendering keeps beyond those in use: one per reading offset.
+constexpr size_t RARE_KEPT = 4;
+
 struct G::Shared {
     std::mutex lock;
     std::map<std::tuple<char32_t, int, int>, cv::Mat> img;
@@ -422,8 +425,15 @@ std::vector<WidthGroup> G::groups_direct(const std::u32string& chars) {
 
 std::shared_ptr<const std::vector<WidthGroup>> G::rare_groups() {
     std::lock_guard lk(shared_->rare_lock);
-    auto& got = shared_->rare[int(sy * 64)];
+    const int dy = int(sy * 64);
+    auto& got = shared_->rare[dy];
     if (!got) {
+        // Beyond the four reading offsets, sets that no Reader holds any more leave first; a
+        // bank rebuild finds its offsets' sets while the old Readers are gone and the new ones
+        // are not yet made.
+        for (auto it = shared_->rare.begin(); shared_->rare.size() > RARE_KEPT && it != shared_->rare.end();)
+            it = it->first != dy && it->second && it->second.use_count() == 1 ? shared_->rare.erase(it)
+                                                                              : std::next(it);
         auto made = std::make_shared<std::vector<WidthGroup>>(groups_direct(rare_syllables()));
         for (WidthGroup& grp : *made) grp.squeeze(true);
         got = std::move(made);
