@@ -74,25 +74,6 @@ std::shared_ptr<G::Shared> shared_renders(const QString& path, int size, const Q
     return s;
 }
 
-// Coverage spans straight into an H × W template whose row `base` - 1 holds the outline's pixel
-// row 0: the values FreeType would write into a bitmap of the glyph's box, without the box.
-struct SpanTarget {
-    float* t;
-    int H, W, base;
-};
-
-void put_spans(int y, int count, const FT_Span* spans, void* user) {
-    const auto* s = static_cast<const SpanTarget*>(user);
-    const int row = s->base - 1 - y;
-    if (row < 0 || row >= s->H) return;
-    float* dst = s->t + std::ptrdiff_t(row) * s->W;
-    for (int i = 0; i < count; ++i) {
-        const float v = spans[i].coverage / 255.0f;
-        const int x0 = std::max(0, int(spans[i].x)), x1 = std::min(s->W, int(spans[i].x) + int(spans[i].len));
-        for (int x = x0; x < x1; ++x) dst[x] = v;
-    }
-}
-
 }  // namespace
 
 int round_even(double v) {
@@ -207,30 +188,6 @@ void G::place_slot(float* dst, int W) const {
     apply_fit(dst, W);
 }
 
-bool G::spans_ok() const {
-    const FT_GlyphSlot g = face_->glyph;
-    // Overlapping contours are rendered oversampled by FreeType's own renderer; bitmaps and
-    // monochrome rendering are not coverage spans.
-    return g->format == FT_GLYPH_FORMAT_OUTLINE && !(g->outline.flags & FT_OUTLINE_OVERLAP) &&
-           (FT_LOAD_TARGET_MODE(flags_) == FT_RENDER_MODE_NORMAL ||
-            FT_LOAD_TARGET_MODE(flags_) == FT_RENDER_MODE_LIGHT) &&
-           !(flags_ & FT_LOAD_MONOCHROME);
-}
-
-bool G::render_spans(float* dst, int W) {
-    SpanTarget target{dst, H, W, base};
-    FT_Raster_Params params{};
-    params.source = &face_->glyph->outline;
-    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-    params.gray_spans = put_spans;
-    params.user = &target;
-    params.clip_box = {0, base - H, W, base};
-    if (W <= 0) return true;
-    if (FT_Outline_Render(lib_, &face_->glyph->outline, &params)) return false;
-    apply_fit(dst, W);
-    return true;
-}
-
 void G::apply_fit(float* t, int W) const {
     if (fit.neutral() || W <= 0) return;
     const size_t n = size_t(H) * size_t(W);
@@ -302,21 +259,13 @@ std::vector<const cv::Mat*> G::imgs(char32_t c, const std::vector<std::pair<doub
         for (size_t i : missing) out[i] = &img(c, shifts[i].first, shifts[i].second);
         return out;
     }
-    const int W = slot_adv(c);
+    slot_adv(c);
     const std::vector<FT_Vector> points(g->outline.points, g->outline.points + g->outline.n_points);
     const auto mode = FT_Render_Mode(FT_LOAD_TARGET_MODE(flags_));
-    const bool spans = spans_ok();
     for (size_t i : missing) {
         const Key key{c, dx_of(shifts[i].first), int(shifts[i].second * 64)};
         std::copy(points.begin(), points.end(), g->outline.points);
         FT_Outline_Translate(&g->outline, std::get<1>(key), std::get<2>(key));
-        if (spans) {
-            cv::Mat t = cv::Mat::zeros(H, W, CV_32F);
-            if (render_spans(t.ptr<float>(), W)) {
-                out[i] = &keep(key, std::move(t));
-                continue;
-            }
-        }
         g->format = FT_GLYPH_FORMAT_OUTLINE;
         const bool ok = !FT_Render_Glyph(g, mode);
         out[i] = &keep(key, ok ? from_slot(c) : cv::Mat::zeros(H, adv(c), CV_32F));
@@ -397,23 +346,12 @@ std::vector<WidthGroup> G::groups_direct(const std::u32string& chars) {
     FT_Vector delta{dx_of(0), int(sy * 64)};
     for (char32_t c : chars) {
         FT_Set_Transform(face_, nullptr, &delta);
-        // Loaded without rendering, then the outline's coverage goes straight into the template.
-        bool ok = !FT_Load_Char(face_, c, flags_);
-        int w = ok ? slot_adv(c) : 0;
-        const size_t off = all.size();
-        bool done = false;
-        if (ok) {
-            all.resize(off + size_t(H) * w, 0.f);
-            done = spans_ok() && render_spans(all.data() + off, w);
-        }
-        if (!done) {
-            ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
-            w = ok ? slot_adv(c) : adv(c);
-            all.resize(off);
-            all.resize(off + size_t(H) * w, 0.f);
-            if (ok) place_slot(all.data() + off, w);
-        }
+        const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
         FT_Set_Transform(face_, nullptr, nullptr);
+        const int w = ok ? slot_adv(c) : adv(c);
+        const size_t off = all.size();
+        all.resize(off + size_t(H) * w, 0.f);
+        if (ok) place_slot(all.data() + off, w);
         widths.push_back(w);
         at.push_back(off);
     }

@@ -108,10 +108,6 @@ class G {
     void place_slot(float* dst, int W) const;
     // The fit's blur and curve on one H × W template.
     void apply_fit(float* t, int W) const;
-    // Whether the loaded outline renders as coverage spans, and that rendering (with the fit)
-    // into an H × W template of zeros; false when FreeType refuses.
-    bool spans_ok() const;
-    bool render_spans(float* dst, int W);
     int dx_of(double sx) const { return int((sx + fit.sx) * 64); }
     int slot_adv(char32_t c);
     cv::Mat from_slot(char32_t c);
