@@ -131,11 +131,6 @@ void top_of(const float* row, int n, CostTop& tp) {
 // so a line's products neither page-fault fresh memory nor hold it.
 constexpr int PRODUCT_ROWS = 128;
 
-struct GroupCosts {
-    std::vector<double> best;  // per position p in 0..N
-    std::vector<char32_t> ch;  // its character
-};
-
 }  // namespace
 
 void CostTop::add(float v, int idx) {
@@ -336,7 +331,7 @@ char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& 
     return winner;
 }
 
-DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_read) {
+DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_read, double give_up_above) {
     DpCut res;
     cv::Mat band = band_in;
     if (level < 0.95) {
@@ -369,55 +364,29 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
     cv::Mat ext = cv::Mat::zeros(H, width + 1 + widest + 4 + 4, CV_32F);
     band.copyTo(ext.colRange(1, width + 1));
 
-    // Per group: costs at start offsets o = -1..N+1 (full) or 0..N (score only).
+    // Per group: costs at start offsets o = -1..N+1 (full) or 0..N (score only), priced
+    // PRODUCT_ROWS offsets at a time for every group; the path search follows each block, so a
+    // reading that can no longer beat `give_up_above` stops before pricing the rest of its line.
     const int o_first = full_read ? -1 : 0;
     const int o_count = full_read ? N + 3 : N + 1;
-    std::vector<GroupCosts> gc(r.GC.size());
-    if (full_read) res.tops.resize(r.GC.size());
-    std::vector<float> pe, row, pen;
-    static thread_local std::vector<float> dbuf;
-    for (size_t gi = 0; gi < r.GC.size(); ++gi) {
+    const int j_lo = full_read ? -1 : 0, j_hi = full_read ? 1 : 0;
+    const size_t ng = r.GC.size();
+    std::vector<std::vector<float>> rmin(ng), pens(ng);
+    std::vector<std::vector<int>> rarg(ng);
+    if (full_read) res.tops.resize(ng);
+    int longest = spw;  // the longest step of the path search
+    for (size_t gi = 0; gi < ng; ++gi) {
         const WidthGroup& grp = r.GC[gi];
-        const int w = grp.w, n = int(grp.chars.size());
-        GroupCosts& out = gc[gi];
-        out.best.assign(N + 1, INF);
-        out.ch.assign(N + 1, 0);
-        std::vector<float> rmin(o_count, std::numeric_limits<float>::infinity());
-        std::vector<int> rarg(o_count, 0);
-        const cv::Mat P = patches_of(ext, x + o_first + 1, o_count, grp, pe);
-        auto jit = r.jamo.find(w);
-        pen.clear();
+        const int n = int(grp.chars.size());
+        rmin[gi].assign(size_t(o_count), std::numeric_limits<float>::infinity());
+        rarg[gi].assign(size_t(o_count), 0);
+        auto jit = r.jamo.find(grp.w);
         if (jit != r.jamo.end()) {
-            pen.assign(size_t(n), 0.f);
-            for (int t : jit->second) pen[size_t(t)] = float(JAMO_PEN);
+            pens[gi].assign(size_t(n), 0.f);
+            for (int t : jit->second) pens[gi][size_t(t)] = float(JAMO_PEN);
         }
-        row.resize(n);
         if (full_read) res.tops[gi].assign(size_t(o_count), CostTop{});
-        for (int b0 = 0; n && b0 < o_count; b0 += PRODUCT_ROWS) {
-            const int m = std::min(PRODUCT_ROWS, o_count - b0);
-            if (dbuf.size() < size_t(m) * n) dbuf.resize(size_t(m) * n);
-            cv::Mat d(m, n, CV_32F, dbuf.data());
-            group_product(P.rowRange(b0, b0 + m), grp.prod_mat(), d);
-            for (int k = 0; k < m; ++k) {
-                const int i = b0 + k;
-                rmin[i] = group_row_min(pe[i], d.ptr<float>(k), grp.energy.data(),
-                                        pen.empty() ? nullptr : pen.data(), n, row.data(), rarg[i]);
-                if (full_read) top_of(row.data(), n, res.tops[gi][size_t(i)]);
-            }
-        }
-        for (int p = 0; p <= N; ++p) {
-            double bestv = INF;
-            char32_t bc = 0;
-            for (int j = full_read ? -1 : 0; j <= (full_read ? 1 : 0); ++j) {
-                const int i = p + j - o_first;
-                if (n && rmin[i] < bestv) {
-                    bestv = rmin[i];
-                    bc = grp.chars[rarg[i]];
-                }
-            }
-            out.best[p] = bestv;
-            out.ch[p] = bc;
-        }
+        longest = std::max(longest, grp.w + 1);
     }
 
     struct Back {
@@ -428,30 +397,79 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
     std::vector<Back> back(N + 1);
     total[0] = 0;
     static const std::pair<int, double> MORE[] = {{0, 0.0}, {1, 0.5}};
-    for (int p = 0; p < N; ++p) {
-        if (!std::isfinite(total[p])) continue;
-        for (size_t gi = 0; gi < r.GC.size(); ++gi) {
-            const int w = r.GC[gi].w;
-            for (auto [extra, pen] : MORE) {
-                const int q = std::min(p + w + extra, N);
-                if (q <= p) continue;
-                const double v = total[p] + gc[gi].best[p] + GLYPH_PEN + pen;
+    const double norm = std::max(1.0, col_energy(band, x, x + N));
+    std::vector<float> pe, row;
+    static thread_local std::vector<float> dbuf;
+    int p_next = 0;  // the next start position of the path search
+    for (int b0 = 0; b0 < o_count; b0 += PRODUCT_ROWS) {
+        const int m = std::min(PRODUCT_ROWS, o_count - b0);
+        for (size_t gi = 0; gi < ng; ++gi) {
+            const WidthGroup& grp = r.GC[gi];
+            const int n = int(grp.chars.size());
+            if (!n) continue;
+            const cv::Mat P = patches_of(ext, x + o_first + 1 + b0, m, grp, pe);
+            row.resize(size_t(n));
+            if (dbuf.size() < size_t(m) * n) dbuf.resize(size_t(m) * n);
+            cv::Mat d(m, n, CV_32F, dbuf.data());
+            group_product(P, grp.prod_mat(), d);
+            const float* pen = pens[gi].empty() ? nullptr : pens[gi].data();
+            for (int k = 0; k < m; ++k) {
+                const int i = b0 + k;
+                rmin[gi][size_t(i)] = group_row_min(pe[size_t(k)], d.ptr<float>(k), grp.energy.data(), pen, n,
+                                                    row.data(), rarg[gi][size_t(i)]);
+                if (full_read) top_of(row.data(), n, res.tops[gi][size_t(i)]);
+            }
+        }
+        // Start positions whose costs are all priced: offset p + j_hi is row p + j_hi - o_first.
+        const int p_last = std::min(N - 1, b0 + m - 1 - j_hi + o_first);
+        for (int p = p_next; p <= p_last; ++p) {
+            if (!std::isfinite(total[p])) continue;
+            for (size_t gi = 0; gi < ng; ++gi) {
+                const WidthGroup& grp = r.GC[gi];
+                const int w = grp.w;
+                double best = INF;
+                char32_t bc = 0;
+                for (int j = j_lo; j <= j_hi; ++j) {
+                    const size_t i = size_t(p + j - o_first);
+                    if (!grp.chars.empty() && rmin[gi][i] < best) {
+                        best = rmin[gi][i];
+                        bc = grp.chars[size_t(rarg[gi][i])];
+                    }
+                }
+                for (auto [extra, pen] : MORE) {
+                    const int q = std::min(p + w + extra, N);
+                    if (q <= p) continue;
+                    const double v = total[p] + best + GLYPH_PEN + pen;
+                    if (v < total[q]) {
+                        total[q] = v;
+                        back[q] = {p, bc};
+                    }
+                }
+            }
+            const int q = std::min(p + spw, N);
+            if (q > p) {
+                const double v = total[p] + col_energy(band, x + p, x + p + spw) + SPACE_PEN;
                 if (v < total[q]) {
                     total[q] = v;
-                    back[q] = {p, gc[gi].ch[p]};
+                    back[q] = {p, U' '};
                 }
             }
         }
-        const int q = std::min(p + spw, N);
-        if (q > p) {
-            const double v = total[p] + col_energy(band, x + p, x + p + spw) + SPACE_PEN;
-            if (v < total[q]) {
-                total[q] = v;
-                back[q] = {p, U' '};
+        p_next = std::max(p_next, p_last + 1);
+        if (give_up_above < INF && p_next < N) {
+            // Every step adds a positive cost, and a path to N leaves [c + 1 - longest, c] from
+            // one of its positions, whose totals are final: none ends below their least.
+            const int c = p_next;
+            double least = INF;
+            for (int p = std::max(0, c + 1 - longest); p <= c; ++p) least = std::min(least, total[p]);
+            if (least / norm > give_up_above) {
+                res.score = INF;
+                res.gave_up = true;
+                return res;
             }
         }
     }
-    res.score = total[N] / std::max(1.0, col_energy(band, x, x + N));
+    res.score = total[N] / norm;
     if (!full_read) return res;
 
     for (int q = N; q > 0 && back[q].p >= 0; q = back[q].p) res.cuts.push_back({back[q].p, q, back[q].label});
@@ -463,7 +481,7 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
 DpResult dp_finish(Reader& r, const DpCut& cut) {
     DpResult res;
     res.score = cut.score;
-    if (!cut.ink) return res;
+    if (!cut.ink || cut.gave_up) return res;
     G& g = *r.g;
     const int x = cut.x;
     // The TOPK lowest costs of group gi at start offset index i (offset i - 1).

@@ -1,6 +1,7 @@
 #pragma once
 // Dynamic-programming reading of one chat line out of its band of colour-map rows.
 #include <array>
+#include <limits>
 #include <opencv2/core.hpp>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ struct DpCut {
     };
     double score = NO_INK_SCORE;
     bool ink = false;       // false: the stretch is empty
+    bool gave_up = false;   // stopped once it could no longer score at or below the bound (score ∞)
     int x = 0;              // band column of the text's start
     cv::Mat ext;            // the zero-extended band
     std::vector<Cut> cuts;  // left to right (full readings)
@@ -57,7 +59,9 @@ struct DpCut {
     // of the cut's glyphs (dp_finish).
     std::vector<std::vector<CostTop>> tops;
 };
-DpCut dp_cut(Reader& r, const cv::Mat& band, int xs, double level, bool full_read = true);
+// With give_up_above finite, the cut stops as soon as its score is sure to exceed it.
+DpCut dp_cut(Reader& r, const cv::Mat& band, int xs, double level, bool full_read = true,
+             double give_up_above = std::numeric_limits<double>::infinity());
 DpResult dp_finish(Reader& r, const DpCut& cut);
 
 DpResult dp_read(Reader& r, const cv::Mat& band, int xs, double level, bool full_read = true);

@@ -10,6 +10,8 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include "chatlink/reader.h"
+
 namespace dorzan {
 
 int WidthGroup::index_of(char32_t c) const {
@@ -45,9 +47,15 @@ void WidthGroup::squeeze(bool in_place) {
 
 // Renderers that differ only in their own vertical offset (the four offset readers) render the
 // same shifted glyphs; the shifted image depends only on font, size and hinting, so they share it.
+// Rare sets a rendering keeps beyond those in use: one per reading offset.
+constexpr size_t RARE_KEPT = 4;
+
 struct G::Shared {
     std::mutex lock;
     std::map<std::tuple<char32_t, int, int>, cv::Mat> img;
+    // The rare syllables' groups by vertical offset (26.6 units): made once, whatever the bank.
+    std::mutex rare_lock;
+    std::map<int, std::shared_ptr<const std::vector<WidthGroup>>> rare;
 };
 
 namespace {
@@ -300,7 +308,7 @@ std::vector<WidthGroup> G::assemble(const std::u32string& chars, const std::vect
     for (size_t gi = 0; gi < out.size(); ++gi) {
         WidthGroup& g = out[gi];
         const int n = int(g.chars.size()), d = H * g.w;
-        g.mat = cv::Mat::zeros(n, d, CV_32F);
+        g.mat.create(n, d, CV_32F);  // every row is written whole below
         g.energy.assign(n, 0.f);
         for (int i = 0; i < n; ++i) {
             const float* s = rows[gi][size_t(i)];
@@ -330,21 +338,45 @@ std::vector<WidthGroup> G::groups(const std::u32string& chars) {
 
 std::vector<WidthGroup> G::groups_direct(const std::u32string& chars) {
     std::vector<int> widths;
-    std::vector<std::vector<float>> all;
-    all.reserve(chars.size());
+    std::vector<size_t> at;  // each template's place in one buffer for all of them
+    std::vector<float> all;
+    widths.reserve(chars.size());
+    at.reserve(chars.size());
+    all.reserve(chars.size() * size_t(H) * size_t(size + 2));
     FT_Vector delta{dx_of(0), int(sy * 64)};
     for (char32_t c : chars) {
         FT_Set_Transform(face_, nullptr, &delta);
         const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
         FT_Set_Transform(face_, nullptr, nullptr);
         const int w = ok ? slot_adv(c) : adv(c);
-        all.emplace_back(size_t(H) * w, 0.f);
-        if (ok) place_slot(all.back().data(), w);
+        const size_t off = all.size();
+        all.resize(off + size_t(H) * w, 0.f);
+        if (ok) place_slot(all.data() + off, w);
         widths.push_back(w);
+        at.push_back(off);
     }
     std::vector<const float*> px;
-    for (const auto& a : all) px.push_back(a.data());
+    px.reserve(at.size());
+    for (size_t off : at) px.push_back(all.data() + off);
     return assemble(chars, widths, px);
+}
+
+std::shared_ptr<const std::vector<WidthGroup>> G::rare_groups() {
+    std::lock_guard lk(shared_->rare_lock);
+    const int dy = int(sy * 64);
+    auto& got = shared_->rare[dy];
+    if (!got) {
+        // Beyond the four reading offsets, sets that no Reader holds any more leave first; a
+        // bank rebuild finds its offsets' sets while the old Readers are gone and the new ones
+        // are not yet made.
+        for (auto it = shared_->rare.begin(); shared_->rare.size() > RARE_KEPT && it != shared_->rare.end();)
+            it = it->first != dy && it->second && it->second.use_count() == 1 ? shared_->rare.erase(it)
+                                                                              : std::next(it);
+        auto made = std::make_shared<std::vector<WidthGroup>>(groups_direct(rare_syllables()));
+        for (WidthGroup& grp : *made) grp.squeeze(true);
+        got = std::move(made);
+    }
+    return got;
 }
 
 std::shared_ptr<G> glyphs(const QString& font_path, int size, double sy, const QString& hint,

@@ -94,6 +94,9 @@ class G {
     // The same groups, rendered straight into their matrices and not kept in the image cache: for
     // a large set used only through its groups.
     std::vector<WidthGroup> groups_direct(const std::u32string& chars);
+    // groups_direct of the rare syllables, squeezed in place, made once for every renderer of the
+    // same font, size, hinting, fit and vertical offset while any of them lives.
+    std::shared_ptr<const std::vector<WidthGroup>> rare_groups();
 
     struct Shared;
 

@@ -181,20 +181,29 @@ std::optional<BestRead> GuildChatEye::best_read(const cv::Mat& cmap, const LineB
     }
     if (tries.empty()) return std::nullopt;
     // Each offset cuts with its own Reader; the score comes before refinement, so only the kept
-    // reading is refined.
-    auto job = [level = l.level](const Try& t) {
-        return [r = t.r, band = t.loc.band, xs = t.loc.xs, level] {
-            return dorzan::dp_cut(*r, band, xs, level, true);
+    // reading is refined. The calibrated offset usually reads best: it is cut first, and the
+    // others stop once they cannot come out at or below its score (on equal scores the earlier
+    // offset still wins).
+    auto job = [level = l.level](const Try& t, double bound) {
+        return [r = t.r, band = t.loc.band, xs = t.loc.xs, level, bound] {
+            return dorzan::dp_cut(*r, band, xs, level, true, bound);
         };
     };
-    for (size_t i = 0; i + 1 < tries.size(); ++i) tries[i].res = CutPool::shared().submit(job(tries[i]));
+    size_t first = 0;
+    for (size_t i = 0; i < tries.size(); ++i)
+        if (tries[i].r == reader) first = i;
     std::vector<DpCut> cuts(tries.size());
-    cuts.back() = job(tries.back())();
+    cuts[first] = job(tries[first], std::numeric_limits<double>::infinity())();
+    std::vector<size_t> rest;
+    for (size_t i = 0; i < tries.size(); ++i)
+        if (i != first) rest.push_back(i);
+    for (size_t k = 0; k + 1 < rest.size(); ++k)
+        tries[rest[k]].res = CutPool::shared().submit(job(tries[rest[k]], cuts[first].score));
+    if (!rest.empty()) cuts[rest.back()] = job(tries[rest.back()], cuts[first].score)();
+    for (size_t k = 0; k + 1 < rest.size(); ++k) cuts[rest[k]] = tries[rest[k]].res.get();
     size_t bi = 0;
-    for (size_t i = 0; i < tries.size(); ++i) {
-        if (i + 1 < tries.size()) cuts[i] = tries[i].res.get();
+    for (size_t i = 0; i < tries.size(); ++i)
         if (cuts[i].score < cuts[bi].score) bi = i;
-    }
     DpResult d = dorzan::dp_finish(*tries[bi].r, cuts[bi]);
     std::optional<BestRead> best = BestRead{u32_to_q(d.text), tries[bi].r,       tries[bi].loc.band,
                                             tries[bi].loc.xs, std::move(d.segs), d.score};

@@ -56,10 +56,7 @@ int Reader::widest() const {
 
 const std::vector<WidthGroup>& Reader::full() {
     std::lock_guard lk(full_lock_);
-    if (!full_) {
-        full_ = std::make_unique<std::vector<WidthGroup>>(g->groups_direct(rare_syllables()));
-        for (WidthGroup& grp : *full_) grp.squeeze(true);
-    }
+    if (!full_) full_ = g->rare_groups();
     return *full_;
 }
 

@@ -43,12 +43,13 @@ struct Reader {
 
     const WidthGroup* group(int w) const;
     int widest() const;
-    // The rare syllables' groups, made on first need.
+    // The rare syllables' groups, made on first need; they do not depend on the bank, so Readers
+    // of the same font, size, offset, hinting and fit share them (G::rare_groups).
     const std::vector<WidthGroup>& full();
     bool has_full() const { return full_ != nullptr; }
 
   private:
-    std::unique_ptr<std::vector<WidthGroup>> full_;
+    std::shared_ptr<const std::vector<WidthGroup>> full_;
     std::mutex full_lock_;
 };
 

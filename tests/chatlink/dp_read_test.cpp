@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include "kit_util.h"
@@ -118,6 +120,42 @@ TEST(DpRead, FadedLinesAreReadAtFullStrength) {
     const DpResult same = dp_read(r, band * 0.5, 10, 1.0);
     EXPECT_EQ(tenth.text, same.text);
     EXPECT_NEAR(tenth.score, same.score, 1e-5);
+}
+
+TEST(DpRead, AGivenUpCutOnlyEverStandsForAScoreAboveItsBound) {
+    Reader& r = *reader13();
+    // Long enough for several blocks of priced columns, with spaces and narrow and wide glyphs.
+    const std::u32string text = U"달빛기사 : 10시에 보스 잡으러 가요 ok? 감사합니다 ㅋㅋ 내일 또 봐요 Ranger";
+    const cv::Mat band = band_of(r, text, 10, 900);
+    for (bool full : {true, false}) {
+        const DpCut free = dp_cut(r, band, 10, 1.0, full);
+        ASSERT_FALSE(free.gave_up);
+        ASSERT_TRUE(free.ink);
+        const double s = free.score;
+        // At or above the score the cut never gives up and comes out the same.
+        for (double bound : {s, std::nextafter(s, 1.0), s + 0.01, 1.0}) {
+            const DpCut got = dp_cut(r, band, 10, 1.0, full, bound);
+            EXPECT_FALSE(got.gave_up) << bound;
+            EXPECT_EQ(got.score, s) << bound;
+            ASSERT_EQ(got.cuts.size(), free.cuts.size());
+            for (size_t i = 0; i < got.cuts.size(); ++i) {
+                EXPECT_EQ(got.cuts[i].p, free.cuts[i].p);
+                EXPECT_EQ(got.cuts[i].q, free.cuts[i].q);
+                EXPECT_EQ(got.cuts[i].label, free.cuts[i].label);
+            }
+        }
+        // Below it, the cut either gives up (and can never be kept) or finishes with its score.
+        for (double bound : {std::nextafter(s, 0.0), s * 0.5, 0.0}) {
+            const DpCut got = dp_cut(r, band, 10, 1.0, full, bound);
+            if (got.gave_up)
+                EXPECT_EQ(got.score, std::numeric_limits<double>::infinity());
+            else
+                EXPECT_EQ(got.score, s);
+        }
+        // A bound no reading can meet stops the cut within its first blocks.
+        EXPECT_TRUE(dp_cut(r, band, 10, 1.0, full, 0.0).gave_up);
+        EXPECT_EQ(dp_finish(r, dp_cut(r, band, 10, 1.0, full, 0.0)).text, U"");
+    }
 }
 
 TEST(DpRead, ScoreOnlyTouchesNothing) {

@@ -114,12 +114,14 @@ TEST(GlyphRenderer, ShiftsAreTruncated26Dot6AndPositiveSyRaises) {
 }
 
 TEST(GlyphRenderer, BatchedShiftsAndDirectGroupsEqualSingleRenders) {
-    // Size 11 is used by no other test, so no other renderer shares these renders.
-    const std::u32string chars = U"가힣똠A g;ㅣ\uE000";
+    // Size 11 is used by no other test, so no other renderer shares these renders. Every ASCII
+    // sign, a spread of syllables and jamo, a rare syllable, a space and a glyph the font lacks.
+    std::u32string chars = U"똠 \uE000" + ascii_alphabet();
+    for (size_t i = 0; i < hcom_alphabet().size(); i += 37) chars.push_back(hcom_alphabet()[i]);
     std::vector<std::pair<double, double>> shifts;
     for (double sx : {0.0, 0.25, 0.5, 0.75})
         for (double sy : {-0.25, 0.0, 0.25, 0.5}) shifts.emplace_back(sx, sy + 0.25);
-    for (const char* hint : {"none", "light"}) {
+    for (const char* hint : {"none", "light", "normal", "mono"}) {
         std::vector<cv::Mat> batched;
         std::vector<WidthGroup> direct;
         // Each on a fresh renderer, so the advances also come from their own first loads.
@@ -146,6 +148,57 @@ TEST(GlyphRenderer, BatchedShiftsAndDirectGroupsEqualSingleRenders) {
             EXPECT_EQ(plain[i].energy, direct[i].energy);
             EXPECT_EQ(cv::norm(plain[i].mat, direct[i].mat, cv::NORM_INF), 0.0);
         }
+    }
+}
+
+// The rare group row of c in r, back in its H × w picture (the groups keep inked pixels only).
+static cv::Mat rare_picture(Reader& r, char32_t c) {
+    for (const WidthGroup& grp : r.full()) {
+        const int i = grp.index_of(c);
+        if (i < 0) continue;
+        cv::Mat t = cv::Mat::zeros(r.H, grp.w, CV_32F);
+        const float* row = grp.mat.ptr<float>(i);
+        for (size_t k = 0; k < grp.ink.size(); ++k) t.ptr<float>()[grp.ink[k]] = row[k];
+        if (grp.ink.empty()) grp.mat.row(i).reshape(1, r.H).copyTo(t);
+        return t;
+    }
+    return {};
+}
+
+TEST(ReaderRare, SharedByReadersOfOneRenderingAndNeverAcrossAChangedOne) {
+    const char32_t c = rare_syllables()[777];
+    const ReaderPtr base = make_reader(kit::gothic(), 12, 0.0, "none");
+    const cv::Mat own = rare_picture(*base, c);
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(cv::norm(own, base->g->img(c), cv::NORM_INF), 0.0);
+    // A bank rebuild renders nothing again: the bank does not touch the rare set.
+    BankImages bank{{U'가', cv::Mat(base->H, base->g->adv(U'가'), CV_32F, cv::Scalar(0.5))}};
+    const ReaderPtr banked = make_reader(kit::gothic(), 12, 0.0, "none", &bank);
+    EXPECT_EQ(&banked->full(), &base->full());
+    RenderFit fit;
+    fit.sx = 0.25f;
+    RenderFit curve;
+    curve.curve[4] = 0.7f;
+    struct Change {
+        const char* what;
+        ReaderPtr r;
+    };
+    const Change changes[] = {
+        {"font", make_reader(kit::classic(), 12, 0.0, "none")},
+        {"size", make_reader(kit::gothic(), 13, 0.0, "none")},
+        {"offset", make_reader(kit::gothic(), 12, 0.25, "none")},
+        {"hinting", make_reader(kit::gothic(), 12, 0.0, "light")},
+        {"fit phase", make_reader(kit::gothic(), 12, 0.0, "none", nullptr, fit)},
+        {"fit curve", make_reader(kit::gothic(), 12, 0.0, "none", nullptr, curve)},
+    };
+    for (const auto& [what, r] : changes) {
+        const cv::Mat got = rare_picture(*r, c);
+        // Each rendering's rare set is its own: its picture is its renderer's own template, and
+        // that differs from the first rendering's, so a wrong reuse would show.
+        EXPECT_NE(&r->full(), &base->full()) << what;
+        ASSERT_FALSE(got.empty()) << what;
+        EXPECT_EQ(cv::norm(got, r->g->img(c), cv::NORM_INF), 0.0) << what;
+        EXPECT_TRUE(got.size() != own.size() || cv::norm(got, own, cv::NORM_INF) > 0) << what;
     }
 }
 
