@@ -46,6 +46,11 @@ struct Reader {
     // The rare syllables' groups, made on first need.
     const std::vector<WidthGroup>& full();
     bool has_full() const { return full_ != nullptr; }
+    // Lets the rare groups go until the next need (not while another thread reads with them).
+    void drop_full() {
+        std::lock_guard lk(full_lock_);
+        full_.reset();
+    }
 
   private:
     std::unique_ptr<std::vector<WidthGroup>> full_;
