@@ -646,7 +646,9 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
     link_pick = int(chosen);
     const Try c = tries[chosen];
     const ReaderPtr cr = reader_for(c);
-    held.clear();  // the rest of the link reads with the chosen Reader and those it makes
+    // The rest of the link reads with the chosen Reader and those it makes.
+    held.clear();
+    mem.readers.clear();
 
     // 9, 10.
     if (progress) progress(QStringLiteral("learn"), 1);
