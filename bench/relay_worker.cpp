@@ -161,6 +161,7 @@ void BM_RelayLinkPeak(benchmark::State& state) {
     for (int i = 0; i < 5; ++i) lines.push_back(chat_line(rng, 14 + i * 2));
     lines.push_back(kit::link_line(QStringLiteral("하늘"), PHRASE, CHAT));
     const kit::KitFrame f = chat_frame(lines, lines.size());
+    g_fig["rss_before_link_mb"] = double(status_kb("VmRSS:")) / 1024;
     for (auto _ : state) {
         RelaySeams s = kit_seams();
         bool linked = false;
@@ -419,10 +420,10 @@ int main(int argc, char** argv) {
         "them\n",
         fig("busy_lines"), fig("busy_missing"), fig("p95_s"), fig("worst_s"));
     std::printf(
-        "rss: link peak %.0f MB, reading peak %.0f MB, %.1f MB at line 1000, %.1f MB at the end (%.0f lines "
-        "noted)\n",
-        fig("link_peak_mb"), fig("rss_read_peak_mb"), fig("rss_1000_mb"), fig("rss_end_mb"),
-        fig("many_noted"));
+        "rss: link peak %.0f MB (%.0f MB before it), reading peak %.0f MB, %.1f MB at line 1000, %.1f MB at "
+        "the end (%.0f lines noted)\n",
+        fig("link_peak_mb"), fig("rss_before_link_mb"), fig("rss_read_peak_mb"), fig("rss_1000_mb"),
+        fig("rss_end_mb"), fig("many_noted"));
     std::printf("relay_stop between passes: median %.0f ms, worst %.0f ms\n", fig("stop_ms"),
                 fig("stop_worst_ms"));
     std::printf("relay: steady %.1f ms idle %.2f%% p95 %.2f s rss %.0f MB stop %.0f ms\n", fig("steady_ms"),

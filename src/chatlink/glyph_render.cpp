@@ -2,7 +2,9 @@
 
 #include <ft2build.h>
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -74,6 +76,25 @@ std::shared_ptr<G::Shared> shared_renders(const QString& path, int size, const Q
     return s;
 }
 
+// The bytes of a font file, read once and shared by every renderer of it (FreeType reads the
+// face from them for the renderer's whole life): a link makes dozens of renderers of one font.
+QByteArray font_bytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("font file cannot be read: " + path.toStdString());
+    const QFileInfo info(f);
+    static std::mutex lock;
+    static std::map<QString, std::tuple<qint64, QDateTime, QByteArray>> all;
+    std::lock_guard lk(lock);
+    auto& [size, when, bytes] = all[path];
+    if (bytes.isNull() || size != info.size() || when != info.lastModified()) {
+        bytes = f.readAll();
+        size = info.size();
+        when = info.lastModified();
+    }
+    return bytes;
+}
+
 }  // namespace
 
 int round_even(double v) {
@@ -114,10 +135,7 @@ G::G(const QString& font_path, int size_, double sy_, const QString& hint_, cons
       hint(hint_),
       path(font_path),
       fit(fit_) {
-    QFile f(font_path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("font file cannot be read: " + font_path.toStdString());
-    data_ = f.readAll();
+    data_ = font_bytes(font_path);
     if (FT_Init_FreeType(&lib_)) throw std::runtime_error("FreeType cannot start");
     if (FT_New_Memory_Face(lib_, reinterpret_cast<const FT_Byte*>(data_.constData()), FT_Long(data_.size()),
                            0, &face_)) {

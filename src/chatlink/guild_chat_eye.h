@@ -32,8 +32,11 @@ inline const QString LINK_HEAD = QStringLiteral("도르잔 연동");
 inline constexpr double LINK_OK = 0.6;
 inline constexpr int MIN_SIZE = 13;
 
-// Bounds of what a link remembers across the worker's attempts.
+// Bounds of what a link remembers across the worker's attempts. The unhinted Readers at offset 0
+// that every new line is tried with stay within LINK_READERS_BYTES of templates: about 14 MB each
+// at 14 px with the rare syllables made, 40 MB at 25 px.
 inline constexpr size_t LINK_TRIES_MAX = 256, LINK_SCORES_MAX = 128, LINK_QUICK_MAX = 16;
+inline constexpr double LINK_READERS_BYTES = 160.0 * 1024 * 1024;
 
 inline constexpr int FIX_MAXDIFF = 4, FIX_RANK = 20, FIX_RANK_JAMO = 300, FIX_RANK_SPLIT = 60,
                      FIX_RANK_AI = 120;
@@ -72,9 +75,11 @@ struct LinkTry {
 
 struct LinkMemory;
 
-// How much a link remembers: answered tries, score-only readings, quick-look texts, kept Readers.
+// How much a link remembers: answered tries, score-only readings, quick-look texts, kept Readers
+// and their template bytes.
 struct LinkMemoSize {
     size_t tries = 0, scores = 0, quick_texts = 0, readers = 0;
+    double reader_bytes = 0;
 };
 
 struct LineMemo {
@@ -200,6 +205,8 @@ class GuildChatEye {
     std::vector<LinkTry> link_tries;
     int link_pick = -1;
     LinkMemoSize link_memo_size() const;
+    // The bounds of those memos (the Reader count is not bounded, their bytes are).
+    LinkMemoSize link_memo_most{LINK_TRIES_MAX, LINK_SCORES_MAX, LINK_QUICK_MAX, 0, LINK_READERS_BYTES};
 
     // Learning from corrections.
     QStringList fix_why;

@@ -17,11 +17,6 @@ namespace dorzan {
 
 namespace {
 
-// Readers kept across waiting attempts for one (font, px), by their template memory: about 14 MB
-// each at 14 px with the rare syllables made, 40 MB at 25 px. A smaller budget lowers a link's
-// peak but rebuilds the Readers of every candidate line, which doubles the first attempt's time.
-constexpr double LINK_READERS_BYTES = 512.0 * 1024 * 1024;
-
 // Template memory of a Reader: its groups, the renderer's copies of them and the rare groups.
 double reader_bytes(Reader& r) {
     double b = 0;
@@ -155,7 +150,7 @@ struct LinkMemory {
     ReaderPtr quick;
     QString quick_path;
     int quick_px = 0;
-    std::unordered_map<std::string, QString> quick_texts;
+    std::unordered_map<std::string, TryOut> quick_texts;  // by line_seen: the unhinted try at px, offset 0
     std::string last_key;
     std::optional<LinkResult> last_result;
     QString last_why;
@@ -179,12 +174,16 @@ struct LinkMemory {
             }
         return nullptr;
     }
-    void keep(const std::string& k, ReaderPtr r) {
-        if (find(k)) return;
-        readers.emplace_back(k, std::move(r));
+    double bytes() const {
         double total = 0;
         for (auto& [key, rd] : readers) total += reader_bytes(*rd);
-        while (readers.size() > 1 && total > LINK_READERS_BYTES) {
+        return total;
+    }
+    void keep(const std::string& k, ReaderPtr r, double most) {
+        if (find(k)) return;
+        readers.emplace_back(k, std::move(r));
+        double total = bytes();
+        while (readers.size() > 1 && total > most) {
             total -= reader_bytes(*readers.front().second);
             readers.pop_front();
         }
@@ -196,7 +195,7 @@ GuildChatEye::~GuildChatEye() = default;
 LinkMemoSize GuildChatEye::link_memo_size() const {
     if (!link_mem_) return {};
     const LinkMemory& m = *link_mem_;
-    return {m.tries.size(), m.scores.size(), m.quick_texts.size(), m.readers.size()};
+    return {m.tries.size(), m.scores.size(), m.quick_texts.size(), m.readers.size(), m.bytes()};
 }
 
 LinkMemory& GuildChatEye::link_mem() {
@@ -255,12 +254,14 @@ bool GuildChatEye::quick_in(const cv::Mat& m, const std::vector<LineBox>& lines,
         const std::string k = line_seen(m, l, r.H);
         auto it = mem.quick_texts.find(k);
         if (it == mem.quick_texts.end()) {
-            QString text;
-            if (auto loc = locate(r, m, l))
-                text = u32_to_q(dorzan::dp_read(r, loc->band, loc->xs, l.level).text);
-            it = memo_put(mem.quick_texts, LINK_QUICK_MAX, k, text);
+            TryOut o;
+            if (auto loc = locate(r, m, l)) {
+                const DpResult d = dorzan::dp_read(r, loc->band, loc->xs, l.level);
+                o = {true, loc->xs, u32_to_q(d.text), d.score};
+            }
+            it = memo_put(mem.quick_texts, link_memo_most.quick_texts, k, o);
         }
-        const QString& text = it->second;
+        const QString& text = it->second.text;
         if (text.isEmpty()) continue;
         if (is_link_line(text) || link_hit(phrase, text).first >= std::max(4.0, 0.35 * n)) return true;
     }
@@ -372,11 +373,23 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
                                       : QStringList{QStringLiteral("none"), QStringLiteral("light")};
 
     using Try = LinkTry;
+    const LinkMemoSize bound = link_memo_most;
+    // Readers of this attempt's tries that may still be chosen: those of the size that reads the
+    // phrase best so far, within a letter of its best reading.
+    struct Held {
+        int hit, size;
+        std::string key;
+        ReaderPtr r;
+    };
+    std::vector<Held> held;
+    std::optional<LinkTry> lead;  // the good try with the most letters, the lowest score among equals
     link_tries.clear();
     link_pick = -1;
     std::vector<Try>& tries = link_tries;
     auto reader_of = [&](const std::string& rk, int size, double sy, const QString& hint) {
         if (ReaderPtr r = mem.find(rk)) return r;
+        for (const Held& h : held)
+            if (h.key == rk) return h.r;
         if (mem.quick && mem.quick_path == path && mem.quick_px == size && sy == 0.0 && hint == "none")
             return mem.quick;
         return ReaderPtr();
@@ -409,70 +422,121 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
         std::stable_sort(rough.begin(), rough.end(), [](const auto& a, const auto& b) {
             return a.first != b.first ? a.first > b.first : a.second > b.second;
         });
-        for (int ri = 0; ri < int(rough.size()) && ri < 3; ++ri) {
+        struct Job {
+            QString hint;
+            double sy;
+            std::string rkey, tkey;
+            ReaderPtr r;
+            std::future<std::pair<ReaderPtr, TryOut>> run;
+            TryOut out;
+            bool known = false;
+        };
+        auto job_of = [&](int s, const std::string& seen, const QString& hint, double sy) {
+            Job j{hint, sy, reader_key(path, s, sy, hint), {}, {}, {}, {}, false};
+            j.tkey = j.rkey + seen + phrase.toStdString();
+            j.r = reader_of(j.rkey, s, sy, hint);
+            auto known = mem.tries.find(j.tkey);
+            if (known != mem.tries.end()) {
+                j.out = known->second;
+                j.known = true;
+            } else if (j.r && j.r == mem.quick) {
+                // The quick look read this line with this very Reader in the same way.
+                auto q = mem.quick_texts.find(seen);
+                if (q != mem.quick_texts.end()) {
+                    j.out = q->second;
+                    j.known = true;
+                }
+            }
+            return j;
+        };
+        auto launch = [&](Job& j, int s) {
+            if (j.known) return;
+            j.run = std::async(std::launch::async, [&path, s, &m, l, sy = j.sy, hint = j.hint, r = j.r] {
+                ReaderPtr rd = r ? r : make_reader(path, s, sy, hint);
+                TryOut o;
+                if (auto loc = locate(*rd, m, l)) {
+                    o.located = true;
+                    o.xs = loc->xs;
+                    const DpResult d = dorzan::dp_read(*rd, loc->band, loc->xs, l.level);
+                    o.text = u32_to_q(d.text);
+                    o.score = d.score;
+                }
+                return std::make_pair(rd, o);
+            });
+        };
+        // An unhinted Reader at offset 0 is kept across attempts (within the budget): every new line
+        // is tried with it. The others stay for this attempt only, and only while their try could
+        // still be chosen; the choice makes any Reader that it lacks again.
+        auto settle = [&](Job& j, int s, bool probe) {
+            if (!j.known) {
+                auto [rd, o] = j.run.get();
+                j.out = o;
+                j.known = true;
+                memo_put(mem.tries, bound.tries, j.tkey, o);
+                if (probe)
+                    mem.keep(j.rkey, rd, bound.reader_bytes);
+                else if (o.located && !mem.find(j.rkey) &&
+                         std::none_of(held.begin(), held.end(),
+                                      [&](const Held& h) { return h.key == j.rkey; })) {
+                    rd->drop_full();  // the choice reads scores only, which never look at the rare set
+                    held.push_back({link_hit(phrase, o.text).first, s, j.rkey, rd});
+                }
+            }
+            j.r.reset();
+        };
+        const int sizes_tried = std::min(int(rough.size()), 3);
+        // First the unhinted try at offset 0 of each size, side by side: a size whose reading there
+        // has too little of the phrase to be its line (the quick look's bar) gets no other tries.
+        // Most of a wait is spent on lines that are not the phrase, and their other tries would
+        // only read the same wrong line seven more times.
+        std::vector<Job> probes;
+        std::vector<std::string> seens;
+        for (int ri = 0; ri < sizes_tried; ++ri) {
+            const int s = rough[size_t(ri)].second;
+            seens.push_back(line_seen(m, l, tag_of(s).second));
+            probes.push_back(job_of(s, seens.back(), hints.front(), SY_TRY[0]));
+            launch(probes.back(), s);
+        }
+        std::vector<char> worth(size_t(sizes_tried), 1);
+        for (int ri = 0; ri < sizes_tried; ++ri) {
+            Job& p = probes[size_t(ri)];
+            settle(p, rough[size_t(ri)].second, true);
+            if (p.out.located)
+                worth[size_t(ri)] =
+                    is_link_line(p.out.text) || link_hit(phrase, p.out.text).first >= std::max(4.0, 0.35 * n);
+        }
+        for (int ri = 0; ri < sizes_tried; ++ri) {
             const auto [prefix, s] = rough[size_t(ri)];
             if (found && progress)
                 progress(QStringLiteral("fit"), li == 0 ? ri / 3.0 : (li + ri / 3.0) / double(lines.size()));
-            const int H = tag_of(s).second;
-            const std::string seen = line_seen(m, l, H);
-            struct Job {
-                QString hint;
-                double sy;
-                std::string rkey, tkey;
-                ReaderPtr r;
-                std::future<std::pair<ReaderPtr, TryOut>> run;
-                TryOut out;
-                bool known = false;
-            };
             std::vector<Job> jobs;
-            for (const QString& hint : hints)
-                for (double sy : SY_TRY) {
-                    Job j{hint, sy, reader_key(path, s, sy, hint), {}, {}, {}, {}, false};
-                    j.tkey = j.rkey + seen + phrase.toStdString();
-                    j.r = reader_of(j.rkey, s, sy, hint);
-                    auto known = mem.tries.find(j.tkey);
-                    if (known != mem.tries.end()) {
-                        j.out = known->second;
-                        j.known = true;
-                    }
-                    jobs.push_back(std::move(j));
-                }
+            jobs.push_back(std::move(probes[size_t(ri)]));
+            if (worth[size_t(ri)])
+                for (const QString& hint : hints)
+                    for (double sy : SY_TRY)
+                        if (hint != jobs.front().hint || sy != jobs.front().sy)
+                            jobs.push_back(job_of(s, seens[size_t(ri)], hint, sy));
             // The tries of one size run side by side, one hinting mode at a time, each with its own
             // Reader: only one mode's templates are in flight beside the kept Readers.
             const size_t per_mode = std::size(SY_TRY);
             for (size_t from = 0; from < jobs.size(); from += per_mode) {
                 const size_t to = std::min(jobs.size(), from + per_mode);
+                for (size_t ji = from; ji < to; ++ji) launch(jobs[ji], s);
                 for (size_t ji = from; ji < to; ++ji) {
                     Job& j = jobs[ji];
-                    if (j.known) continue;
-                    j.run = std::async(
-                        std::launch::async, [&path, s = s, &m, l, sy = j.sy, hint = j.hint, r = j.r] {
-                            ReaderPtr rd = r ? r : make_reader(path, s, sy, hint);
-                            TryOut o;
-                            if (auto loc = locate(*rd, m, l)) {
-                                o.located = true;
-                                o.xs = loc->xs;
-                                const DpResult d = dorzan::dp_read(*rd, loc->band, loc->xs, l.level);
-                                o.text = u32_to_q(d.text);
-                                o.score = d.score;
-                            }
-                            return std::make_pair(rd, o);
-                        });
-                }
-                for (size_t ji = from; ji < to; ++ji) {
-                    Job& j = jobs[ji];
-                    if (!j.known) {
-                        auto [rd, o] = j.run.get();
-                        j.out = o;
-                        memo_put(mem.tries, LINK_TRIES_MAX, j.tkey, o);
-                        mem.keep(j.rkey, rd);
-                    }
-                    j.r.reset();  // kept, or let go when over the budget
+                    settle(j, s, ji == 0);
                     if (!j.out.located) continue;
                     const auto [hit, nn] = link_hit(phrase, j.out.text);
                     tries.push_back(
                         {hit, nn, s, j.sy, j.hint, li, j.rkey, j.out.xs, j.out.text, j.out.score, prefix});
+                    const Try& t = tries.back();
+                    if (t.hit >= LINK_OK * n &&
+                        (!lead || t.hit > lead->hit || (t.hit == lead->hit && t.score < lead->score)))
+                        lead = t;
                 }
+                std::erase_if(held, [&](const Held& h) {
+                    return !lead || h.size != lead->size || h.hit < lead->hit - 1;
+                });
             }
         }
         const bool good =
@@ -524,7 +588,7 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
         ReaderPtr r = reader_of(t.rkey, t.size, t.sy, t.hint);
         if (!r) {
             r = make_reader(path, t.size, t.sy, t.hint);
-            mem.keep(t.rkey, r);
+            held.push_back({t.hit, t.size, t.rkey, r});
         }
         return r;
     };
@@ -567,7 +631,7 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
             if (runs[k].valid()) {
                 per[k] = runs[k].get();
                 for (size_t li = 0; li < lines.size(); ++li)
-                    memo_put(mem.scores, LINK_SCORES_MAX, keys[k][li], per[k][li]);
+                    memo_put(mem.scores, bound.scores, keys[k][li], per[k][li]);
             }
             for (const auto& sc : per[k])
                 if (sc) total[k] += *sc;
@@ -582,6 +646,9 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
     link_pick = int(chosen);
     const Try c = tries[chosen];
     const ReaderPtr cr = reader_for(c);
+    // The rest of the link reads with the chosen Reader and those it makes.
+    held.clear();
+    mem.readers.clear();
 
     // 9, 10.
     if (progress) progress(QStringLiteral("learn"), 1);

@@ -47,6 +47,11 @@ struct Reader {
     // of the same font, size, offset, hinting and fit share them (G::rare_groups).
     const std::vector<WidthGroup>& full();
     bool has_full() const { return full_ != nullptr; }
+    // Lets the rare groups go until the next need (not while another thread reads with them).
+    void drop_full() {
+        std::lock_guard lk(full_lock_);
+        full_.reset();
+    }
 
   private:
     std::shared_ptr<const std::vector<WidthGroup>> full_;

@@ -198,6 +198,12 @@ void RelayWorker::handle(const QJsonValue& cmd) {
 }
 
 bool RelayWorker::start() {
+#if defined(__GLIBC__)
+    // A fixed threshold: template matrices and frames of 256 KB and more are mapped on their own
+    // and go back to the system when freed, instead of raising the threshold and staying in the
+    // heap after a link's candidate Readers are gone. The worker is its own process.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     std::map<QString, QString> fonts;
     for (const auto& f : RELAY_FONTS) {
         const QString path = s_.find ? s_.find(QString::fromUtf8(f.file)) : QString();

@@ -249,6 +249,56 @@ TEST(Link, RememberedTriesGiveTheSameOutcome) {
     }
 }
 
+TEST(Link, MemoBoundsHoldOnALongScrollingChatWithoutThePhrase) {
+    // The chat scrolls a line per attempt and the phrase does not come: each memo starts over at
+    // its bound (small here), lines that hold nothing of the phrase get only their unhinted try at
+    // offset 0, and when the phrase comes at last the link is a fresh eye's.
+    kit::Look look{kit::classic(), 14};
+    std::mt19937 rng(11);
+    std::vector<kit::KitLine> chat;
+    for (int i = 0; i < 11; ++i) chat.push_back(kit::random_line(rng, 12 + int(rng() % 8)));
+    auto frame_of = [&](size_t end) {
+        const std::vector<kit::KitLine> shown(chat.begin() + std::ptrdiff_t(end - 4),
+                                              chat.begin() + std::ptrdiff_t(end));
+        return kit::make_frame(look, shown, 620, 5 * kit::pitch_of(14) + 20, 20);
+    };
+    const double budget = 40.0 * 1024 * 1024;
+    GuildChatEye eye(kit::eye_fonts());
+    eye.link_memo_most = {5, 4, 3, 0, budget};
+    Calls calls;
+    for (size_t end = 4; end <= chat.size(); ++end) {
+        SCOPED_TRACE(end);
+        const auto res = eye.link(frame_of(end).frame, FONT_CLASSIC, 14, TEXT_RGB, PHRASE, calls.fn());
+        ASSERT_TRUE(res);
+        EXPECT_EQ(eye.why, "다름");
+        ASSERT_FALSE(eye.link_tries.empty());
+        for (const auto& t : eye.link_tries) EXPECT_TRUE(t.hint == "none" && t.sy == 0.0) << t.sy;
+        const LinkMemoSize m = eye.link_memo_size();
+        EXPECT_LE(m.tries, 5u);
+        EXPECT_LE(m.scores, 4u);
+        EXPECT_LE(m.quick_texts, 3u);
+        EXPECT_TRUE(m.reader_bytes <= budget || m.readers == 1) << m.reader_bytes;
+    }
+    chat.push_back(kit::link_line("하늘", PHRASE));
+    const kit::KitFrame now = frame_of(chat.size());
+    GuildChatEye fresh(kit::eye_fonts());
+    const auto want = fresh.link(now.frame, FONT_CLASSIC, 14, TEXT_RGB, PHRASE);
+    ASSERT_TRUE(want);
+    ASSERT_TRUE(fresh.reader);
+    const auto got = eye.link(now.frame, FONT_CLASSIC, 14, TEXT_RGB, PHRASE, calls.fn());
+    ASSERT_TRUE(got);
+    EXPECT_EQ(eye.why, "");
+    EXPECT_TRUE(std::any_of(eye.link_tries.begin(), eye.link_tries.end(),
+                            [](const LinkTry& t) { return t.sy != 0.0; }));
+    EXPECT_EQ(eye.dump(), fresh.dump());
+    EXPECT_EQ(got->hit, want->hit);
+    ASSERT_EQ(got->learned.size(), want->learned.size());
+    for (const auto& [c, im] : want->learned) {
+        ASSERT_EQ(got->learned.count(c), 1u);
+        EXPECT_EQ(cv::norm(got->learned.at(c), im, cv::NORM_INF), 0.0);
+    }
+}
+
 TEST(LinkRecord, DumpAndLoad) {
     GuildChatEye eye(kit::eye_fonts());
     kit::calibrate(eye, FONT_GOTHIC, 14, 0.25, 31, "light");
