@@ -17,6 +17,7 @@ run_row() {
   local rc=$?
   read -r u s e < <(tail -n 1 "$out/$row.time")
   printf '%s %.2f %.2f %s\n' "$row" "$(echo "$u + $s" | bc)" "$e" "$([ $rc -eq 0 ] && echo ok || echo FAILED)"
+  [ $rc -eq 0 ] || sed "s/^/$row: /" "$out/$row.log" | tail -n 30 >&2
 }
 export -f run_row
 xargs -P "$par" -I{} bash -c 'run_row "$1" "$2"' _ {} "$out" <"$out/rows" | tee "$out/all"
