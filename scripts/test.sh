@@ -18,7 +18,7 @@ cd "$BUILD"
 # machine of few cores at least four run at once, so one row's waits are another's processor time.
 TEST_JOBS=$((JOBS < 4 ? 4 : JOBS))
 # The rows that run against the clock (the link's waits, the real-time fight) run once the rest is done,
-# side by side: between them they use well under one core, so the machine stays quiet for them.
+# side by side: the timing rows mostly wait, the fight takes about one core, so two cores stay unhurried.
 CLOCK_JOBS=$((JOBS < 8 ? 8 : JOBS))
 rc=0
 ctest --output-on-failure -j "$TEST_JOBS" -LE clock "$@" || rc=$?
