@@ -17,8 +17,8 @@ cd "$BUILD"
 # Many rows spend most of their time waiting (on an X server, a child program, the link's timers): on a
 # machine of few cores at least four run at once, so one row's waits are another's processor time.
 TEST_JOBS=$((JOBS < 4 ? 4 : JOBS))
-# The rows that run against the clock (the link's waits, the real-time fight) run once the rest is done,
-# side by side: the timing rows mostly wait, the fight takes about one core, so two cores stay unhurried.
+# The rows that time the link's waits run once the rest is done, side by side: they mostly wait (a third
+# of a core between them), so the machine stays quiet for them.
 CLOCK_JOBS=$((JOBS < 8 ? 8 : JOBS))
 rc=0
 ctest --output-on-failure -j "$TEST_JOBS" -LE clock "$@" || rc=$?
