@@ -14,8 +14,13 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORZAN_SANIT
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$FLAGS" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$FLAGS" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 cd "$BUILD"
-# The rows that time the link's waits run once the rest is done, side by side but on a quiet machine.
+# Many rows spend most of their time waiting (on an X server, a child program, the link's timers): on a
+# machine of few cores at least four run at once, so one row's waits are another's processor time.
+TEST_JOBS=$((JOBS < 4 ? 4 : JOBS))
+# The rows that time the link's waits run once the rest is done, side by side: they mostly wait (a third
+# of a core between them), so the machine stays quiet for them.
+CLOCK_JOBS=$((JOBS < 8 ? 8 : JOBS))
 rc=0
-ctest --output-on-failure -j "$JOBS" -LE clock "$@" || rc=$?
-ctest --output-on-failure -j "$JOBS" -L clock "$@" || rc=$?
+ctest --output-on-failure -j "$TEST_JOBS" -LE clock "$@" || rc=$?
+ctest --output-on-failure -j "$CLOCK_JOBS" -L clock "$@" || rc=$?
 exit "$rc"

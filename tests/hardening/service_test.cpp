@@ -226,10 +226,10 @@ TEST_F(HostileService, EveryResultRowSurvivesMalformedFields) {
     for (const RowCase& c : cases) {
         const QJsonObject base{{"what", c.what}, {"ok", c.ok}, {"why", c.why}};
         for (const Variant& v : variants()) feed_checked(event_of("done", v, base), c.what + " · " + v.name);
-        // The reply's own three fields malformed too.
-        for (const Variant& v : variants())
-            feed_checked(event_of("done", v), "done " + c.what + " · all fields " + v.name);
     }
+    // The reply's own three fields malformed too: no row's fields in it, so once is enough.
+    for (const Variant& v : variants())
+        feed_checked(event_of("done", v), QStringLiteral("done · all fields ") + v.name);
     expect_answering("after every result row");
 }
 
