@@ -35,10 +35,43 @@ struct Cell {
     double wall = 0, cpu = 0;
     Tally seen, unseen, seen20, unseen20, fixed;  // fixed: the truth's settings, no link
     int fixes = 0;
+    // Letters of the lines never corrected nor in the phrase: how many, misread before and after.
+    long other_chars = 0, other_before = 0, other_after = 0;
 };
 std::map<std::string, std::vector<Cell>> g_cells;
 
 using LineMaker = kit::KitLine (*)(std::mt19937&, int);
+
+// Letters of `truth` outside `known` and how many of them the reading gets wrong (a letter
+// replaced or left out, by the edit alignment).
+std::pair<long, long> misses_outside(const std::u32string& read, const std::u32string& truth,
+                                     const std::u32string& known) {
+    const size_t n = read.size(), m = truth.size();
+    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
+    for (size_t i = 0; i <= n; ++i) d[i][0] = int(i);
+    for (size_t j = 0; j <= m; ++j) d[0][j] = int(j);
+    for (size_t i = 1; i <= n; ++i)
+        for (size_t j = 1; j <= m; ++j)
+            d[i][j] =
+                std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (read[i - 1] != truth[j - 1])});
+    long chars = 0, missed = 0;
+    size_t i = n, j = m;
+    while (j > 0) {
+        const bool outside = truth[j - 1] != U' ' && known.find(truth[j - 1]) == std::u32string::npos;
+        if (i > 0 && d[i][j] == d[i - 1][j - 1] + (read[i - 1] != truth[j - 1])) {
+            chars += outside;
+            missed += outside && read[i - 1] != truth[j - 1];
+            --i, --j;
+        } else if (d[i][j] == d[i][j - 1] + 1) {
+            chars += outside;
+            missed += outside;
+            --j;
+        } else {
+            --i;
+        }
+    }
+    return {chars, missed};
+}
 
 // Eight chat lines, two of another channel, the phrase `from_bottom` guild lines above the last.
 std::vector<kit::KitLine> link_chat(std::mt19937& rng, const QString& phrase, int from_bottom) {
@@ -75,7 +108,9 @@ std::vector<kit::KitFrame> eval_frames(const kit::ZooLook& z, int size, unsigned
 }
 
 // Reads the frames; with fixes_left, misread lines are corrected by their truth while any remain.
-Tally read_frames(GuildChatEye& eye, const std::vector<kit::KitFrame>& frames, int* fixes_left = nullptr) {
+Tally read_frames(GuildChatEye& eye, const std::vector<kit::KitFrame>& frames, int* fixes_left = nullptr,
+                  std::u32string* known = nullptr,
+                  std::vector<std::pair<std::u32string, std::u32string>>* readings = nullptr) {
     Tally t;
     for (const kit::KitFrame& f : frames) {
         eye.cache.clear();  // the eye must read each picture, not remember an earlier reading of it
@@ -94,9 +129,11 @@ Tally read_frames(GuildChatEye& eye, const std::vector<kit::KitFrame>& frames, i
             t.errors += errs;
             t.lines += 1;
             t.heads += r && r->text.startsWith(tl.line.name + " :");
+            if (readings) readings->emplace_back(read, truth);
             if (errs && r && fixes_left && *fixes_left > 0 && r->text.startsWith(tl.line.name + " : ")) {
                 --*fixes_left;
                 eye.learn_fix(r->text, tl.line.msg);
+                if (known) *known += q_to_u32(tl.line.msg);
             }
         }
     }
@@ -118,6 +155,10 @@ Cell run_cell(const kit::ZooLook& z, int size, int frame_no, unsigned seed) {
     const auto boxes = find_lines(f.frame, TEXT_RGB, 90);
     const int x0 = boxes.empty() ? f.chat_x : boxes.front().x0;
     c.found = res && eye.reader && eye.size == size && eye.chat_x && std::abs(*eye.chat_x - x0) <= 1;
+    if (std::getenv("DORZAN_ZOO_SHOW") && eye.reader)
+        std::printf("  linked %s %d px: size %d sy %.2f hint %s phase %.2f blur %.2f x %d (line x0 %d)\n",
+                    z.name, size, *eye.size, *eye.sy, eye.hint.toUtf8().constData(), double(eye.fit.sx),
+                    double(eye.fit.blur), *eye.chat_x, x0);
     if (frame_no > 0) return c;  // further link frames count for the link alone
 
     const auto seen = eval_frames(z, size, seed + 11, kit::zoo_line, 3);
@@ -128,14 +169,22 @@ Cell run_cell(const kit::ZooLook& z, int size, int frame_no, unsigned seed) {
     c.fixed = read_frames(fixed, seen);
     c.fixed.add(read_frames(fixed, unseen));
     if (!eye.reader) return c;
+    std::vector<std::pair<std::u32string, std::u32string>> was, now;
     c.seen = read_frames(eye, seen);
-    c.unseen = read_frames(eye, unseen);
+    c.unseen = read_frames(eye, unseen, nullptr, nullptr, &was);
     int left = 20;
+    std::u32string known = q_to_u32(phrase);
     for (unsigned s = seed + 100; left > 0 && s < seed + 140; ++s)
-        read_frames(eye, eval_frames(z, size, s, kit::zoo_line, 1), &left);
+        read_frames(eye, eval_frames(z, size, s, kit::zoo_line, 1), &left, &known);
     c.fixes = 20 - left;
     c.seen20 = read_frames(eye, seen);
-    c.unseen20 = read_frames(eye, unseen);
+    c.unseen20 = read_frames(eye, unseen, nullptr, nullptr, &now);
+    for (const auto& [read, truth] : was) {
+        const auto [n, m] = misses_outside(read, truth, known);
+        c.other_chars += n;
+        c.other_before += m;
+    }
+    for (const auto& [read, truth] : now) c.other_after += misses_outside(read, truth, known).second;
     return c;
 }
 
@@ -168,6 +217,8 @@ void target(const std::string& name, double goal, double got, const char* unit, 
 void report() {
     std::printf("\n%-13s %4s %5s %7s %7s %8s %8s %8s %8s %8s %6s %5s\n", "rendering", "px", "found", "wall s",
                 "cpu s", "fixed %", "link %", "unseen %", "+20 %", "unseen %", "names", "fixes");
+    std::printf("%-13s %4s %s\n", "", "",
+                "(other: unseen letters no fix or phrase held, misread before -> after the fixes)");
     for (const kit::ZooLook& z : kit::zoo()) {
         auto it = g_cells.find(z.name);
         if (it == g_cells.end()) continue;
@@ -183,6 +234,8 @@ void report() {
             std::printf("%-13s %4d %5s %7.2f %7.2f %8.2f %8.2f %8.2f %8.2f %8.2f %6.1f %5d\n", z.name, c.size,
                         c.found ? "yes" : "NO", c.wall, c.cpu, c.fixed.cer(), c.seen.cer(), c.unseen.cer(),
                         c.seen20.cer(), c.unseen20.cer(), (c.seen.head() + c.unseen.head()) / 2, c.fixes);
+            std::printf("%-13s %4s other %ld letters: %ld -> %ld\n", "", "", c.other_chars, c.other_before,
+                        c.other_after);
             seen.add(c.seen);
             unseen.add(c.unseen);
             seen20.add(c.seen20);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
+#include FT_ADVANCES_H
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
@@ -117,6 +118,7 @@ std::string RenderFit::key() const {
     std::string k(reinterpret_cast<const char*>(curve.data()), sizeof(float) * curve.size());
     k.append(reinterpret_cast<const char*>(&blur), sizeof blur);
     k.append(reinterpret_cast<const char*>(&sx), sizeof sx);
+    if (plain_adv) k.push_back('p');
     return k;
 }
 
@@ -159,11 +161,24 @@ G::~G() {
 int G::adv(char32_t c) {
     auto it = adv_.find(c);
     if (it != adv_.end()) return it->second;
-    FT_Set_Transform(face_, nullptr, nullptr);
     int w = 0;
-    if (!FT_Load_Char(face_, c, flags_)) w = int((face_->glyph->advance.x + 63) >> 6);
+    if (fit.plain_adv) {
+        w = plain_adv(c);
+    } else {
+        FT_Set_Transform(face_, nullptr, nullptr);
+        if (!FT_Load_Char(face_, c, flags_)) w = int((face_->glyph->advance.x + 63) >> 6);
+    }
     adv_.emplace(c, w);
     return w;
+}
+
+int G::plain_adv(char32_t c) {
+    // From the metrics alone, so the glyph slot keeps what was just rendered; 16.16 to 26.6 first,
+    // then up to whole pixels as a loaded glyph's advance is.
+    FT_Fixed a = 0;
+    const FT_UInt gi = FT_Get_Char_Index(face_, c);
+    if (!gi || FT_Get_Advance(face_, gi, FT_LOAD_NO_HINTING, &a)) return 0;
+    return int(((a + 512) / 1024 + 63) >> 6);
 }
 
 const cv::Mat& G::img(char32_t c, double sx) {
@@ -239,7 +254,8 @@ void G::apply_fit(float* t, int W) const {
 int G::slot_adv(char32_t c) {
     // The advance does not depend on the shift, so a first render also gives it.
     auto a = adv_.find(c);
-    if (a == adv_.end()) a = adv_.emplace(c, int((face_->glyph->advance.x + 63) >> 6)).first;
+    if (a == adv_.end())
+        a = adv_.emplace(c, fit.plain_adv ? plain_adv(c) : int((face_->glyph->advance.x + 63) >> 6)).first;
     return a->second;
 }
 

@@ -45,6 +45,9 @@ struct RenderFit {
     std::array<float, KNOTS> curve{0.f, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.f};
     float blur = 0;  // σ in px
     float sx = 0;    // px, 0..1
+    // Advances of the unhinted outline under hinted shapes: a rasteriser that hints its glyphs but
+    // lays them out by the font's own metrics.
+    bool plain_adv = false;
     bool neutral() const;
     float at(float cov) const;
     std::string key() const;
@@ -110,6 +113,7 @@ class G {
     void apply_fit(float* t, int W) const;
     int dx_of(double sx) const { return int((sx + fit.sx) * 64); }
     int slot_adv(char32_t c);
+    int plain_adv(char32_t c);
     cv::Mat from_slot(char32_t c);
     std::vector<WidthGroup> assemble(const std::u32string& chars, const std::vector<int>& widths,
                                      const std::vector<const float*>& px) const;

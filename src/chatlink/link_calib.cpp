@@ -695,28 +695,42 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
         if (!fit_hints.contains(h)) fit_hints << h;
     const std::u32string said = U" : " + q_to_u32(phrase);
     FitChoice fc = fit_rendering(path, c.size, c.sy, fit_hints, band, *anchor, said);
-    RenderFit new_fit = fit_from_json(fit_to_json(fc.fit)).value_or(RenderFit{});  // as stored
-    QString new_hint = fc.hint;
-    ReaderPtr fr = cr;
-    if (!new_fit.neutral() || new_hint != c.hint) {
-        fr = make_reader(path, c.size, c.sy, new_hint, nullptr, new_fit);
-        // The fitted Reader must read the phrase at least as well, and its glyphs must price the
-        // line lower (a hinting whose advances differ from the screen's drifts and prices higher).
-        int fhit = -1;
-        double fscore = 1e9;
-        if (auto floc = locate(*fr, m, cl)) {
-            const DpResult d = dorzan::dp_read(*fr, floc->band, floc->xs, cl.level);
-            fhit = link_hit(phrase, u32_to_q(d.text)).first;
-            fscore = d.score;
-        }
-        if (fhit < c.hit || fscore > c.score) {
-            fr = cr;
-            new_fit = {};
-            new_hint = c.hint;
-            fc.sums = {};
-        }
+    // A rasteriser may hint its shapes but lay them out by the outline's own advances: each hinted
+    // candidate is also tried with those. The fitted Reader must read the phrase at least as well,
+    // and its glyphs must price the line lower (advances that differ from the screen's drift and
+    // price higher); the lowest price wins, the plain choice first on ties.
+    std::vector<std::pair<QString, RenderFit>> options{{fc.hint, fc.fit}};
+    if (fc.hint != "none") {
+        RenderFit p = fc.fit;
+        p.plain_adv = true;
+        options.emplace_back(fc.hint, p);
     }
-
+    if (c.hint != "none" && c.hint != fc.hint) {
+        RenderFit p;
+        p.plain_adv = true;
+        options.emplace_back(c.hint, p);
+    }
+    RenderFit new_fit;
+    QString new_hint = c.hint;
+    ReaderPtr fr = cr;
+    double best_score = c.score;
+    bool fitted = false;
+    for (auto& [h, f] : options) {
+        const RenderFit as_stored = fit_from_json(fit_to_json(f)).value_or(RenderFit{});
+        if (as_stored.neutral() && h == c.hint) continue;
+        ReaderPtr r2 = make_reader(path, c.size, c.sy, h, nullptr, as_stored);
+        const auto floc = locate(*r2, m, cl);
+        if (!floc) continue;
+        const DpResult d = dorzan::dp_read(*r2, floc->band, floc->xs, cl.level);
+        if (link_hit(phrase, u32_to_q(d.text)).first < c.hit || d.score > best_score) continue;
+        if (fitted && d.score == best_score) continue;
+        best_score = d.score;
+        fr = r2;
+        new_fit = as_stored;
+        new_hint = h;
+        fitted = true;
+    }
+    if (!fitted || new_hint != fc.hint) fc.sums = {};
     // 12. Learn the phrase's syllables, its colon and its non-basic jamo, cut from the band as the
     // line reader sees it (a faded line brought to full strength), keeping the template's faint
     // edge where the screen's colour map lost it.

@@ -164,7 +164,9 @@ void keep_edge(cv::Mat& cut, const cv::Mat& tmpl) {
 QJsonObject fit_to_json(const RenderFit& fit) {
     QJsonArray curve;
     for (float v : fit.curve) curve.append(std::round(double(v) * 1e4) / 1e4);
-    return {{"curve", curve}, {"blur", double(fit.blur)}, {"sx", double(fit.sx)}};
+    QJsonObject o{{"curve", curve}, {"blur", double(fit.blur)}, {"sx", double(fit.sx)}};
+    if (fit.plain_adv) o.insert("adv", QStringLiteral("plain"));
+    return o;
 }
 
 std::optional<RenderFit> fit_from_json(const QJsonValue& v) {
@@ -186,6 +188,11 @@ std::optional<RenderFit> fit_from_json(const QJsonValue& v) {
     if (!(blur >= 0 && blur <= 2) || !(sx >= 0 && sx < 1)) return std::nullopt;
     f.blur = float(blur);
     f.sx = float(sx);
+    // Written only when the advances are the outline's; a record from before holds none.
+    if (o.contains("adv")) {
+        if (o.value("adv") != QStringLiteral("plain")) return std::nullopt;
+        f.plain_adv = true;
+    }
     return f;
 }
 

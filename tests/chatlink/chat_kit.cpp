@@ -3,10 +3,11 @@
 #include <ft2build.h>
 
 #include <QFile>
-#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -52,34 +53,39 @@ struct Face {
     }
 };
 
-// The font as Qt draws it at a pixel size; Qt needs a running application for this.
-QFont qt_font(const QString& path, int size) {
-    static std::map<QString, QString> families;
-    auto it = families.find(path);
-    if (it == families.end()) {
+// The font file as Qt draws it at a pixel size; Qt needs a running application for this. The
+// file's own data, not a family looked up by name: a family lookup takes the weight it prefers
+// among the installed fonts of that family, so a bold file would be drawn from its regular sibling.
+const QRawFont& qt_font(const QString& path, int size) {
+    static std::map<std::pair<QString, int>, QRawFont> fonts;
+    auto it = fonts.find({path, size});
+    if (it == fonts.end()) {
         if (!qGuiApp) throw std::runtime_error("kit: Qt drawing needs a QGuiApplication");
-        const int id = QFontDatabase::addApplicationFont(path);
-        const QStringList fam = QFontDatabase::applicationFontFamilies(id);
-        if (fam.isEmpty()) throw std::runtime_error("kit font unreadable by Qt");
-        it = families.emplace(path, fam.front()).first;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("kit font missing");
+        QRawFont raw(f.readAll(), size);
+        if (!raw.isValid()) throw std::runtime_error("kit font unreadable by Qt");
+        it = fonts.emplace(std::make_pair(path, size), raw).first;
     }
-    QFont f(it->second);
-    f.setPixelSize(size);
-    return f;
+    return it->second;
 }
 
 // One glyph drawn by Qt at pen (pen, baseline) into the coverage, as the larger value.
-void qt_glyph(cv::Mat& cov, const QFont& font, uint cp, int pen, int baseline) {
-    const int size = font.pixelSize();
+void qt_glyph(cv::Mat& cov, const QRawFont& font, uint cp, int pen, int baseline) {
+    const int size = int(std::lround(font.pixelSize()));
     const int w = 3 * size + 8, h = 3 * size + 8, ox = size + 4, oy = 2 * size;
     QImage im(w, h, QImage::Format_ARGB32_Premultiplied);
     im.fill(Qt::transparent);
     {
+        QGlyphRun run;
+        run.setRawFont(font);
+        run.setGlyphIndexes(
+            font.glyphIndexesForString(QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1)));
+        run.setPositions({QPointF(0, 0)});
         QPainter p(&im);
         p.setRenderHint(QPainter::TextAntialiasing, true);
-        p.setFont(font);
         p.setPen(Qt::white);
-        p.drawText(QPointF(ox, oy), QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1));
+        p.drawGlyphRun(QPointF(ox, oy), run);
     }
     for (int y = 0; y < h; ++y) {
         const int fy = baseline - oy + y;
@@ -125,8 +131,7 @@ cv::Mat coverage(Face& f, const QString& text, const Look& look, int rows, int c
     if (look.raster == Raster::FtHinted) flags = FT_LOAD_DEFAULT;
     if (look.raster == Raster::FtMono) flags = FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME;
     if (look.raster == Raster::FtLcd) flags = FT_LOAD_TARGET_LCD;
-    std::optional<QFont> qf;
-    if (look.raster == Raster::Qt) qf = qt_font(look.font_path, look.size);
+    const QRawFont* qf = look.raster == Raster::Qt ? &qt_font(look.font_path, look.size) : nullptr;
     const double phase = look.raster_sx ? look.sx : 0.0;
     int pen = ox + (look.raster_sx ? 0 : int(std::lround(look.sx)));
     for (uint cp : text.toUcs4()) {

@@ -334,6 +334,7 @@ TEST(LinkRecord, DumpAndLoad) {
     fitted.fit.curve = {0.f, 0.05f, 0.2f, 0.35f, 0.5f, 0.62f, 0.75f, 0.88f, 1.f};
     fitted.fit.blur = 0.45f;
     fitted.fit.sx = 0.25f;
+    fitted.fit.plain_adv = true;
     const QJsonObject frec = fitted.dump();
     ASSERT_TRUE(frec.contains("fit"));
     GuildChatEye back(kit::eye_fonts());
@@ -387,6 +388,11 @@ TEST(LinkRecord, DumpAndLoad) {
          QJsonObject{{"curve", QJsonArray{0, 0.1, 0.2, 0.4, 0.5, 0.6, 0.7, 0.8, 1}}, {"blur", 0}, {"sx", 1}}},
         {"fit blur missing", "fit",
          QJsonObject{{"curve", QJsonArray{0, 0.1, 0.2, 0.4, 0.5, 0.6, 0.7, 0.8, 1}}, {"sx", 0}}},
+        {"fit advances unknown", "fit",
+         QJsonObject{{"curve", QJsonArray{0, 0.1, 0.2, 0.4, 0.5, 0.6, 0.7, 0.8, 1}},
+                     {"blur", 0},
+                     {"sx", 0},
+                     {"adv", "hinted"}}},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.what);
@@ -399,5 +405,30 @@ TEST(LinkRecord, DumpAndLoad) {
         kit::calibrate(e, FONT_GOTHIC, 14, 0.0, 10);
         EXPECT_FALSE(e.load(r));
         EXPECT_FALSE(e.reader);
+    }
+}
+
+// Hinted shapes laid out by the outline's advances: every template of a light-hinted renderer takes
+// the unhinted width, whether it is asked for its advance first or rendered first, and keeps the
+// light-hinted shape.
+TEST(LinkFit, PlainAdvancesUnderHintedShapes) {
+    RenderFit plain;
+    plain.plain_adv = true;
+    for (int size : {13, 16}) {
+        SCOPED_TRACE(size);
+        G none(kit::gothic(), size, 0.0, "none"), light(kit::gothic(), size, 0.0, "light");
+        G laid(kit::gothic(), size, 0.0, "light", plain), drawn(kit::gothic(), size, 0.0, "light", plain);
+        int differ = 0;
+        for (char32_t c : std::u32string(U"가을빛노바다새AVkmw0:[]")) {
+            EXPECT_EQ(laid.adv(c), none.adv(c));
+            const cv::Mat& t = drawn.img(c);  // rendered before its advance is asked
+            EXPECT_EQ(t.cols, none.adv(c));
+            EXPECT_EQ(drawn.adv(c), none.adv(c));
+            const cv::Mat& h = light.img(c);
+            const int w = std::min(t.cols, h.cols);
+            EXPECT_EQ(cv::norm(t.colRange(0, w), h.colRange(0, w), cv::NORM_INF), 0.0);
+            differ += light.adv(c) != none.adv(c);
+        }
+        EXPECT_GT(differ, 0);  // else the case shows nothing
     }
 }

@@ -61,9 +61,7 @@ TEST(LinkZoo, EveryRenderingLinksAtItsSizeAndReadsNoWorseThanFixedSettings) {
         GuildChatEye fixed(kit::eye_fonts());
         kit::calibrate(fixed, FONT_GOTHIC, SIZE, 0.0, *eye.chat_x);
         const Errors plain = read_errors(fixed, later);
-        // Qt's raster engine still reads worse after a link than with fixed settings (its hinted
-        // shapes on unhinted advances fit none of the tried renderings); the benchmark reports it.
-        if (z.raster != kit::Raster::Qt) EXPECT_LE(linked.errs, plain.errs);
+        EXPECT_LE(linked.errs, plain.errs);
         if (z.own) EXPECT_EQ(linked.errs, 0);
         all.errs += linked.errs;
         all.chars += linked.chars;
