@@ -294,14 +294,15 @@ TEST(FightEndToEnd, AKitFightToAClearIsLoggedListedAndItsPicturesGoAtQuit) {
 
     // Quitting: the worker is stopped and the pictures of the run are removed.
     if (!submit_win.isEmpty()) {
-        // A key pressed while the window manager is still moving the focus can be lost on a busy
-        // machine: press it again until the window is gone.
+        // The key goes through the server (a key sent to a window bypasses the window manager's
+        // Alt+F4, and xdotool sends it so whenever the window has not yet taken the input focus);
+        // pressed again until the window is gone.
         const auto submit_gone = [&] {
             return xdo({"search", "--onlyvisible", "--name", "^순위 등록$"}).isEmpty();
         };
         for (int i = 0; i < 4 && !submit_gone(); ++i) {
             xdo({"windowactivate", "--sync", submit_win});
-            xdo({"key", "--window", submit_win, "alt+F4"});
+            xdo({"key", "alt+F4"});
             wait_events(submit_gone, 5000);
         }
         EXPECT_TRUE(submit_gone()) << "the submission window did not close";
@@ -310,7 +311,7 @@ TEST(FightEndToEnd, AKitFightToAClearIsLoggedListedAndItsPicturesGoAtQuit) {
     std::optional<int> rc;
     for (int i = 0; i < 3 && !rc.has_value(); ++i) {
         xdo({"windowactivate", "--sync", main->id});
-        xdo({"key", "--window", main->id, "alt+F4"});
+        xdo({"key", "alt+F4"});
         rc = client.wait_ended(i == 0 ? 30000 : 10000);
     }
     ASSERT_TRUE(rc.has_value()) << "the client did not end on close: " << client.describe();
