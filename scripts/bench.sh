@@ -69,10 +69,11 @@ args_of() {
   esac
 }
 
-# The environment of one benchmark: the relay's memory run reads 400 lines by default, 3,000 in full.
+# The environment of one benchmark: the relay's memory run reads 200 lines by default (twice the
+# reader's memory of read lines), 3,000 in full.
 env_of() {
   case "$1" in
-    relay_worker) [ "$FULL" = 1 ] || echo "DORZAN_BENCH_LINES=400" ;;
+    relay_worker) [ "$FULL" = 1 ] || echo "DORZAN_BENCH_LINES=200" ;;
     *) echo "" ;;
   esac
 }
@@ -91,7 +92,14 @@ xrun_of() {
 
 start=$(date +%s)
 ran=()
+# The fight reader's benchmark ends with eight busy loops beside a fight: it runs last, so that no
+# benchmark after it waits out the load it leaves.
+exes=()
 for exe in "$BUILD"/bench/bench_*; do
+  [ "$(basename "$exe")" = bench_fights ] || exes+=("$exe")
+done
+[ -e "$BUILD/bench/bench_fights" ] && exes+=("$BUILD/bench/bench_fights")
+for exe in "${exes[@]}"; do
   [ -f "$exe" ] && [ -x "$exe" ] || continue
   name=$(basename "$exe")
   name=${name#bench_}
