@@ -291,13 +291,6 @@ QString adm_guild_last(const QJsonValue& epoch) {
     return seen_text(t.toString(Qt::ISODateWithMs));
 }
 
-bool adm_guild_pass(const QJsonObject& g, const QString& q, const QString& srv) {
-    if (!srv.isEmpty() && str(g, "server") != srv) return false;
-    if (q.isEmpty()) return true;
-    return str(g, "name").contains(q, Qt::CaseInsensitive) ||
-           bare(str(g, "master")).contains(q, Qt::CaseInsensitive);
-}
-
 namespace {
 std::vector<GuildWords> words_of(const QJsonArray& guilds) {
     std::vector<GuildWords> words;
@@ -309,17 +302,18 @@ std::vector<GuildWords> words_of(const QJsonArray& guilds) {
     return words;
 }
 
-// As adm_guild_pass, on the words read before.
+// A guild of the chosen server (any when none) whose name or bare master holds the typed text.
+bool words_pass(const GuildWords& w, const QString& q, const QString& srv) {
+    if (!srv.isEmpty() && w.server != srv) return false;
+    return q.isEmpty() || w.name.contains(q, Qt::CaseInsensitive) ||
+           w.master.contains(q, Qt::CaseInsensitive);
+}
+
 QJsonArray filter_words(const QJsonArray& guilds, const std::vector<GuildWords>& words, const QString& q,
                         const QString& srv) {
     QJsonArray out;
-    for (qsizetype i = 0; i < guilds.size(); ++i) {
-        const GuildWords& w = words[size_t(i)];
-        if (!srv.isEmpty() && w.server != srv) continue;
-        if (q.isEmpty() || w.name.contains(q, Qt::CaseInsensitive) ||
-            w.master.contains(q, Qt::CaseInsensitive))
-            out.append(guilds.at(i));
-    }
+    for (qsizetype i = 0; i < guilds.size(); ++i)
+        if (words_pass(words[size_t(i)], q, srv)) out.append(guilds.at(i));
     return out;
 }
 }  // namespace

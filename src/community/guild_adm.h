@@ -72,7 +72,6 @@ QString adm_guild_when(const QString& iso);
 // seen_text of the moment; "기록 없음" for missing or 0, "—" when unreadable.
 QString adm_guild_last(const QJsonValue& epoch);
 // The local filter: srv empty or the guild's server; q empty or in the name or the bare master.
-bool adm_guild_pass(const QJsonObject& guild, const QString& q, const QString& srv);
 QJsonArray adm_guild_filter(const QJsonArray& guilds, const QString& q, const QString& srv);
 // The same on the staff's kept list, whose words are read once.
 QJsonArray adm_guild_filter(const GuildList& guilds, const QString& q, const QString& srv);
