@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -29,6 +30,12 @@ bool write_account_key(const QString& code, const QString& fp, qint64 when) {
     if (when < 0) when = QDateTime::currentSecsSinceEpoch();
     const QJsonObject o{{"code", code}, {"fp", fp}, {"when", when}};
     const QByteArray escaped = json_ascii(o);
+    // A writer killed between linking its copy and renaming it over the key leaves the copy under
+    // the key's name and six random letters; it holds a key, so it goes before the next write.
+    const QString name = QString::fromUtf8(ACCOUNT_KEY_FILE);
+    QDir dir(base_dir());
+    for (const QString& left : dir.entryList({name + ".??????"}, QDir::Files | QDir::Hidden))
+        dir.remove(left);
     QSaveFile f(account_key_path());
     // A failed write leaves the old file; one line tells why.
     auto failed = [&f] {

@@ -43,7 +43,15 @@ int mode_of(const QString& path) {
 TEST(KeyFile, SurvivesKillNineMidWrite) {
     QTemporaryDir dir;
     set_base_dir(dir.path());
+    // What a writer killed between linking its copy and renaming it leaves behind: a copy of a key.
+    const QString left = account_key_path() + ".Ab12Cd";
+    {
+        QFile f(left);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"code":"LEFT","fp":"FP","when":1})");
+    }
     ASSERT_TRUE(write_account_key("FIRST", "FP"));
+    EXPECT_FALSE(QFile::exists(left));
     int torn = 0, empty = 0;
     for (int i = 0; i < 200; ++i) {
         QProcess p;
