@@ -166,6 +166,7 @@ QJsonObject fit_to_json(const RenderFit& fit) {
     for (float v : fit.curve) curve.append(std::round(double(v) * 1e4) / 1e4);
     QJsonObject o{{"curve", curve}, {"blur", double(fit.blur)}, {"sx", double(fit.sx)}};
     if (fit.plain_adv) o.insert("adv", QStringLiteral("plain"));
+    if (fit.scale != 1.f) o.insert("scale", std::round(double(fit.scale) * 1e4) / 1e4);
     return o;
 }
 
@@ -192,6 +193,12 @@ std::optional<RenderFit> fit_from_json(const QJsonValue& v) {
     if (o.contains("adv")) {
         if (o.value("adv") != QStringLiteral("plain")) return std::nullopt;
         f.plain_adv = true;
+    }
+    // Likewise the display scale: none in a record means the game's frame is not stretched.
+    if (o.contains("scale")) {
+        const double sc = o.value("scale").toDouble();
+        if (!o.value("scale").isDouble() || !(sc >= 1 && sc <= 2)) return std::nullopt;
+        f.scale = float(sc);
     }
     return f;
 }
