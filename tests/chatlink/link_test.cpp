@@ -455,3 +455,27 @@ TEST(LinkFit, PlainAdvancesUnderHintedShapes) {
         EXPECT_GT(differ, 0);  // else the case shows nothing
     }
 }
+
+// A game drawing at 13 px on a display that stretches its frame to 125 %: the link fits the scale,
+// and later lines with letters the phrase lacks read exactly, where the unscaled templates misread
+// them (l, 해, 음, 늘 among them).
+TEST(LinkFit, ScaledDisplayIsFittedAndItsLinesRead) {
+    kit::Look look{kit::gothic(), 16};
+    look.scale = 1.25;
+    const kit::KitFrame f = phrase_frame(look, kit::link_line("하늘", PHRASE));
+    GuildChatEye eye(kit::eye_fonts());
+    ASSERT_TRUE(eye.link(f.frame, FONT_GOTHIC, 16, TEXT_RGB, PHRASE)) << eye.why.toStdString();
+    EXPECT_EQ(eye.size, 16);
+    EXPECT_EQ(eye.fit.scale, 1.25f);
+    EXPECT_EQ(eye.reader->g->fit.scale, 1.25f);
+    EXPECT_EQ(fit_from_json(fit_to_json(eye.fit)), eye.fit);
+
+    std::vector<kit::KitLine> later{kit::chat("하늘", "해질녘 음악 들으며 lv85 힐러 구해요"),
+                                    kit::chat("Juno", "hello 늘 감사합니다 ^^ 9시반에 봐요"),
+                                    kit::chat("달빛기사", "노을빛 바다새 도착했어요!")};
+    const kit::KitFrame g = kit::make_frame(look, later, 620, 4 * kit::pitch_of(16) + 20, 20);
+    const auto got = eye.read(g.frame);
+    ASSERT_EQ(got.size(), later.size());
+    for (size_t i = 0; i < later.size(); ++i)
+        EXPECT_EQ(got[i].text.toStdString(), later[i].text().toStdString());
+}
