@@ -156,9 +156,10 @@ Cell run_cell(const kit::ZooLook& z, int size, int frame_no, unsigned seed) {
     const int x0 = boxes.empty() ? f.chat_x : boxes.front().x0;
     c.found = res && eye.reader && eye.size == size && eye.chat_x && std::abs(*eye.chat_x - x0) <= 1;
     if (std::getenv("DORZAN_ZOO_SHOW") && eye.reader)
-        std::printf("  linked %s %d px: size %d sy %.2f hint %s phase %.2f blur %.2f x %d (line x0 %d)\n",
-                    z.name, size, *eye.size, *eye.sy, eye.hint.toUtf8().constData(), double(eye.fit.sx),
-                    double(eye.fit.blur), *eye.chat_x, x0);
+        std::printf(
+            "  linked %s %d px: size %d sy %.2f hint %s phase %.2f blur %.2f scale %.2f x %d (line x0 %d)\n",
+            z.name, size, *eye.size, *eye.sy, eye.hint.toUtf8().constData(), double(eye.fit.sx),
+            double(eye.fit.blur), double(eye.fit.scale), *eye.chat_x, x0);
     if (frame_no > 0) return c;  // further link frames count for the link alone
 
     const auto seen = eval_frames(z, size, seed + 11, kit::zoo_line, 3);

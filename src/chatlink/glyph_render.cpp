@@ -119,6 +119,10 @@ std::string RenderFit::key() const {
     k.append(reinterpret_cast<const char*>(&blur), sizeof blur);
     k.append(reinterpret_cast<const char*>(&sx), sizeof sx);
     if (plain_adv) k.push_back('p');
+    if (scale != 1.f) {
+        k.push_back('s');
+        k.append(reinterpret_cast<const char*>(&scale), sizeof scale);
+    }
     return k;
 }
 
@@ -144,7 +148,9 @@ G::G(const QString& font_path, int size_, double sy_, const QString& hint_, cons
         FT_Done_FreeType(lib_);
         throw std::runtime_error("FreeType cannot open " + font_path.toStdString());
     }
-    if (FT_Set_Pixel_Sizes(face_, 0, FT_UInt(size))) {
+    // A scaled fit renders at the game's own size; the advances and templates are stretched after.
+    const int px = fit.scale != 1.f ? std::max(1, round_even(size / double(fit.scale))) : size;
+    if (FT_Set_Pixel_Sizes(face_, 0, FT_UInt(px))) {
         FT_Done_Face(face_);
         FT_Done_FreeType(lib_);
         throw std::runtime_error("FreeType cannot size " + font_path.toStdString());
@@ -168,8 +174,7 @@ int G::adv(char32_t c) {
         FT_Set_Transform(face_, nullptr, nullptr);
         if (!FT_Load_Char(face_, c, flags_)) w = int((face_->glyph->advance.x + 63) >> 6);
     }
-    adv_.emplace(c, w);
-    return w;
+    return adv_.emplace(c, scaled_adv(w)).first->second;
 }
 
 int G::plain_adv(char32_t c) {
@@ -221,6 +226,43 @@ void G::place_slot(float* dst, int W) const {
     apply_fit(dst, W);
 }
 
+void G::place_scaled(float* dst, int W, int dx, int dy) const {
+    const FT_GlyphSlot g = face_->glyph;
+    const FT_Bitmap& bm = g->bitmap;
+    const int bw = int(bm.width), bh = int(bm.rows);
+    const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+    auto at = [&](int col, int r) -> float {
+        if (col < 0 || col >= bw || r < 0 || r >= bh) return 0.f;
+        const unsigned char* src = bm.buffer + std::ptrdiff_t(r) * bm.pitch;
+        return mono ? ((src[col / 8] & (0x80 >> (col % 8))) ? 1.f : 0.f) : src[col] / 255.0f;
+    };
+    // Pixel centres map as a bilinear resize of the whole frame maps them; the pen and the
+    // baseline keep their place in the template.
+    const double s = fit.scale, ox = dx / 64.0, oy = base - dy / 64.0;
+    std::vector<int> c0(static_cast<size_t>(W));
+    std::vector<float> wx(static_cast<size_t>(W));
+    for (int x = 0; x < W; ++x) {
+        const double fx = (x + 0.5 - ox) / s - 0.5 - g->bitmap_left;
+        c0[size_t(x)] = int(std::floor(fx));
+        wx[size_t(x)] = float(fx - std::floor(fx));
+    }
+    for (int y = 0; y < H && bw > 0; ++y) {
+        const double fy = (y + 0.5 - oy) / s - 0.5 + g->bitmap_top;
+        const int r0 = int(std::floor(fy));
+        if (r0 + 1 < 0 || r0 >= bh) continue;
+        const float wy = float(fy - r0);
+        float* row = dst + std::ptrdiff_t(y) * W;
+        for (int x = 0; x < W; ++x) {
+            const int c = c0[size_t(x)];
+            if (c + 1 < 0 || c >= bw) continue;
+            const float w = wx[size_t(x)];
+            row[x] = (1 - wy) * ((1 - w) * at(c, r0) + w * at(c + 1, r0)) +
+                     wy * ((1 - w) * at(c, r0 + 1) + w * at(c + 1, r0 + 1));
+        }
+    }
+    apply_fit(dst, W);
+}
+
 void G::apply_fit(float* t, int W) const {
     if (fit.neutral() || W <= 0) return;
     const size_t n = size_t(H) * size_t(W);
@@ -255,7 +297,9 @@ int G::slot_adv(char32_t c) {
     // The advance does not depend on the shift, so a first render also gives it.
     auto a = adv_.find(c);
     if (a == adv_.end())
-        a = adv_.emplace(c, fit.plain_adv ? plain_adv(c) : int((face_->glyph->advance.x + 63) >> 6)).first;
+        a = adv_.emplace(c,
+                         scaled_adv(fit.plain_adv ? plain_adv(c) : int((face_->glyph->advance.x + 63) >> 6)))
+                .first;
     return a->second;
 }
 
@@ -265,11 +309,23 @@ cv::Mat G::from_slot(char32_t c) {
     return t;
 }
 
+cv::Mat G::from_slot(char32_t c, int dx, int dy) {
+    cv::Mat t = cv::Mat::zeros(H, slot_adv(c), CV_32F);
+    place_scaled(t.ptr<float>(), t.cols, dx, dy);
+    return t;
+}
+
 const cv::Mat& G::img(char32_t c, double sx, double sy_) {
     // FreeType takes the shift in 26.6 units, truncated toward zero.
     const int dx = dx_of(sx), dy = int(sy_ * 64);
     const Key key{c, dx, dy};
     if (const cv::Mat* t = cached(key)) return *t;
+    if (scaled()) {
+        // The shift is the resampling's: the game places its glyphs on its own pixel grid.
+        FT_Set_Transform(face_, nullptr, nullptr);
+        const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
+        return keep(key, ok ? from_slot(c, dx, dy) : cv::Mat::zeros(H, adv(c), CV_32F));
+    }
     FT_Vector delta{dx, dy};
     FT_Set_Transform(face_, nullptr, &delta);
     const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
@@ -288,6 +344,16 @@ std::vector<const cv::Mat*> G::imgs(char32_t c, const std::vector<std::pair<doub
     // One load, then each shift renders a translated copy of the outline: the same outline and
     // bitmap as a load with that translation set, without loading the glyph again.
     FT_Set_Transform(face_, nullptr, nullptr);
+    if (scaled()) {
+        // One render, resampled at each shift.
+        const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
+        for (size_t i : missing) {
+            const Key key{c, dx_of(shifts[i].first), int(shifts[i].second * 64)};
+            out[i] = &keep(key, ok ? from_slot(c, std::get<1>(key), std::get<2>(key))
+                                   : cv::Mat::zeros(H, adv(c), CV_32F));
+        }
+        return out;
+    }
     const FT_GlyphSlot g = face_->glyph;
     if (missing.size() < 2 || FT_Load_Char(face_, c, flags_) || g->format != FT_GLYPH_FORMAT_OUTLINE) {
         for (size_t i : missing) out[i] = &img(c, shifts[i].first, shifts[i].second);
@@ -361,6 +427,20 @@ std::vector<WidthGroup> G::assemble(const std::u32string& chars, const std::vect
 std::vector<WidthGroup> G::groups(const std::u32string& chars) {
     std::vector<int> widths;
     std::vector<const float*> px;
+    if (scaled()) {
+        static const std::vector<std::pair<double, double>> phases{
+            {0.0, 0.0}, {0.25, 0.0}, {0.5, 0.0}, {0.75, 0.0}};
+        std::vector<std::pair<double, double>> at = phases;
+        for (auto& p : at) p.second = sy;
+        std::u32string each;
+        for (char32_t c : chars)
+            for (const cv::Mat* t : imgs(c, at)) {
+                each.push_back(c);
+                widths.push_back(adv(c));
+                px.push_back(t->ptr<float>());
+            }
+        return assemble(each, widths, px);
+    }
     for (char32_t c : chars) {
         // Rendering first: a first render also gives the advance, so the glyph loads once.
         const cv::Mat& t = img(c);
@@ -379,13 +459,16 @@ std::vector<WidthGroup> G::groups_direct(const std::u32string& chars) {
     all.reserve(chars.size() * size_t(H) * size_t(size + 2));
     FT_Vector delta{dx_of(0), int(sy * 64)};
     for (char32_t c : chars) {
-        FT_Set_Transform(face_, nullptr, &delta);
+        FT_Set_Transform(face_, nullptr, scaled() ? nullptr : &delta);
         const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
         FT_Set_Transform(face_, nullptr, nullptr);
         const int w = ok ? slot_adv(c) : adv(c);
         const size_t off = all.size();
         all.resize(off + size_t(H) * w, 0.f);
-        if (ok) place_slot(all.data() + off, w);
+        if (ok && scaled())
+            place_scaled(all.data() + off, w, delta.x, delta.y);
+        else if (ok)
+            place_slot(all.data() + off, w);
         widths.push_back(w);
         at.push_back(off);
     }

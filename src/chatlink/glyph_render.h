@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -38,8 +39,8 @@ struct WidthGroup {
 int round_even(double v);
 
 // What makes FreeType's coverage look like the game's screen, applied to every template after
-// rendering: a horizontal pen phase, a Gaussian blur, then a coverage-to-intensity curve. The
-// neutral fit leaves FreeType's rendering as it is.
+// rendering: a display scale, a horizontal pen phase, a Gaussian blur, then a coverage-to-intensity
+// curve. The neutral fit leaves FreeType's rendering as it is.
 struct RenderFit {
     static constexpr int KNOTS = 9;  // the curve's values at coverage 0, 1/8, ..., 1
     std::array<float, KNOTS> curve{0.f, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.f};
@@ -48,6 +49,9 @@ struct RenderFit {
     // Advances of the unhinted outline under hinted shapes: a rasteriser that hints its glyphs but
     // lays them out by the font's own metrics.
     bool plain_adv = false;
+    // A display that stretches the game's frame: glyphs are rendered at size / scale (rounded, as
+    // the game draws at whole pixel sizes) and resampled bilinearly into the template.
+    float scale = 1;
     bool neutral() const;
     float at(float cov) const;
     std::string key() const;
@@ -93,9 +97,12 @@ class G {
     // The templates of c at several (sx, sy) shifts; those not made yet come from one loaded outline.
     std::vector<const cv::Mat*> imgs(char32_t c, const std::vector<std::pair<double, double>>& shifts);
     cv::Mat draw(const std::u32string& text);
+    // A scaled renderer's groups hold each character four times, at the quarter-pixel phases: a
+    // stretched line's glyphs land at every phase, and a thin stroke half a pixel off matches a
+    // rival better than itself.
     std::vector<WidthGroup> groups(const std::u32string& chars);
-    // The same groups, rendered straight into their matrices and not kept in the image cache: for
-    // a large set used only through its groups.
+    // The same groups (one phase only), rendered straight into their matrices and not kept in the
+    // image cache: for a large set used only through its groups.
     std::vector<WidthGroup> groups_direct(const std::u32string& chars);
     // groups_direct of the rare syllables, squeezed in place, made once for every renderer of the
     // same font, size, hinting, fit and vertical offset while any of them lives.
@@ -109,12 +116,19 @@ class G {
     const cv::Mat& keep(const Key& key, cv::Mat t);
     // The glyph slot's bitmap placed in an H × W template (row by row at dst), and the advance.
     void place_slot(float* dst, int W) const;
+    // The glyph slot's bitmap (rendered at the unscaled size) resampled into an H × W template as
+    // a display stretches it, the pen at (dx, dy) in 26.6 units; then the fit's blur and curve.
+    void place_scaled(float* dst, int W, int dx, int dy) const;
     // The fit's blur and curve on one H × W template.
     void apply_fit(float* t, int W) const;
+    bool scaled() const { return fit.scale != 1.f; }
+    // Stretched advances are fractional: the whole part, as the reading steps one width or one more.
+    int scaled_adv(int w) const { return scaled() ? int(std::floor(w * double(fit.scale) + 1e-6)) : w; }
     int dx_of(double sx) const { return int((sx + fit.sx) * 64); }
     int slot_adv(char32_t c);
     int plain_adv(char32_t c);
     cv::Mat from_slot(char32_t c);
+    cv::Mat from_slot(char32_t c, int dx, int dy);
     std::vector<WidthGroup> assemble(const std::u32string& chars, const std::vector<int>& widths,
                                      const std::vector<const float*>& px) const;
 

@@ -119,35 +119,39 @@ FitChoice fit_rendering(const QString& path, int size, double sy, const QStringL
                         const cv::Mat& band, int x, const std::u32string& text) {
     static const float PHASES[] = {0.f, 0.25f, 0.5f, 0.75f};
     static const float BLURS[] = {0.f, 0.45f, 0.7f};
+    // The display scales a game's frame is commonly stretched by; the unscaled rendering first.
+    static const float SCALES[] = {1.f, 1.25f, 1.5f};
     FitChoice best;
     bool have = false;
-    for (const QString& hint : hints)
-        for (float sx : PHASES)
-            for (float blur : BLURS) {
-                RenderFit shape;
-                shape.sx = sx;
-                shape.blur = blur;
-                G g(path, size, sy, hint, shape);
-                // Placed by the curve-less templates; the curve is fitted on the glyphs so placed.
-                const Aligned a = align_glyphs(g, band, x, text);
-                CurveSums sums;
-                for (const auto& [c, at] : a.placed) {
-                    const cv::Mat& t = g.img(c);
-                    sums.add(t, band(cv::Rect(at, 0, t.cols, std::min(t.rows, band.rows))));
+    for (float scale : SCALES)
+        for (const QString& hint : hints)
+            for (float sx : PHASES)
+                for (float blur : BLURS) {
+                    RenderFit shape;
+                    shape.sx = sx;
+                    shape.blur = blur;
+                    shape.scale = scale;
+                    G g(path, size, sy, hint, shape);
+                    // Placed by the curve-less templates; the curve is fitted on the glyphs so placed.
+                    const Aligned a = align_glyphs(g, band, x, text);
+                    CurveSums sums;
+                    for (const auto& [c, at] : a.placed) {
+                        const cv::Mat& t = g.img(c);
+                        sums.add(t, band(cv::Rect(at, 0, t.cols, std::min(t.rows, band.rows))));
+                    }
+                    double err = 0;
+                    shape.curve = sums.solve(&err);
+                    const bool plain = !have;
+                    if (plain) best.neutral = a.err;
+                    // A richer fit must earn its place: 2 % less error than the one before it.
+                    if (!have || err < 0.98 * best.err) {
+                        best.hint = hint;
+                        best.fit = shape;
+                        best.err = err;
+                        best.sums = sums;
+                        have = true;
+                    }
                 }
-                double err = 0;
-                shape.curve = sums.solve(&err);
-                const bool plain = !have;
-                if (plain) best.neutral = a.err;
-                // A richer fit must earn its place: 2 % less error than the one before it.
-                if (!have || err < 0.98 * best.err) {
-                    best.hint = hint;
-                    best.fit = shape;
-                    best.err = err;
-                    best.sums = sums;
-                    have = true;
-                }
-            }
     return best;
 }
 
@@ -166,6 +170,7 @@ QJsonObject fit_to_json(const RenderFit& fit) {
     for (float v : fit.curve) curve.append(std::round(double(v) * 1e4) / 1e4);
     QJsonObject o{{"curve", curve}, {"blur", double(fit.blur)}, {"sx", double(fit.sx)}};
     if (fit.plain_adv) o.insert("adv", QStringLiteral("plain"));
+    if (fit.scale != 1.f) o.insert("scale", std::round(double(fit.scale) * 1e4) / 1e4);
     return o;
 }
 
@@ -192,6 +197,12 @@ std::optional<RenderFit> fit_from_json(const QJsonValue& v) {
     if (o.contains("adv")) {
         if (o.value("adv") != QStringLiteral("plain")) return std::nullopt;
         f.plain_adv = true;
+    }
+    // Likewise the display scale: none in a record means the game's frame is not stretched.
+    if (o.contains("scale")) {
+        const double sc = o.value("scale").toDouble();
+        if (!o.value("scale").isDouble() || !(sc >= 1 && sc <= 2)) return std::nullopt;
+        f.scale = float(sc);
     }
     return f;
 }

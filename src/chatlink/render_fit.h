@@ -25,8 +25,9 @@ struct FitChoice {
 // x - 1, x, x + 1 by its squared error; the offsets accumulate, so a drift is followed.
 Aligned align_glyphs(G& g, const cv::Mat& band, int x, const std::u32string& text);
 
-// Lays text along the band from column x and tries each hinting mode, pen phase and blur with its
-// fitted curve; the first hint with no phase and no blur comes first and wins ties.
+// Lays text along the band from column x and tries each display scale, hinting mode, pen phase and
+// blur with its fitted curve; the first hint unscaled with no phase and no blur comes first and wins
+// ties.
 FitChoice fit_rendering(const QString& path, int size, double sy, const QStringList& hints,
                         const cv::Mat& band, int x, const std::u32string& text);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <opencv2/imgproc.hpp>
 #include <random>
 
 #include "chatlink/ks_syllables.h"
@@ -115,38 +116,80 @@ TEST(GlyphRenderer, ShiftsAreTruncated26Dot6AndPositiveSyRaises) {
 
 TEST(GlyphRenderer, BatchedShiftsAndDirectGroupsEqualSingleRenders) {
     // Size 11 is used by no other test, so no other renderer shares these renders. Every ASCII
-    // sign, a spread of syllables and jamo, a rare syllable, a space and a glyph the font lacks.
+    // sign, a spread of syllables and jamo, a rare syllable, a space and a glyph the font lacks;
+    // unscaled and stretched by a display (a path of its own in each).
     std::u32string chars = U"똠 \uE000" + ascii_alphabet();
     for (size_t i = 0; i < hcom_alphabet().size(); i += 37) chars.push_back(hcom_alphabet()[i]);
     std::vector<std::pair<double, double>> shifts;
     for (double sx : {0.0, 0.25, 0.5, 0.75})
         for (double sy : {-0.25, 0.0, 0.25, 0.5}) shifts.emplace_back(sx, sy + 0.25);
-    for (const char* hint : {"none", "light", "normal", "mono"}) {
-        std::vector<cv::Mat> batched;
-        std::vector<WidthGroup> direct;
-        // Each on a fresh renderer, so the advances also come from their own first loads.
-        direct = G(kit::gothic(), 11, 0.25, hint).groups_direct(chars);
-        {
-            G g(kit::gothic(), 11, 0.25, hint);
-            for (char32_t c : chars)
-                for (const cv::Mat* t : g.imgs(c, shifts)) batched.push_back(t->clone());
-        }
-        G g(kit::gothic(), 11, 0.25, hint);
-        size_t k = 0;
-        for (char32_t c : chars)
-            for (auto [sx, sy] : shifts) {
-                const cv::Mat& one = g.img(c, sx, sy);
-                ASSERT_EQ(one.size(), batched[k].size());
-                EXPECT_EQ(cv::norm(one, batched[k++], cv::NORM_INF), 0.0)
-                    << hint << " " << uint32_t(c) << " " << sx;
+    for (float scale : {1.f, 1.25f})
+        for (const char* hint : {"none", "light", "normal", "mono"}) {
+            SCOPED_TRACE(std::string(hint) + " scale " + std::to_string(scale));
+            RenderFit fit;
+            fit.scale = scale;
+            std::vector<cv::Mat> batched;
+            std::vector<WidthGroup> direct;
+            // Each on a fresh renderer, so the advances also come from their own first loads.
+            direct = G(kit::gothic(), 11, 0.25, hint, fit).groups_direct(chars);
+            {
+                G g(kit::gothic(), 11, 0.25, hint, fit);
+                for (char32_t c : chars)
+                    for (const cv::Mat* t : g.imgs(c, shifts)) batched.push_back(t->clone());
             }
-        const auto plain = g.groups(chars);
-        ASSERT_EQ(plain.size(), direct.size());
-        for (size_t i = 0; i < plain.size(); ++i) {
-            EXPECT_EQ(plain[i].w, direct[i].w);
-            EXPECT_EQ(plain[i].chars, direct[i].chars);
-            EXPECT_EQ(plain[i].energy, direct[i].energy);
-            EXPECT_EQ(cv::norm(plain[i].mat, direct[i].mat, cv::NORM_INF), 0.0);
+            G g(kit::gothic(), 11, 0.25, hint, fit);
+            size_t k = 0;
+            for (char32_t c : chars)
+                for (auto [sx, sy] : shifts) {
+                    const cv::Mat& one = g.img(c, sx, sy);
+                    ASSERT_EQ(one.size(), batched[k].size());
+                    EXPECT_EQ(cv::norm(one, batched[k++], cv::NORM_INF), 0.0) << uint32_t(c) << " " << sx;
+                }
+            // Each row is its character's template: the direct groups' at phase 0, and a scaled
+            // renderer's groups hold each character at the four quarter-pixel phases in turn.
+            const int phases = scale == 1.f ? 1 : 4;
+            for (const auto& [groups, per] : {std::pair{g.groups(chars), phases}, std::pair{direct, 1}}) {
+                size_t rows = 0;
+                for (const WidthGroup& grp : groups) {
+                    ASSERT_EQ(grp.mat.rows, int(grp.chars.size()));
+                    for (int i = 0; i < grp.mat.rows; ++i) {
+                        const char32_t c = grp.chars[size_t(i)];
+                        const int k = int(std::count(grp.chars.begin(), grp.chars.begin() + i, c));
+                        ASSERT_LT(k, per);
+                        const cv::Mat& t = g.img(c, 0.25 * k);
+                        ASSERT_EQ(grp.w, t.cols);
+                        EXPECT_EQ(cv::norm(grp.mat.row(i), t.reshape(1, 1), cv::NORM_INF), 0.0)
+                            << uint32_t(c) << " phase " << k;
+                        EXPECT_FLOAT_EQ(grp.energy[size_t(i)], float(t.dot(t)));
+                    }
+                    rows += grp.chars.size();
+                }
+                EXPECT_EQ(rows, chars.size() * size_t(per));
+            }
+        }
+}
+
+// A 125 % display: the game draws at 13 px on its own pixel grid and the whole frame is resized
+// bilinearly. The scaled renderer's template at each quarter-pixel phase is that picture, its
+// advance the whole part of the game's advance stretched.
+TEST(GlyphRenderer, ScaledTemplatesAreTheGameGlyphsResizedAsTheDisplayDoes) {
+    RenderFit fit;
+    fit.scale = 1.25f;
+    G big(kit::gothic(), 16, 0.0, "none", fit), small(kit::gothic(), 13, 0.0, "none");
+    // 13 / 16 px: baselines 12 and 15, so the game's baseline lands on the template's.
+    ASSERT_EQ(small.base * 5, big.base * 4);
+    for (char32_t c : std::u32string(U"가해음늘빛노0l:")) {
+        const cv::Mat& t = small.img(c);
+        EXPECT_EQ(big.adv(c), small.adv(c) * 5 / 4) << uint32_t(c);
+        for (int at = 0; at < 4; ++at) {
+            // The game's pen at column 8 + at: on the screen at 10 + 1.25 · at, phase at / 4.
+            cv::Mat game = cv::Mat::zeros(32, 32, CV_32F), screen;
+            t.copyTo(game(cv::Rect(8 + at, 8, t.cols, t.rows)));
+            cv::resize(game, screen, cv::Size(40, 40), 0, 0, cv::INTER_LINEAR);
+            const int x0 = 10 + (5 * at) / 4;
+            const cv::Mat& got = big.img(c, 0.25 * ((5 * at) % 4));
+            const cv::Mat want = screen(cv::Rect(x0, 10, got.cols, got.rows));
+            EXPECT_LT(cv::norm(got, want, cv::NORM_INF), 1e-4) << uint32_t(c) << " at " << at;
         }
     }
 }

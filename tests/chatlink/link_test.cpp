@@ -3,6 +3,7 @@
 
 #include <QJsonArray>
 
+#include "chatlink/render_fit.h"
 #include "kit_util.h"
 
 using namespace dorzan;
@@ -335,6 +336,7 @@ TEST(LinkRecord, DumpAndLoad) {
     fitted.fit.blur = 0.45f;
     fitted.fit.sx = 0.25f;
     fitted.fit.plain_adv = true;
+    fitted.fit.scale = 1.25f;
     const QJsonObject frec = fitted.dump();
     ASSERT_TRUE(frec.contains("fit"));
     GuildChatEye back(kit::eye_fonts());
@@ -342,9 +344,20 @@ TEST(LinkRecord, DumpAndLoad) {
     EXPECT_EQ(back.fit, fitted.fit);
     EXPECT_EQ(back.reader->g->fit, fitted.fit);
     EXPECT_EQ(back.dump(), frec);
-    EXPECT_NE(cv::norm(back.reader->g->img(U'가'), make_reader(kit::gothic(), 14, 0.0)->g->img(U'가'),
-                       cv::NORM_INF),
-              0.0);
+    const ReaderPtr unfitted = make_reader(kit::gothic(), 14, 0.0);
+    const cv::Mat &fa = back.reader->g->img(U'가'), &ua = unfitted->g->img(U'가');
+    EXPECT_TRUE(fa.size() != ua.size() || cv::norm(fa, ua, cv::NORM_INF) != 0.0);
+    EXPECT_NE(back.reader->g->adv(U'가'), unfitted->g->adv(U'가'));  // 11 px stretched: 13, not 14
+    // A fit written before the display scale was kept: the frame is taken as not stretched.
+    QJsonObject unscaled = frec, uf = frec.value("fit").toObject();
+    ASSERT_TRUE(uf.contains("scale"));
+    uf.remove("scale");
+    unscaled["fit"] = uf;
+    ASSERT_TRUE(back.load(unscaled));
+    RenderFit want = fitted.fit;
+    want.scale = 1;
+    EXPECT_EQ(back.fit, want);
+    EXPECT_EQ(back.reader->g->adv(U'가'), unfitted->g->adv(U'가'));
     ASSERT_TRUE(back.load(rec));
     EXPECT_TRUE(back.fit.neutral());
     EXPECT_TRUE(back.reader->g->fit.neutral());
@@ -393,6 +406,16 @@ TEST(LinkRecord, DumpAndLoad) {
                      {"blur", 0},
                      {"sx", 0},
                      {"adv", "hinted"}}},
+        {"fit scale below 1", "fit",
+         QJsonObject{{"curve", QJsonArray{0, 0.1, 0.2, 0.4, 0.5, 0.6, 0.7, 0.8, 1}},
+                     {"blur", 0},
+                     {"sx", 0},
+                     {"scale", 0.8}}},
+        {"fit scale text", "fit",
+         QJsonObject{{"curve", QJsonArray{0, 0.1, 0.2, 0.4, 0.5, 0.6, 0.7, 0.8, 1}},
+                     {"blur", 0},
+                     {"sx", 0},
+                     {"scale", "125%"}}},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.what);
@@ -431,4 +454,28 @@ TEST(LinkFit, PlainAdvancesUnderHintedShapes) {
         }
         EXPECT_GT(differ, 0);  // else the case shows nothing
     }
+}
+
+// A game drawing at 13 px on a display that stretches its frame to 125 %: the link fits the scale,
+// and later lines with letters the phrase lacks read exactly, where the unscaled templates misread
+// them (l, 해, 음, 늘 among them).
+TEST(LinkFit, ScaledDisplayIsFittedAndItsLinesRead) {
+    kit::Look look{kit::gothic(), 16};
+    look.scale = 1.25;
+    const kit::KitFrame f = phrase_frame(look, kit::link_line("하늘", PHRASE));
+    GuildChatEye eye(kit::eye_fonts());
+    ASSERT_TRUE(eye.link(f.frame, FONT_GOTHIC, 16, TEXT_RGB, PHRASE)) << eye.why.toStdString();
+    EXPECT_EQ(eye.size, 16);
+    EXPECT_EQ(eye.fit.scale, 1.25f);
+    EXPECT_EQ(eye.reader->g->fit.scale, 1.25f);
+    EXPECT_EQ(fit_from_json(fit_to_json(eye.fit)), eye.fit);
+
+    std::vector<kit::KitLine> later{kit::chat("하늘", "해질녘 음악 들으며 lv85 힐러 구해요"),
+                                    kit::chat("Juno", "hello 늘 감사합니다 ^^ 9시반에 봐요"),
+                                    kit::chat("달빛기사", "노을빛 바다새 도착했어요!")};
+    const kit::KitFrame g = kit::make_frame(look, later, 620, 4 * kit::pitch_of(16) + 20, 20);
+    const auto got = eye.read(g.frame);
+    ASSERT_EQ(got.size(), later.size());
+    for (size_t i = 0; i < later.size(); ++i)
+        EXPECT_EQ(got[i].text.toStdString(), later[i].text().toStdString());
 }
