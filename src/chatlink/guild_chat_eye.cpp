@@ -433,13 +433,29 @@ void GuildChatEye::remember(const QString& text, const ReaderPtr& r, const cv::M
         while (recent.size() > RECENT_MAX) recent.pop_oldest();
     }
     if (recent.contains(text)) return;
+    // Only the line's columns are kept, with room past its end for a correction that places a
+    // wider letter there: a band of the frame's width would make each memo 160 KB at 1920 px.
+    int lo = xs, hi = xs;
+    if (spans)
+        for (const GlyphSpan& sp : *spans) {
+            lo = std::min(lo, sp.x0);
+            hi = std::max(hi, sp.x1);
+        }
+    const int margin = 2 * (r && r->g ? r->g->adv(U'가') : band.rows) + 8;
+    const int c0 = std::clamp(lo - 8, 0, band.cols), c1 = std::clamp(hi + margin, c0, band.cols);
     LineMemo m;
     m.r = r;
-    m.band = band.clone();
-    m.xs = xs;
+    if (!band.empty()) m.band = band.colRange(c0, c1).clone();
+    m.xs = xs - c0;
     m.level = level;
     m.at = t;
-    if (spans) m.segs = *spans;
+    if (spans) {
+        m.segs = *spans;
+        for (GlyphSpan& sp : m.segs) {
+            sp.x0 -= c0;
+            sp.x1 -= c0;
+        }
+    }
     if (crop && !crop->empty()) m.img = crop->clone();
     recent.set(text, std::move(m));
 }

@@ -84,7 +84,7 @@ struct LinkMemoSize {
 
 struct LineMemo {
     ReaderPtr r;
-    cv::Mat band;
+    cv::Mat band;  // the line's columns of the colour-map band; xs and segs count from its first
     int xs = 0;
     double level = 0;
     double at = 0;

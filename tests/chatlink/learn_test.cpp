@@ -302,3 +302,52 @@ TEST(LearnAi, ReplacedStretchWithSpacesInside) {
     EXPECT_FALSE(bad.body);
     EXPECT_EQ(bad.rejected, QStringList{"다름"});
 }
+
+TEST(LearnFix, AMemoryKeepsTheLineNotTheFrameWidthAndLearnsTheSame) {
+    // The same drawn line alone and inside a band of a 1920-px frame's width, at column 700: the
+    // memory keeps only the line's columns, and learning from either, at the line's last letter
+    // where the kept margin matters, takes the same glyphs and gives the same reasons.
+    Reader& r = *reader14();
+    const QString name = "하늘";
+    const Drawn d = draw(r, name, "안녕하세요");
+    const size_t at = body_span(name, 4);
+    const int shift = 700;
+    Drawn wide;
+    wide.band = cv::Mat::zeros(r.H, 1920, CV_32F);
+    d.band.copyTo(wide.band.colRange(shift, shift + d.band.cols));
+    wide.xs = d.xs + shift;
+    for (GlyphSpan sp : d.segs) wide.segs.push_back({sp.ch, sp.x0 + shift, sp.x1 + shift});
+    struct Row {
+        const char* what;
+        bool ai;
+        QString fixed;
+    } rows[] = {{"a correction", false, "안녕하세요"}, {"the service's reading", true, "안녕하세요"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Fixture alone, framed;
+        std::vector<BankImages> got;
+        std::vector<QStringList> why;
+        for (auto [fx, dr] : {std::pair<Fixture*, const Drawn*>{&alone, &d},
+                              std::pair<Fixture*, const Drawn*>{&framed, &wide}}) {
+            auto segs = dr->segs;
+            segs[at].ch = U'오';
+            const QString line = fx->remember(*dr, name + " : 안녕하세오", segs);
+            if (row.ai) {
+                const AiLearn a = fx->eye.learn_ai(line, row.fixed);
+                got.push_back(a.learned);
+                why.push_back(a.rejected);
+            } else {
+                const auto [learned, w] = fx->eye.learn_fix(line, row.fixed);
+                got.push_back(learned);
+                why.push_back(fx->eye.fix_why << w);
+            }
+        }
+        EXPECT_LE(framed.eye.recent.find(name + " : 안녕하세오")->band.cols,
+                  d.band.cols + 2 * r.g->adv(U'가') + 16);
+        ASSERT_EQ(got[0].size(), 1u);
+        ASSERT_EQ(got[1].size(), 1u);
+        EXPECT_EQ(cv::norm(got[0].at(U'요'), got[1].at(U'요'), cv::NORM_INF), 0.0);
+        EXPECT_EQ(why[0], why[1]);
+        EXPECT_EQ(fit_to_json(alone.eye.fit), fit_to_json(framed.eye.fit));
+    }
+}
