@@ -7,6 +7,7 @@
 #include "chatlink/relay_worker.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QApplication>
 #include <QDir>
@@ -344,6 +345,11 @@ void BM_RelayManyLines(benchmark::State& state) {
     std::vector<kit::KitLine> lines;
     for (int i = 0; i < 7; ++i) lines.push_back(chat_line(rng, 16 + int(rng() % 22)));
     for (auto _ : state) {
+#if defined(__GLIBC__)
+        // A worker is a process of its own: the earlier benchmarks' workers are gone before it
+        // starts, their freed pages with them, as they would be on their exit.
+        malloc_trim(0);
+#endif
         RelaySeams s = kit_seams();
         double now = 1e6;
         s.wall = [&] { return now; };

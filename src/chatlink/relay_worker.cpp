@@ -116,14 +116,7 @@ RelaySeams relay_system_seams() {
 }
 
 RelayWorker::RelayWorker(QJsonObject opt, RelaySeams seams) : opt_(std::move(opt)), s_(std::move(seams)) {}
-RelayWorker::~RelayWorker() {
-    eye_.reset();
-#if defined(__GLIBC__)
-    // A worker ended inside a longer-lived process (tests, benchmarks) hands its pages back as its
-    // own process would on exit, so the next worker does not start on its freed Readers.
-    malloc_trim(0);
-#endif
-}
+RelayWorker::~RelayWorker() = default;
 
 void RelayWorker::say(const QJsonObject& note) {
     try {
