@@ -473,13 +473,16 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
                 j.out = o;
                 j.known = true;
                 memo_put(mem.tries, bound.tries, j.tkey, o);
-                if (probe)
+                if (probe) {
                     mem.keep(j.rkey, rd, bound.reader_bytes);
-                else if (o.located && !mem.find(j.rkey) &&
-                         std::none_of(held.begin(), held.end(),
-                                      [&](const Held& h) { return h.key == j.rkey; })) {
-                    rd->drop_full();  // the choice reads scores only, which never look at the rare set
-                    held.push_back({link_hit(phrase, o.text).first, s, j.rkey, rd});
+                } else {
+                    // The choice reads scores only: no cached template nor rare set is needed, and
+                    // the renderings shared with the kept Readers would hold them otherwise.
+                    rd->slim();
+                    if (o.located && !mem.find(j.rkey) &&
+                        std::none_of(held.begin(), held.end(),
+                                     [&](const Held& h) { return h.key == j.rkey; }))
+                        held.push_back({link_hit(phrase, o.text).first, s, j.rkey, rd});
                 }
             }
             j.r.reset();
@@ -604,9 +607,10 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
         std::vector<Scores> per(near.size(), Scores(lines.size()));
         std::vector<std::vector<std::string>> keys(near.size());
         std::vector<std::future<Scores>> runs(near.size());
+        std::vector<ReaderPtr> trs(near.size());
         for (size_t k = 0; k < near.size(); ++k) {
             const Try& t = tries[near[k]];
-            const ReaderPtr tr = reader_for(t);
+            const ReaderPtr tr = trs[k] = reader_for(t);
             std::vector<size_t> todo;
             for (size_t li = 0; li < lines.size(); ++li) {
                 keys[k].push_back(t.rkey + line_seen(m, lines[li], tr->H));
@@ -630,6 +634,7 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
         for (size_t k = 0; k < near.size(); ++k) {
             if (runs[k].valid()) {
                 per[k] = runs[k].get();
+                trs[k]->slim();
                 for (size_t li = 0; li < lines.size(); ++li)
                     memo_put(mem.scores, bound.scores, keys[k][li], per[k][li]);
             }
