@@ -496,6 +496,18 @@ std::shared_ptr<const std::vector<WidthGroup>> G::rare_groups() {
     return got;
 }
 
+void G::let_go() {
+    {
+        // Another renderer's copy of a template keeps its pixels; only the sharing is lost.
+        std::lock_guard lk(shared_->lock);
+        for (const auto& [key, t] : img_) shared_->img.erase(key);
+    }
+    img_.clear();
+    std::lock_guard lk(shared_->rare_lock);
+    auto it = shared_->rare.find(int(sy * 64));
+    if (it != shared_->rare.end() && (!it->second || it->second.use_count() == 1)) shared_->rare.erase(it);
+}
+
 std::shared_ptr<G> glyphs(const QString& font_path, int size, double sy, const QString& hint,
                           const RenderFit& fit) {
     return std::make_shared<G>(font_path, size, sy, hint, fit);

@@ -107,6 +107,9 @@ class G {
     // groups_direct of the rare syllables, squeezed in place, made once for every renderer of the
     // same font, size, hinting, fit and vertical offset while any of them lives.
     std::shared_ptr<const std::vector<WidthGroup>> rare_groups();
+    // Lets go of this renderer's cached templates and of its offset's rare set, in the shared
+    // store as well, unless another renderer still holds them; both are made again on need.
+    void let_go();
 
     struct Shared;
 

@@ -37,6 +37,8 @@ inline constexpr int MIN_SIZE = 13;
 // at 14 px with the rare syllables made, 40 MB at 25 px.
 inline constexpr size_t LINK_TRIES_MAX = 256, LINK_SCORES_MAX = 128, LINK_QUICK_MAX = 16;
 inline constexpr double LINK_READERS_BYTES = 160.0 * 1024 * 1024;
+// Tries of a link that run side by side, each with a Reader of its own (25–30 MB at 16 px).
+inline constexpr size_t TRIES_IN_FLIGHT = 4;
 
 inline constexpr int FIX_MAXDIFF = 4, FIX_RANK = 20, FIX_RANK_JAMO = 300, FIX_RANK_SPLIT = 60,
                      FIX_RANK_AI = 120;

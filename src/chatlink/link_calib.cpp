@@ -473,13 +473,16 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
                 j.out = o;
                 j.known = true;
                 memo_put(mem.tries, bound.tries, j.tkey, o);
-                if (probe)
+                if (probe) {
                     mem.keep(j.rkey, rd, bound.reader_bytes);
-                else if (o.located && !mem.find(j.rkey) &&
-                         std::none_of(held.begin(), held.end(),
-                                      [&](const Held& h) { return h.key == j.rkey; })) {
-                    rd->drop_full();  // the choice reads scores only, which never look at the rare set
-                    held.push_back({link_hit(phrase, o.text).first, s, j.rkey, rd});
+                } else {
+                    // The choice reads scores only: no cached template nor rare set is needed, and
+                    // the renderings shared with the kept Readers would hold them otherwise.
+                    rd->slim();
+                    if (o.located && !mem.find(j.rkey) &&
+                        std::none_of(held.begin(), held.end(),
+                                     [&](const Held& h) { return h.key == j.rkey; }))
+                        held.push_back({link_hit(phrase, o.text).first, s, j.rkey, rd});
                 }
             }
             j.r.reset();
@@ -505,35 +508,50 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
                 worth[size_t(ri)] =
                     is_link_line(p.out.text) || link_hit(phrase, p.out.text).first >= std::max(4.0, 0.35 * n);
         }
+        // Every size's tries in one queue: at most TRIES_IN_FLIGHT run side by side, each with its
+        // own Reader, and they are taken in order, so a slow try holds no core idle while the
+        // choice sees the tries as if one ran after the other. A try's Reader lives until its try
+        // is taken, so no more than that many full Readers stand beside the kept ones.
+        std::vector<std::vector<Job>> jobs(static_cast<size_t>(sizes_tried));
+        std::vector<std::pair<int, int>> order;  // (size index, job index)
         for (int ri = 0; ri < sizes_tried; ++ri) {
-            const auto [prefix, s] = rough[size_t(ri)];
-            if (found && progress)
-                progress(QStringLiteral("fit"), li == 0 ? ri / 3.0 : (li + ri / 3.0) / double(lines.size()));
-            std::vector<Job> jobs;
-            jobs.push_back(std::move(probes[size_t(ri)]));
+            std::vector<Job>& js = jobs[size_t(ri)];
+            js.push_back(std::move(probes[size_t(ri)]));
             if (worth[size_t(ri)])
                 for (const QString& hint : hints)
                     for (double sy : SY_TRY)
-                        if (hint != jobs.front().hint || sy != jobs.front().sy)
-                            jobs.push_back(job_of(s, seens[size_t(ri)], hint, sy));
-            // The tries of one size run side by side, one hinting mode at a time, each with its own
-            // Reader: only one mode's templates are in flight beside the kept Readers.
-            const size_t per_mode = std::size(SY_TRY);
-            for (size_t from = 0; from < jobs.size(); from += per_mode) {
-                const size_t to = std::min(jobs.size(), from + per_mode);
-                for (size_t ji = from; ji < to; ++ji) launch(jobs[ji], s);
-                for (size_t ji = from; ji < to; ++ji) {
-                    Job& j = jobs[ji];
-                    settle(j, s, ji == 0);
-                    if (!j.out.located) continue;
-                    const auto [hit, nn] = link_hit(phrase, j.out.text);
-                    tries.push_back(
-                        {hit, nn, s, j.sy, j.hint, li, j.rkey, j.out.xs, j.out.text, j.out.score, prefix});
-                    const Try& t = tries.back();
-                    if (t.hit >= LINK_OK * n &&
-                        (!lead || t.hit > lead->hit || (t.hit == lead->hit && t.score < lead->score)))
-                        lead = t;
-                }
+                        if (hint != js.front().hint || sy != js.front().sy)
+                            js.push_back(job_of(rough[size_t(ri)].second, seens[size_t(ri)], hint, sy));
+            for (int ji = 0; ji < int(js.size()); ++ji) order.emplace_back(ri, ji);
+        }
+        const size_t per_mode = std::size(SY_TRY);
+        size_t launched = 0, running = 0;
+        for (size_t k = 0; k < order.size(); ++k) {
+            for (; launched < order.size() && (launched <= k || running < TRIES_IN_FLIGHT); ++launched) {
+                const auto [lr, lj] = order[launched];
+                Job& next = jobs[size_t(lr)][size_t(lj)];
+                launch(next, rough[size_t(lr)].second);
+                running += next.run.valid();
+            }
+            const auto [ri, ji] = order[k];
+            const auto [prefix, s] = rough[size_t(ri)];
+            if (ji == 0 && found && progress)
+                progress(QStringLiteral("fit"), li == 0 ? ri / 3.0 : (li + ri / 3.0) / double(lines.size()));
+            std::vector<Job>& js = jobs[size_t(ri)];
+            Job& j = js[size_t(ji)];
+            running -= j.run.valid();
+            settle(j, s, ji == 0);
+            if (j.out.located) {
+                const auto [hit, nn] = link_hit(phrase, j.out.text);
+                tries.push_back(
+                    {hit, nn, s, j.sy, j.hint, li, j.rkey, j.out.xs, j.out.text, j.out.score, prefix});
+                const Try& t = tries.back();
+                if (t.hit >= LINK_OK * n &&
+                    (!lead || t.hit > lead->hit || (t.hit == lead->hit && t.score < lead->score)))
+                    lead = t;
+            }
+            // After each hinting mode, the Readers that can no longer be chosen go.
+            if ((size_t(ji) + 1) % per_mode == 0 || size_t(ji) + 1 == js.size()) {
                 std::erase_if(held, [&](const Held& h) {
                     return !lead || h.size != lead->size || h.hit < lead->hit - 1;
                 });
@@ -604,9 +622,10 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
         std::vector<Scores> per(near.size(), Scores(lines.size()));
         std::vector<std::vector<std::string>> keys(near.size());
         std::vector<std::future<Scores>> runs(near.size());
+        std::vector<ReaderPtr> trs(near.size());
         for (size_t k = 0; k < near.size(); ++k) {
             const Try& t = tries[near[k]];
-            const ReaderPtr tr = reader_for(t);
+            const ReaderPtr tr = trs[k] = reader_for(t);
             std::vector<size_t> todo;
             for (size_t li = 0; li < lines.size(); ++li) {
                 keys[k].push_back(t.rkey + line_seen(m, lines[li], tr->H));
@@ -630,6 +649,7 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
         for (size_t k = 0; k < near.size(); ++k) {
             if (runs[k].valid()) {
                 per[k] = runs[k].get();
+                trs[k]->slim();
                 for (size_t li = 0; li < lines.size(); ++li)
                     memo_put(mem.scores, bound.scores, keys[k][li], per[k][li]);
             }

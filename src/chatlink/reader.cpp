@@ -60,6 +60,13 @@ const std::vector<WidthGroup>& Reader::full() {
     return *full_;
 }
 
+void Reader::slim() {
+    drop_full();
+    for (WidthGroup& grp : GC)
+        if (!grp.ink.empty()) grp.mat = grp.pmat;
+    g->let_go();
+}
+
 cv::Mat cut_after_ink(const cv::Mat& t) {
     int last = -1;
     for (int x = 0; x < t.cols; ++x) {

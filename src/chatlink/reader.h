@@ -53,6 +53,11 @@ struct Reader {
         full_.reset();
     }
 
+    // Keeps only what a score-only reading takes: the squeezed products, energies, advances and
+    // prefixes. The renderer's cached templates, the unsqueezed matrices and the rare set go;
+    // a full reading still works and makes what it needs again. Not while another thread reads.
+    void slim();
+
   private:
     std::shared_ptr<const std::vector<WidthGroup>> full_;
     std::mutex full_lock_;

@@ -179,6 +179,30 @@ TEST(DpRead, RareSyllablesComeFromTheFullGroups) {
     EXPECT_TRUE(r->has_full());
 }
 
+TEST(DpRead, ASlimmedReaderReadsAsBeforeAndHoldsNoTemplateOrRareSet) {
+    // A rendering of its own, so no other Reader of this process shares its templates.
+    const ReaderPtr r = make_reader(kit::gothic(), 15, 0.25, "light");
+    const cv::Mat band = band_of(*r, U"햏 뷁 가방 : 먼저 갈게요!");
+    const DpResult full = dp_read(*r, band, 10, 1.0);
+    const DpResult quick = dp_read(*r, band, 10, 1.0, false);
+    ASSERT_TRUE(r->has_full());
+    const std::weak_ptr<const std::vector<WidthGroup>> rare = r->g->rare_groups();
+    const cv::Mat ga = r->g->img(U'가'), ga_copy = ga.clone();
+
+    r->slim();
+    EXPECT_TRUE(rare.expired());
+    EXPECT_EQ(ga.u->refcount, 1);  // this header is the template's last holder
+    const DpResult quick2 = dp_read(*r, band, 10, 1.0, false);
+    EXPECT_EQ(quick2.score, quick.score);
+    EXPECT_FALSE(r->has_full());
+    const DpResult full2 = dp_read(*r, band, 10, 1.0);
+    EXPECT_EQ(u32_to_q(full2.text), u32_to_q(full.text));
+    EXPECT_EQ(u32_to_q(full2.text), QStringLiteral("햏 뷁 가방 : 먼저 갈게요!"));
+    EXPECT_EQ(full2.score, full.score);
+    EXPECT_EQ(full2.segs, full.segs);
+    EXPECT_EQ(cv::norm(r->g->img(U'가'), ga_copy, cv::NORM_INF), 0.0);
+}
+
 TEST(DpRead, ALearnedImageWinsOnlyWhenItFitsBetterByMoreThanItsPenalty) {
     // The band holds 가 with a blot of extra ink; 다 has learned exactly that picture.
     const ReaderPtr plain = reader13();
