@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -98,8 +99,25 @@ class G {
     // a large set used only through its groups.
     std::vector<WidthGroup> groups_direct(const std::u32string& chars);
     // groups_direct of the rare syllables, squeezed in place, made once for every renderer of the
-    // same font, size, hinting, fit and vertical offset while any of them lives.
+    // same font, size, hinting, fit and vertical offset while any of them lives. With a rare-set
+    // folder (set_rare_dir), their coverage is read from it when it holds this rendering's, and
+    // kept there when it is rendered.
     std::shared_ptr<const std::vector<WidthGroup>> rare_groups();
+
+    // FreeType's coverage of some characters before the fit: each one's advance, whether it
+    // rendered (a glyph that did not stays empty, without the fit), and its H × advance bytes, row
+    // by row, one after another.
+    struct Coverage {
+        std::vector<int> widths;
+        std::vector<unsigned char> ok;
+        std::vector<unsigned char> px;
+    };
+    Coverage coverage(const std::u32string& chars);
+    // The groups of those characters from their coverage, as groups_direct makes them.
+    std::vector<WidthGroup> groups_of(const std::u32string& chars, const Coverage& cov) const;
+    // What names this renderer's rare set on disk: font file's digest, size, hinting, fit, offset,
+    // template geometry and FreeType's version.
+    QByteArray rare_key();
 
     struct Shared;
 
@@ -109,6 +127,8 @@ class G {
     const cv::Mat& keep(const Key& key, cv::Mat t);
     // The glyph slot's bitmap placed in an H × W template (row by row at dst), and the advance.
     void place_slot(float* dst, int W) const;
+    // The same placement as coverage bytes (a monochrome pixel is 255), before the fit.
+    void place_bytes(unsigned char* dst, int W) const;
     // The fit's blur and curve on one H × W template.
     void apply_fit(float* t, int W) const;
     int dx_of(double sx) const { return int((sx + fit.sx) * 64); }
@@ -137,6 +157,16 @@ class G {
 
 std::shared_ptr<G> glyphs(const QString& font_path, int size, double sy = 0.0, const QString& hint = "none",
                           const RenderFit& fit = {});
+
+// The folder where renderers keep their rare sets' coverage (made when first written); empty, the
+// default, keeps none. Only the newest few files stay.
+void set_rare_dir(const QString& dir);
+QString rare_dir();
+// The rare set's coverage file: read back only when whole and made for exactly `key` with `n`
+// characters, else nothing.
+std::optional<G::Coverage> read_rare_file(const QString& file, const QByteArray& key, size_t n, int H,
+                                          int size);
+bool write_rare_file(const QString& file, const QByteArray& key, const G::Coverage& cov);
 
 // FreeType's loading flags of a hinting mode: "light", "normal", "mono"; anything else unhinted.
 int hint_flags(const QString& hint);
