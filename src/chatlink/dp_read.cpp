@@ -47,24 +47,53 @@ cv::Mat cols_zero(const cv::Mat& m, int c0, int w) {
 cv::Mat patches_of(const cv::Mat& ext, int first_col, int count, const WidthGroup& grp,
                    std::vector<float>& energy) {
     const int H = ext.rows, w = grp.w;
-    cv::Mat P(count, grp.ink.empty() ? H * w : int(grp.ink.size()), CV_32F);
-    std::vector<float> block(grp.ink.empty() ? 0 : size_t(H) * w);
+    const bool all = grp.ink.empty();
+    const int D = all ? H * w : int(grp.ink.size());
+    cv::Mat P(count, D, CV_32F);
     energy.assign(count, 0.f);
-    for (int i = 0; i < count; ++i) {
-        float* row = grp.ink.empty() ? P.ptr<float>(i) : block.data();
-        double e = 0;
+    if (count <= 0) return P;
+    const size_t step = ext.step1();
+    const float* at = ext.ptr<float>(0) + first_col;
+    // Each patch's energy is its own sum in row order, in double; patches side by side in the
+    // lanes do each sum's own steps.
+    int i = 0;
+#ifdef __SSE2__
+    for (; i + 4 <= count; i += 4) {
+        __m128d e01 = _mm_setzero_pd(), e23 = _mm_setzero_pd();
         for (int y = 0; y < H; ++y) {
-            const float* src = ext.ptr<float>(y) + first_col + i;
+            const float* src = at + size_t(y) * step + i;
             for (int x = 0; x < w; ++x) {
-                row[y * w + x] = src[x];
-                e += double(src[x]) * src[x];
+                const __m128 v = _mm_loadu_ps(src + x);
+                const __m128d a = _mm_cvtps_pd(v), b = _mm_cvtps_pd(_mm_movehl_ps(v, v));
+                e01 = _mm_add_pd(e01, _mm_mul_pd(a, a));
+                e23 = _mm_add_pd(e23, _mm_mul_pd(b, b));
             }
         }
-        energy[i] = float(e);
-        if (!grp.ink.empty()) {
-            float* o = P.ptr<float>(i);
-            for (size_t j = 0; j < grp.ink.size(); ++j) o[j] = row[grp.ink[j]];
+        double e[4];
+        _mm_storeu_pd(e, e01);
+        _mm_storeu_pd(e + 2, e23);
+        for (int k = 0; k < 4; ++k) energy[size_t(i + k)] = float(e[k]);
+    }
+#endif
+    for (; i < count; ++i) {
+        double e = 0;
+        for (int y = 0; y < H; ++y) {
+            const float* src = at + size_t(y) * step + i;
+            for (int x = 0; x < w; ++x) e += double(src[x]) * src[x];
         }
+        energy[size_t(i)] = float(e);
+    }
+    // Where each kept pixel of a block sits in the band.
+    static thread_local std::vector<size_t> off;
+    off.resize(size_t(D));
+    for (int j = 0; j < D; ++j) {
+        const int k = all ? j : grp.ink[size_t(j)];
+        off[size_t(j)] = size_t(k / w) * step + size_t(k % w);
+    }
+    for (i = 0; i < count; ++i) {
+        const float* src = at + i;
+        float* o = P.ptr<float>(i);
+        for (int j = 0; j < D; ++j) o[j] = src[off[size_t(j)]];
     }
     return P;
 }
@@ -112,19 +141,14 @@ void place_sums(const cv::Mat& win, const cv::Mat& t, int H, double& te, double 
 }
 
 // Every cost added in order, but a cost can enter only below the sixth lowest so far, and that
-// bound only falls: most of a row is passed over four at a time.
+// bound only falls: the scan jumps from one cost below it to the next.
 void top_of(const float* row, int n, CostTop& tp) {
     int t = 0;
     for (; t < n && tp.n < TOPK; ++t) tp.add(row[t], t);
-#ifdef __SSE2__
-    for (; t + 4 <= n; t += 4) {
-        if (!_mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(row + t), _mm_set1_ps(tp.c[TOPK - 1])))) continue;
-        for (int k = t; k < t + 4; ++k)
-            if (row[k] < tp.c[TOPK - 1]) tp.add(row[k], k);
+    while ((t = first_below(row, t, n, tp.c[TOPK - 1])) < n) {
+        tp.add(row[t], t);
+        ++t;
     }
-#endif
-    for (; t < n; ++t)
-        if (row[t] < tp.c[TOPK - 1]) tp.add(row[t], t);
 }
 
 // Rows of patches priced in one product: the product's buffer stays small and is kept per thread,
