@@ -58,6 +58,24 @@ cv::Mat patches_of(const cv::Mat& ext, int first_col, int count, const WidthGrou
     // lanes do each sum's own steps.
     int i = 0;
 #ifdef __SSE2__
+    for (; i + 8 <= count; i += 8) {
+        __m128d e[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+        for (int y = 0; y < H; ++y) {
+            const float* src = at + size_t(y) * step + i;
+            for (int x = 0; x < w; ++x) {
+                const __m128 v = _mm_loadu_ps(src + x), u = _mm_loadu_ps(src + x + 4);
+                const __m128d a = _mm_cvtps_pd(v), b = _mm_cvtps_pd(_mm_movehl_ps(v, v));
+                const __m128d c = _mm_cvtps_pd(u), d = _mm_cvtps_pd(_mm_movehl_ps(u, u));
+                e[0] = _mm_add_pd(e[0], _mm_mul_pd(a, a));
+                e[1] = _mm_add_pd(e[1], _mm_mul_pd(b, b));
+                e[2] = _mm_add_pd(e[2], _mm_mul_pd(c, c));
+                e[3] = _mm_add_pd(e[3], _mm_mul_pd(d, d));
+            }
+        }
+        double out[8];
+        for (int k = 0; k < 4; ++k) _mm_storeu_pd(out + 2 * k, e[k]);
+        for (int k = 0; k < 8; ++k) energy[size_t(i + k)] = float(out[k]);
+    }
     for (; i + 4 <= count; i += 4) {
         __m128d e01 = _mm_setzero_pd(), e23 = _mm_setzero_pd();
         for (int y = 0; y < H; ++y) {
@@ -83,17 +101,26 @@ cv::Mat patches_of(const cv::Mat& ext, int first_col, int count, const WidthGrou
         }
         energy[size_t(i)] = float(e);
     }
-    // Where each kept pixel of a block sits in the band.
-    static thread_local std::vector<size_t> off;
-    off.resize(size_t(D));
-    for (int j = 0; j < D; ++j) {
+    // The kept pixels of a block as runs along its rows, each copied from the band in one go.
+    struct Run {
+        size_t src;
+        int dst, len;
+    };
+    static thread_local std::vector<Run> runs;
+    runs.clear();
+    for (int j = 0; j < D;) {
         const int k = all ? j : grp.ink[size_t(j)];
-        off[size_t(j)] = size_t(k / w) * step + size_t(k % w);
+        int len = 1;
+        while (j + len < D && (k + len) % w != 0 && (all ? j + len : grp.ink[size_t(j + len)]) == k + len)
+            ++len;
+        runs.push_back({size_t(k / w) * step + size_t(k % w), j, len});
+        j += len;
     }
     for (i = 0; i < count; ++i) {
         const float* src = at + i;
         float* o = P.ptr<float>(i);
-        for (int j = 0; j < D; ++j) o[j] = src[off[size_t(j)]];
+        for (const Run& r : runs)
+            for (int t = 0; t < r.len; ++t) o[r.dst + t] = src[r.src + size_t(t)];
     }
     return P;
 }
