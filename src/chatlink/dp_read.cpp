@@ -449,6 +449,29 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
     total[0] = 0;
     static const std::pair<int, double> MORE[] = {{0, 0.0}, {1, 0.5}};
     const double norm = std::max(1.0, col_energy(band, x, x + N));
+    // With a bound: the least any path from p to N can still cost, each glyph step at least its
+    // pens and each space its columns' energy and pen, less a margin for the rounding of a cost
+    // that is never below 0 in exact arithmetic.
+    std::vector<double> rest;
+    if (give_up_above < INF) {
+        constexpr double MARGIN = 0.05;
+        rest.assign(size_t(N) + 1, INF);
+        rest[size_t(N)] = 0;
+        for (int p = N - 1; p >= 0; --p) {
+            double v = INF;
+            for (size_t gi = 0; gi < ng; ++gi) {
+                if (r.GC[gi].chars.empty()) continue;
+                for (auto [extra, pen] : MORE) {
+                    const int q = std::min(p + r.GC[gi].w + extra, N);
+                    if (q > p) v = std::min(v, GLYPH_PEN + pen - MARGIN + rest[size_t(q)]);
+                }
+            }
+            const int q = std::min(p + spw, N);
+            if (q > p)
+                v = std::min(v, col_energy(band, x + p, x + p + spw) + SPACE_PEN - MARGIN + rest[size_t(q)]);
+            rest[size_t(p)] = std::max(0.0, v);
+        }
+    }
     std::vector<float> pe, row;
     static thread_local std::vector<float> dbuf;
     int p_next = 0;  // the next start position of the path search
@@ -509,10 +532,12 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
         p_next = std::max(p_next, p_last + 1);
         if (give_up_above < INF && p_next < N) {
             // Every step adds a positive cost, and a path to N leaves [c + 1 - longest, c] from
-            // one of its positions, whose totals are final: none ends below their least.
+            // one of its positions, whose totals are final: none ends below their least, each with
+            // the least that is still to come from there.
             const int c = p_next;
             double least = INF;
-            for (int p = std::max(0, c + 1 - longest); p <= c; ++p) least = std::min(least, total[p]);
+            for (int p = std::max(0, c + 1 - longest); p <= c; ++p)
+                least = std::min(least, total[p] + rest[size_t(p)]);
             if (least / norm > give_up_above) {
                 res.score = INF;
                 res.gave_up = true;
