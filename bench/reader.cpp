@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -157,17 +158,38 @@ kit::KitFrame line40(unsigned seed) {
 }
 
 // A fresh eye: the reading also renders the sub-pixel templates of its candidates and, on the
-// first poor syllable, the rare set; both are made once per Reader.
+// first poor syllable, takes the rare set; both are made once per Reader. A restarted worker
+// finds its rendering's rare set in its folder (written here by an untimed first eye); the first
+// eye of a rendering on a machine renders it (BM_ColdLine40Rendering, shown for scale).
+std::vector<double> g_cold_render, g_cold_render_cpu;
 void BM_ColdLine40(benchmark::State& st) {
     const kit::KitFrame f = line40(5);
+    const QTemporaryDir dir;
+    set_rare_dir(dir.path());
+    {
+        auto eye = calibrated(FONT_GOTHIC, SIZE, 0.0, chat_x_of(f), "none");
+        benchmark::DoNotOptimize(eye->best_read(eye->color_map(f.frame), eye->find_lines(f.frame).at(0)));
+    }
     for (auto _ : st) {
         st.PauseTiming();
         auto eye = calibrated(FONT_GOTHIC, SIZE, 0.0, chat_x_of(f), "none");
         time_best_read(st, *eye, f, g_cold, g_cold_cpu);
     }
+    set_rare_dir({});
     st.counters["cpu_ms"] = median(g_cold_cpu);
 }
 BENCHMARK(BM_ColdLine40)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_ColdLine40Rendering(benchmark::State& st) {
+    const kit::KitFrame f = line40(5);
+    for (auto _ : st) {
+        st.PauseTiming();
+        auto eye = calibrated(FONT_GOTHIC, SIZE, 0.0, chat_x_of(f), "none");
+        time_best_read(st, *eye, f, g_cold_render, g_cold_render_cpu);
+    }
+    st.counters["cpu_ms"] = median(g_cold_render_cpu);
+}
+BENCHMARK(BM_ColdLine40Rendering)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // An eye that has read other lines before: each timed line is a new picture and a new text.
 void BM_NewLine40(benchmark::State& st) {
@@ -291,8 +313,13 @@ int main(int argc, char** argv) {
                 median(g_steady_cpu), g_steady.size());
     std::printf("frame with one new line: median %.1f ms wall, %.1f ms process CPU over %zu\n",
                 median(g_newline), median(g_newline_cpu), g_newline.size());
-    std::printf("cold 40-glyph best_read: median %.1f ms wall, %.1f ms process CPU over %zu\n",
-                median(g_cold), median(g_cold_cpu), g_cold.size());
+    std::printf(
+        "cold 40-glyph best_read, rare set from disk: median %.1f ms wall, %.1f ms process CPU over %zu\n",
+        median(g_cold), median(g_cold_cpu), g_cold.size());
+    std::printf(
+        "cold 40-glyph best_read, rare set rendered (none kept on disk): median %.1f ms wall, %.1f ms "
+        "process CPU over %zu\n",
+        median(g_cold_render), median(g_cold_render_cpu), g_cold_render.size());
     std::printf("new 40-glyph line, eye in use: median %.1f ms wall, %.1f ms process CPU over %zu\n",
                 median(g_warm), median(g_warm_cpu), g_warm.size());
     if (!g_newline_read.empty()) {

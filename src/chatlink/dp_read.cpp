@@ -47,24 +47,80 @@ cv::Mat cols_zero(const cv::Mat& m, int c0, int w) {
 cv::Mat patches_of(const cv::Mat& ext, int first_col, int count, const WidthGroup& grp,
                    std::vector<float>& energy) {
     const int H = ext.rows, w = grp.w;
-    cv::Mat P(count, grp.ink.empty() ? H * w : int(grp.ink.size()), CV_32F);
-    std::vector<float> block(grp.ink.empty() ? 0 : size_t(H) * w);
+    const bool all = grp.ink.empty();
+    const int D = all ? H * w : int(grp.ink.size());
+    cv::Mat P(count, D, CV_32F);
     energy.assign(count, 0.f);
-    for (int i = 0; i < count; ++i) {
-        float* row = grp.ink.empty() ? P.ptr<float>(i) : block.data();
-        double e = 0;
+    if (count <= 0) return P;
+    const size_t step = ext.step1();
+    const float* at = ext.ptr<float>(0) + first_col;
+    // Each patch's energy is its own sum in row order, in double; patches side by side in the
+    // lanes do each sum's own steps.
+    int i = 0;
+#ifdef __SSE2__
+    for (; i + 8 <= count; i += 8) {
+        __m128d e[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
         for (int y = 0; y < H; ++y) {
-            const float* src = ext.ptr<float>(y) + first_col + i;
+            const float* src = at + size_t(y) * step + i;
             for (int x = 0; x < w; ++x) {
-                row[y * w + x] = src[x];
-                e += double(src[x]) * src[x];
+                const __m128 v = _mm_loadu_ps(src + x), u = _mm_loadu_ps(src + x + 4);
+                const __m128d a = _mm_cvtps_pd(v), b = _mm_cvtps_pd(_mm_movehl_ps(v, v));
+                const __m128d c = _mm_cvtps_pd(u), d = _mm_cvtps_pd(_mm_movehl_ps(u, u));
+                e[0] = _mm_add_pd(e[0], _mm_mul_pd(a, a));
+                e[1] = _mm_add_pd(e[1], _mm_mul_pd(b, b));
+                e[2] = _mm_add_pd(e[2], _mm_mul_pd(c, c));
+                e[3] = _mm_add_pd(e[3], _mm_mul_pd(d, d));
             }
         }
-        energy[i] = float(e);
-        if (!grp.ink.empty()) {
-            float* o = P.ptr<float>(i);
-            for (size_t j = 0; j < grp.ink.size(); ++j) o[j] = row[grp.ink[j]];
+        double out[8];
+        for (int k = 0; k < 4; ++k) _mm_storeu_pd(out + 2 * k, e[k]);
+        for (int k = 0; k < 8; ++k) energy[size_t(i + k)] = float(out[k]);
+    }
+    for (; i + 4 <= count; i += 4) {
+        __m128d e01 = _mm_setzero_pd(), e23 = _mm_setzero_pd();
+        for (int y = 0; y < H; ++y) {
+            const float* src = at + size_t(y) * step + i;
+            for (int x = 0; x < w; ++x) {
+                const __m128 v = _mm_loadu_ps(src + x);
+                const __m128d a = _mm_cvtps_pd(v), b = _mm_cvtps_pd(_mm_movehl_ps(v, v));
+                e01 = _mm_add_pd(e01, _mm_mul_pd(a, a));
+                e23 = _mm_add_pd(e23, _mm_mul_pd(b, b));
+            }
         }
+        double e[4];
+        _mm_storeu_pd(e, e01);
+        _mm_storeu_pd(e + 2, e23);
+        for (int k = 0; k < 4; ++k) energy[size_t(i + k)] = float(e[k]);
+    }
+#endif
+    for (; i < count; ++i) {
+        double e = 0;
+        for (int y = 0; y < H; ++y) {
+            const float* src = at + size_t(y) * step + i;
+            for (int x = 0; x < w; ++x) e += double(src[x]) * src[x];
+        }
+        energy[size_t(i)] = float(e);
+    }
+    // The kept pixels of a block as runs along its rows, each copied from the band in one go.
+    struct Run {
+        size_t src;
+        int dst, len;
+    };
+    static thread_local std::vector<Run> runs;
+    runs.clear();
+    for (int j = 0; j < D;) {
+        const int k = all ? j : grp.ink[size_t(j)];
+        int len = 1;
+        while (j + len < D && (k + len) % w != 0 && (all ? j + len : grp.ink[size_t(j + len)]) == k + len)
+            ++len;
+        runs.push_back({size_t(k / w) * step + size_t(k % w), j, len});
+        j += len;
+    }
+    for (i = 0; i < count; ++i) {
+        const float* src = at + i;
+        float* o = P.ptr<float>(i);
+        for (const Run& r : runs)
+            for (int t = 0; t < r.len; ++t) o[r.dst + t] = src[r.src + size_t(t)];
     }
     return P;
 }
@@ -112,19 +168,14 @@ void place_sums(const cv::Mat& win, const cv::Mat& t, int H, double& te, double 
 }
 
 // Every cost added in order, but a cost can enter only below the sixth lowest so far, and that
-// bound only falls: most of a row is passed over four at a time.
+// bound only falls: the scan jumps from one cost below it to the next.
 void top_of(const float* row, int n, CostTop& tp) {
     int t = 0;
     for (; t < n && tp.n < TOPK; ++t) tp.add(row[t], t);
-#ifdef __SSE2__
-    for (; t + 4 <= n; t += 4) {
-        if (!_mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(row + t), _mm_set1_ps(tp.c[TOPK - 1])))) continue;
-        for (int k = t; k < t + 4; ++k)
-            if (row[k] < tp.c[TOPK - 1]) tp.add(row[k], k);
+    while ((t = first_below(row, t, n, tp.c[TOPK - 1])) < n) {
+        tp.add(row[t], t);
+        ++t;
     }
-#endif
-    for (; t < n; ++t)
-        if (row[t] < tp.c[TOPK - 1]) tp.add(row[t], t);
 }
 
 // Rows of patches priced in one product: the product's buffer stays small and is kept per thread,
@@ -398,6 +449,29 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
     total[0] = 0;
     static const std::pair<int, double> MORE[] = {{0, 0.0}, {1, 0.5}};
     const double norm = std::max(1.0, col_energy(band, x, x + N));
+    // With a bound: the least any path from p to N can still cost, each glyph step at least its
+    // pens and each space its columns' energy and pen, less a margin for the rounding of a cost
+    // that is never below 0 in exact arithmetic.
+    std::vector<double> rest;
+    if (give_up_above < INF) {
+        constexpr double MARGIN = 0.05;
+        rest.assign(size_t(N) + 1, INF);
+        rest[size_t(N)] = 0;
+        for (int p = N - 1; p >= 0; --p) {
+            double v = INF;
+            for (size_t gi = 0; gi < ng; ++gi) {
+                if (r.GC[gi].chars.empty()) continue;
+                for (auto [extra, pen] : MORE) {
+                    const int q = std::min(p + r.GC[gi].w + extra, N);
+                    if (q > p) v = std::min(v, GLYPH_PEN + pen - MARGIN + rest[size_t(q)]);
+                }
+            }
+            const int q = std::min(p + spw, N);
+            if (q > p)
+                v = std::min(v, col_energy(band, x + p, x + p + spw) + SPACE_PEN - MARGIN + rest[size_t(q)]);
+            rest[size_t(p)] = std::max(0.0, v);
+        }
+    }
     std::vector<float> pe, row;
     static thread_local std::vector<float> dbuf;
     int p_next = 0;  // the next start position of the path search
@@ -458,10 +532,12 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
         p_next = std::max(p_next, p_last + 1);
         if (give_up_above < INF && p_next < N) {
             // Every step adds a positive cost, and a path to N leaves [c + 1 - longest, c] from
-            // one of its positions, whose totals are final: none ends below their least.
+            // one of its positions, whose totals are final: none ends below their least, each with
+            // the least that is still to come from there.
             const int c = p_next;
             double least = INF;
-            for (int p = std::max(0, c + 1 - longest); p <= c; ++p) least = std::min(least, total[p]);
+            for (int p = std::max(0, c + 1 - longest); p <= c; ++p)
+                least = std::min(least, total[p] + rest[size_t(p)]);
             if (least / norm > give_up_above) {
                 res.score = INF;
                 res.gave_up = true;

@@ -2,11 +2,16 @@
 
 #include <ft2build.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include FT_ADVANCES_H
@@ -77,6 +82,18 @@ std::shared_ptr<G::Shared> shared_renders(const QString& path, int size, const Q
     return s;
 }
 
+struct FontFile {
+    qint64 size = 0;
+    QDateTime when;
+    QByteArray bytes;
+    QByteArray digest;  // of bytes, made on first need
+};
+std::mutex font_lock;
+std::map<QString, FontFile>& font_files() {
+    static std::map<QString, FontFile> all;
+    return all;
+}
+
 // The bytes of a font file, read once and shared by every renderer of it (FreeType reads the
 // face from them for the renderer's whole life): a link makes dozens of renderers of one font.
 QByteArray font_bytes(const QString& path) {
@@ -84,19 +101,164 @@ QByteArray font_bytes(const QString& path) {
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error("font file cannot be read: " + path.toStdString());
     const QFileInfo info(f);
-    static std::mutex lock;
-    static std::map<QString, std::tuple<qint64, QDateTime, QByteArray>> all;
-    std::lock_guard lk(lock);
-    auto& [size, when, bytes] = all[path];
-    if (bytes.isNull() || size != info.size() || when != info.lastModified()) {
-        bytes = f.readAll();
-        size = info.size();
-        when = info.lastModified();
+    std::lock_guard lk(font_lock);
+    FontFile& e = font_files()[path];
+    if (e.bytes.isNull() || e.size != info.size() || e.when != info.lastModified()) {
+        e.bytes = f.readAll();
+        e.size = info.size();
+        e.when = info.lastModified();
+        e.digest.clear();
     }
-    return bytes;
+    return e.bytes;
+}
+
+std::mutex rare_dir_lock;
+QString& rare_dir_ref() {
+    static QString dir;
+    return dir;
+}
+
+// Files of rare sets a folder keeps: the reading offsets of the rendering in use and of one more.
+constexpr int RARE_FILES = 8;
+constexpr char RARE_MAGIC[8] = {'D', 'Z', 'R', 'A', 'R', 'E', 1, '\n'};
+
+// A quick 64-bit sum of a file's bytes, to tell a torn or altered file from a whole one.
+uint64_t check_sum(const char* p, size_t n) {
+    constexpr uint64_t K1 = 0x9E3779B97F4A7C15ull, K2 = 0xC2B2AE3D27D4EB4Full;
+    uint64_t h[4] = {K1, K2, 0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
+    auto mix = [](uint64_t a, uint64_t w) {
+        a ^= w * K2;
+        a = (a << 31) | (a >> 33);
+        return a * K1;
+    };
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        for (int l = 0; l < 4; ++l) {
+            uint64_t w;
+            std::memcpy(&w, p + i + 8 * size_t(l), 8);
+            h[l] = mix(h[l], w);
+        }
+    uint64_t t = n;
+    for (; i < n; ++i) t = mix(t, uint8_t(p[i]));
+    for (uint64_t v : h) t = mix(t, v);
+    return t ^ (t >> 29);
+}
+
+template <typename T>
+void put(QByteArray& out, T v) {
+    const T le = qToLittleEndian(v);
+    out.append(reinterpret_cast<const char*>(&le), sizeof le);
+}
+
+// Reads a T at `at` if the bytes hold one.
+template <typename T>
+bool take(const QByteArray& in, qsizetype& at, T& v) {
+    if (at < 0 || in.size() - at < qsizetype(sizeof(T))) return false;
+    T le;
+    std::memcpy(&le, in.constData() + at, sizeof le);
+    v = qFromLittleEndian(le);
+    at += qsizetype(sizeof(T));
+    return true;
+}
+
+// A digest of a font's bytes (their size and quick sum), once per read of the file.
+QByteArray font_digest(const QString& path, const QByteArray& bytes) {
+    {
+        std::lock_guard lk(font_lock);
+        auto it = font_files().find(path);
+        if (it != font_files().end() && it->second.bytes.constData() == bytes.constData() &&
+            !it->second.digest.isEmpty())
+            return it->second.digest;
+    }
+    const QByteArray d =
+        QByteArray::number(bytes.size()) + ':' +
+        QByteArray::number(qulonglong(check_sum(bytes.constData(), size_t(bytes.size()))), 16);
+    std::lock_guard lk(font_lock);
+    auto it = font_files().find(path);
+    if (it != font_files().end() && it->second.bytes.constData() == bytes.constData()) it->second.digest = d;
+    return d;
 }
 
 }  // namespace
+
+void set_rare_dir(const QString& dir) {
+    std::lock_guard lk(rare_dir_lock);
+    rare_dir_ref() = dir;
+}
+
+QString rare_dir() {
+    std::lock_guard lk(rare_dir_lock);
+    return rare_dir_ref();
+}
+
+std::optional<G::Coverage> read_rare_file(const QString& file, const QByteArray& key, size_t n, int H,
+                                          int size) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    // Nothing larger than the widest templates allowed below could be a whole file.
+    const qint64 most = qint64(n) * (8 + qint64(H) * (4 * size + 16)) + key.size() + 64;
+    if (f.size() > most || f.size() < 40) return std::nullopt;
+    const QByteArray in = f.readAll();
+    if (in.size() != f.size()) return std::nullopt;
+    uint64_t sum = 0;
+    qsizetype end = in.size() - 8;
+    if (!take(in, end, sum) || sum != check_sum(in.constData(), size_t(in.size() - 8))) return std::nullopt;
+    if (std::memcmp(in.constData(), RARE_MAGIC, sizeof RARE_MAGIC) != 0) return std::nullopt;
+    qsizetype at = sizeof RARE_MAGIC;
+    uint32_t key_len = 0, count = 0;
+    if (!take(in, at, key_len) || key_len != uint32_t(key.size()) || in.size() - at < qsizetype(key_len))
+        return std::nullopt;
+    if (std::memcmp(in.constData() + at, key.constData(), key_len) != 0) return std::nullopt;
+    at += qsizetype(key_len);
+    if (!take(in, at, count) || count != n) return std::nullopt;
+    G::Coverage cov;
+    cov.widths.resize(n);
+    cov.ok.resize(n);
+    uint64_t px = 0;
+    for (size_t i = 0; i < n; ++i) {
+        uint16_t w = 0;
+        if (!take(in, at, w) || w > 4 * size + 16) return std::nullopt;
+        cov.widths[i] = w;
+        px += uint64_t(H) * w;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t ok = 0;
+        if (!take(in, at, ok) || ok > 1) return std::nullopt;
+        cov.ok[i] = ok;
+    }
+    uint64_t px_len = 0;
+    if (!take(in, at, px_len) || px_len != px || uint64_t(in.size() - 8 - at) != px_len) return std::nullopt;
+    cov.px.assign(in.constData() + at, in.constData() + at + qsizetype(px_len));
+    return cov;
+}
+
+bool write_rare_file(const QString& file, const QByteArray& key, const G::Coverage& cov) {
+    const QFileInfo info(file);
+    if (!QDir().mkpath(info.absolutePath())) return false;
+    QByteArray out;
+    out.reserve(qsizetype(cov.px.size() + 3 * cov.widths.size()) + key.size() + 64);
+    out.append(RARE_MAGIC, sizeof RARE_MAGIC);
+    put(out, uint32_t(key.size()));
+    out.append(key);
+    put(out, uint32_t(cov.widths.size()));
+    for (int w : cov.widths) put(out, uint16_t(w));
+    for (unsigned char ok : cov.ok) put(out, uint8_t(ok));
+    put(out, uint64_t(cov.px.size()));
+    out.append(reinterpret_cast<const char*>(cov.px.data()), qsizetype(cov.px.size()));
+    put(out, check_sum(out.constData(), size_t(out.size())));
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size()) return false;
+    if (!f.commit()) return false;
+    // The oldest sets leave first; the one just written stays.
+    const QFileInfoList all =
+        QDir(info.absolutePath()).entryInfoList({QStringLiteral("*.rare")}, QDir::Files, QDir::Time);
+    int kept = 0;
+    for (const QFileInfo& e : all) {
+        if (e.fileName() == info.fileName() || ++kept <= RARE_FILES - 1) continue;
+        QFile::remove(e.absoluteFilePath());
+    }
+    return true;
+}
 
 int round_even(double v) {
     return int(std::nearbyint(v));
@@ -261,6 +423,24 @@ void G::place_scaled(float* dst, int W, int dx, int dy) const {
         }
     }
     apply_fit(dst, W);
+}
+
+void G::place_bytes(unsigned char* dst, int W) const {
+    const FT_GlyphSlot g = face_->glyph;
+    const FT_Bitmap& bm = g->bitmap;
+    const int top = base - g->bitmap_top, left = g->bitmap_left;
+    const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+    for (int r = 0; r < int(bm.rows); ++r) {
+        const int y = top + r;
+        if (y < 0 || y >= H) continue;
+        const unsigned char* src = bm.buffer + std::ptrdiff_t(r) * bm.pitch;
+        unsigned char* row = dst + std::ptrdiff_t(y) * W;
+        for (int col = 0; col < int(bm.width); ++col) {
+            const int x = left + col;
+            if (x < 0 || x >= W) continue;
+            row[x] = mono ? ((src[col / 8] & (0x80 >> (col % 8))) ? 255 : 0) : src[col];
+        }
+    }
 }
 
 void G::apply_fit(float* t, int W) const {
@@ -450,25 +630,61 @@ std::vector<WidthGroup> G::groups(const std::u32string& chars) {
     return assemble(chars, widths, px);
 }
 
+G::Coverage G::coverage(const std::u32string& chars) {
+    Coverage cov;
+    cov.widths.reserve(chars.size());
+    cov.ok.reserve(chars.size());
+    cov.px.reserve(chars.size() * size_t(H) * size_t(size + 2));
+    FT_Vector delta{dx_of(0), int(sy * 64)};
+    for (char32_t c : chars) {
+        FT_Set_Transform(face_, nullptr, &delta);
+        const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
+        FT_Set_Transform(face_, nullptr, nullptr);
+        const int w = ok ? slot_adv(c) : adv(c);
+        const size_t off = cov.px.size();
+        cov.px.resize(off + size_t(H) * size_t(w), 0);
+        if (ok) place_bytes(cov.px.data() + off, w);
+        cov.widths.push_back(w);
+        cov.ok.push_back(ok);
+    }
+    return cov;
+}
+
+std::vector<WidthGroup> G::groups_of(const std::u32string& chars, const Coverage& cov) const {
+    // The same values place_slot writes: each byte over 255 in single precision.
+    std::vector<float> all(cov.px.size());
+    for (size_t k = 0; k < all.size(); ++k) all[k] = cov.px[k] / 255.0f;
+    std::vector<const float*> px;
+    px.reserve(chars.size());
+    size_t off = 0;
+    for (size_t i = 0; i < cov.widths.size(); ++i) {
+        if (cov.ok[i]) apply_fit(all.data() + off, cov.widths[i]);
+        px.push_back(all.data() + off);
+        off += size_t(H) * size_t(cov.widths[i]);
+    }
+    return assemble(chars, cov.widths, px);
+}
+
 std::vector<WidthGroup> G::groups_direct(const std::u32string& chars) {
+    return scaled() ? groups_scaled(chars) : groups_of(chars, coverage(chars));
+}
+
+std::vector<WidthGroup> G::groups_scaled(const std::u32string& chars) {
     std::vector<int> widths;
     std::vector<size_t> at;  // each template's place in one buffer for all of them
     std::vector<float> all;
     widths.reserve(chars.size());
     at.reserve(chars.size());
     all.reserve(chars.size() * size_t(H) * size_t(size + 2));
-    FT_Vector delta{dx_of(0), int(sy * 64)};
+    // The shift is laid in the resampling, on the display's grid, not in FreeType's.
+    const FT_Vector delta{dx_of(0), int(sy * 64)};
+    FT_Set_Transform(face_, nullptr, nullptr);
     for (char32_t c : chars) {
-        FT_Set_Transform(face_, nullptr, scaled() ? nullptr : &delta);
         const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
-        FT_Set_Transform(face_, nullptr, nullptr);
         const int w = ok ? slot_adv(c) : adv(c);
         const size_t off = all.size();
-        all.resize(off + size_t(H) * w, 0.f);
-        if (ok && scaled())
-            place_scaled(all.data() + off, w, delta.x, delta.y);
-        else if (ok)
-            place_slot(all.data() + off, w);
+        all.resize(off + size_t(H) * size_t(w), 0.f);
+        if (ok) place_scaled(all.data() + off, w, int(delta.x), int(delta.y));
         widths.push_back(w);
         at.push_back(off);
     }
@@ -476,6 +692,28 @@ std::vector<WidthGroup> G::groups_direct(const std::u32string& chars) {
     px.reserve(at.size());
     for (size_t off : at) px.push_back(all.data() + off);
     return assemble(chars, widths, px);
+}
+
+QByteArray G::rare_key() {
+    FT_Int major = 0, minor = 0, patch = 0;
+    FT_Library_Version(lib_, &major, &minor, &patch);
+    const std::string fk = fit.key();
+    QByteArray k = "rare 1\nfont " + font_digest(path, data_) + "\n";
+    k += QStringLiteral("size %1 H %2 base %3 hint %4 dy %5 dx %6 flags %7 ft %8.%9.%10 n %11\nfit ")
+             .arg(size)
+             .arg(H)
+             .arg(base)
+             .arg(hint)
+             .arg(int(sy * 64))
+             .arg(dx_of(0))
+             .arg(flags_)
+             .arg(major)
+             .arg(minor)
+             .arg(patch)
+             .arg(rare_syllables().size())
+             .toUtf8();
+    k += QByteArray(fk.data(), qsizetype(fk.size())).toHex();
+    return k;
 }
 
 std::shared_ptr<const std::vector<WidthGroup>> G::rare_groups() {
@@ -489,7 +727,30 @@ std::shared_ptr<const std::vector<WidthGroup>> G::rare_groups() {
         for (auto it = shared_->rare.begin(); shared_->rare.size() > RARE_KEPT && it != shared_->rare.end();)
             it = it->first != dy && it->second && it->second.use_count() == 1 ? shared_->rare.erase(it)
                                                                               : std::next(it);
-        auto made = std::make_shared<std::vector<WidthGroup>>(groups_direct(rare_syllables()));
+        const std::u32string& chars = rare_syllables();
+        const QString dir = rare_dir();
+        std::optional<Coverage> cov;
+        QByteArray key;
+        QString file;
+        std::shared_ptr<std::vector<WidthGroup>> made;
+        if (scaled()) {
+            // A scaled renderer's set is resampled, not kept as coverage: it is made each time.
+            made = std::make_shared<std::vector<WidthGroup>>(groups_scaled(chars));
+        } else {
+            if (!dir.isEmpty()) {
+                key = rare_key();
+                file = QDir(dir).filePath(
+                    QString::fromLatin1(
+                        QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32)) +
+                    ".rare");
+                cov = read_rare_file(file, key, chars.size(), H, size);
+            }
+            if (!cov) {
+                cov = coverage(chars);
+                if (!dir.isEmpty()) write_rare_file(file, key, *cov);
+            }
+            made = std::make_shared<std::vector<WidthGroup>>(groups_of(chars, *cov));
+        }
         for (WidthGroup& grp : *made) grp.squeeze(true);
         got = std::move(made);
     }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -105,11 +106,28 @@ class G {
     // image cache: for a large set used only through its groups.
     std::vector<WidthGroup> groups_direct(const std::u32string& chars);
     // groups_direct of the rare syllables, squeezed in place, made once for every renderer of the
-    // same font, size, hinting, fit and vertical offset while any of them lives.
+    // same font, size, hinting, fit and vertical offset while any of them lives. With a rare-set
+    // folder (set_rare_dir), their coverage is read from it when it holds this rendering's, and
+    // kept there when it is rendered.
     std::shared_ptr<const std::vector<WidthGroup>> rare_groups();
     // Lets go of this renderer's cached templates and of its offset's rare set, in the shared
     // store as well, unless another renderer still holds them; both are made again on need.
     void let_go();
+
+    // FreeType's coverage of some characters before the fit (an unscaled renderer's): each one's
+    // advance, whether it rendered (a glyph that did not stays empty, without the fit), and its H × advance
+    // bytes, row by row, one after another.
+    struct Coverage {
+        std::vector<int> widths;
+        std::vector<unsigned char> ok;
+        std::vector<unsigned char> px;
+    };
+    Coverage coverage(const std::u32string& chars);
+    // The groups of those characters from their coverage, as groups_direct makes them.
+    std::vector<WidthGroup> groups_of(const std::u32string& chars, const Coverage& cov) const;
+    // What names this renderer's rare set on disk: font file's digest, size, hinting, fit, offset,
+    // template geometry and FreeType's version.
+    QByteArray rare_key();
 
     struct Shared;
 
@@ -122,6 +140,10 @@ class G {
     // The glyph slot's bitmap (rendered at the unscaled size) resampled into an H × W template as
     // a display stretches it, the pen at (dx, dy) in 26.6 units; then the fit's blur and curve.
     void place_scaled(float* dst, int W, int dx, int dy) const;
+    // The same placement as place_slot's, as coverage bytes (a monochrome pixel is 255), before the fit.
+    void place_bytes(unsigned char* dst, int W) const;
+    // groups_direct of a scaled renderer: resampled in single precision, never through coverage bytes.
+    std::vector<WidthGroup> groups_scaled(const std::u32string& chars);
     // The fit's blur and curve on one H × W template.
     void apply_fit(float* t, int W) const;
     bool scaled() const { return fit.scale != 1.f; }
@@ -154,6 +176,16 @@ class G {
 
 std::shared_ptr<G> glyphs(const QString& font_path, int size, double sy = 0.0, const QString& hint = "none",
                           const RenderFit& fit = {});
+
+// The folder where renderers keep their rare sets' coverage (made when first written); empty, the
+// default, keeps none. Only the newest few files stay.
+void set_rare_dir(const QString& dir);
+QString rare_dir();
+// The rare set's coverage file: read back only when whole and made for exactly `key` with `n`
+// characters, else nothing.
+std::optional<G::Coverage> read_rare_file(const QString& file, const QByteArray& key, size_t n, int H,
+                                          int size);
+bool write_rare_file(const QString& file, const QByteArray& key, const G::Coverage& cov);
 
 // FreeType's loading flags of a hinting mode: "light", "normal", "mono"; anything else unhinted.
 int hint_flags(const QString& hint);

@@ -55,5 +55,16 @@ float group_row_min_avx2(float xx, const float* d, const float* e, const float* 
     return m;
 }
 
+int first_below_avx2(const float* row, int t, int n, float bound) {
+    const __m256 b = _mm256_set1_ps(bound);
+    for (; t + 8 <= n; t += 8) {
+        const int mask = _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(row + t), b, _CMP_LT_OQ));
+        if (mask) return t + __builtin_ctz(unsigned(mask));
+    }
+    for (; t < n; ++t)
+        if (row[t] < bound) return t;
+    return n;
+}
+
 }  // namespace dorzan
 #endif

@@ -6,6 +6,8 @@ namespace dorzan {
 float group_row_min_avx2(float xx, const float* d, const float* e, const float* pen, int n, float* row,
                          int& arg);
 
+int first_below_avx2(const float* row, int t, int n, float bound);
+
 static bool avx2_cost_ok() {
     static const bool ok = __builtin_cpu_supports("avx2");
     return ok;
@@ -55,6 +57,15 @@ float group_row_min(float xx, const float* d, const float* e, const float* pen, 
             arg = t;
         }
     return m;
+}
+
+int first_below(const float* row, int t, int n, float bound) {
+#ifdef DORZAN_HAVE_AVX2_COST
+    if (avx2_cost_ok()) return first_below_avx2(row, t, n, bound);
+#endif
+    for (; t < n; ++t)
+        if (row[t] < bound) return t;
+    return n;
 }
 
 const char* group_product_kind() {

@@ -20,4 +20,7 @@ inline float gain_cost(float xx, float d, float e) {
 // returns the lowest, and in arg the first template that has it.
 float group_row_min(float xx, const float* d, const float* e, const float* pen, int n, float* row, int& arg);
 
+// The first of row[t..n) below bound, else n.
+int first_below(const float* row, int t, int n, float bound);
+
 }  // namespace dorzan

@@ -1,6 +1,7 @@
 #include "chatlink/relay_worker.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QJsonDocument>
 #include <QThread>
 #include <algorithm>
@@ -447,6 +448,9 @@ int relay_worker_main(WorkerStart& w) {
     RelaySeams s = relay_system_seams();
     s.take = [pipe] { return pipe->inbox().take(64); };
     s.put = [pipe](const QJsonObject& n) { pipe->send(n); };
+    // A restarted worker loads the rare syllables' templates of its rendering instead of
+    // rendering all of them again.
+    set_rare_dir(QDir(base_dir()).filePath(QString::fromUtf8(RELAY_RARE_DIR)));
     RelayWorker worker(w.first, s);
     int code = 0;
     try {

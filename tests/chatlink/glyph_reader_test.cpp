@@ -1,6 +1,9 @@
 // Glyph renderer, reading set, colour map, line finder, matcher and prefix location.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstring>
 #include <opencv2/imgproc.hpp>
 #include <random>
@@ -243,6 +246,114 @@ TEST(ReaderRare, SharedByReadersOfOneRenderingAndNeverAcrossAChangedOne) {
         EXPECT_EQ(cv::norm(got, r->g->img(c), cv::NORM_INF), 0.0) << what;
         EXPECT_TRUE(got.size() != own.size() || cv::norm(got, own, cv::NORM_INF) > 0) << what;
     }
+}
+
+// The rare groups of a fresh renderer, as rendering makes them.
+static std::vector<WidthGroup> rendered_rare(const QString& font, int size) {
+    auto groups = G(font, size, 0.0, "none").groups_direct(rare_syllables());
+    for (WidthGroup& grp : groups) grp.squeeze(true);
+    return groups;
+}
+
+static bool same_groups(const std::vector<WidthGroup>& a, const std::vector<WidthGroup>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].w != b[i].w || a[i].chars != b[i].chars || a[i].energy != b[i].energy ||
+            a[i].ink != b[i].ink || a[i].mat.size() != b[i].mat.size() ||
+            cv::norm(a[i].mat, b[i].mat, cv::NORM_INF) != 0)
+            return false;
+    return true;
+}
+
+static QStringList rare_files(const QString& dir) {
+    return QDir(dir).entryList({QStringLiteral("*.rare")}, QDir::Files, QDir::Name);
+}
+
+TEST(ReaderRare, KeptOnDiskReadBackWholeForItsOwnRenderingOnly) {
+    // Size 10 is used by no other test, so no renderer alive shares these sets in memory.
+    const QTemporaryDir dir;
+    set_rare_dir(dir.path());
+    struct Reset {
+        ~Reset() { set_rare_dir({}); }
+    } reset;
+    const auto gothic = rendered_rare(kit::gothic(), 10), classic = rendered_rare(kit::classic(), 10);
+    auto fresh_full = [](const QString& font) { return make_reader(font, 10, 0.0, "none")->full(); };
+    // The first rendering writes its set; a fresh renderer reads back exactly what rendering gives.
+    EXPECT_TRUE(same_groups(fresh_full(kit::gothic()), gothic));
+    ASSERT_EQ(rare_files(dir.path()).size(), 1);
+    const QString a = QDir(dir.path()).filePath(rare_files(dir.path())[0]);
+    QFile fa(a);
+    ASSERT_TRUE(fa.open(QIODevice::ReadOnly));
+    const QByteArray whole = fa.readAll();
+    fa.close();
+    EXPECT_TRUE(same_groups(fresh_full(kit::gothic()), gothic));
+    // What is on disk is what a fresh renderer takes: a whole file of other coverage shows. (The
+    // renderer that gives the key and coverage is gone before any Reader: alive, it would keep
+    // the Readers' sets in memory.)
+    QByteArray key;
+    G::Coverage cov;
+    int H = 0, adv0 = 0;
+    {
+        G g(kit::gothic(), 10, 0.0, "none");
+        key = g.rare_key();
+        cov = g.coverage(rare_syllables());
+        H = g.H;
+        adv0 = g.adv(rare_syllables()[0]);
+    }
+    const G::Coverage good = cov;
+    cov.px.assign(cov.px.size(), 0);
+    ASSERT_TRUE(write_rare_file(a, key, cov));
+    EXPECT_FALSE(same_groups(fresh_full(kit::gothic()), gothic));
+    // Another font's set is its own file, and this font's file under its name is refused.
+    EXPECT_TRUE(same_groups(fresh_full(kit::classic()), classic));
+    ASSERT_EQ(rare_files(dir.path()).size(), 2);
+    QString b;
+    for (const QString& f : rare_files(dir.path()))
+        if (QDir(dir.path()).filePath(f) != a) b = QDir(dir.path()).filePath(f);
+    auto put = [](const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(put(b, whole));
+    EXPECT_TRUE(same_groups(fresh_full(kit::classic()), classic));
+    // Torn or hostile files: each quietly rendered again, and the file made whole.
+    QByteArray flipped = whole;
+    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x40);
+    struct Bad {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Bad bad[] = {
+        {"empty", {}},
+        {"half", whole.left(whole.size() / 2)},
+        {"one byte short", whole.left(whole.size() - 1)},
+        {"one byte more", whole + 'x'},
+        {"a byte changed", flipped},
+        {"zeros", QByteArray(whole.size(), '\0')},
+        {"noise", QByteArray(whole.size(), '\xA5')},
+    };
+    for (const auto& [what, bytes] : bad) {
+        ASSERT_TRUE(put(a, bytes)) << what;
+        EXPECT_TRUE(same_groups(fresh_full(kit::gothic()), gothic)) << what;
+        QFile f(a);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << what;
+        EXPECT_EQ(f.readAll(), whole) << what;
+    }
+    // A whole file of widths no template has is refused too.
+    cov = good;
+    cov.widths[0] = 60000;
+    cov.px.resize(cov.px.size() + size_t(H) * size_t(60000 - adv0), 0);
+    ASSERT_TRUE(write_rare_file(a, key, cov));
+    EXPECT_FALSE(read_rare_file(a, key, rare_syllables().size(), H, 10).has_value());
+    EXPECT_TRUE(same_groups(fresh_full(kit::gothic()), gothic));
+    // The folder keeps the newest few sets.
+    const G::Coverage tiny{{1}, {1}, std::vector<unsigned char>(size_t(H), 7)};
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(write_rare_file(QDir(dir.path()).filePath(QStringLiteral("t%1.rare").arg(i)), "k", tiny));
+    EXPECT_EQ(rare_files(dir.path()).size(), 8);
+    EXPECT_TRUE(rare_files(dir.path()).contains("t11.rare"));
+    EXPECT_TRUE(read_rare_file(QDir(dir.path()).filePath("t11.rare"), "k", 1, H, 10).has_value());
+    EXPECT_FALSE(read_rare_file(QDir(dir.path()).filePath("t11.rare"), "K", 1, H, 10).has_value());
 }
 
 TEST(ReaderBank, TakesOnlyImagesOfTheRightSizeAndCharacter) {
