@@ -369,8 +369,12 @@ const cv::Mat& G::keep(const Key& key, cv::Mat t) {
     return img_.emplace(key, std::move(t)).first->second;
 }
 
-void G::place_slot(float* dst, int W) const {
-    const FT_GlyphSlot g = face_->glyph;
+namespace {
+
+// The glyph slot's bitmap laid in an H × W template at its place from the pen and the baseline; each
+// pixel's coverage (a monochrome pixel counts as 255) through `as`.
+template <class T, class As>
+void lay_slot(const FT_GlyphSlot g, int base, int H, T* dst, int W, As as) {
     const FT_Bitmap& bm = g->bitmap;
     const int top = base - g->bitmap_top, left = g->bitmap_left;
     const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
@@ -378,13 +382,19 @@ void G::place_slot(float* dst, int W) const {
         const int y = top + r;
         if (y < 0 || y >= H) continue;
         const unsigned char* src = bm.buffer + std::ptrdiff_t(r) * bm.pitch;
-        float* row = dst + std::ptrdiff_t(y) * W;
+        T* row = dst + std::ptrdiff_t(y) * W;
         for (int col = 0; col < int(bm.width); ++col) {
             const int x = left + col;
             if (x < 0 || x >= W) continue;
-            row[x] = mono ? ((src[col / 8] & (0x80 >> (col % 8))) ? 1.f : 0.f) : src[col] / 255.0f;
+            row[x] = as(mono ? ((src[col / 8] & (0x80 >> (col % 8))) ? 255 : 0) : src[col]);
         }
     }
+}
+
+}  // namespace
+
+void G::place_slot(float* dst, int W) const {
+    lay_slot(face_->glyph, base, H, dst, W, [](unsigned char v) { return v / 255.0f; });
     apply_fit(dst, W);
 }
 
@@ -426,21 +436,7 @@ void G::place_scaled(float* dst, int W, int dx, int dy) const {
 }
 
 void G::place_bytes(unsigned char* dst, int W) const {
-    const FT_GlyphSlot g = face_->glyph;
-    const FT_Bitmap& bm = g->bitmap;
-    const int top = base - g->bitmap_top, left = g->bitmap_left;
-    const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
-    for (int r = 0; r < int(bm.rows); ++r) {
-        const int y = top + r;
-        if (y < 0 || y >= H) continue;
-        const unsigned char* src = bm.buffer + std::ptrdiff_t(r) * bm.pitch;
-        unsigned char* row = dst + std::ptrdiff_t(y) * W;
-        for (int col = 0; col < int(bm.width); ++col) {
-            const int x = left + col;
-            if (x < 0 || x >= W) continue;
-            row[x] = mono ? ((src[col / 8] & (0x80 >> (col % 8))) ? 255 : 0) : src[col];
-        }
-    }
+    lay_slot(face_->glyph, base, H, dst, W, [](unsigned char v) { return v; });
 }
 
 void G::apply_fit(float* t, int W) const {
