@@ -142,10 +142,11 @@ TEST_F(Msgs, ListRowsAndBadges) {
     // The row draws 99; the button holds the true total.
     EXPECT_EQ(rows[1]->property("badge").toString(), "99");
     // The badge is painted at the row's right, under the time; a row read has none there.
-    ASSERT_GT(rows[1]->width(), 100);
-    const QPoint badge_at(rows[1]->width() - 24 - 10, 40);
-    EXPECT_EQ(rows[1]->grab().toImage().pixelColor(badge_at + QPoint(-7, 0)), QColor(BADGE));
-    EXPECT_NE(rows[0]->grab().toImage().pixelColor(badge_at + QPoint(-7, 0)), QColor(BADGE));
+    const QImage unread_row = rows[1]->grab().toImage(), read_row = rows[0]->grab().toImage();
+    ASSERT_EQ(read_row.width(), unread_row.width());
+    const QPoint left_of_digits(unread_row.width() - 24 - 10 - 7, 40);
+    EXPECT_EQ(unread_row.pixelColor(left_of_digits), QColor(BADGE));
+    EXPECT_NE(read_row.pixelColor(left_of_digits), QColor(BADGE));
     // The pointer lights the whole row.
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(rows[0], &enter);
