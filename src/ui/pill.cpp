@@ -90,21 +90,34 @@ const std::vector<ServerTagColours> SERVER_TAG = {
     {"하프", "#2a2238", "#c8aaff"}, {"해외", "#262b36", "#b4bccf"},
 };
 
-QWidget* srv_tag(QWidget* parent, const QString& nick_or_server, int size) {
-    const ServerTagColours* hit = nullptr;
+std::optional<PillFace> srv_tag_face(const QString& nick_or_server, int size) {
     auto find = [&](const QString& server) {
         for (const auto& t : SERVER_TAG)
             if (server == QString::fromUtf8(t.server)) return &t;
         return static_cast<const ServerTagColours*>(nullptr);
     };
-    hit = find(nick_or_server);
+    const ServerTagColours* hit = find(nick_or_server);
     if (!hit) hit = find(world_of(nick_or_server));
-    if (!hit) {
+    if (!hit) return std::nullopt;
+    PillFace f;
+    f.text = QString::fromUtf8(hit->server);
+    f.fg = T(hit->fg);
+    f.fill = T(hit->bg);
+    f.outline = f.fill;
+    f.size = size;
+    f.padx = 6;
+    f.pady = 1;
+    return f;
+}
+
+QWidget* srv_tag(QWidget* parent, const QString& nick_or_server, int size) {
+    const std::optional<PillFace> f = srv_tag_face(nick_or_server, size);
+    if (!f) {
         auto* blank = new QWidget(parent);
         blank->setFixedSize(1, 1);
         return blank;
     }
-    return new Pill(parent, QString::fromUtf8(hit->server), T(hit->fg), T(hit->bg), {}, size, false, 6, 1);
+    return new Pill(parent, f->text, f->fg, f->fill, f->outline, f->size, f->bold, f->padx, f->pady);
 }
 
 }  // namespace dorzan

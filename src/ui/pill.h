@@ -59,5 +59,7 @@ extern const std::vector<ServerTagColours> SERVER_TAG;
 
 // The server tag for a server name or a nickname; an empty 1 x 1 placeholder for an unknown server.
 QWidget* srv_tag(QWidget* parent, const QString& nick_or_server, int size = 7);
+// The same tag's face, for rows that paint it; none for an unknown server.
+std::optional<PillFace> srv_tag_face(const QString& nick_or_server, int size = 7);
 
 }  // namespace dorzan

@@ -136,17 +136,32 @@ TEST_F(Msgs, ListRowsAndBadges) {
     const auto rows = mv->page()->findChildren<QWidget*>("chat_row");
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0]->property("key").toString(), "WF달빛");  // newest first
-    EXPECT_EQ(rows[0]->findChild<QLabel*>("preview")->text(), "나: 내가 보낸 두 줄");
-    EXPECT_FALSE(rows[0]->findChild<QWidget*>("row_badge"));
-    ASSERT_TRUE(rows[1]->findChild<QWidget*>("row_badge"));
+    EXPECT_EQ(rows[0]->property("title").toString(), "달빛");
+    EXPECT_EQ(rows[0]->property("preview").toString(), "나: 내가 보낸 두 줄");
+    EXPECT_EQ(rows[0]->property("badge").toString(), "");
     // The row draws 99; the button holds the true total.
-    EXPECT_EQ(rows[1]->findChild<QWidget*>("row_badge")->property("shown").toString(), "99");
+    EXPECT_EQ(rows[1]->property("badge").toString(), "99");
+    // The badge is painted at the row's right, under the time; a row read has none there.
+    const QImage unread_row = rows[1]->grab().toImage(), read_row = rows[0]->grab().toImage();
+    ASSERT_EQ(read_row.width(), unread_row.width());
+    const QPoint left_of_digits(unread_row.width() - 24 - 10 - 7, 40);
+    EXPECT_EQ(unread_row.pixelColor(left_of_digits), QColor(BADGE));
+    EXPECT_NE(read_row.pixelColor(left_of_digits), QColor(BADGE));
+    // The pointer lights the whole row.
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(rows[0], &enter);
+    EXPECT_EQ(rows[0]->palette().color(QPalette::Window), QColor(HOV));
 
     // Status replaces both sets and redraws without asking.
     ev({{"ev", "status"}, {"online", QJsonArray{"LT바람"}}, {"mobile", "x"}});
     EXPECT_EQ(app->msg_state().status_online, QSet<QString>{"LT바람"});
     EXPECT_TRUE(app->msg_state().status_mobile.isEmpty());
     EXPECT_EQ(take(), "");
+    // A click on the redrawn row opens its conversation.
+    QWidget* row = mv->page()->findChild<QWidget*>("chat_row");
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(200, 30));
+    EXPECT_TRUE(msg_win("WF달빛"));
 }
 
 TEST_F(Msgs, SendingAndRefusals) {
