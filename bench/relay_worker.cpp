@@ -97,13 +97,12 @@ QByteArray as_bgra(const cv::Mat& rgb) {
     return out;
 }
 
-// The grab as the screen hands it over: fresh bytes each time, as a real grab writes them.
-std::optional<Capture> capture_of(const QByteArray& bgra, const GameRect& r) {
-    Capture c;
-    c.width = r.width;
-    c.height = r.height;
-    c.bgra = QByteArray(bgra.constData(), bgra.size());
-    return c;
+// The grab as the screen hands it over: every byte written again into the worker's buffer, as a
+// real grab writes them.
+bool capture_of(const QByteArray& bgra, const GameRect& r, Capture& into) {
+    std::memcpy(capture_buffer(into, r.width, r.height), bgra.constData(),
+                std::min(size_t(bgra.size()), size_t(r.width) * size_t(r.height) * 4));
+    return true;
 }
 
 RelaySeams kit_seams() {
@@ -168,7 +167,7 @@ void BM_RelayLinkPeak(benchmark::State& state) {
         bool linked = false;
         s.put = [&](const QJsonObject& n) { linked |= n.value("kind").toString() == "linked"; };
         const QByteArray bgra = as_bgra(f.frame);
-        s.grab_bgra = [&](const GameRect& r) { return capture_of(bgra, r); };
+        s.grab_bgra = [&](const GameRect& r, Capture& c) { return capture_of(bgra, r, c); };
         double now = 1e6;
         s.wall = [&] { return now; };
         s.sleep = [&](double secs) { now += secs; };
@@ -215,7 +214,7 @@ void BM_RelaySteadyPass(benchmark::State& state) {
     double now = 1e6;
     s.wall = [&] { return now; };
     s.sleep = [&](double secs) { now += secs; };
-    s.grab_bgra = [&](const GameRect& r) { return capture_of(bgra, r); };
+    s.grab_bgra = [&](const GameRect& r, Capture& c) { return capture_of(bgra, r, c); };
     RelayWorker w({{"set", STYLE}}, s);
     if (!ready(w, ink_x(f))) return state.SkipWithError("no calibrated worker");
     w.pass();
@@ -244,7 +243,7 @@ void BM_RelayIdleCpu(benchmark::State& state) {
     for (int i = 0; i < 7; ++i) lines.push_back(chat_line(rng, 18 + i * 2));
     const kit::KitFrame f = chat_frame(lines, lines.size());
     const QByteArray bgra = as_bgra(f.frame);
-    auto grab = [&](const GameRect& r) { return capture_of(bgra, r); };
+    auto grab = [&](const GameRect& r, Capture& c) { return capture_of(bgra, r, c); };
     for (auto _ : state) {
         {
             RelaySeams s = kit_seams();
@@ -296,10 +295,10 @@ void BM_RelayBusyChat(benchmark::State& state) {
         double t0 = 0;
         auto elapsed = [&] { return wall_now() - t0; };
         bool started = false;
-        s.grab_bgra = [&](const GameRect& r) {
+        s.grab_bgra = [&](const GameRect& r, Capture& c) {
             const double e = elapsed();
             const size_t k = !started ? 0 : e >= secs ? frames.size() - 1 : size_t(e);
-            return capture_of(frames[k], r);
+            return capture_of(frames[k], r, c);
         };
         s.put = [&](const QJsonObject& n) {
             if (n.value("kind").toString() != "lines") return;
@@ -354,10 +353,10 @@ void BM_RelayManyLines(benchmark::State& state) {
         double now = 1e6;
         s.wall = [&] { return now; };
         s.sleep = [&](double secs) { now += secs; };
-        s.grab_bgra = [&](const GameRect& r) {
+        s.grab_bgra = [&](const GameRect& r, Capture& c) {
             lines.push_back(chat_line(rng, 16 + int(rng() % 22)));
             if (lines.size() > 7) lines.erase(lines.begin());
-            return capture_of(as_bgra(chat_frame(lines, lines.size()).frame), r);
+            return capture_of(as_bgra(chat_frame(lines, lines.size()).frame), r, c);
         };
         int noted = 0;
         s.put = [&](const QJsonObject& n) {

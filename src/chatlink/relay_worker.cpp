@@ -108,7 +108,9 @@ RelaySeams relay_system_seams() {
         if (!c || c->bgra.size() != qsizetype(c->width) * c->height * 4) return std::nullopt;
         return relay_bgra_to_rgb(c->bgra.constData(), c->width, c->height);
     };
-    s.grab_bgra = [](const GameRect& r) { return platform().grab(r.left, r.top, r.width, r.height); };
+    s.grab_bgra = [](const GameRect& r, Capture& into) {
+        return platform().grab_into(r.left, r.top, r.width, r.height, into);
+    };
     s.find = [](const QString& name) { return res_path(name); };
     s.make_eye = [](std::map<QString, QString> fonts) -> std::unique_ptr<RelayEye> {
         return std::make_unique<GuildEye>(std::move(fonts));
@@ -362,19 +364,20 @@ std::optional<cv::Mat> RelayWorker::grab_frame(const GameRect& r, bool* still) {
         if (f) changed_.assign(size_t(f->rows), 1);
         return f;
     }
-    auto c = s_.grab_bgra(r);
-    if (!c || c->width <= 0 || c->height <= 0 || c->bgra.size() != qsizetype(c->width) * c->height * 4)
+    Capture& c = next_;
+    if (!s_.grab_bgra(r, c) || c.width <= 0 || c.height <= 0 ||
+        c.bgra.size() != qsizetype(c.width) * c.height * 4)
         return std::nullopt;
-    const int w = c->width, h = c->height;
+    const int w = c.width, h = c.height;
     const qsizetype row = qsizetype(w) * 4;
     if (use == Use::none || w != last_w_ || h != last_h_ || last_rgb_.empty()) {
-        last_rgb_ = relay_bgra_to_rgb(c->bgra.constData(), w, h);
+        last_rgb_ = relay_bgra_to_rgb(c.bgra.constData(), w, h);
         changed_.assign(size_t(h), 1);
     } else {
         // Only the rows that differ are converted, in place: nothing else holds the last frame.
         bool any = false;
         for (int y = 0; y < h; ++y) {
-            const char* a = c->bgra.constData() + y * row;
+            const char* a = c.bgra.constData() + y * row;
             const bool diff = std::memcmp(a, last_bgra_.constData() + y * row, size_t(row)) != 0;
             changed_[size_t(y)] = diff;
             if (!diff) continue;
@@ -389,7 +392,7 @@ std::optional<cv::Mat> RelayWorker::grab_frame(const GameRect& r, bool* still) {
         }
         *still = !any && use != Use::none;
     }
-    last_bgra_ = std::move(c->bgra);
+    std::swap(last_bgra_, c.bgra);
     last_w_ = w;
     last_h_ = h;
     return last_rgb_;

@@ -84,9 +84,10 @@ struct RelaySeams {
     std::function<void()> dpi_aware;                              // before the first locate
     std::function<std::optional<GameRect>()> locate;              // the game's client area
     std::function<std::optional<cv::Mat>(const GameRect&)> grab;  // CV_32FC3 RGB of a screen rectangle
-    // The grab as the screen hands it over; when set, it is used instead of `grab`, and rows equal
-    // to the last grab's are neither converted nor looked at again.
-    std::function<std::optional<Capture>(const GameRect&)> grab_bgra;
+    // The grab as the screen hands it over, written into the given capture (its buffer reused
+    // when the size stays; false on failure); when set, it is used instead of `grab`, and rows
+    // equal to the last grab's are neither converted nor looked at again.
+    std::function<bool(const GameRect&, Capture&)> grab_bgra;
     std::function<QString(const QString&)> find;  // a resource file's path, empty when missing
     std::function<std::unique_ptr<RelayEye>(std::map<QString, QString>)> make_eye;  // may throw
     std::function<std::vector<QJsonObject>()> take;  // the waiting commands, never waits
@@ -143,6 +144,7 @@ class RelayWorker {
     bool located_ = false;
     // The last grab and what it was used for, so an equal grab is not looked at again.
     QByteArray last_bgra_;
+    Capture next_;  // the next grab's buffer: the grab before last's pages, written over
     int last_w_ = 0, last_h_ = 0;
     cv::Mat last_rgb_;
     std::vector<char> changed_;

@@ -36,6 +36,17 @@ struct Capture {
     QByteArray bgra;
 };
 
+// The capture's buffer sized for width × height BGRA, kept when it already has that size and
+// nothing else shares it: a reader grabbing several times a second then writes into the same
+// pages instead of fresh ones each time.
+inline unsigned char* capture_buffer(Capture& c, int width, int height) {
+    c.width = width;
+    c.height = height;
+    const qsizetype n = static_cast<qsizetype>(width) * height * 4;
+    if (c.bgra.size() != n) c.bgra = QByteArray(n, Qt::Uninitialized);
+    return reinterpret_cast<unsigned char*>(c.bgra.data());
+}
+
 // How another thread ends a hotkey loop: the loop arms its own wake-up, stop() runs it once.
 class HotkeyWake {
   public:
@@ -62,6 +73,13 @@ class Platform {
     virtual std::optional<QVector<WindowRecord>> list_windows() = 0;
     // A screen rectangle as BGRA; nothing on any failure (never an exception).
     virtual std::optional<Capture> grab(int left, int top, int width, int height) = 0;
+    // The same into out (its buffer reused, see capture_buffer); false on any failure.
+    virtual bool grab_into(int left, int top, int width, int height, Capture& out) {
+        auto c = grab(left, top, width, height);
+        if (!c) return false;
+        out = std::move(*c);
+        return true;
+    }
     // The screen can be grabbed at all in this process (workers ask this, not the toolkit).
     virtual bool can_grab() { return is_windows(); }
     // Native top-level handle of a widget's window, 0 on failure.

@@ -43,14 +43,14 @@ std::optional<QVector<WindowRecord>> Win32Platform::list_windows() {
 }
 
 std::optional<Capture> Win32Platform::grab(int left, int top, int width, int height) {
-    if (width <= 0 || height <= 0 || width > 32768 || height > 32768) return std::nullopt;
     Capture c;
-    c.width = width;
-    c.height = height;
-    c.bgra = QByteArray(static_cast<qsizetype>(width) * height * 4, Qt::Uninitialized);
-    if (!win32::grab(left, top, width, height, reinterpret_cast<unsigned char*>(c.bgra.data())))
-        return std::nullopt;
+    if (!grab_into(left, top, width, height, c)) return std::nullopt;
     return c;
+}
+
+bool Win32Platform::grab_into(int left, int top, int width, int height, Capture& out) {
+    if (width <= 0 || height <= 0 || width > 32768 || height > 32768) return false;
+    return win32::grab(left, top, width, height, capture_buffer(out, width, height));
 }
 
 std::uintptr_t Win32Platform::native_handle(QWidget* w) {

@@ -9,6 +9,7 @@ class Win32Platform : public Platform {
     bool is_windows() const override { return true; }
     std::optional<QVector<WindowRecord>> list_windows() override;
     std::optional<Capture> grab(int left, int top, int width, int height) override;
+    bool grab_into(int left, int top, int width, int height, Capture& out) override;
     std::uintptr_t native_handle(QWidget* w) override;
     std::uintptr_t foreground_window() override;
     std::int64_t window_process(std::uintptr_t handle) override;

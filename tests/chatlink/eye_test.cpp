@@ -410,12 +410,13 @@ TEST(EyeRead, AWorkerComparingGrabsSendsWhatAWorkerReadingEveryGrabSends) {
         s.grab_bgra = nullptr;
         s.grab = [&](const GameRect&) { return std::optional<cv::Mat>(frames[k].clone()); };
         if (compare)
-            s.grab_bgra = [&](const GameRect&) {
-                Capture c;
-                c.width = frames[k].cols;
-                c.height = frames[k].rows;
-                c.bgra = bgra_of(frames[k]);
-                return std::optional<Capture>(c);
+            s.grab_bgra = [&](const GameRect&, Capture& c) {
+                // Written over the buffer handed in, as the screen grab does: the worker must
+                // never compare a grab with its own bytes.
+                const QByteArray b = bgra_of(frames[k]);
+                std::memcpy(capture_buffer(c, frames[k].cols, frames[k].rows), b.constData(),
+                            size_t(b.size()));
+                return true;
             };
         RelayWorker w({{"set", style}, {"cal", cal}}, s);
         EXPECT_TRUE(w.start());

@@ -79,7 +79,11 @@ TEST(X11Grab, SharedMemoryEqualsXGetImage) {
             EXPECT_TRUE(same_pixels(*fast, frame, b.x(), b.y()));
         }
 
-    // A new frame is seen by the kept segment of the same size.
+    // A new frame is seen by the kept segment of the same size, and written over the pages of a
+    // capture handed back.
+    Capture kept;
+    ASSERT_TRUE(platform().grab_into(r->left, r->top, 900, 640, kept));
+    const char* pages = kept.bgra.constData();
     const QImage next = noise_frame(900, 640, 8);
     game.show_frame(next);
     ASSERT_TRUE(game.wait_painted());
@@ -87,6 +91,9 @@ TEST(X11Grab, SharedMemoryEqualsXGetImage) {
         const auto c = platform().grab(r->left, r->top, 900, 640);
         return c && same_pixels(*c, next, 0, 0);
     }));
+    ASSERT_TRUE(platform().grab_into(r->left, r->top, 900, 640, kept));
+    EXPECT_TRUE(same_pixels(kept, next, 0, 0));
+    EXPECT_EQ(kept.bgra.constData(), pages);
 
     // Another thread grabs on a connection of its own.
     std::optional<Capture> other;

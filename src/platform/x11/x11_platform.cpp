@@ -405,12 +405,8 @@ std::optional<QVector<WindowRecord>> X11Platform::list_windows() {
 namespace {
 
 // Pixels of an image as BGRA with opaque alpha.
-Capture to_capture(XImage* img, int width, int height) {
-    Capture c;
-    c.width = width;
-    c.height = height;
-    c.bgra = QByteArray(static_cast<qsizetype>(width) * height * 4, Qt::Uninitialized);
-    auto* dst = reinterpret_cast<unsigned char*>(c.bgra.data());
+void to_capture(XImage* img, int width, int height, Capture& c) {
+    auto* dst = capture_buffer(c, width, height);
     const bool fast = img->bits_per_pixel == 32 && img->red_mask == 0xff0000 && img->green_mask == 0xff00 &&
                       img->blue_mask == 0xff && img->byte_order == LSBFirst;
     for (int y = 0; y < height; ++y) {
@@ -441,24 +437,23 @@ Capture to_capture(XImage* img, int width, int height) {
             row[i * 4 + 3] = 255;
         }
     }
-    return c;
 }
 
 bool sane_size(int width, int height) {
     return width > 0 && height > 0 && width <= 32768 && height <= 32768;
 }
 
-std::optional<Capture> plain_grab(Display* d, int left, int top, int width, int height) {
+bool plain_grab(Display* d, int left, int top, int width, int height, Capture& out) {
     x_error = false;
     XImage* img = XGetImage(d, DefaultRootWindow(d), left, top, static_cast<unsigned>(width),
                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!img || x_error) {
         if (img) XDestroyImage(img);
-        return std::nullopt;
+        return false;
     }
-    Capture c = to_capture(img, width, height);
+    to_capture(img, width, height, out);
     XDestroyImage(img);
-    return c;
+    return true;
 }
 
 // The thread's segment for this size, made (and attached) when missing; null when refused.
@@ -517,23 +512,32 @@ bool X11Platform::can_grab() {
 }
 
 std::optional<Capture> X11Platform::grab(int left, int top, int width, int height) {
-    if (!sane_size(width, height)) return std::nullopt;
+    Capture c;
+    if (!grab_into(left, top, width, height, c)) return std::nullopt;
+    return c;
+}
+
+bool X11Platform::grab_into(int left, int top, int width, int height, Capture& out) {
+    if (!sane_size(width, height)) return false;
     Display* d = display();
-    if (!d) return std::nullopt;
+    if (!d) return false;
     if (ShmImage* s = shm_image(d, width, height)) {
         x_error = false;
-        if (XShmGetImage(d, DefaultRootWindow(d), s->img, left, top, AllPlanes) && !x_error)
-            return to_capture(s->img, width, height);
-        return std::nullopt;  // outside the screen, or the screen went away
+        if (!XShmGetImage(d, DefaultRootWindow(d), s->img, left, top, AllPlanes) || x_error)
+            return false;  // outside the screen, or the screen went away
+        to_capture(s->img, width, height, out);
+        return true;
     }
-    return plain_grab(d, left, top, width, height);
+    return plain_grab(d, left, top, width, height, out);
 }
 
 std::optional<Capture> X11Platform::grab_plain(int left, int top, int width, int height) {
     if (!sane_size(width, height)) return std::nullopt;
     Display* d = display();
     if (!d) return std::nullopt;
-    return plain_grab(d, left, top, width, height);
+    Capture c;
+    if (!plain_grab(d, left, top, width, height, c)) return std::nullopt;
+    return c;
 }
 
 bool X11Platform::grab_uses_shm() {

@@ -12,6 +12,7 @@ class X11Platform : public Platform {
     bool can_grab() override;
     // Shared-memory grab into a reused segment per size; XGetImage where the extension is missing.
     std::optional<Capture> grab(int left, int top, int width, int height) override;
+    bool grab_into(int left, int top, int width, int height, Capture& out) override;
     // XGetImage alone, and whether this thread's grabs take the shared-memory road.
     std::optional<Capture> grab_plain(int left, int top, int width, int height);
     bool grab_uses_shm();
