@@ -74,7 +74,7 @@ TEST(KitRead, AStretchedFrameKeepsItsNarrowLettersAndSpaces) {
     std::vector<kit::KitLine> lines(2);
     lines[0].name = "Ranger";
     lines[0].msg = "hello all ill will 1111";
-    lines[1].name = "달빛기사";
+    lines[1].name = "하늘";
     lines[1].msg = "little lilies fill it";
     const kit::KitFrame f = kit::make_frame(look, lines, 560, 100, 20);
     GuildChatEye eye(kit::eye_fonts());
