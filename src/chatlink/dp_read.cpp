@@ -182,6 +182,120 @@ void top_of(const float* row, int n, CostTop& tp) {
 // so a line's products neither page-fault fresh memory nor hold it.
 constexpr int PRODUCT_ROWS = 128;
 
+// A scaled line: the game's pens fall on quarter pixels of the screen, and each glyph steps by
+// its stretched advance exactly, its window the columns from its pen's to the next pen's.
+DpCut cut_quarters(Reader& r, const cv::Mat& band, int xs, bool full_read) {
+    DpCut res;
+    G& g = *r.g;
+    const int H = r.H, width = band.cols;
+    const int B = QUARTER_BIAS;
+    const int u_text = 4 * xs + r.skip4;
+    // One pixel of slack before the prefix's end: the prefix is matched to whole columns.
+    const int x = (u_text >> 2) - 1;
+    const int spw = g.adv(U' '), sp4 = g.step4(U' ');
+    if (x < 0 || sp4 <= 0) return res;
+
+    int last = -1, blank = 0;
+    for (int c = x; c < width; ++c) {
+        float mx = 0;
+        for (int y = 0; y < H; ++y) mx = std::max(mx, band.at<float>(y, c));
+        if (mx > 0.5f) {
+            last = c - x;
+            blank = 0;
+        } else if (++blank > 3 * spw) {
+            break;
+        }
+    }
+    if (last < 0) return res;
+    const int N = last + 2, U = 4 * N;
+    res.ink = true;
+    res.x = x;
+
+    const int widest = r.widest();
+    cv::Mat ext = cv::Mat::zeros(H, width + 1 + widest + 4 + 4, CV_32F);
+    band.copyTo(ext.colRange(1, width + 1));
+
+    const int o_first = full_read ? -1 : 0;
+    const int o_count = full_read ? N + 3 : N + 1;
+    const size_t ng = r.GC.size();
+    std::vector<std::vector<float>> rmin(ng);
+    std::vector<std::vector<int>> rarg(ng);
+    if (full_read) res.tops.resize(ng);
+    std::array<std::vector<size_t>, 4> at_phase;
+    std::vector<float> pe, row, pen;
+    static thread_local std::vector<float> dbuf;
+    for (size_t gi = 0; gi < ng; ++gi) {
+        const WidthGroup& grp = r.GC[gi];
+        const int n = int(grp.chars.size());
+        if (!n || grp.step <= 0) continue;
+        at_phase[size_t(grp.phase & 3)].push_back(gi);
+        rmin[gi].assign(size_t(o_count), std::numeric_limits<float>::infinity());
+        rarg[gi].assign(size_t(o_count), 0);
+        if (full_read) res.tops[gi].assign(size_t(o_count), CostTop{});
+        pen.assign(size_t(n), 0.f);
+        bool any = false;
+        for (int t = 0; t < n; ++t)
+            if (is_jamo(grp.chars[size_t(t)])) {
+                pen[size_t(t)] = float(JAMO_PEN);
+                any = true;
+            }
+        row.resize(size_t(n));
+        for (int b0 = 0; b0 < o_count; b0 += PRODUCT_ROWS) {
+            const int m = std::min(PRODUCT_ROWS, o_count - b0);
+            const cv::Mat P = patches_of(ext, x + o_first + 1 + b0, m, grp, pe);
+            if (dbuf.size() < size_t(m) * n) dbuf.resize(size_t(m) * n);
+            cv::Mat d(m, n, CV_32F, dbuf.data());
+            group_product(P, grp.prod_mat(), d);
+            for (int k = 0; k < m; ++k) {
+                const int i = b0 + k;
+                rmin[gi][size_t(i)] =
+                    group_row_min(pe[size_t(k)], d.ptr<float>(k), grp.energy.data(),
+                                  any ? pen.data() : nullptr, n, row.data(), rarg[gi][size_t(i)]);
+                if (full_read) top_of(row.data(), n, res.tops[gi][size_t(i)]);
+            }
+        }
+    }
+
+    struct Back {
+        int p = -1;
+        char32_t label = 0;
+    };
+    std::vector<double> total(size_t(U) + 1, INF);
+    std::vector<Back> back(size_t(U) + 1);
+    const int u0 = u_text - 4 * x;
+    for (int u = std::max(0, u0 - 4); u <= std::min(U, u0 + 4); ++u) total[size_t(u)] = 0;
+    for (int u = 0; u < U; ++u) {
+        if (!std::isfinite(total[size_t(u)])) continue;
+        const int col = (u + B) >> 2;
+        for (size_t gi : at_phase[size_t((u + B) & 3)]) {
+            const WidthGroup& grp = r.GC[gi];
+            const size_t i = size_t(col - o_first);
+            const int q = std::min(u + grp.step, U);
+            const double v = total[size_t(u)] + rmin[gi][i] + GLYPH_PEN;
+            if (v < total[size_t(q)]) {
+                total[size_t(q)] = v;
+                back[size_t(q)] = {u, grp.chars[size_t(rarg[gi][i])]};
+            }
+        }
+        const int q = std::min(u + sp4, U);
+        const double v = total[size_t(u)] + col_energy(band, x + col, x + ((q + B) >> 2)) + SPACE_PEN;
+        if (v < total[size_t(q)]) {
+            total[size_t(q)] = v;
+            back[size_t(q)] = {u, U' '};
+        }
+    }
+    const double norm = std::max(1.0, col_energy(band, x, x + N));
+    res.score = total[size_t(U)] / norm;
+    if (!full_read) return res;
+    for (int q = U; q > 0 && back[size_t(q)].p >= 0; q = back[size_t(q)].p) {
+        const int p = back[size_t(q)].p;
+        res.cuts.push_back({(p + B) >> 2, std::min(N, (q + B) >> 2), back[size_t(q)].label});
+    }
+    std::reverse(res.cuts.begin(), res.cuts.end());
+    res.ext = std::move(ext);
+    return res;
+}
+
 }  // namespace
 
 void CostTop::add(float v, int idx) {
@@ -390,6 +504,7 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
         cv::min(band, 1.0, band);
         cv::max(band, 0.0, band);
     }
+    if (!r.GC.empty() && r.GC.front().step > 0) return cut_quarters(r, band, xs, full_read);
     G& g = *r.g;
     const int H = r.H, width = band.cols;
     const int x = xs + r.skip;

@@ -336,7 +336,19 @@ int G::adv(char32_t c) {
         FT_Set_Transform(face_, nullptr, nullptr);
         if (!FT_Load_Char(face_, c, flags_)) w = int((face_->glyph->advance.x + 63) >> 6);
     }
+    return note_adv(c, w);
+}
+
+int G::note_adv(char32_t c, int w) {
+    adv4_[c] = scaled() ? int(std::lround(4 * w * double(fit.scale))) : 4 * w;
     return adv_.emplace(c, scaled_adv(w)).first->second;
+}
+
+int G::step4(char32_t c) {
+    auto it = adv4_.find(c);
+    if (it != adv4_.end()) return it->second;
+    adv(c);
+    return adv4_[c];
 }
 
 int G::plain_adv(char32_t c) {
@@ -473,9 +485,7 @@ int G::slot_adv(char32_t c) {
     // The advance does not depend on the shift, so a first render also gives it.
     auto a = adv_.find(c);
     if (a == adv_.end())
-        a = adv_.emplace(c,
-                         scaled_adv(fit.plain_adv ? plain_adv(c) : int((face_->glyph->advance.x + 63) >> 6)))
-                .first;
+        return note_adv(c, fit.plain_adv ? plain_adv(c) : int((face_->glyph->advance.x + 63) >> 6));
     return a->second;
 }
 
@@ -603,20 +613,7 @@ std::vector<WidthGroup> G::assemble(const std::u32string& chars, const std::vect
 std::vector<WidthGroup> G::groups(const std::u32string& chars) {
     std::vector<int> widths;
     std::vector<const float*> px;
-    if (scaled()) {
-        static const std::vector<std::pair<double, double>> phases{
-            {0.0, 0.0}, {0.25, 0.0}, {0.5, 0.0}, {0.75, 0.0}};
-        std::vector<std::pair<double, double>> at = phases;
-        for (auto& p : at) p.second = sy;
-        std::u32string each;
-        for (char32_t c : chars)
-            for (const cv::Mat* t : imgs(c, at)) {
-                each.push_back(c);
-                widths.push_back(adv(c));
-                px.push_back(t->ptr<float>());
-            }
-        return assemble(each, widths, px);
-    }
+    if (scaled()) return groups_quarter(chars);
     for (char32_t c : chars) {
         // Rendering first: a first render also gives the advance, so the glyph loads once.
         const cv::Mat& t = img(c);
@@ -624,6 +621,42 @@ std::vector<WidthGroup> G::groups(const std::u32string& chars) {
         px.push_back(t.ptr<float>());
     }
     return assemble(chars, widths, px);
+}
+
+std::vector<WidthGroup> G::groups_quarter(const std::u32string& chars) {
+    struct Bucket {
+        std::u32string chars;
+        std::vector<size_t> at;
+    };
+    std::map<std::pair<int, int>, Bucket> by;  // (step, phase)
+    std::vector<float> all;
+    FT_Set_Transform(face_, nullptr, nullptr);
+    for (char32_t c : chars) {
+        const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
+        if (ok) slot_adv(c);
+        const int s = step4(c);
+        if (s <= 0) continue;
+        for (int k = 0; k < 4; ++k) {
+            const int w = (k + s) / 4;
+            const size_t off = all.size();
+            all.resize(off + size_t(H) * size_t(w), 0.f);
+            if (ok) place_scaled(all.data() + off, w, dx_of((k - QUARTER_BIAS) / 4.0), int(sy * 64));
+            Bucket& b = by[{s, k}];
+            b.chars.push_back(c);
+            b.at.push_back(off);
+        }
+    }
+    std::vector<WidthGroup> out;
+    for (const auto& [key, b] : by) {
+        const int w = (key.second + key.first) / 4;
+        std::vector<const float*> px;
+        for (size_t off : b.at) px.push_back(all.data() + off);
+        std::vector<WidthGroup> one = assemble(b.chars, std::vector<int>(b.chars.size(), w), px);
+        one.front().step = key.first;
+        one.front().phase = key.second;
+        out.push_back(std::move(one.front()));
+    }
+    return out;
 }
 
 G::Coverage G::coverage(const std::u32string& chars) {

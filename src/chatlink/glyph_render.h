@@ -22,6 +22,9 @@ namespace dorzan {
 // One advance width's characters with their templates stacked row by row.
 struct WidthGroup {
     int w = 0;
+    // A scaled renderer's groups: the characters' stretched advance in quarter pixels and the
+    // quarter-pixel phase of their pen (see G::groups); 0 for an unscaled renderer.
+    int step = 0, phase = 0;
     std::u32string chars;
     cv::Mat mat;                // chars × (H · w), CV_32F, each template flattened row by row
     std::vector<float> energy;  // sum of squares of each row (× 1.08 for a learned image)
@@ -35,6 +38,10 @@ struct WidthGroup {
     void squeeze(bool in_place = false);
     const cv::Mat& prod_mat() const { return ink.empty() ? mat : pmat; }
 };
+
+// Quarters added to a scaled glyph's pen before its first column is taken: its window starts up to
+// this many quarters left of the pen, where a bilinear stretch already spreads its ink.
+inline constexpr int QUARTER_BIAS = 1;
 
 // Round to the nearest integer, halves to the even neighbour.
 int round_even(double v);
@@ -100,8 +107,13 @@ class G {
     cv::Mat draw(const std::u32string& text);
     // A scaled renderer's groups hold each character four times, at the quarter-pixel phases: a
     // stretched line's glyphs land at every phase, and a thin stroke half a pixel off matches a
-    // rival better than itself.
+    // rival better than itself. A glyph whose pen lies at quarter q has the columns from
+    // (q + QUARTER_BIAS) / 4 to (q + step + QUARTER_BIAS) / 4, so the glyphs of a line tile its
+    // columns; one group per stretched advance and phase.
     std::vector<WidthGroup> groups(const std::u32string& chars);
+    // The stretched advance in quarter pixels (a scaled frame's pens fall on quarters: the game's
+    // advances are whole pixels); 4 × adv unscaled.
+    int step4(char32_t c);
     // The same groups (one phase only), rendered straight into their matrices and not kept in the
     // image cache: for a large set used only through its groups.
     std::vector<WidthGroup> groups_direct(const std::u32string& chars);
@@ -147,10 +159,12 @@ class G {
     // The fit's blur and curve on one H × W template.
     void apply_fit(float* t, int W) const;
     bool scaled() const { return fit.scale != 1.f; }
-    // Stretched advances are fractional: the whole part, as the reading steps one width or one more.
+    // Stretched advances are fractional: the whole part here; the reading steps by step4.
     int scaled_adv(int w) const { return scaled() ? int(std::floor(w * double(fit.scale) + 1e-6)) : w; }
     int dx_of(double sx) const { return int((sx + fit.sx) * 64); }
     int slot_adv(char32_t c);
+    int note_adv(char32_t c, int w);
+    std::vector<WidthGroup> groups_quarter(const std::u32string& chars);
     int plain_adv(char32_t c);
     cv::Mat from_slot(char32_t c);
     cv::Mat from_slot(char32_t c, int dx, int dy);
@@ -162,6 +176,7 @@ class G {
     QByteArray data_;  // the face reads from this buffer for its whole life
     int flags_ = 0;
     std::unordered_map<char32_t, int> adv_;
+    std::unordered_map<char32_t, int> adv4_;  // stretched advances in quarter pixels
     struct KeyHash {
         size_t operator()(const Key& k) const {
             // Shifts are small multiples of 16 (26.6 units): a few bits each beside the character.

@@ -88,8 +88,34 @@ ReaderPtr make_reader(const QString& font_path, int size, double sy, const QStri
     r->tag = cut_after_ink(g.draw(READER_PREFIX));
     for (const auto& p : OTHER_PREFIXES) r->others.push_back(cut_after_ink(g.draw(p)));
     for (char32_t c : READER_PREFIX + U" ") r->skip += g.adv(c);
+    for (char32_t c : READER_PREFIX + U" ") r->skip4 += g.step4(c);
     r->GC = g.groups(ascii_alphabet() + hcom_alphabet());
-    if (bank) {
+    const bool scaled = !r->GC.empty() && r->GC.front().step > 0;
+    if (bank && scaled) {
+        // A learned image joins its character at every phase, cut or widened by zero columns to
+        // the phase's window.
+        std::map<WidthGroup*, std::vector<std::pair<char32_t, cv::Mat>>> extra;
+        for (const auto& [c, im] : *bank) {
+            if (im.rows != r->H || im.cols != g.adv(c) || im.type() != CV_32F) continue;
+            for (WidthGroup& grp : r->GC) {
+                if (grp.step != g.step4(c) || grp.index_of(c) < 0) continue;
+                cv::Mat fit = cv::Mat::zeros(r->H, grp.w, CV_32F);
+                const int k = std::min(grp.w, im.cols);
+                im.colRange(0, k).copyTo(fit.colRange(0, k));
+                extra[&grp].emplace_back(c, fit.reshape(1, 1));
+                r->bank[c] = im.clone();
+            }
+        }
+        for (auto& [grp, rows] : extra) {
+            std::vector<cv::Mat> parts{grp->mat};
+            for (auto& [c, flat] : rows) {
+                parts.push_back(flat);
+                grp->chars.push_back(c);
+                grp->energy.push_back(float(flat.dot(flat) * (1.0 + BANK_PEN)));
+            }
+            cv::vconcat(parts, grp->mat);
+        }
+    } else if (bank) {
         // A learned image joins its character's group beside the rendered template, which keeps
         // its row: the image pays its 8 % energy, and a rendered rival that fits within that margin
         // must still meet the rendered template of the learned character, not only its image.
@@ -118,7 +144,9 @@ ReaderPtr make_reader(const QString& font_path, int size, double sy, const QStri
         }
     }
     for (WidthGroup& grp : r->GC) grp.squeeze();
+    // A scaled reading takes its jamo from each group's own characters.
     for (const auto& grp : r->GC) {
+        if (scaled) break;
         std::vector<int> pos;
         for (int i = 0; i < int(grp.chars.size()); ++i)
             if (is_jamo(grp.chars[i])) pos.push_back(i);

@@ -37,6 +37,7 @@ struct Reader {
     cv::Mat tag;
     std::vector<cv::Mat> others;
     int skip = 0;
+    int skip4 = 0;  // the prefix's stretched advance in quarter pixels (a scaled renderer's)
     std::vector<WidthGroup> GC;
     BankImages bank;
     std::map<int, std::vector<int>> jamo;

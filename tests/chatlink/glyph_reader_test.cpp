@@ -149,25 +149,44 @@ TEST(GlyphRenderer, BatchedShiftsAndDirectGroupsEqualSingleRenders) {
                     EXPECT_EQ(cv::norm(one, batched[k++], cv::NORM_INF), 0.0) << uint32_t(c) << " " << sx;
                 }
             // Each row is its character's template: the direct groups' at phase 0, and a scaled
-            // renderer's groups hold each character at the four quarter-pixel phases in turn.
-            const int phases = scale == 1.f ? 1 : 4;
-            for (const auto& [groups, per] : {std::pair{g.groups(chars), phases}, std::pair{direct, 1}}) {
+            // renderer's groups hold each character at the four quarter-pixel phases, one group
+            // per stretched advance and phase, each template as wide as its phase's window: its
+            // first columns are the template with the pen that far left of the window's start.
+            const bool sc = scale != 1.f;
+            for (const auto& [groups, per] : {std::pair{g.groups(chars), sc ? 4 : 1}, std::pair{direct, 1}}) {
                 size_t rows = 0;
                 for (const WidthGroup& grp : groups) {
                     ASSERT_EQ(grp.mat.rows, int(grp.chars.size()));
+                    const bool quarter = per == 4;
+                    if (quarter) {
+                        ASSERT_GE(grp.phase, 0);
+                        ASSERT_LT(grp.phase, 4);
+                        EXPECT_EQ(grp.w, (grp.phase + grp.step) / 4);
+                    } else {
+                        EXPECT_EQ(grp.step, 0);
+                    }
                     for (int i = 0; i < grp.mat.rows; ++i) {
                         const char32_t c = grp.chars[size_t(i)];
-                        const int k = int(std::count(grp.chars.begin(), grp.chars.begin() + i, c));
-                        ASSERT_LT(k, per);
-                        const cv::Mat& t = g.img(c, 0.25 * k);
-                        ASSERT_EQ(grp.w, t.cols);
-                        EXPECT_EQ(cv::norm(grp.mat.row(i), t.reshape(1, 1), cv::NORM_INF), 0.0)
-                            << uint32_t(c) << " phase " << k;
-                        EXPECT_FLOAT_EQ(grp.energy[size_t(i)], float(t.dot(t)));
+                        ASSERT_EQ(grp.chars.find(c), size_t(i));
+                        const double sx = quarter ? (grp.phase - QUARTER_BIAS) / 4.0 : 0.0;
+                        const cv::Mat& t = g.img(c, sx);
+                        if (quarter) {
+                            EXPECT_EQ(grp.step, g.step4(c)) << uint32_t(c);
+                            ASSERT_GE(grp.w, t.cols);
+                        } else {
+                            ASSERT_EQ(grp.w, t.cols);
+                        }
+                        const cv::Mat row = grp.mat.row(i).reshape(1, g.H);
+                        EXPECT_EQ(cv::norm(row.colRange(0, t.cols), t, cv::NORM_INF), 0.0)
+                            << uint32_t(c) << " phase " << grp.phase;
+                        EXPECT_FLOAT_EQ(grp.energy[size_t(i)], float(row.dot(row)));
                     }
                     rows += grp.chars.size();
                 }
-                EXPECT_EQ(rows, chars.size() * size_t(per));
+                size_t want = chars.size() * size_t(per);
+                if (per == 4)  // a glyph without an advance has no window
+                    for (char32_t c : chars) want -= g.step4(c) > 0 ? 0 : 4;
+                EXPECT_EQ(rows, want);
             }
         }
 }

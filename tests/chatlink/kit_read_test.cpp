@@ -65,3 +65,21 @@ TEST(KitRead, TheBaselineOffsetIsFoundByTheBestOfFour) {
         EXPECT_EQ(memo->r->g->sy, sy);
     }
 }
+
+TEST(KitRead, AStretchedFrameKeepsItsNarrowLettersAndSpaces) {
+    // A 125 % display: the game draws at 10 px, so l, i and the space are 3.75 px on the screen
+    // and a whole-pixel step loses one of each few.
+    kit::Look look{kit::gothic(), 13};
+    look.scale = 1.25;
+    std::vector<kit::KitLine> lines(2);
+    lines[0].name = "Ranger";
+    lines[0].msg = "hello all ill will 1111";
+    lines[1].name = "하늘";
+    lines[1].msg = "little lilies fill it";
+    const kit::KitFrame f = kit::make_frame(look, lines, 560, 100, 20);
+    GuildChatEye eye(kit::eye_fonts());
+    kit::calibrate(eye, FONT_GOTHIC, 13, 0.0, f.chat_x);
+    eye.fit.scale = 1.25f;
+    eye.set_reader(make_reader(eye.fonts.at(FONT_GOTHIC), 13, 0.0, "none", &eye.bank, eye.fit));
+    EXPECT_EQ(texts(eye.read(f.frame)), QStringList({lines[0].text(), lines[1].text()}));
+}
