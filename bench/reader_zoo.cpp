@@ -132,7 +132,15 @@ Tally read_frames(GuildChatEye& eye, const std::vector<kit::KitFrame>& frames, i
             if (readings) readings->emplace_back(read, truth);
             if (errs && r && fixes_left && *fixes_left > 0 && r->text.startsWith(tl.line.name + " : ")) {
                 --*fixes_left;
-                eye.learn_fix(r->text, tl.line.msg);
+                const auto [learned, refused] = eye.learn_fix(r->text, tl.line.msg);
+                if (std::getenv("DORZAN_ZOO_SHOW")) {
+                    QString got;
+                    for (const auto& [c, im] : learned) got += u32_to_q(std::u32string(1, c));
+                    std::printf("    fix %s -> %s: learned \"%s\" refused \"%s\" why %s\n",
+                                r->text.toUtf8().constData(), tl.line.msg.toUtf8().constData(),
+                                got.toUtf8().constData(), refused.toUtf8().constData(),
+                                eye.fix_why.join(" | ").toUtf8().constData());
+                }
                 if (known) *known += q_to_u32(tl.line.msg);
             }
         }

@@ -509,6 +509,7 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
     const int H = r.H, width = band.cols;
     const int x = xs + r.skip;
     const int spw = g.adv(U' ');
+    const double glyph_pen = g.fit.pen;
 
     int last = -1, blank = 0;
     for (int c = x; c < width; ++c) {
@@ -578,7 +579,7 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
                 if (r.GC[gi].chars.empty()) continue;
                 for (auto [extra, pen] : MORE) {
                     const int q = std::min(p + r.GC[gi].w + extra, N);
-                    if (q > p) v = std::min(v, GLYPH_PEN + pen - MARGIN + rest[size_t(q)]);
+                    if (q > p) v = std::min(v, glyph_pen + pen - MARGIN + rest[size_t(q)]);
                 }
             }
             const int q = std::min(p + spw, N);
@@ -628,7 +629,7 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
                 for (auto [extra, pen] : MORE) {
                     const int q = std::min(p + w + extra, N);
                     if (q <= p) continue;
-                    const double v = total[p] + best + GLYPH_PEN + pen;
+                    const double v = total[p] + best + glyph_pen + pen;
                     if (v < total[q]) {
                         total[q] = v;
                         back[q] = {p, bc};

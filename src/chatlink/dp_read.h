@@ -10,7 +10,9 @@
 
 namespace dorzan {
 
+// GLYPH_PEN is the default of a fit's pen, which prices each glyph of a reading.
 inline constexpr double GLYPH_PEN = 2.0, SPACE_PEN = 0.5, JAMO_PEN = 3.0;
+static_assert(RenderFit{}.pen == GLYPH_PEN);
 inline constexpr int TOPK = 6;
 inline constexpr double FULL_WIN = 0.7, FULL_CHECK = 0.12;
 inline constexpr double NO_INK_SCORE = 1e9;

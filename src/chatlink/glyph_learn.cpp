@@ -150,6 +150,66 @@ Ranked rank_at(const SyllableSet& s, const cv::Mat& band, int x, char32_t c) {
     return out;
 }
 
+// Letters inserted, deleted or replaced to turn a into b.
+int edits(const std::u32string& a, const std::u32string& b) {
+    std::vector<int> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = int(j);
+    for (size_t i = 1; i <= a.size(); ++i) {
+        int diag = row[0];
+        row[0] = int(i);
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const int up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] != b[j - 1])});
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
+std::u32string body_of(const std::u32string& read) {
+    const size_t at = read.find(U" : ");
+    return at == std::u32string::npos ? read : read.substr(at + 3);
+}
+
+cv::Mat at_full(const KnownLine& k) {
+    if (k.level >= 0.95) return k.band;
+    cv::Mat b = k.band / std::max(k.level, 0.2);
+    cv::min(b, 1.0, b);
+    cv::max(b, 0.0, b);
+    return b;
+}
+
+// A shape of the rendering (hinting, phase, blur, scale) laid along the known lines, each glyph at
+// the best of three columns, with the curve fitted to all of them and its squared error.
+struct ShapeFit {
+    RenderFit fit;
+    CurveSums sums;
+    double err = 0;
+    bool whole = true;  // every letter of every line found its place
+};
+
+ShapeFit fit_shape(const QString& path, int size, const QString& hint, RenderFit shape,
+                   const std::vector<KnownLine>& lines, const std::vector<cv::Mat>& bands) {
+    ShapeFit out;
+    shape.curve = RenderFit{}.curve;
+    std::map<double, std::unique_ptr<G>> gs;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const KnownLine& k = lines[i];
+        auto& g = gs[k.sy];
+        if (!g) g = std::make_unique<G>(path, size, k.sy, hint, shape);
+        const Aligned a = align_glyphs(*g, bands[i], k.x, k.text);
+        out.whole &= a.placed.size() == size_t(std::count_if(k.text.begin(), k.text.end(),
+                                                             [](char32_t c) { return c != U' '; }));
+        for (const auto& [c, at] : a.placed) {
+            const cv::Mat& t = g->img(c);
+            out.sums.add(t, bands[i](cv::Rect(at, 0, t.cols, std::min(t.rows, bands[i].rows))));
+        }
+    }
+    shape.curve = out.sums.solve(&out.err);
+    out.fit = fit_from_json(fit_to_json(shape)).value_or(shape);
+    return out;
+}
+
 }  // namespace
 
 std::pair<BankImages, QString> GuildChatEye::learn_fix(const QString& line, const QString& fixed) {
@@ -171,8 +231,14 @@ std::pair<BankImages, QString> GuildChatEye::learn_fix(const QString& line, cons
     std::u32string a;
     for (const GlyphSpan& sp : mm.body) a.push_back(sp.ch);
     const std::u32string b = without_spaces(q_to_u32(fixed));
-    if (a == b || b.empty() || std::abs(int(a.size()) - int(b.size())) > FIX_MAXDIFF)
+    if (a == b || b.empty() || std::abs(int(a.size()) - int(b.size())) > FIX_MAXDIFF) {
+        // Letters all read right: the spaces were not, and the line's text is known.
+        if (a == b && !b.empty() && learn_line(*lm, mm.body.front().x0, mm.body.back().x1, fixed, true)) {
+            const BankImages same = bank;
+            set_bank(&same);
+        }
         return {{}, QStringLiteral("글자수")};
+    }
 
     Reader& r = *lm->r;
     G& g = *r.g;
@@ -180,19 +246,27 @@ std::pair<BankImages, QString> GuildChatEye::learn_fix(const QString& line, cons
     const int W = set.W;
     BankImages learned;
     std::vector<std::pair<char32_t, int>> kept;  // glyphs the correction confirms, at their columns
+    // A correction no glyph is learned from still tells the line's text: the fit may learn from it.
+    auto refused = [&]() -> std::pair<BankImages, QString> {
+        if (!mm.body.empty() && learn_line(*lm, mm.body.front().x0, mm.body.back().x1, fixed, true)) {
+            const BankImages same = bank;
+            set_bank(&same);
+        }
+        return {{}, QStringLiteral("모양")};
+    };
     SeqDiff sd(a, b);
     for (const EditOp& op : sd.opcodes()) {
         if (op.tag == EditTag::Equal) {
             for (int i = op.a0; i < op.a1; ++i) kept.emplace_back(a[size_t(i)], mm.body[size_t(i)].x0);
             continue;
         }
-        if (op.tag != EditTag::Replace) return {{}, QStringLiteral("모양")};
+        if (op.tag != EditTag::Replace) return refused();
         const int x0 = mm.body[size_t(op.a0)].x0, x1 = mm.body[size_t(op.a1 - 1)].x1;
         int want = 0;
         for (int j = op.b0; j < op.b1; ++j) want += g.adv(b[size_t(j)]);
         if (std::abs(x1 - x0 - want) > 0.6 * W) {
             fix_why << QStringLiteral("폭 %1 · 고친 글자 %2").arg(x1 - x0).arg(want);
-            return {{}, QStringLiteral("모양")};
+            return refused();
         }
         int x = int(std::floor(x0 + (x1 - x0 - want) / 2.0));
         const bool one = op.a1 - op.a0 == 1 && op.b1 - op.b0 == 1;
@@ -203,21 +277,22 @@ std::pair<BankImages, QString> GuildChatEye::learn_fix(const QString& line, cons
                 continue;
             }
             const Ranked rk = rank_at(set, mm.band, x, c);
-            if (!rk.window) return {{}, QStringLiteral("모양")};
+            if (!rk.window) return refused();
             const int js = one ? jamo_same(a[size_t(op.a0)], c) : 0;
             QString w = QStringLiteral("%1 %2위").arg(u32_to_q(std::u32string(1, c))).arg(rk.rank);
             if (one) w += QStringLiteral(" · 자모 %1").arg(js);
             fix_why << w;
             const bool ok = rk.rank <= FIX_RANK || (one && js >= 2 && rk.rank <= FIX_RANK_JAMO) ||
                             (!one && rk.rank <= FIX_RANK_SPLIT);
-            if (!ok) return {{}, QStringLiteral("모양")};
+            if (!ok) return refused();
             learned[c] = rk.img;
             keep_edge(learned[c], g.img(c));
             x += g.adv(c);
         }
     }
-    if (learned.empty()) return {{}, QStringLiteral("모양")};
+    if (learned.empty()) return refused();
     refine_fit(r, mm.band, kept, learned);
+    learn_line(*lm, mm.body.front().x0, mm.body.back().x1, fixed, false);
     BankImages merged = bank;
     for (const auto& [c, im] : learned) merged[c] = im;
     set_bank(&merged);
@@ -230,7 +305,7 @@ void GuildChatEye::refine_fit(Reader& r, const cv::Mat& band,
     // curve, which every template takes, so letters never corrected gain too.
     RenderFit shape = fit;
     shape.curve = RenderFit{}.curve;
-    G g(r.g->path, r.g->size, r.g->sy, r.g->hint, shape);
+    G g(r.g->path, r.g->size, r.g->sy, hint, shape);
     if (fit_sums.n == 0) fit_sums.add_prior(fit, 400);  // after a load: the stored curve as a start
     for (const auto& [c, x] : kept) {
         const Aligned al = align_glyphs(g, band, x, std::u32string(1, c));
@@ -245,6 +320,145 @@ void GuildChatEye::refine_fit(Reader& r, const cv::Mat& band,
     RenderFit next = fit;
     next.curve = fit_sums.solve();
     fit = fit_from_json(fit_to_json(next)).value_or(fit);
+}
+
+void GuildChatEye::add_known(const cv::Mat& band, double sy, double level, int xs, int x,
+                             const std::u32string& text, const std::u32string& body) {
+    // The line's columns only, with the room past its end that a remembered line keeps.
+    int w = 0;
+    if (reader)
+        for (char32_t c : text) w += reader->g->adv(c);
+    const int margin = 2 * (reader ? reader->g->adv(U'가') : band.rows) + 8;
+    const int c0 = std::clamp(std::min(xs, x) - 8, 0, band.cols),
+              c1 = std::clamp(x + w + margin, c0, band.cols);
+    KnownLine k;
+    k.band = band.colRange(c0, c1).clone();
+    k.sy = sy;
+    k.level = level;
+    k.xs = xs - c0;
+    k.x = x - c0;
+    k.text = text;
+    k.body = body;
+    if (known.size() >= KNOWN_MAX) known.erase(known.begin());
+    known.push_back(std::move(k));
+}
+
+bool GuildChatEye::learn_line(const LineMemo& m, int x0, int x1, const QString& fixed, bool curve_too) {
+    if (!m.r || !m.r->g) return false;
+    G& g = *m.r->g;
+    const std::u32string text = q_to_u32(fixed.simplified());
+    int want = 0;
+    for (char32_t c : text) want += g.adv(c);
+    if (text.empty() || std::abs(x1 - x0 - want) > 0.6 * g.adv(U'가')) return false;  // not this line's text
+    add_known(m.band, g.sy, m.level, m.xs, x0, text, text);
+    return refit(curve_too);
+}
+
+bool GuildChatEye::refit(bool curve_too) {
+    // The link chose the shape from one phrase line; the known lines hold many more letters. Every
+    // hinting, pen phase and blur at the link's display scale is laid along all of them, and with
+    // curve_too the newest line's glyphs join the curve's evidence; a fit that fits them better
+    // stands only when the templates read the known lines at least as well.
+    if (known.empty() || !font_name || !size || !fonts.count(*font_name)) return false;
+    const QString path = fonts.at(*font_name);
+    std::vector<cv::Mat> bands;
+    for (const KnownLine& k : known) bands.push_back(at_full(k));
+    struct Cand {
+        QString hint;
+        RenderFit fit;
+        CurveSums sums;
+    };
+    std::vector<Cand> cands;
+    try {
+        if (curve_too) {
+            const KnownLine& k = known.back();
+            RenderFit shape = fit;
+            shape.curve = RenderFit{}.curve;
+            G g(path, *size, k.sy, hint, shape);
+            CurveSums sums = fit_sums;
+            if (sums.n == 0) sums.add_prior(fit, 400);
+            const Aligned al = align_glyphs(g, bands.back(), k.x, k.text);
+            for (const auto& [c, at] : al.placed) {
+                const cv::Mat& t = g.img(c);
+                sums.add(t, bands.back()(cv::Rect(at, 0, t.cols, std::min(t.rows, bands.back().rows))));
+            }
+            shape.curve = sums.solve();
+            shape = fit_from_json(fit_to_json(shape)).value_or(fit);
+            if (!(shape == fit)) cands.push_back({hint, shape, sums});
+        }
+        if (known.size() >= 2) {
+            ShapeFit best = fit_shape(path, *size, hint, fit, known, bands);
+            const double now_err = best.err;
+            QString best_hint = hint;
+            for (const char* h : {"none", "light", "normal", "mono"})
+                for (float sx : {0.f, 0.25f, 0.5f, 0.75f})
+                    for (float blur : {0.f, 0.45f, 0.7f}) {
+                        RenderFit shape = fit;
+                        shape.sx = sx;
+                        shape.blur = blur;
+                        shape.plain_adv = fit.plain_adv && QString(h) != "none";
+                        if (h == hint && shape.sx == fit.sx && shape.blur == fit.blur &&
+                            shape.plain_adv == fit.plain_adv)
+                            continue;
+                        ShapeFit f = fit_shape(path, *size, h, shape, known, bands);
+                        if (f.whole && f.err < 0.98 * best.err) {
+                            best = std::move(f);
+                            best_hint = h;
+                        }
+                    }
+            if (best.whole && best.err < 0.98 * now_err) cands.push_back({best_hint, best.fit, best.sums});
+        }
+        // The templates alone, without the learned images cut from these very lines.
+        auto misread = [&](const QString& h, const RenderFit& f, double& score) {
+            std::map<double, ReaderPtr> rs;
+            int errs = 0;
+            score = 0;
+            for (const KnownLine& k : known) {
+                auto& r = rs[k.sy];
+                if (!r) r = make_reader(path, *size, k.sy, h, nullptr, f);
+                const DpResult d = dorzan::dp_read(*r, k.band, k.xs, k.level);
+                errs += edits(body_of(d.text), k.body);
+                score += d.score;
+            }
+            return errs;
+        };
+        double best_score = 0;
+        int best_errs = misread(hint, fit, best_score);
+        Cand pick{hint, fit, fit_sums};
+        bool changed = false;
+        for (const Cand& c : cands) {
+            double sc = 0;
+            const int e = misread(c.hint, c.fit, sc);
+            if (e < best_errs || (e == best_errs && sc <= best_score)) {
+                best_errs = e;
+                best_score = sc;
+                pick = c;
+                changed = true;
+            }
+        }
+        // The glyph's price: scores of different prices do not compare, so a lower one must read
+        // the known lines with fewer errors.
+        for (float pen : {RenderFit{}.pen, 1.5f, 1.f}) {
+            if (best_errs == 0) break;
+            if (pen == pick.fit.pen) continue;
+            RenderFit f = pick.fit;
+            f.pen = pen;
+            double sc = 0;
+            const int e = misread(pick.hint, f, sc);
+            if (e < best_errs) {
+                best_errs = e;
+                pick.fit = f;
+                changed = true;
+            }
+        }
+        if (!changed) return false;
+        hint = pick.hint;
+        fit = pick.fit;
+        fit_sums = pick.sums;
+        return true;
+    } catch (const std::exception&) {
+        return false;  // a font that no longer opens keeps the fit it has
+    }
 }
 
 AiLearn GuildChatEye::learn_ai(const QString& line, const QString& ai_body) {

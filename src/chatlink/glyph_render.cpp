@@ -268,6 +268,12 @@ bool RenderFit::neutral() const {
     return *this == RenderFit{};
 }
 
+bool RenderFit::shape_neutral() const {
+    RenderFit shape = *this;
+    shape.pen = RenderFit{}.pen;
+    return shape.neutral();
+}
+
 float RenderFit::at(float cov) const {
     const float u = std::clamp(cov, 0.f, 1.f) * (KNOTS - 1);
     const int k = std::min(int(u), KNOTS - 2);
@@ -276,7 +282,7 @@ float RenderFit::at(float cov) const {
 }
 
 std::string RenderFit::key() const {
-    if (neutral()) return {};
+    if (shape_neutral()) return {};
     std::string k(reinterpret_cast<const char*>(curve.data()), sizeof(float) * curve.size());
     k.append(reinterpret_cast<const char*>(&blur), sizeof blur);
     k.append(reinterpret_cast<const char*>(&sx), sizeof sx);
@@ -452,7 +458,7 @@ void G::place_bytes(unsigned char* dst, int W) const {
 }
 
 void G::apply_fit(float* t, int W) const {
-    if (fit.neutral() || W <= 0) return;
+    if (fit.shape_neutral() || W <= 0) return;
     const size_t n = size_t(H) * size_t(W);
     if (fit.blur > 0.05f) {
         // A separable Gaussian inside the template; what falls outside it is lost, as with coverage.

@@ -60,7 +60,13 @@ struct RenderFit {
     // A display that stretches the game's frame: glyphs are rendered at size / scale (rounded, as
     // the game draws at whole pixel sizes) and resampled bilinearly into the template.
     float scale = 1;
+    // Not the rendering but its reading: what one glyph costs the line reader against the squared
+    // error of its pixels. Corrections may show that a screen reads better at another price (thin
+    // letters in a row, such as "ll", cost less as two glyphs).
+    float pen = 2;
     bool neutral() const;
+    // The rendering alone is untouched (the pen aside).
+    bool shape_neutral() const;
     float at(float cov) const;
     std::string key() const;
     bool operator==(const RenderFit& o) const = default;

@@ -42,6 +42,9 @@ inline constexpr size_t TRIES_IN_FLIGHT = 4;
 
 inline constexpr int FIX_MAXDIFF = 4, FIX_RANK = 20, FIX_RANK_JAMO = 300, FIX_RANK_SPLIT = 60,
                      FIX_RANK_AI = 120;
+// Lines of known text a correction refits the rendering on: the link's phrase line and the
+// newest corrected lines.
+inline constexpr size_t KNOWN_MAX = 24;
 
 // The outcome of a link: letters of the phrase matched, letters of the phrase, learned glyphs.
 struct LinkResult {
@@ -92,6 +95,17 @@ struct LineMemo {
     double at = 0;
     std::vector<GlyphSpan> segs;
     cv::Mat img;  // CV_8UC3 RGB crop, or empty
+};
+
+// A line whose text is known (the link's phrase line, a corrected line) as the line reader saw it:
+// its columns of the band, the offset and strength it was read at, where the reading starts (xs),
+// where the known text starts (x) and that text, spaces included. `body` is what the reading must
+// give after its " : ".
+struct KnownLine {
+    cv::Mat band;
+    double sy = 0, level = 1;
+    int xs = 0, x = 0;
+    std::u32string text, body;
 };
 
 struct ReadLine {
@@ -153,6 +167,8 @@ class GuildChatEye {
     // per machine, kept in the calibration record.
     RenderFit fit;
     CurveSums fit_sums;  // the curve's evidence so far (empty after a load)
+    // The lines a correction refits the rendering on, newest last (none after a load).
+    std::vector<KnownLine> known;
     QString key;
     QString why;
     std::unordered_map<std::string, QString> cache;
@@ -230,6 +246,12 @@ class GuildChatEye {
     void cache_put(const std::string& k, const QString& text);
     void refine_fit(Reader& r, const cv::Mat& band, const std::vector<std::pair<char32_t, int>>& kept,
                     const BankImages& learned);
+    void add_known(const cv::Mat& band, double sy, double level, int xs, int x, const std::u32string& text,
+                   const std::u32string& body);
+    // A corrected line whose text fits its read columns x0..x1 joins the known lines, and the fit is
+    // chosen again on them; true when it changed.
+    bool learn_line(const LineMemo& m, int x0, int x1, const QString& fixed, bool curve_too);
+    bool refit(bool curve_too);
 };
 
 // The cache key of a line picture: xs and the band's columns xs..x1 + 3 quantised to 0..8.

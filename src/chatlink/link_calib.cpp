@@ -793,6 +793,8 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
     fit_sums = fc.sums;
     chat_x = cl.x0;
     set_reader(make_reader(path, c.size, c.sy, hint, &bank, fit));
+    known.clear();
+    add_known(band, c.sy, cl.level, loc->xs, *anchor, said, q_to_u32(phrase));
     why.clear();
     link_mem_.reset();
     return res;
@@ -874,6 +876,7 @@ bool GuildChatEye::load(const QJsonObject& cal) {
     key = k;
     fit = f;
     fit_sums = {};
+    known.clear();
     set_reader(std::move(r));
     return true;
 }

@@ -171,6 +171,7 @@ QJsonObject fit_to_json(const RenderFit& fit) {
     QJsonObject o{{"curve", curve}, {"blur", double(fit.blur)}, {"sx", double(fit.sx)}};
     if (fit.plain_adv) o.insert("adv", QStringLiteral("plain"));
     if (fit.scale != 1.f) o.insert("scale", std::round(double(fit.scale) * 1e4) / 1e4);
+    if (fit.pen != RenderFit{}.pen) o.insert("pen", std::round(double(fit.pen) * 1e4) / 1e4);
     return o;
 }
 
@@ -203,6 +204,12 @@ std::optional<RenderFit> fit_from_json(const QJsonValue& v) {
         const double sc = o.value("scale").toDouble();
         if (!o.value("scale").isDouble() || !(sc >= 1 && sc <= 2)) return std::nullopt;
         f.scale = float(sc);
+    }
+    // The glyph price of corrections; a record without one reads at the default.
+    if (o.contains("pen")) {
+        const double pen = o.value("pen").toDouble();
+        if (!o.value("pen").isDouble() || !(pen >= 0.25 && pen <= 4)) return std::nullopt;
+        f.pen = float(pen);
     }
     return f;
 }

@@ -351,3 +351,100 @@ TEST(LearnFix, AMemoryKeepsTheLineNotTheFrameWidthAndLearnsTheSame) {
         EXPECT_EQ(fit_to_json(alone.eye.fit), fit_to_json(framed.eye.fit));
     }
 }
+
+namespace {
+
+// Letters of `truth` outside `known`, and how many of them the reading replaced or left out.
+std::pair<int, int> misses_outside(const std::u32string& read, const std::u32string& truth,
+                                   const std::u32string& known) {
+    const size_t n = read.size(), m = truth.size();
+    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
+    for (size_t i = 0; i <= n; ++i) d[i][0] = int(i);
+    for (size_t j = 0; j <= m; ++j) d[0][j] = int(j);
+    for (size_t i = 1; i <= n; ++i)
+        for (size_t j = 1; j <= m; ++j)
+            d[i][j] =
+                std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (read[i - 1] != truth[j - 1])});
+    int letters = 0, missed = 0;
+    for (size_t i = n, j = m; j > 0;) {
+        const bool outside = truth[j - 1] != U' ' && known.find(truth[j - 1]) == std::u32string::npos;
+        if (i > 0 && d[i][j] == d[i - 1][j - 1] + (read[i - 1] != truth[j - 1])) {
+            letters += outside;
+            missed += outside && read[i - 1] != truth[j - 1];
+            --i, --j;
+        } else if (d[i][j] == d[i][j - 1] + 1) {
+            letters += outside;
+            missed += outside;
+            --j;
+        } else {
+            --i;
+        }
+    }
+    return {letters, missed};
+}
+
+std::vector<std::pair<std::u32string, std::u32string>> readings(GuildChatEye& eye, const kit::KitFrame& f) {
+    eye.cache.clear();
+    const auto got = eye.read(f.frame);
+    std::vector<std::pair<std::u32string, std::u32string>> out;
+    for (const auto& tl : f.lines) {
+        QString read;
+        for (const auto& g : got)
+            if (std::abs(g.y0 - tl.top) < f.pitch / 2 + 2) read = g.text;
+        out.emplace_back(q_to_u32(read), q_to_u32(tl.line.text()));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(LearnFix, CorrectionsRefitTheRenderingForLettersNeverCorrected) {
+    // Text drawn at a half-pixel pen phase, read by templates fitted to none: up to 20 corrected
+    // lines show the phase, and the letters of other lines, never corrected, read better for it.
+    const kit::ZooLook* z = nullptr;
+    for (const kit::ZooLook& l : kit::zoo())
+        if (std::string(l.name) == "x 1/2") z = &l;
+    ASSERT_TRUE(z);
+    constexpr int SIZE = 14;
+    auto frame = [&](unsigned seed, kit::KitLine (*make)(std::mt19937&, int)) {
+        std::mt19937 rng(seed);
+        std::vector<kit::KitLine> lines;
+        for (int i = 0; i < 5; ++i) lines.push_back(make(rng, 16 + int(rng() % 24)));
+        return kit::make_frame(kit::zoo_look(*z, kit::gothic(), SIZE, seed), lines, 900,
+                               5 * kit::pitch_of(SIZE) + 30, 24);
+    };
+    GuildChatEye eye(kit::eye_fonts());
+    kit::calibrate(eye, FONT_GOTHIC, SIZE, 0.0, 24);
+    std::vector<kit::KitFrame> other;
+    for (unsigned s = 0; s < 3; ++s) other.push_back(frame(50 + s, kit::unseen_line));
+    std::vector<std::pair<std::u32string, std::u32string>> before, after;
+    for (const auto& f : other)
+        for (auto& p : readings(eye, f)) before.push_back(std::move(p));
+
+    std::u32string known;
+    int fixes = 0;
+    for (unsigned s = 100; s < 140 && fixes < 20; ++s) {
+        const kit::KitFrame f = frame(s, kit::zoo_line);
+        const auto got = readings(eye, f);
+        for (size_t i = 0; i < got.size() && fixes < 20; ++i) {
+            const kit::KitLine& l = f.lines[i].line;
+            const QString read = u32_to_q(got[i].first);
+            if (got[i].first == got[i].second || !read.startsWith(l.name + " : ")) continue;
+            eye.learn_fix(read, l.msg);
+            known += q_to_u32(l.msg);
+            ++fixes;
+        }
+    }
+    ASSERT_GT(fixes, 0);
+    for (const auto& f : other)
+        for (auto& p : readings(eye, f)) after.push_back(std::move(p));
+    int letters = 0, was = 0, now = 0;
+    for (const auto& [read, truth] : before) {
+        const auto [n, m] = misses_outside(read, truth, known);
+        letters += n;
+        was += m;
+    }
+    for (const auto& [read, truth] : after) now += misses_outside(read, truth, known).second;
+    ASSERT_GT(letters, 100);
+    EXPECT_LT(now, was) << "of " << letters << " letters, after " << fixes << " corrections";
+}

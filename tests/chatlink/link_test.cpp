@@ -337,6 +337,7 @@ TEST(LinkRecord, DumpAndLoad) {
     fitted.fit.sx = 0.25f;
     fitted.fit.plain_adv = true;
     fitted.fit.scale = 1.25f;
+    fitted.fit.pen = 1.5f;
     const QJsonObject frec = fitted.dump();
     ASSERT_TRUE(frec.contains("fit"));
     GuildChatEye back(kit::eye_fonts());
@@ -416,6 +417,11 @@ TEST(LinkRecord, DumpAndLoad) {
                      {"blur", 0},
                      {"sx", 0},
                      {"scale", "125%"}}},
+        {"fit pen 0", "fit",
+         QJsonObject{{"curve", QJsonArray{0, 0.1, 0.2, 0.4, 0.5, 0.6, 0.7, 0.8, 1}},
+                     {"blur", 0},
+                     {"sx", 0},
+                     {"pen", 0}}},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.what);
