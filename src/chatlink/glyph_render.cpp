@@ -378,16 +378,17 @@ void lay_slot(const FT_GlyphSlot g, int base, int H, T* dst, int W, As as) {
     const FT_Bitmap& bm = g->bitmap;
     const int top = base - g->bitmap_top, left = g->bitmap_left;
     const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
-    for (int r = 0; r < int(bm.rows); ++r) {
-        const int y = top + r;
-        if (y < 0 || y >= H) continue;
+    // The bitmap's rows and columns inside the template, clipped once rather than per pixel.
+    const int r0 = std::max(0, -top), r1 = std::min(int(bm.rows), H - top);
+    const int c0 = std::max(0, -left), c1 = std::min(int(bm.width), W - left);
+    for (int r = r0; r < r1; ++r) {
         const unsigned char* src = bm.buffer + std::ptrdiff_t(r) * bm.pitch;
-        T* row = dst + std::ptrdiff_t(y) * W;
-        for (int col = 0; col < int(bm.width); ++col) {
-            const int x = left + col;
-            if (x < 0 || x >= W) continue;
-            row[x] = as(mono ? ((src[col / 8] & (0x80 >> (col % 8))) ? 255 : 0) : src[col]);
-        }
+        T* row = dst + std::ptrdiff_t(top + r) * W;
+        if (mono)
+            for (int col = c0; col < c1; ++col)
+                row[left + col] = as((src[col / 8] & (0x80 >> (col % 8))) ? 255 : 0);
+        else
+            for (int col = c0; col < c1; ++col) row[left + col] = as(src[col]);
     }
 }
 
