@@ -340,5 +340,6 @@ int main(int argc, char** argv) {
     };
     target("reader_new_line_40_cpu", 45, median(g_warm_cpu), "ms");
     target("reader_fresh_eye_first_line_cpu", 80, median(g_cold_cpu), "ms");
+    target("reader_cold_rendering_first_line_cpu", 80, median(g_cold_render_cpu), "ms");
     return 0;
 }

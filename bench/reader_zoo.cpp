@@ -4,6 +4,8 @@
 //   --zoo_sizes=all      every size the settings offer (default 13, 16, 20); or a list: 14,18
 //   --zoo_only=TEXT      only renderings whose name holds TEXT
 //   --zoo_frames=N       link frames per rendering and size (default 1)
+// DORZAN_ZOO_DUMP=file: the link's settings and every reading (text, score, spans), for comparing
+// two builds line by line.
 #include <benchmark/benchmark.h>
 
 #include <QFileInfo>
@@ -41,6 +43,24 @@ struct Cell {
 std::map<std::string, std::vector<Cell>> g_cells;
 
 using LineMaker = kit::KitLine (*)(std::mt19937&, int);
+
+FILE* g_dump = nullptr;
+
+void dump_frame(GuildChatEye& eye, const cv::Mat& frame) {
+    if (!g_dump || !eye.reader) return;
+    const cv::Mat m = eye.color_map(frame);
+    for (const auto& box : eye.find_lines(frame)) {
+        const auto b = eye.best_read(m, box);
+        if (!b) {
+            std::fprintf(g_dump, "  %d -\n", box.y0);
+            continue;
+        }
+        std::fprintf(g_dump, "  %d %s\t%.17g\t%.17g", box.y0, b->text.toUtf8().constData(), b->score,
+                     b->r->g->sy);
+        for (const auto& sg : b->segs) std::fprintf(g_dump, " %X:%d-%d", unsigned(sg.ch), sg.x0, sg.x1);
+        std::fprintf(g_dump, "\n");
+    }
+}
 
 // Letters of `truth` outside `known` and how many of them the reading gets wrong (a letter
 // replaced or left out, by the edit alignment).
@@ -114,6 +134,7 @@ Tally read_frames(GuildChatEye& eye, const std::vector<kit::KitFrame>& frames, i
     Tally t;
     for (const kit::KitFrame& f : frames) {
         eye.cache.clear();  // the eye must read each picture, not remember an earlier reading of it
+        dump_frame(eye, f.frame);
         const auto got = eye.reader ? eye.read(f.frame) : std::vector<ReadLine>{};
         for (const auto& tl : f.lines) {
             const std::u32string truth = q_to_u32(tl.line.text());
@@ -130,6 +151,7 @@ Tally read_frames(GuildChatEye& eye, const std::vector<kit::KitFrame>& frames, i
             t.lines += 1;
             t.heads += r && r->text.startsWith(tl.line.name + " :");
             if (readings) readings->emplace_back(read, truth);
+            if (g_dump) std::fprintf(g_dump, "  read %s\n", u32_to_q(read).toUtf8().constData());
             if (errs && r && fixes_left && *fixes_left > 0 && r->text.startsWith(tl.line.name + " : ")) {
                 --*fixes_left;
                 const auto [learned, refused] = eye.learn_fix(r->text, tl.line.msg);
@@ -160,6 +182,11 @@ Cell run_cell(const kit::ZooLook& z, int size, int frame_no, unsigned seed) {
     const auto res = eye.link(f.frame, FONT_GOTHIC, size, TEXT_RGB, phrase, [](const QString&, double) {});
     c.wall = wall_now() - w0;
     c.cpu = cpu_now() - c0;
+    if (g_dump)
+        std::fprintf(g_dump, "%s %d %d: %s size %d sy %.17g hint %s fit %s x %d\n", z.name, size, frame_no,
+                     eye.reader ? "linked" : "no link", eye.size.value_or(0), eye.sy.value_or(0.0),
+                     eye.hint.toUtf8().constData(),
+                     QByteArray::fromStdString(eye.fit.key()).toHex().constData(), eye.chat_x.value_or(0));
     const auto boxes = find_lines(f.frame, TEXT_RGB, 90);
     const int x0 = boxes.empty() ? f.chat_x : boxes.front().x0;
     c.found = res && eye.reader && eye.size == size && eye.chat_x && std::abs(*eye.chat_x - x0) <= 1;
@@ -316,9 +343,11 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kSecond)
                 ->Iterations(1)
                 ->UseRealTime();
+    if (const char* d = std::getenv("DORZAN_ZOO_DUMP")) g_dump = std::fopen(d, "w");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (g_dump) std::fclose(g_dump);
     report();
     return 0;
 }

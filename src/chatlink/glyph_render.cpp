@@ -396,16 +396,17 @@ void lay_slot(const FT_GlyphSlot g, int base, int H, T* dst, int W, As as) {
     const FT_Bitmap& bm = g->bitmap;
     const int top = base - g->bitmap_top, left = g->bitmap_left;
     const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
-    for (int r = 0; r < int(bm.rows); ++r) {
-        const int y = top + r;
-        if (y < 0 || y >= H) continue;
+    // The bitmap's rows and columns inside the template, clipped once rather than per pixel.
+    const int r0 = std::max(0, -top), r1 = std::min(int(bm.rows), H - top);
+    const int c0 = std::max(0, -left), c1 = std::min(int(bm.width), W - left);
+    for (int r = r0; r < r1; ++r) {
         const unsigned char* src = bm.buffer + std::ptrdiff_t(r) * bm.pitch;
-        T* row = dst + std::ptrdiff_t(y) * W;
-        for (int col = 0; col < int(bm.width); ++col) {
-            const int x = left + col;
-            if (x < 0 || x >= W) continue;
-            row[x] = as(mono ? ((src[col / 8] & (0x80 >> (col % 8))) ? 255 : 0) : src[col]);
-        }
+        T* row = dst + std::ptrdiff_t(top + r) * W;
+        if (mono)
+            for (int col = c0; col < c1; ++col)
+                row[left + col] = as((src[col / 8] & (0x80 >> (col % 8))) ? 255 : 0);
+        else
+            for (int col = c0; col < c1; ++col) row[left + col] = as(src[col]);
     }
 }
 
@@ -700,6 +701,69 @@ std::vector<WidthGroup> G::groups_of(const std::u32string& chars, const Coverage
     return assemble(chars, cov.widths, px);
 }
 
+std::vector<WidthGroup> G::squeezed_of(const std::u32string& chars, const Coverage& cov) const {
+    if (!fit.neutral()) {
+        std::vector<WidthGroup> out = groups_of(chars, cov);
+        for (WidthGroup& grp : out) grp.squeeze(true);
+        return out;
+    }
+    // Without a fit a template is its coverage over 255, and a pixel no row inks is 0 in every
+    // row: the matrices are written at the kept pixels only, straight from the bytes, never whole.
+    // Leaving out exact zeros changes no energy's sum.
+    std::vector<WidthGroup> out;
+    std::vector<std::vector<const unsigned char*>> rows;
+    std::unordered_map<int, size_t> at;
+    size_t off = 0;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const int w = cov.widths[i];
+        auto it = at.find(w);
+        if (it == at.end()) {
+            it = at.emplace(w, out.size()).first;
+            out.push_back({});
+            out.back().w = w;
+            rows.emplace_back();
+        }
+        out[it->second].chars.push_back(chars[i]);
+        rows[it->second].push_back(cov.px.data() + off);
+        off += size_t(H) * size_t(w);
+    }
+    for (size_t gi = 0; gi < out.size(); ++gi) {
+        WidthGroup& g = out[gi];
+        const int n = int(g.chars.size()), d = H * g.w;
+        std::vector<unsigned char> used(size_t(std::max(d, 0)), 0);
+        for (const unsigned char* s : rows[gi])
+            for (int k = 0; k < d; ++k) used[size_t(k)] |= s[k];
+        std::vector<int> keep;
+        for (int k = 0; k < d; ++k)
+            if (used[size_t(k)]) keep.push_back(k);
+        if (keep.empty()) keep.push_back(0);
+        // As squeeze: a (nearly) fully inked group keeps its whole matrix.
+        const bool squeezed = d > 0 && keep.size() * 10 <= size_t(d) * 9;
+        if (!squeezed) {
+            keep.resize(size_t(std::max(d, 0)));
+            for (int k = 0; k < d; ++k) keep[size_t(k)] = k;
+        }
+        g.mat.create(n, int(keep.size()), CV_32F);
+        g.energy.assign(size_t(n), 0.f);
+        for (int i = 0; i < n; ++i) {
+            const unsigned char* s = rows[gi][size_t(i)];
+            float* row = g.mat.ptr<float>(i);
+            double e = 0;
+            for (size_t j = 0; j < keep.size(); ++j) {
+                const float v = s[keep[j]] / 255.0f;
+                row[j] = v;
+                e += double(v) * v;
+            }
+            g.energy[size_t(i)] = float(e);
+        }
+        if (squeezed) {
+            g.pmat = g.mat;
+            g.ink = std::move(keep);
+        }
+    }
+    return out;
+}
+
 std::vector<WidthGroup> G::groups_direct(const std::u32string& chars) {
     return scaled() ? groups_scaled(chars) : groups_of(chars, coverage(chars));
 }
@@ -771,6 +835,7 @@ std::shared_ptr<const std::vector<WidthGroup>> G::rare_groups() {
         if (scaled()) {
             // A scaled renderer's set is resampled, not kept as coverage: it is made each time.
             made = std::make_shared<std::vector<WidthGroup>>(groups_scaled(chars));
+            for (WidthGroup& grp : *made) grp.squeeze(true);
         } else {
             if (!dir.isEmpty()) {
                 key = rare_key();
@@ -784,9 +849,8 @@ std::shared_ptr<const std::vector<WidthGroup>> G::rare_groups() {
                 cov = coverage(chars);
                 if (!dir.isEmpty()) write_rare_file(file, key, *cov);
             }
-            made = std::make_shared<std::vector<WidthGroup>>(groups_of(chars, *cov));
+            made = std::make_shared<std::vector<WidthGroup>>(squeezed_of(chars, *cov));
         }
-        for (WidthGroup& grp : *made) grp.squeeze(true);
         got = std::move(made);
     }
     return got;

@@ -143,6 +143,8 @@ class G {
     Coverage coverage(const std::u32string& chars);
     // The groups of those characters from their coverage, as groups_direct makes them.
     std::vector<WidthGroup> groups_of(const std::u32string& chars, const Coverage& cov) const;
+    // The same groups squeezed in place (WidthGroup::squeeze(true)), as the rare set keeps them.
+    std::vector<WidthGroup> squeezed_of(const std::u32string& chars, const Coverage& cov) const;
     // What names this renderer's rare set on disk: font file's digest, size, hinting, fit, offset,
     // template geometry and FreeType's version.
     QByteArray rare_key();

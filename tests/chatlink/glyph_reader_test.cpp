@@ -284,6 +284,45 @@ static bool same_groups(const std::vector<WidthGroup>& a, const std::vector<Widt
     return true;
 }
 
+// The rare set's squeezed groups are written straight from the coverage bytes; they must be the
+// groups of that coverage squeezed afterwards, in every branch of the squeeze: a group that keeps
+// some pixels, one inked nearly everywhere (kept whole), one with no ink at all (one pixel kept), a
+// glyph that did not render and a zero advance; and with a fit, which needs the float templates.
+TEST(ReaderRare, SqueezedFromCoverageEqualsSqueezingTheGroups) {
+    G g(kit::gothic(), 10, 0.0, "none");
+    const int H = g.H;
+    const std::u32string chars = U"abcdefg";
+    G::Coverage cov;
+    cov.widths = {3, 2, 3, 4, 0, 2, 4};
+    cov.ok = {1, 1, 1, 1, 1, 0, 1};
+    std::mt19937 rng(5);
+    for (size_t i = 0; i < chars.size(); ++i)
+        for (int k = 0; k < H * cov.widths[i]; ++k) {
+            unsigned char v = 0;
+            if (cov.widths[i] == 3) v = k % 7 == 2 ? (unsigned char)(1 + rng() % 255) : 0;  // some pixels
+            if (cov.widths[i] == 4) v = (unsigned char)(1 + rng() % 255);                   // all inked
+            cov.px.push_back(v);                                                            // width 2: no ink
+        }
+    auto squeezed_after = [&](const G& r) {
+        auto groups = r.groups_of(chars, cov);
+        for (WidthGroup& grp : groups) grp.squeeze(true);
+        return groups;
+    };
+    EXPECT_TRUE(same_groups(g.squeezed_of(chars, cov), squeezed_after(g)));
+    RenderFit curve;
+    curve.curve[4] = 0.7f;
+    curve.blur = 0.5f;
+    G fitted(kit::gothic(), 10, 0.0, "none", curve);
+    EXPECT_TRUE(same_groups(fitted.squeezed_of(chars, cov), squeezed_after(fitted)));
+    // Each branch is in the fixture: the width-3 group is squeezed, width 4 kept whole, width 2
+    // down to one pixel.
+    for (const WidthGroup& grp : g.squeezed_of(chars, cov)) {
+        if (grp.w == 3) EXPECT_FALSE(grp.ink.empty());
+        if (grp.w == 4) EXPECT_TRUE(grp.ink.empty());
+        if (grp.w == 2) EXPECT_EQ(grp.ink, std::vector<int>{0});
+    }
+}
+
 static QStringList rare_files(const QString& dir) {
     return QDir(dir).entryList({QStringLiteral("*.rare")}, QDir::Files, QDir::Name);
 }
