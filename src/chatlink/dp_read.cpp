@@ -472,6 +472,15 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
             rest[size_t(p)] = std::max(0.0, v);
         }
     }
+    // Column energies from x on, summed: a glyph step prices the ink of its columns that its
+    // template's patch leaves out, so a narrow glyph cannot vanish into a neighbour's step.
+    std::vector<double> ink_to(size_t(N) + 2, 0.0);
+    for (int c = 0; c <= N; ++c)
+        ink_to[size_t(c) + 1] = ink_to[size_t(c)] + col_energy(band, x + c, x + c + 1);
+    auto left_out = [&](int p, int q, int a, int b) {
+        const int lo = std::min(std::max(a, p), q), hi = std::max(std::min(b, q), lo);
+        return (ink_to[size_t(lo)] - ink_to[size_t(p)]) + (ink_to[size_t(q)] - ink_to[size_t(hi)]);
+    };
     std::vector<float> pe, row;
     static thread_local std::vector<float> dbuf;
     int p_next = 0;  // the next start position of the path search
@@ -501,18 +510,20 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
             for (size_t gi = 0; gi < ng; ++gi) {
                 const WidthGroup& grp = r.GC[gi];
                 const int w = grp.w;
-                double best = INF;
-                char32_t bc = 0;
-                for (int j = j_lo; j <= j_hi; ++j) {
-                    const size_t i = size_t(p + j - o_first);
-                    if (!grp.chars.empty() && rmin[gi][i] < best) {
-                        best = rmin[gi][i];
-                        bc = grp.chars[size_t(rarg[gi][i])];
-                    }
-                }
+                if (grp.chars.empty()) continue;
                 for (auto [extra, pen] : MORE) {
                     const int q = std::min(p + w + extra, N);
                     if (q <= p) continue;
+                    double best = INF;
+                    char32_t bc = 0;
+                    for (int j = j_lo; j <= j_hi; ++j) {
+                        const size_t i = size_t(p + j - o_first);
+                        const double c = rmin[gi][i] + left_out(p, q, p + j, p + j + w);
+                        if (c < best) {
+                            best = c;
+                            bc = grp.chars[size_t(rarg[gi][i])];
+                        }
+                    }
                     const double v = total[p] + best + GLYPH_PEN + pen;
                     if (v < total[q]) {
                         total[q] = v;
