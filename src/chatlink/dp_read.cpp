@@ -473,10 +473,13 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
         }
     }
     // Column energies from x on, summed: a glyph step prices the ink of its columns that its
-    // template's patch leaves out, so a narrow glyph cannot vanish into a neighbour's step.
+    // template's patch leaves out, so a narrow glyph cannot vanish into a neighbour's step. Not
+    // under a display scale: there the whole-pixel steps are shorter than the stretched strokes,
+    // whose spill into the next column is no glyph of its own.
     std::vector<double> ink_to(size_t(N) + 2, 0.0);
-    for (int c = 0; c <= N; ++c)
-        ink_to[size_t(c) + 1] = ink_to[size_t(c)] + col_energy(band, x + c, x + c + 1);
+    if (g.fit.scale == 1.f)
+        for (int c = 0; c <= N; ++c)
+            ink_to[size_t(c) + 1] = ink_to[size_t(c)] + col_energy(band, x + c, x + c + 1);
     auto left_out = [&](int p, int q, int a, int b) {
         const int lo = std::min(std::max(a, p), q), hi = std::max(std::min(b, q), lo);
         return (ink_to[size_t(lo)] - ink_to[size_t(p)]) + (ink_to[size_t(q)] - ink_to[size_t(hi)]);
