@@ -99,7 +99,7 @@ TEST(DpRead, NarrowGlyphsKeepTheirPlaceUnderABrighterCurve) {
         const std::u32string text = U"Ranger : Hello OK Hello lv85 Pixel";
         cv::Mat band = band_of(r, text);
         cv::pow(band, 1.0 / gamma, band);
-        EXPECT_EQ(u32_to_q(dp_read(r, band, 10, 1.0).text), u32_to_q(text));
+        EXPECT_EQ(u32_to_q(dp_read(r, band, 10, 1.0).text).toStdString(), u32_to_q(text).toStdString());
     }
 }
 
