@@ -382,7 +382,8 @@ char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& 
     return winner;
 }
 
-DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_read, double give_up_above) {
+DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_read, double give_up_above,
+             bool price_gaps) {
     DpCut res;
     cv::Mat band = band_in;
     if (level < 0.95) {
@@ -477,7 +478,7 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
     // under a display scale: there the whole-pixel steps are shorter than the stretched strokes,
     // whose spill into the next column is no glyph of its own.
     std::vector<double> ink_to(size_t(N) + 2, 0.0);
-    if (g.fit.scale == 1.f)
+    if (price_gaps && g.fit.scale == 1.f)
         for (int c = 0; c <= N; ++c)
             ink_to[size_t(c) + 1] = ink_to[size_t(c)] + col_energy(band, x + c, x + c + 1);
     auto left_out = [&](int p, int q, int a, int b) {
@@ -610,8 +611,8 @@ DpResult dp_finish(Reader& r, const DpCut& cut) {
     return res;
 }
 
-DpResult dp_read(Reader& r, const cv::Mat& band, int xs, double level, bool full_read) {
-    const DpCut cut = dp_cut(r, band, xs, level, full_read);
+DpResult dp_read(Reader& r, const cv::Mat& band, int xs, double level, bool full_read, bool price_gaps) {
+    const DpCut cut = dp_cut(r, band, xs, level, full_read, INF, price_gaps);
     if (!full_read) {
         DpResult res;
         res.score = cut.score;
