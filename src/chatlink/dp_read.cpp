@@ -193,6 +193,7 @@ DpCut cut_quarters(Reader& r, const cv::Mat& band, int xs, bool full_read) {
     // One pixel of slack before the prefix's end: the prefix is matched to whole columns.
     const int x = (u_text >> 2) - 1;
     const int spw = g.adv(U' '), sp4 = g.step4(U' ');
+    const double glyph_pen = g.fit.pen;
     if (x < 0 || sp4 <= 0) return res;
 
     int last = -1, blank = 0;
@@ -271,7 +272,7 @@ DpCut cut_quarters(Reader& r, const cv::Mat& band, int xs, bool full_read) {
             const WidthGroup& grp = r.GC[gi];
             const size_t i = size_t(col - o_first);
             const int q = std::min(u + grp.step, U);
-            const double v = total[size_t(u)] + rmin[gi][i] + GLYPH_PEN;
+            const double v = total[size_t(u)] + rmin[gi][i] + glyph_pen;
             if (v < total[size_t(q)]) {
                 total[size_t(q)] = v;
                 back[size_t(q)] = {u, grp.chars[size_t(rarg[gi][i])]};
@@ -496,7 +497,8 @@ char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& 
     return winner;
 }
 
-DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_read, double give_up_above) {
+DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_read, double give_up_above,
+             bool price_gaps) {
     DpCut res;
     cv::Mat band = band_in;
     if (level < 0.95) {
@@ -588,6 +590,18 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
             rest[size_t(p)] = std::max(0.0, v);
         }
     }
+    // Column energies from x on, summed: a glyph step prices the ink of its columns that its
+    // template's patch leaves out, so a narrow glyph cannot vanish into a neighbour's step. Not
+    // under a display scale: there the whole-pixel steps are shorter than the stretched strokes,
+    // whose spill into the next column is no glyph of its own.
+    std::vector<double> ink_to(size_t(N) + 2, 0.0);
+    if (price_gaps && g.fit.scale == 1.f)
+        for (int c = 0; c <= N; ++c)
+            ink_to[size_t(c) + 1] = ink_to[size_t(c)] + col_energy(band, x + c, x + c + 1);
+    auto left_out = [&](int p, int q, int a, int b) {
+        const int lo = std::min(std::max(a, p), q), hi = std::max(std::min(b, q), lo);
+        return (ink_to[size_t(lo)] - ink_to[size_t(p)]) + (ink_to[size_t(q)] - ink_to[size_t(hi)]);
+    };
     std::vector<float> pe, row;
     static thread_local std::vector<float> dbuf;
     int p_next = 0;  // the next start position of the path search
@@ -617,18 +631,20 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
             for (size_t gi = 0; gi < ng; ++gi) {
                 const WidthGroup& grp = r.GC[gi];
                 const int w = grp.w;
-                double best = INF;
-                char32_t bc = 0;
-                for (int j = j_lo; j <= j_hi; ++j) {
-                    const size_t i = size_t(p + j - o_first);
-                    if (!grp.chars.empty() && rmin[gi][i] < best) {
-                        best = rmin[gi][i];
-                        bc = grp.chars[size_t(rarg[gi][i])];
-                    }
-                }
+                if (grp.chars.empty()) continue;
                 for (auto [extra, pen] : MORE) {
                     const int q = std::min(p + w + extra, N);
                     if (q <= p) continue;
+                    double best = INF;
+                    char32_t bc = 0;
+                    for (int j = j_lo; j <= j_hi; ++j) {
+                        const size_t i = size_t(p + j - o_first);
+                        const double c = rmin[gi][i] + left_out(p, q, p + j, p + j + w);
+                        if (c < best) {
+                            best = c;
+                            bc = grp.chars[size_t(rarg[gi][i])];
+                        }
+                    }
                     const double v = total[p] + best + glyph_pen + pen;
                     if (v < total[q]) {
                         total[q] = v;
@@ -712,8 +728,8 @@ DpResult dp_finish(Reader& r, const DpCut& cut) {
     return res;
 }
 
-DpResult dp_read(Reader& r, const cv::Mat& band, int xs, double level, bool full_read) {
-    const DpCut cut = dp_cut(r, band, xs, level, full_read);
+DpResult dp_read(Reader& r, const cv::Mat& band, int xs, double level, bool full_read, bool price_gaps) {
+    const DpCut cut = dp_cut(r, band, xs, level, full_read, INF, price_gaps);
     if (!full_read) {
         DpResult res;
         res.score = cut.score;

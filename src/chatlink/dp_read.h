@@ -61,12 +61,14 @@ struct DpCut {
     // of the cut's glyphs (dp_finish).
     std::vector<std::vector<CostTop>> tops;
 };
-// With give_up_above finite, the cut stops as soon as its score is sure to exceed it.
+// With give_up_above finite, the cut stops as soon as its score is sure to exceed it. With
+// price_gaps, a glyph step also pays for the ink of its columns that the glyph's patch leaves out.
 DpCut dp_cut(Reader& r, const cv::Mat& band, int xs, double level, bool full_read = true,
-             double give_up_above = std::numeric_limits<double>::infinity());
+             double give_up_above = std::numeric_limits<double>::infinity(), bool price_gaps = true);
 DpResult dp_finish(Reader& r, const DpCut& cut);
 
-DpResult dp_read(Reader& r, const cv::Mat& band, int xs, double level, bool full_read = true);
+DpResult dp_read(Reader& r, const cv::Mat& band, int xs, double level, bool full_read = true,
+                 bool price_gaps = true);
 // ext: the band with one zero column on the left and zeros on the right; s_ext in its columns.
 char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& cands);
 std::u32string fix_context(const std::u32string& text);

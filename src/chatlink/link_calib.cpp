@@ -17,6 +17,11 @@ namespace dorzan {
 
 namespace {
 
+// The link's tries are compared by their readings without the glyph steps' gap ink: the sizes and
+// hintings it weighs often read the phrase within a letter of each other, and that price shifts
+// such near ties to a neighbouring size (a monochrome screen at 16 px linked at 17).
+constexpr bool LINK_GAPS = false;
+
 // Template memory of a Reader: its groups, the renderer's copies of them and the rare groups.
 double reader_bytes(Reader& r) {
     double b = 0;
@@ -256,7 +261,7 @@ bool GuildChatEye::quick_in(const cv::Mat& m, const std::vector<LineBox>& lines,
         if (it == mem.quick_texts.end()) {
             TryOut o;
             if (auto loc = locate(r, m, l)) {
-                const DpResult d = dorzan::dp_read(r, loc->band, loc->xs, l.level);
+                const DpResult d = dorzan::dp_read(r, loc->band, loc->xs, l.level, true, LINK_GAPS);
                 o = {true, loc->xs, u32_to_q(d.text), d.score};
             }
             it = memo_put(mem.quick_texts, link_memo_most.quick_texts, k, o);
@@ -457,7 +462,7 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
                 if (auto loc = locate(*rd, m, l)) {
                     o.located = true;
                     o.xs = loc->xs;
-                    const DpResult d = dorzan::dp_read(*rd, loc->band, loc->xs, l.level);
+                    const DpResult d = dorzan::dp_read(*rd, loc->band, loc->xs, l.level, true, LINK_GAPS);
                     o.text = u32_to_q(d.text);
                     o.score = d.score;
                 }
@@ -640,7 +645,7 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
                 for (size_t li : todo) {
                     const LineBox& l = lines[li];
                     if (auto loc = locate(*r, m, l))
-                        got[li] = dorzan::dp_read(*r, loc->band, loc->xs, l.level, false).score;
+                        got[li] = dorzan::dp_read(*r, loc->band, loc->xs, l.level, false, LINK_GAPS).score;
                 }
                 return got;
             });
@@ -741,7 +746,7 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
         ReaderPtr r2 = make_reader(path, c.size, c.sy, h, nullptr, as_stored);
         const auto floc = locate(*r2, m, cl);
         if (!floc) continue;
-        const DpResult d = dorzan::dp_read(*r2, floc->band, floc->xs, cl.level);
+        const DpResult d = dorzan::dp_read(*r2, floc->band, floc->xs, cl.level, true, LINK_GAPS);
         if (link_hit(phrase, u32_to_q(d.text)).first < c.hit || d.score > best_score) continue;
         if (fitted && d.score == best_score) continue;
         best_score = d.score;

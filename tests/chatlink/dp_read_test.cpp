@@ -89,6 +89,20 @@ TEST(DpRead, RoundTripsHangulAsciiAndSpaces) {
     }
 }
 
+TEST(DpRead, NarrowGlyphsKeepTheirPlaceUnderABrighterCurve) {
+    // A screen that blends in a gamma space lifts the faint edges: the stems of "ll" then look
+    // like one wider glyph, and a step that left the second stem's columns unpriced read "Helo"
+    // or "Heko".
+    Reader& r = *reader13();
+    for (const double gamma : {1.0, 1.8, 2.2}) {
+        SCOPED_TRACE(gamma);
+        const std::u32string text = U"Ranger : Hello OK Hello lv85 Pixel";
+        cv::Mat band = band_of(r, text);
+        cv::pow(band, 1.0 / gamma, band);
+        EXPECT_EQ(u32_to_q(dp_read(r, band, 10, 1.0).text).toStdString(), u32_to_q(text).toStdString());
+    }
+}
+
 TEST(DpRead, NoInkAndFarInkReadAsNothing) {
     Reader& r = *reader13();
     const cv::Mat empty = band_of(r, U"");
