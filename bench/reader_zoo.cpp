@@ -62,37 +62,6 @@ void dump_frame(GuildChatEye& eye, const cv::Mat& frame) {
     }
 }
 
-// Letters of `truth` outside `known` and how many of them the reading gets wrong (a letter
-// replaced or left out, by the edit alignment).
-std::pair<long, long> misses_outside(const std::u32string& read, const std::u32string& truth,
-                                     const std::u32string& known) {
-    const size_t n = read.size(), m = truth.size();
-    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
-    for (size_t i = 0; i <= n; ++i) d[i][0] = int(i);
-    for (size_t j = 0; j <= m; ++j) d[0][j] = int(j);
-    for (size_t i = 1; i <= n; ++i)
-        for (size_t j = 1; j <= m; ++j)
-            d[i][j] =
-                std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (read[i - 1] != truth[j - 1])});
-    long chars = 0, missed = 0;
-    size_t i = n, j = m;
-    while (j > 0) {
-        const bool outside = truth[j - 1] != U' ' && known.find(truth[j - 1]) == std::u32string::npos;
-        if (i > 0 && d[i][j] == d[i - 1][j - 1] + (read[i - 1] != truth[j - 1])) {
-            chars += outside;
-            missed += outside && read[i - 1] != truth[j - 1];
-            --i, --j;
-        } else if (d[i][j] == d[i][j - 1] + 1) {
-            chars += outside;
-            missed += outside;
-            --j;
-        } else {
-            --i;
-        }
-    }
-    return {chars, missed};
-}
-
 // Eight chat lines, two of another channel, the phrase `from_bottom` guild lines above the last.
 std::vector<kit::KitLine> link_chat(std::mt19937& rng, const QString& phrase, int from_bottom) {
     std::vector<kit::KitLine> out;
@@ -216,11 +185,11 @@ Cell run_cell(const kit::ZooLook& z, int size, int frame_no, unsigned seed) {
     c.seen20 = read_frames(eye, seen);
     c.unseen20 = read_frames(eye, unseen, nullptr, nullptr, &now);
     for (const auto& [read, truth] : was) {
-        const auto [n, m] = misses_outside(read, truth, known);
+        const auto [n, m] = kit::misses_outside(read, truth, known);
         c.other_chars += n;
         c.other_before += m;
     }
-    for (const auto& [read, truth] : now) c.other_after += misses_outside(read, truth, known).second;
+    for (const auto& [read, truth] : now) c.other_after += kit::misses_outside(read, truth, known).second;
     return c;
 }
 

@@ -184,6 +184,23 @@ constexpr int PRODUCT_ROWS = 128;
 
 // A scaled line: the game's pens fall on quarter pixels of the screen, and each glyph steps by
 // its stretched advance exactly, its window the columns from its pen's to the next pen's.
+// The last inked column of the text from column x, counted from x, or -1: the text ends after
+// more than three spaces without ink.
+int last_ink(const cv::Mat& band, int H, int x, int spw) {
+    int last = -1, blank = 0;
+    for (int c = std::max(x, 0); c < band.cols; ++c) {
+        float mx = 0;
+        for (int y = 0; y < H; ++y) mx = std::max(mx, band.at<float>(y, c));
+        if (mx > 0.5f) {
+            last = c - x;
+            blank = 0;
+        } else if (++blank > 3 * spw) {
+            break;
+        }
+    }
+    return last;
+}
+
 DpCut cut_quarters(Reader& r, const cv::Mat& band, int xs, bool full_read) {
     DpCut res;
     G& g = *r.g;
@@ -196,17 +213,7 @@ DpCut cut_quarters(Reader& r, const cv::Mat& band, int xs, bool full_read) {
     const double glyph_pen = g.fit.pen;
     if (x < 0 || sp4 <= 0) return res;
 
-    int last = -1, blank = 0;
-    for (int c = x; c < width; ++c) {
-        float mx = 0;
-        for (int y = 0; y < H; ++y) mx = std::max(mx, band.at<float>(y, c));
-        if (mx > 0.5f) {
-            last = c - x;
-            blank = 0;
-        } else if (++blank > 3 * spw) {
-            break;
-        }
-    }
+    const int last = last_ink(band, H, x, spw);
     if (last < 0) return res;
     const int N = last + 2, U = 4 * N;
     res.ink = true;
@@ -513,17 +520,7 @@ DpCut dp_cut(Reader& r, const cv::Mat& band_in, int xs, double level, bool full_
     const int spw = g.adv(U' ');
     const double glyph_pen = g.fit.pen;
 
-    int last = -1, blank = 0;
-    for (int c = x; c < width; ++c) {
-        float mx = 0;
-        for (int y = 0; y < H; ++y) mx = std::max(mx, band.at<float>(y, c));
-        if (mx > 0.5f) {
-            last = c - x;
-            blank = 0;
-        } else if (++blank > 3 * spw) {
-            break;
-        }
-    }
+    const int last = last_ink(band, H, x, spw);
     if (last < 0 || x < 0) return res;
     const int N = last + 2;
     res.ink = true;

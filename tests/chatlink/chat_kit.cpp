@@ -447,4 +447,33 @@ Look zoo_look(const ZooLook& z, const QString& font_path, int size, unsigned see
     return look;
 }
 
+std::pair<long, long> misses_outside(const std::u32string& read, const std::u32string& truth,
+                                     const std::u32string& known) {
+    const size_t n = read.size(), m = truth.size();
+    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
+    for (size_t i = 0; i <= n; ++i) d[i][0] = int(i);
+    for (size_t j = 0; j <= m; ++j) d[0][j] = int(j);
+    for (size_t i = 1; i <= n; ++i)
+        for (size_t j = 1; j <= m; ++j)
+            d[i][j] =
+                std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (read[i - 1] != truth[j - 1])});
+    long chars = 0, missed = 0;
+    size_t i = n, j = m;
+    while (j > 0) {
+        const bool outside = truth[j - 1] != U' ' && known.find(truth[j - 1]) == std::u32string::npos;
+        if (i > 0 && d[i][j] == d[i - 1][j - 1] + (read[i - 1] != truth[j - 1])) {
+            chars += outside;
+            missed += outside && read[i - 1] != truth[j - 1];
+            --i, --j;
+        } else if (d[i][j] == d[i][j - 1] + 1) {
+            chars += outside;
+            missed += outside;
+            --j;
+        } else {
+            --i;
+        }
+    }
+    return {chars, missed};
+}
+
 }  // namespace kit

@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -112,5 +113,10 @@ KitLine random_line(std::mt19937& rng, int glyphs);
 KitLine zoo_line(std::mt19937& rng, int glyphs);
 // The same from names and words that neither of them uses: text the kit's own lines do not hold.
 KitLine unseen_line(std::mt19937& rng, int glyphs);
+
+// Letters of `truth` outside `known` and how many of them the reading gets wrong (a letter
+// replaced or left out, by the edit alignment).
+std::pair<long, long> misses_outside(const std::u32string& read, const std::u32string& truth,
+                                     const std::u32string& known);
 
 }  // namespace kit

@@ -354,35 +354,6 @@ TEST(LearnFix, AMemoryKeepsTheLineNotTheFrameWidthAndLearnsTheSame) {
 
 namespace {
 
-// Letters of `truth` outside `known`, and how many of them the reading replaced or left out.
-std::pair<int, int> misses_outside(const std::u32string& read, const std::u32string& truth,
-                                   const std::u32string& known) {
-    const size_t n = read.size(), m = truth.size();
-    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
-    for (size_t i = 0; i <= n; ++i) d[i][0] = int(i);
-    for (size_t j = 0; j <= m; ++j) d[0][j] = int(j);
-    for (size_t i = 1; i <= n; ++i)
-        for (size_t j = 1; j <= m; ++j)
-            d[i][j] =
-                std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (read[i - 1] != truth[j - 1])});
-    int letters = 0, missed = 0;
-    for (size_t i = n, j = m; j > 0;) {
-        const bool outside = truth[j - 1] != U' ' && known.find(truth[j - 1]) == std::u32string::npos;
-        if (i > 0 && d[i][j] == d[i - 1][j - 1] + (read[i - 1] != truth[j - 1])) {
-            letters += outside;
-            missed += outside && read[i - 1] != truth[j - 1];
-            --i, --j;
-        } else if (d[i][j] == d[i][j - 1] + 1) {
-            letters += outside;
-            missed += outside;
-            --j;
-        } else {
-            --i;
-        }
-    }
-    return {letters, missed};
-}
-
 std::vector<std::pair<std::u32string, std::u32string>> readings(GuildChatEye& eye, const kit::KitFrame& f) {
     eye.cache.clear();
     const auto got = eye.read(f.frame);
@@ -438,13 +409,13 @@ TEST(LearnFix, CorrectionsRefitTheRenderingForLettersNeverCorrected) {
     ASSERT_GT(fixes, 0);
     for (const auto& f : other)
         for (auto& p : readings(eye, f)) after.push_back(std::move(p));
-    int letters = 0, was = 0, now = 0;
+    long letters = 0, was = 0, now = 0;
     for (const auto& [read, truth] : before) {
-        const auto [n, m] = misses_outside(read, truth, known);
+        const auto [n, m] = kit::misses_outside(read, truth, known);
         letters += n;
         was += m;
     }
-    for (const auto& [read, truth] : after) now += misses_outside(read, truth, known).second;
+    for (const auto& [read, truth] : after) now += kit::misses_outside(read, truth, known).second;
     ASSERT_GT(letters, 100);
     EXPECT_LT(now, was) << "of " << letters << " letters, after " << fixes << " corrections";
 }
