@@ -179,6 +179,17 @@ cv::Mat at_full(const KnownLine& k) {
     return b;
 }
 
+// The text laid along the band from column x, each placed glyph's template and the pixels under it
+// added to the curve's evidence; how many glyphs found their place.
+size_t add_line(G& g, const cv::Mat& band, int x, const std::u32string& text, CurveSums& sums) {
+    const Aligned a = align_glyphs(g, band, x, text);
+    for (const auto& [c, at] : a.placed) {
+        const cv::Mat& t = g.img(c);
+        sums.add(t, band(cv::Rect(at, 0, t.cols, std::min(t.rows, band.rows))));
+    }
+    return a.placed.size();
+}
+
 // A shape of the rendering (hinting, phase, blur, scale) laid along the known lines, each glyph at
 // the best of three columns, with the curve fitted to all of them and its squared error.
 struct ShapeFit {
@@ -197,13 +208,9 @@ ShapeFit fit_shape(const QString& path, int size, const QString& hint, RenderFit
         const KnownLine& k = lines[i];
         auto& g = gs[k.sy];
         if (!g) g = std::make_unique<G>(path, size, k.sy, hint, shape);
-        const Aligned a = align_glyphs(*g, bands[i], k.x, k.text);
-        out.whole &= a.placed.size() == size_t(std::count_if(k.text.begin(), k.text.end(),
-                                                             [](char32_t c) { return c != U' '; }));
-        for (const auto& [c, at] : a.placed) {
-            const cv::Mat& t = g->img(c);
-            out.sums.add(t, bands[i](cv::Rect(at, 0, t.cols, std::min(t.rows, bands[i].rows))));
-        }
+        out.whole &=
+            add_line(*g, bands[i], k.x, k.text, out.sums) ==
+            size_t(std::count_if(k.text.begin(), k.text.end(), [](char32_t c) { return c != U' '; }));
     }
     shape.curve = out.sums.solve(&out.err);
     out.fit = fit_from_json(fit_to_json(shape)).value_or(shape);
@@ -307,12 +314,7 @@ void GuildChatEye::refine_fit(Reader& r, const cv::Mat& band,
     shape.curve = RenderFit{}.curve;
     G g(r.g->path, r.g->size, r.g->sy, hint, shape);
     if (fit_sums.n == 0) fit_sums.add_prior(fit, 400);  // after a load: the stored curve as a start
-    for (const auto& [c, x] : kept) {
-        const Aligned al = align_glyphs(g, band, x, std::u32string(1, c));
-        if (al.placed.empty()) continue;
-        const cv::Mat& t = g.img(c);
-        fit_sums.add(t, band(cv::Rect(al.placed[0].second, 0, t.cols, std::min(t.rows, band.rows))));
-    }
+    for (const auto& [c, x] : kept) add_line(g, band, x, std::u32string(1, c), fit_sums);
     for (const auto& [c, im] : learned) {
         const cv::Mat& t = g.img(c);
         if (t.size() == im.size()) fit_sums.add(t, im);
@@ -377,11 +379,7 @@ bool GuildChatEye::refit(bool curve_too) {
             G g(path, *size, k.sy, hint, shape);
             CurveSums sums = fit_sums;
             if (sums.n == 0) sums.add_prior(fit, 400);
-            const Aligned al = align_glyphs(g, bands.back(), k.x, k.text);
-            for (const auto& [c, at] : al.placed) {
-                const cv::Mat& t = g.img(c);
-                sums.add(t, bands.back()(cv::Rect(at, 0, t.cols, std::min(t.rows, bands.back().rows))));
-            }
+            add_line(g, bands.back(), k.x, k.text, sums);
             shape.curve = sums.solve();
             shape = fit_from_json(fit_to_json(shape)).value_or(fit);
             if (!(shape == fit)) cands.push_back({hint, shape, sums});
