@@ -87,8 +87,10 @@ ReaderPtr make_reader(const QString& font_path, int size, double sy, const QStri
     r->H = g.H;
     r->tag = cut_after_ink(g.draw(READER_PREFIX));
     for (const auto& p : OTHER_PREFIXES) r->others.push_back(cut_after_ink(g.draw(p)));
-    for (char32_t c : READER_PREFIX + U" ") r->skip += g.adv(c);
-    for (char32_t c : READER_PREFIX + U" ") r->skip4 += g.step4(c);
+    for (char32_t c : READER_PREFIX + U" ") {
+        r->skip += g.adv(c);
+        r->skip4 += g.step4(c);
+    }
     r->GC = g.groups(ascii_alphabet() + hcom_alphabet());
     const bool scaled = !r->GC.empty() && r->GC.front().step > 0;
     if (bank && scaled) {
