@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -301,6 +303,25 @@ int hint_flags(const QString& hint) {
     return FT_LOAD_NO_HINTING;
 }
 
+struct G::Parts {
+    struct Part {
+        std::vector<FT_Vector> points;
+        std::vector<char> tags;
+        std::vector<short> ends;
+        int flags = 0;
+        FT_BBox box{};
+        bool ok = false;
+    };
+    std::unordered_map<FT_UInt, Part> of;
+    // The glyph being joined and its bitmap, kept between glyphs.
+    std::vector<FT_Vector> points;
+    std::vector<char> tags;
+    std::vector<short> ends;
+    int flags = 0;
+    FT_Pos x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // its box in whole pixels
+    std::vector<unsigned char> bitmap;
+};
+
 G::G(const QString& font_path, int size_, double sy_, const QString& hint_, const RenderFit& fit_)
     : size(size_),
       sy(sy_),
@@ -389,12 +410,10 @@ const cv::Mat& G::keep(const Key& key, cv::Mat t) {
 
 namespace {
 
-// The glyph slot's bitmap laid in an H × W template at its place from the pen and the baseline; each
-// pixel's coverage (a monochrome pixel counts as 255) through `as`.
+// A bitmap laid in an H × W template with its first row at template row `top` and its first
+// column at `left`; each pixel's coverage (a monochrome pixel counts as 255) through `as`.
 template <class T, class As>
-void lay_slot(const FT_GlyphSlot g, int base, int H, T* dst, int W, As as) {
-    const FT_Bitmap& bm = g->bitmap;
-    const int top = base - g->bitmap_top, left = g->bitmap_left;
+void lay_bitmap(const FT_Bitmap& bm, int left, int top, int H, T* dst, int W, As as) {
     const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
     // The bitmap's rows and columns inside the template, clipped once rather than per pixel.
     const int r0 = std::max(0, -top), r1 = std::min(int(bm.rows), H - top);
@@ -408,6 +427,12 @@ void lay_slot(const FT_GlyphSlot g, int base, int H, T* dst, int W, As as) {
         else
             for (int col = c0; col < c1; ++col) row[left + col] = as(src[col]);
     }
+}
+
+// The glyph slot's bitmap at its place from the pen and the baseline.
+template <class T, class As>
+void lay_slot(const FT_GlyphSlot g, int base, int H, T* dst, int W, As as) {
+    lay_bitmap(g->bitmap, g->bitmap_left, base - g->bitmap_top, H, dst, W, as);
 }
 
 }  // namespace
@@ -672,7 +697,21 @@ G::Coverage G::coverage(const std::u32string& chars) {
     cov.ok.reserve(chars.size());
     cov.px.reserve(chars.size() * size_t(H) * size_t(size + 2));
     FT_Vector delta{dx_of(0), int(sy * 64)};
+    const bool composable = flags_ == FT_LOAD_NO_HINTING;
     for (char32_t c : chars) {
+        if (composable && compose(c, delta.x, delta.y)) {
+            // Unhinted, the advance FT_Get_Advance gives is the loaded glyph's.
+            auto a = adv_.find(c);
+            const int w = a != adv_.end() ? a->second : note_adv(c, plain_adv(c));
+            const size_t off = cov.px.size();
+            cov.px.resize(off + size_t(H) * size_t(w), 0);
+            if (composed_bytes(cov.px.data() + off, w)) {
+                cov.widths.push_back(w);
+                cov.ok.push_back(1);
+                continue;
+            }
+            cov.px.resize(off);
+        }
         FT_Set_Transform(face_, nullptr, &delta);
         const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
         FT_Set_Transform(face_, nullptr, nullptr);
@@ -684,6 +723,120 @@ G::Coverage G::coverage(const std::u32string& chars) {
         cov.ok.push_back(ok);
     }
     return cov;
+}
+
+bool G::compose(char32_t c, long dx, long dy) {
+    const FT_UInt gi = FT_Get_Char_Index(face_, c);
+    const FT_GlyphSlot g = face_->glyph;
+    // Only the glyph's own record: its parts, their flags and offsets in font units.
+    FT_Set_Transform(face_, nullptr, nullptr);
+    if (!gi || FT_Load_Glyph(face_, gi, FT_LOAD_NO_RECURSE) || g->format != FT_GLYPH_FORMAT_COMPOSITE)
+        return false;
+    struct Sub {
+        FT_Int index, x, y;
+    };
+    // Offsets scaled with a part's transform (its flags say how) stay plain without one.
+    constexpr FT_UInt plain = FT_SUBGLYPH_FLAG_ARGS_ARE_WORDS | FT_SUBGLYPH_FLAG_ARGS_ARE_XY_VALUES |
+                              0x20 /* more components */ | FT_SUBGLYPH_FLAG_USE_MY_METRICS |
+                              0x800 /* scaled offset */ | 0x1000 /* unscaled offset */;
+    std::array<Sub, 8> subs;
+    const FT_UInt n = g->num_subglyphs;
+    if (n == 0 || n > subs.size()) return false;
+    for (FT_UInt i = 0; i < n; ++i) {
+        FT_UInt fl = 0;
+        FT_Matrix m;
+        if (FT_Get_SubGlyph_Info(g, i, &subs[i].index, &fl, &subs[i].x, &subs[i].y, &m)) return false;
+        // Transformed parts, parts placed by matching points, overlapping parts (rendered another
+        // way) and offsets to round to the grid stay FreeType's own.
+        if (!(fl & FT_SUBGLYPH_FLAG_ARGS_ARE_XY_VALUES)) return false;
+        if (fl & FT_SUBGLYPH_FLAG_ROUND_XY_TO_GRID && (subs[i].x || subs[i].y)) return false;
+        if (fl & ~(plain | FT_SUBGLYPH_FLAG_ROUND_XY_TO_GRID)) return false;
+    }
+    if (!parts_) parts_ = std::make_unique<Parts>();
+    Parts& ps = *parts_;
+    // Each part's outline and control box, and its offset with the pen shift.
+    std::array<const Parts::Part*, 8> part{};
+    std::array<FT_Vector, 8> at{};
+    FT_BBox box{LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
+    size_t points = 0;
+    int flags = 0;
+    const FT_Fixed xs = face_->size->metrics.x_scale, ys = face_->size->metrics.y_scale;
+    for (FT_UInt i = 0; i < n; ++i) {
+        auto it = ps.of.find(FT_UInt(subs[i].index));
+        if (it == ps.of.end()) {
+            Parts::Part made;
+            if (!FT_Load_Glyph(face_, FT_UInt(subs[i].index), FT_LOAD_NO_HINTING) &&
+                g->format == FT_GLYPH_FORMAT_OUTLINE) {
+                const FT_Outline& o = g->outline;
+                made.points.assign(o.points, o.points + o.n_points);
+                made.tags.assign(o.tags, o.tags + o.n_points);
+                made.ends.assign(o.contours, o.contours + o.n_contours);
+                made.flags = o.flags;
+                FT_Outline_Get_CBox(&o, &made.box);
+                made.ok = true;
+            }
+            it = ps.of.emplace(FT_UInt(subs[i].index), std::move(made)).first;
+        }
+        const Parts::Part& p = it->second;
+        if (!p.ok || (p.flags & FT_OUTLINE_OVERLAP)) return false;
+        part[i] = &p;
+        at[i] = {FT_MulFix(subs[i].x, xs) + dx, FT_MulFix(subs[i].y, ys) + dy};
+        points += p.points.size();
+        flags |= p.flags;
+        if (p.points.empty()) continue;
+        // The control box of the joined outline is its parts' boxes at their offsets.
+        box.xMin = std::min(box.xMin, p.box.xMin + at[i].x);
+        box.yMin = std::min(box.yMin, p.box.yMin + at[i].y);
+        box.xMax = std::max(box.xMax, p.box.xMax + at[i].x);
+        box.yMax = std::max(box.yMax, p.box.yMax + at[i].y);
+    }
+    if (points > size_t(SHRT_MAX)) return false;
+    ps.points.resize(points);
+    ps.tags.clear();
+    ps.ends.clear();
+    ps.flags = flags;
+    ps.x0 = ps.y0 = ps.x1 = ps.y1 = 0;
+    if (points == 0) return true;
+    // The box the smooth renderer gives the glyph, its control box out to whole pixels, and the
+    // points laid straight into it.
+    ps.x0 = box.xMin >> 6;
+    ps.y0 = box.yMin >> 6;
+    ps.x1 = (box.xMax + 63) >> 6;
+    ps.y1 = (box.yMax + 63) >> 6;
+    FT_Vector* out = ps.points.data();
+    for (FT_UInt i = 0; i < n; ++i) {
+        const Parts::Part& p = *part[i];
+        const FT_Pos ox = at[i].x - ps.x0 * 64, oy = at[i].y - ps.y0 * 64;
+        const auto first = short(out - ps.points.data());
+        for (const FT_Vector& v : p.points) *out++ = {v.x + ox, v.y + oy};
+        ps.tags.insert(ps.tags.end(), p.tags.begin(), p.tags.end());
+        for (short e : p.ends) ps.ends.push_back(short(e + first));
+    }
+    return true;
+}
+
+bool G::composed_bytes(unsigned char* dst, int W) {
+    Parts& ps = *parts_;
+    const int bw = int(ps.x1 - ps.x0), bh = int(ps.y1 - ps.y0);
+    if (ps.points.empty() || bw <= 0 || bh <= 0) return true;
+    FT_Outline o{};
+    o.n_points = short(ps.points.size());
+    o.n_contours = short(ps.ends.size());
+    o.points = ps.points.data();
+    o.tags = ps.tags.data();
+    o.contours = ps.ends.data();
+    o.flags = ps.flags;
+    ps.bitmap.assign(size_t(bw) * size_t(bh), 0);
+    FT_Bitmap bm{};
+    bm.rows = unsigned(bh);
+    bm.width = unsigned(bw);
+    bm.pitch = bw;
+    bm.buffer = ps.bitmap.data();
+    bm.num_grays = 256;
+    bm.pixel_mode = FT_PIXEL_MODE_GRAY;
+    if (FT_Outline_Get_Bitmap(lib_, &o, &bm)) return false;
+    lay_bitmap(bm, int(ps.x0), base - int(ps.y1), H, dst, W, [](unsigned char v) { return v; });
+    return true;
 }
 
 std::vector<WidthGroup> G::groups_of(const std::u32string& chars, const Coverage& cov) const {

@@ -178,6 +178,15 @@ class G {
     cv::Mat from_slot(char32_t c, int dx, int dy);
     std::vector<WidthGroup> assemble(const std::u32string& chars, const std::vector<int>& widths,
                                      const std::vector<const float*>& px) const;
+    // An unhinted composite glyph at the pen shift (dx, dy) in 26.6 units: its parts' scaled
+    // outlines, each loaded once, joined at their offsets, make the outline FreeType's loader
+    // makes. False for a glyph that is not such a composite.
+    bool compose(char32_t c, long dx, long dy);
+    // The composed glyph's coverage laid in an H × W template as place_bytes lays a render: the
+    // same rasteriser in the same box. False (nothing written) when it does not render.
+    bool composed_bytes(unsigned char* dst, int W);
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
 
     FT_LibraryRec_* lib_ = nullptr;
     FT_FaceRec_* face_ = nullptr;

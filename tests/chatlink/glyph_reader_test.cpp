@@ -268,6 +268,42 @@ TEST(ReaderRare, SharedByReadersOfOneRenderingAndNeverAcrossAChangedOne) {
 }
 
 // The rare groups of a fresh renderer, as rendering makes them.
+TEST(GlyphRenderer, RareSyllablesJoinedFromTheirPartsEqualFreeTypesOwnRenders) {
+    // Unhinted, the rare set's syllables are joined from their parts' outlines rather than loaded
+    // whole: every one must be FreeType's own render of the glyph, at a pen phase and a raised
+    // baseline too, in both chat fonts (the second has its common syllables joined as well).
+    struct Case {
+        QString font;
+        int size;
+        double sy;
+        float sx;
+        std::u32string chars;
+    };
+    const std::u32string common = hcom_alphabet().substr(0, 400);
+    for (const Case& k : {Case{kit::gothic(), 13, 0.25, 0.5f, rare_syllables()},
+                          Case{kit::classic(), 20, 0.0, 0.f, rare_syllables().substr(0, 3000) + common}}) {
+        SCOPED_TRACE(k.font.toStdString() + " " + std::to_string(k.size));
+        RenderFit fit;
+        fit.sx = k.sx;
+        G g(k.font, k.size, k.sy, "none", fit);
+        const G::Coverage cov = g.coverage(k.chars);
+        ASSERT_EQ(cov.widths.size(), k.chars.size());
+        G whole(k.font, k.size, k.sy, "none", fit);
+        size_t off = 0;
+        int differ = 0;
+        for (size_t i = 0; i < k.chars.size(); ++i) {
+            const cv::Mat& t = whole.img(k.chars[i]);
+            ASSERT_EQ(cov.widths[i], t.cols) << uint32_t(k.chars[i]);
+            ASSERT_TRUE(cov.ok[i]);
+            for (int y = 0; y < t.rows; ++y)
+                for (int x = 0; x < t.cols; ++x)
+                    differ += fit.at(cov.px[off + size_t(y * t.cols + x)] / 255.0f) != t.at<float>(y, x);
+            off += size_t(t.rows) * size_t(t.cols);
+        }
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 static std::vector<WidthGroup> rendered_rare(const QString& font, int size) {
     auto groups = G(font, size, 0.0, "none").groups_direct(rare_syllables());
     for (WidthGroup& grp : groups) grp.squeeze(true);
