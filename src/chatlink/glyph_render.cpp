@@ -863,6 +863,17 @@ std::vector<WidthGroup> G::squeezed_of(const std::u32string& chars, const Covera
     // Without a fit a template is its coverage over 255, and a pixel no row inks is 0 in every
     // row: the matrices are written at the kept pixels only, straight from the bytes, never whole.
     // Leaving out exact zeros changes no energy's sum.
+    // Each byte's value and its square in double precision, as the sums below take them.
+    static const struct Levels {
+        std::array<float, 256> value;
+        std::array<double, 256> square;
+        Levels() {
+            for (int b = 0; b < 256; ++b) {
+                value[size_t(b)] = b / 255.0f;
+                square[size_t(b)] = double(value[size_t(b)]) * value[size_t(b)];
+            }
+        }
+    } levels;
     std::vector<WidthGroup> out;
     std::vector<std::vector<const unsigned char*>> rows;
     std::unordered_map<int, size_t> at;
@@ -903,9 +914,9 @@ std::vector<WidthGroup> G::squeezed_of(const std::u32string& chars, const Covera
             float* row = g.mat.ptr<float>(i);
             double e = 0;
             for (size_t j = 0; j < keep.size(); ++j) {
-                const float v = s[keep[j]] / 255.0f;
-                row[j] = v;
-                e += double(v) * v;
+                const unsigned char b = s[keep[j]];
+                row[j] = levels.value[b];
+                e += levels.square[b];
             }
             g.energy[size_t(i)] = float(e);
         }
