@@ -722,6 +722,8 @@ G::Coverage G::coverage(const std::u32string& chars) {
         cov.widths.push_back(w);
         cov.ok.push_back(ok);
     }
+    // The parts' outlines are megabytes a set: a renderer holds them only while it renders one.
+    parts_.reset();
     return cov;
 }
 
