@@ -304,24 +304,15 @@ int hint_flags(const QString& hint) {
 }
 
 struct G::Parts {
-    // A part's outline lies in the pools below, from `at` (points and tags) and `end_at` (its
-    // contours' ends): a few large blocks a set rather than thousands of small ones, so that they
-    // leave the process with the set.
     struct Part {
-        size_t at = 0, end_at = 0;
-        int n = 0, ends = 0;
+        std::vector<FT_Vector> points;
+        std::vector<char> tags;
+        std::vector<short> ends;
         int flags = 0;
         FT_BBox box{};
         bool ok = false;
     };
-    Parts() {
-        pool_points.reserve(size_t(1) << 18);
-        pool_tags.reserve(size_t(1) << 18);
-    }
     std::unordered_map<FT_UInt, Part> of;
-    std::vector<FT_Vector> pool_points;
-    std::vector<char> pool_tags;
-    std::vector<short> pool_ends;
     // The glyph being joined and its bitmap, kept between glyphs.
     std::vector<FT_Vector> points;
     std::vector<char> tags;
@@ -779,13 +770,9 @@ bool G::compose(char32_t c, long dx, long dy) {
             if (!FT_Load_Glyph(face_, FT_UInt(subs[i].index), FT_LOAD_NO_HINTING) &&
                 g->format == FT_GLYPH_FORMAT_OUTLINE) {
                 const FT_Outline& o = g->outline;
-                made.at = ps.pool_points.size();
-                made.n = o.n_points;
-                made.end_at = ps.pool_ends.size();
-                made.ends = o.n_contours;
-                ps.pool_points.insert(ps.pool_points.end(), o.points, o.points + o.n_points);
-                ps.pool_tags.insert(ps.pool_tags.end(), o.tags, o.tags + o.n_points);
-                ps.pool_ends.insert(ps.pool_ends.end(), o.contours, o.contours + o.n_contours);
+                made.points.assign(o.points, o.points + o.n_points);
+                made.tags.assign(o.tags, o.tags + o.n_points);
+                made.ends.assign(o.contours, o.contours + o.n_contours);
                 made.flags = o.flags;
                 FT_Outline_Get_CBox(&o, &made.box);
                 made.ok = true;
@@ -796,9 +783,9 @@ bool G::compose(char32_t c, long dx, long dy) {
         if (!p.ok || (p.flags & FT_OUTLINE_OVERLAP)) return false;
         part[i] = &p;
         at[i] = {FT_MulFix(subs[i].x, xs) + dx, FT_MulFix(subs[i].y, ys) + dy};
-        points += size_t(p.n);
+        points += p.points.size();
         flags |= p.flags;
-        if (p.n == 0) continue;
+        if (p.points.empty()) continue;
         // The control box of the joined outline is its parts' boxes at their offsets.
         box.xMin = std::min(box.xMin, p.box.xMin + at[i].x);
         box.yMin = std::min(box.yMin, p.box.yMin + at[i].y);
@@ -823,11 +810,9 @@ bool G::compose(char32_t c, long dx, long dy) {
         const Parts::Part& p = *part[i];
         const FT_Pos ox = at[i].x - ps.x0 * 64, oy = at[i].y - ps.y0 * 64;
         const auto first = short(out - ps.points.data());
-        const FT_Vector* v = ps.pool_points.data() + p.at;
-        for (int k = 0; k < p.n; ++k) *out++ = {v[k].x + ox, v[k].y + oy};
-        ps.tags.insert(ps.tags.end(), ps.pool_tags.begin() + std::ptrdiff_t(p.at),
-                       ps.pool_tags.begin() + std::ptrdiff_t(p.at + size_t(p.n)));
-        for (int k = 0; k < p.ends; ++k) ps.ends.push_back(short(ps.pool_ends[p.end_at + size_t(k)] + first));
+        for (const FT_Vector& v : p.points) *out++ = {v.x + ox, v.y + oy};
+        ps.tags.insert(ps.tags.end(), p.tags.begin(), p.tags.end());
+        for (short e : p.ends) ps.ends.push_back(short(e + first));
     }
     return true;
 }
