@@ -691,39 +691,76 @@ std::vector<WidthGroup> G::groups_quarter(const std::u32string& chars) {
     return out;
 }
 
-G::Coverage G::coverage(const std::u32string& chars) {
+void G::add_whole(char32_t c, long dx, long dy, Coverage& cov) {
+    FT_Vector delta{dx, dy};
+    FT_Set_Transform(face_, nullptr, &delta);
+    const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
+    FT_Set_Transform(face_, nullptr, nullptr);
+    const int w = ok ? slot_adv(c) : adv(c);
+    const size_t off = cov.px.size();
+    cov.px.resize(off + size_t(H) * size_t(w), 0);
+    if (ok) place_bytes(cov.px.data() + off, w);
+    cov.widths.push_back(w);
+    cov.ok.push_back(ok);
+}
+
+std::optional<G::Coverage> G::joined_coverage(const std::u32string& chars, long dx, long dy) {
+    FT_Vector delta{dx, dy};
     Coverage cov;
     cov.widths.reserve(chars.size());
     cov.ok.reserve(chars.size());
     cov.px.reserve(chars.size() * size_t(H) * size_t(size + 2));
-    FT_Vector delta{dx_of(0), int(sy * 64)};
-    const bool composable = flags_ == FT_LOAD_NO_HINTING;
+    // Advances taken from the metrics are kept only once the whole set has held.
+    std::vector<std::pair<char32_t, int>> advances;
+    struct Drop {
+        std::unique_ptr<Parts>& parts;
+        ~Drop() { parts.reset(); }  // megabytes a set: held only while one is rendered
+    } drop{parts_};
+    size_t joined = 0;
     for (char32_t c : chars) {
-        if (composable && compose(c, delta.x, delta.y)) {
-            // Unhinted, the advance FT_Get_Advance gives is the loaded glyph's.
-            auto a = adv_.find(c);
-            const int w = a != adv_.end() ? a->second : note_adv(c, plain_adv(c));
-            const size_t off = cov.px.size();
-            cov.px.resize(off + size_t(H) * size_t(w), 0);
-            if (composed_bytes(cov.px.data() + off, w)) {
-                cov.widths.push_back(w);
-                cov.ok.push_back(1);
-                continue;
-            }
-            cov.px.resize(off);
+        if (!compose(c, dx, dy)) {
+            add_whole(c, dx, dy, cov);
+            continue;
         }
+        // Unhinted, the advance FT_Get_Advance gives is the loaded glyph's.
+        auto a = adv_.find(c);
+        const int w = a != adv_.end() ? a->second : plain_adv(c);
+        const size_t off = cov.px.size();
+        cov.px.resize(off + size_t(H) * size_t(w), 0);
+        if (!composed_bytes(cov.px.data() + off, w)) {
+            cov.px.resize(off);
+            add_whole(c, dx, dy, cov);
+            continue;
+        }
+        if (a == adv_.end()) advances.emplace_back(c, w);
+        cov.widths.push_back(w);
+        cov.ok.push_back(1);
+        // Every so often the joined glyph is set beside FreeType's own render of it: a font whose
+        // parts FreeType places otherwise (a part's own side bearing, say) is rendered whole.
+        if (joined++ % 256 != 0) continue;
         FT_Set_Transform(face_, nullptr, &delta);
         const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
         FT_Set_Transform(face_, nullptr, nullptr);
-        const int w = ok ? slot_adv(c) : adv(c);
-        const size_t off = cov.px.size();
-        cov.px.resize(off + size_t(H) * size_t(w), 0);
-        if (ok) place_bytes(cov.px.data() + off, w);
-        cov.widths.push_back(w);
-        cov.ok.push_back(ok);
+        if (!ok || (!fit.plain_adv && int((face_->glyph->advance.x + 63) >> 6) != w)) return std::nullopt;
+        std::vector<unsigned char> whole(size_t(H) * size_t(w), 0);
+        place_bytes(whole.data(), w);
+        if (!std::equal(whole.begin(), whole.end(), cov.px.begin() + std::ptrdiff_t(off))) return std::nullopt;
     }
-    // The parts' outlines are megabytes a set: a renderer holds them only while it renders one.
-    parts_.reset();
+    for (const auto& [c, w] : advances)
+        if (!adv_.count(c)) note_adv(c, w);
+    cov.joined = joined > 0;
+    return cov;
+}
+
+G::Coverage G::coverage(const std::u32string& chars) {
+    const long dx = dx_of(0), dy = int(sy * 64);
+    if (flags_ == FT_LOAD_NO_HINTING)
+        if (std::optional<Coverage> cov = joined_coverage(chars, dx, dy)) return std::move(*cov);
+    Coverage cov;
+    cov.widths.reserve(chars.size());
+    cov.ok.reserve(chars.size());
+    cov.px.reserve(chars.size() * size_t(H) * size_t(size + 2));
+    for (char32_t c : chars) add_whole(c, dx, dy, cov);
     return cov;
 }
 

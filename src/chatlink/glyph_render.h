@@ -139,6 +139,7 @@ class G {
         std::vector<int> widths;
         std::vector<unsigned char> ok;
         std::vector<unsigned char> px;
+        bool joined = false;  // its composites were joined from their parts (not kept on disk)
     };
     Coverage coverage(const std::u32string& chars);
     // The groups of those characters from their coverage, as groups_direct makes them.
@@ -185,6 +186,11 @@ class G {
     // The composed glyph's coverage laid in an H × W template as place_bytes lays a render: the
     // same rasteriser in the same box. False (nothing written) when it does not render.
     bool composed_bytes(unsigned char* dst, int W);
+    // coverage of an unhinted renderer, its composites joined; nothing when a joined glyph checked
+    // against FreeType's own render differs from it.
+    std::optional<Coverage> joined_coverage(const std::u32string& chars, long dx, long dy);
+    // One character's coverage as FreeType renders it whole at the pen shift, added to cov.
+    void add_whole(char32_t c, long dx, long dy, Coverage& cov);
     struct Parts;
     std::unique_ptr<Parts> parts_;
 

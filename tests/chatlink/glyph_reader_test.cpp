@@ -271,7 +271,8 @@ TEST(ReaderRare, SharedByReadersOfOneRenderingAndNeverAcrossAChangedOne) {
 TEST(GlyphRenderer, RareSyllablesJoinedFromTheirPartsEqualFreeTypesOwnRenders) {
     // Unhinted, the rare set's syllables are joined from their parts' outlines rather than loaded
     // whole: every one must be FreeType's own render of the glyph, at a pen phase and a raised
-    // baseline too, in both chat fonts (the second has its common syllables joined as well).
+    // baseline too, in both chat fonts (the second has its common syllables joined as well), and
+    // the joining must hold for both, not fall back to whole renders.
     struct Case {
         QString font;
         int size;
@@ -288,6 +289,8 @@ TEST(GlyphRenderer, RareSyllablesJoinedFromTheirPartsEqualFreeTypesOwnRenders) {
         G g(k.font, k.size, k.sy, "none", fit);
         const G::Coverage cov = g.coverage(k.chars);
         ASSERT_EQ(cov.widths.size(), k.chars.size());
+        // Joined, not rendered whole after a check against FreeType's render failed.
+        EXPECT_TRUE(cov.joined);
         G whole(k.font, k.size, k.sy, "none", fit);
         size_t off = 0;
         int differ = 0;
