@@ -744,7 +744,8 @@ std::optional<G::Coverage> G::joined_coverage(const std::u32string& chars, long 
         if (!ok || (!fit.plain_adv && int((face_->glyph->advance.x + 63) >> 6) != w)) return std::nullopt;
         std::vector<unsigned char> whole(size_t(H) * size_t(w), 0);
         place_bytes(whole.data(), w);
-        if (!std::equal(whole.begin(), whole.end(), cov.px.begin() + std::ptrdiff_t(off))) return std::nullopt;
+        if (!std::equal(whole.begin(), whole.end(), cov.px.begin() + std::ptrdiff_t(off)))
+            return std::nullopt;
     }
     for (const auto& [c, w] : advances)
         if (!adv_.count(c)) note_adv(c, w);
