@@ -691,11 +691,16 @@ std::vector<WidthGroup> G::groups_quarter(const std::u32string& chars) {
     return out;
 }
 
-void G::add_whole(char32_t c, long dx, long dy, Coverage& cov) {
+bool G::load_whole(char32_t c, long dx, long dy) {
     FT_Vector delta{dx, dy};
     FT_Set_Transform(face_, nullptr, &delta);
     const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
     FT_Set_Transform(face_, nullptr, nullptr);
+    return ok;
+}
+
+void G::add_whole(char32_t c, long dx, long dy, Coverage& cov) {
+    const bool ok = load_whole(c, dx, dy);
     const int w = ok ? slot_adv(c) : adv(c);
     const size_t off = cov.px.size();
     cov.px.resize(off + size_t(H) * size_t(w), 0);
@@ -704,12 +709,7 @@ void G::add_whole(char32_t c, long dx, long dy, Coverage& cov) {
     cov.ok.push_back(ok);
 }
 
-std::optional<G::Coverage> G::joined_coverage(const std::u32string& chars, long dx, long dy) {
-    FT_Vector delta{dx, dy};
-    Coverage cov;
-    cov.widths.reserve(chars.size());
-    cov.ok.reserve(chars.size());
-    cov.px.reserve(chars.size() * size_t(H) * size_t(size + 2));
+bool G::join_coverage(const std::u32string& chars, long dx, long dy, Coverage& cov) {
     // Advances taken from the metrics are kept only once the whole set has held.
     std::vector<std::pair<char32_t, int>> advances;
     struct Drop {
@@ -738,29 +738,28 @@ std::optional<G::Coverage> G::joined_coverage(const std::u32string& chars, long 
         // Every so often the joined glyph is set beside FreeType's own render of it: a font whose
         // parts FreeType places otherwise (a part's own side bearing, say) is rendered whole.
         if (joined++ % 256 != 0) continue;
-        FT_Set_Transform(face_, nullptr, &delta);
-        const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
-        FT_Set_Transform(face_, nullptr, nullptr);
-        if (!ok || (!fit.plain_adv && int((face_->glyph->advance.x + 63) >> 6) != w)) return std::nullopt;
+        if (!load_whole(c, dx, dy) || (!fit.plain_adv && int((face_->glyph->advance.x + 63) >> 6) != w))
+            return false;
         std::vector<unsigned char> whole(size_t(H) * size_t(w), 0);
         place_bytes(whole.data(), w);
-        if (!std::equal(whole.begin(), whole.end(), cov.px.begin() + std::ptrdiff_t(off)))
-            return std::nullopt;
+        if (!std::equal(whole.begin(), whole.end(), cov.px.begin() + std::ptrdiff_t(off))) return false;
     }
     for (const auto& [c, w] : advances)
         if (!adv_.count(c)) note_adv(c, w);
     cov.joined = joined > 0;
-    return cov;
+    return true;
 }
 
 G::Coverage G::coverage(const std::u32string& chars) {
     const long dx = dx_of(0), dy = int(sy * 64);
-    if (flags_ == FT_LOAD_NO_HINTING)
-        if (std::optional<Coverage> cov = joined_coverage(chars, dx, dy)) return std::move(*cov);
     Coverage cov;
     cov.widths.reserve(chars.size());
     cov.ok.reserve(chars.size());
     cov.px.reserve(chars.size() * size_t(H) * size_t(size + 2));
+    if (flags_ == FT_LOAD_NO_HINTING && join_coverage(chars, dx, dy, cov)) return cov;
+    cov.widths.clear();
+    cov.ok.clear();
+    cov.px.clear();
     for (char32_t c : chars) add_whole(c, dx, dy, cov);
     return cov;
 }

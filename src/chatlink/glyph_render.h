@@ -186,9 +186,11 @@ class G {
     // The composed glyph's coverage laid in an H × W template as place_bytes lays a render: the
     // same rasteriser in the same box. False (nothing written) when it does not render.
     bool composed_bytes(unsigned char* dst, int W);
-    // coverage of an unhinted renderer, its composites joined; nothing when a joined glyph checked
-    // against FreeType's own render differs from it.
-    std::optional<Coverage> joined_coverage(const std::u32string& chars, long dx, long dy);
+    // coverage of an unhinted renderer into cov, its composites joined; false (cov then partly
+    // written) when a joined glyph checked against FreeType's own render differs from it.
+    bool join_coverage(const std::u32string& chars, long dx, long dy, Coverage& cov);
+    // c loaded and rendered whole by FreeType at the pen shift, into the glyph slot.
+    bool load_whole(char32_t c, long dx, long dy);
     // One character's coverage as FreeType renders it whole at the pen shift, added to cov.
     void add_whole(char32_t c, long dx, long dy, Coverage& cov);
     struct Parts;
