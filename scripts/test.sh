@@ -9,8 +9,9 @@ JOBS=${JOBS:-$(nproc)}
 # -O1 and line tables only: the sanitizers still name file and line, and the build takes half the time;
 # the core compiles in batches of files (DORZAN_UNITY), a third of its time on two cores.
 # The benchmarks are built by the optimised build that measures them (README), not under the sanitizers.
+# The core is one shared library here: linked into each of the hundred programs, it took 12 GB of disk.
 FLAGS="-O1 -g1 -DNDEBUG"
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORZAN_SANITIZE=ON -DDORZAN_BENCH=OFF -DDORZAN_UNITY=ON \
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORZAN_SANITIZE=ON -DDORZAN_SHARED_CORE=ON -DDORZAN_BENCH=OFF -DDORZAN_UNITY=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$FLAGS" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$FLAGS" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 cd "$BUILD"
