@@ -30,6 +30,8 @@ void WsConn::open(const WsSettings& s) {
     opened_ = ended_ = false;
     error_.clear();
     ping_timeout_ = s.ping_timeout;
+    // The wait counts from here: a process's first socket can take a few hundred ms to make.
+    open_timer_.start(s.open_timeout);
     sock_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     sock_->setMaxAllowedIncomingMessageSize(quint64(s.max_message));
     sock_->setMaxAllowedIncomingFrameSize(quint64(s.max_message));
@@ -54,7 +56,6 @@ void WsConn::open(const WsSettings& s) {
             });
     connect(sock_, &QWebSocket::pong, this, [this](quint64, const QByteArray&) { pong_timer_.stop(); });
     ping_timer_.setInterval(s.ping_gap);
-    open_timer_.start(s.open_timeout);
     sock_->open(s.url);
 }
 
