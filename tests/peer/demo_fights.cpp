@@ -22,7 +22,7 @@ QString kst_day(qint64 at) {
 
 struct Runs {
     QMap<QString, QJsonArray> days;  // day -> runs, newest first
-    int next_id = 9000;
+    int next_id = 9100;              // logged runs are numbered after the seeded ones (9001-9030)
 };
 
 QJsonObject run(int id, qint64 at, const char* boss, bool clear, double secs, int size = 0) {

@@ -1,7 +1,9 @@
 // The hand-run stand-in picks up every demo file and answers from it; the role comes from one word.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QWebSocket>
 
 #include "demo.h"
@@ -117,4 +119,35 @@ TEST(PeerDemo, ChatChannelsBlockedSenderAndCancelledAddition) {
     c.send({{"do", "hello"}});
     ASSERT_TRUE(test::wait_until([&] { return c.of("chat_hist").size() >= 2; }));
     EXPECT_EQ(channels(c), (QStringList{"울프", "전체"}));
+}
+
+// The runs the recorder logs never take a seeded run's id: a ranking claim looks a run up by id, and a
+// seeded failure under the same id (in whichever day comes first) would refuse a logged clear.
+TEST(PeerDemo, LoggedFightRunsTakeIdsNoOtherRunHolds) {
+    Peer p;
+    ASSERT_TRUE(p.listen());
+    DemoCtx ctx;
+    ctx.peer = &p;
+    demo_install();
+    p.on_frame = [&ctx](Conn& c, const Frame& f) { demo_answer(c, f, ctx); };
+    DemoClient c(p);
+    ASSERT_TRUE(test::wait_until([&] { return c.ws.state() == QAbstractSocket::ConnectedState; }));
+    constexpr int LOGS = 40;  // more runs than the demo seeds
+    for (int i = 1; i <= LOGS; ++i)
+        c.send({{"do", "fight_log"},
+                {"local", i},
+                {"boss", "탈라 가흐"},
+                {"result", "clear"},
+                {"secs", 245.25}});
+    ASSERT_TRUE(test::wait_until([&] { return c.of("fight_logged").size() == LOGS; }, 10000));
+    c.send({{"do", "fight_mine"}});
+    ASSERT_TRUE(test::wait_until([&] { return c.of("fight_mine").size() == 1; }));
+    const QJsonArray days = c.of("fight_mine")[0].value("days").toArray();
+    for (const QJsonValue& d : days) c.send({{"do", "fight_mine"}, {"day", d.toObject().value("d")}});
+    ASSERT_TRUE(test::wait_until([&] { return c.of("fight_mine").size() == 1 + days.size(); }));
+    QMap<int, int> held;  // id -> runs holding it
+    for (const QJsonObject& answer : c.of("fight_mine").mid(1))
+        for (const QJsonValue& v : answer.value("logs").toArray()) ++held[v.toObject().value("id").toInt()];
+    for (const QJsonObject& logged : c.of("fight_logged"))
+        EXPECT_EQ(held.value(logged.value("id").toInt()), 1) << logged.value("id").toInt();
 }
