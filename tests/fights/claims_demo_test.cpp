@@ -189,9 +189,7 @@ TEST(ClaimsDemoStaff, EveryStaffKindIsRefusedToOthers) {
     Peer p;
     ASSERT_TRUE(p.listen());
     DemoCtx ctx;
-    ctx.peer = &p;
-    demo_install();
-    p.on_frame = [&ctx](Conn& c, const Frame& f) { demo_answer(c, f, ctx); };
+    demo_attach(p, ctx);
     QWebSocket ws;
     QList<QJsonObject> got;
     QObject::connect(&ws, &QWebSocket::textMessageReceived,

@@ -82,6 +82,12 @@ bool demo_answer(Conn& c, const Frame& f, DemoCtx& ctx) {
     return true;
 }
 
+void demo_attach(Peer& peer, DemoCtx& ctx) {
+    ctx.peer = &peer;
+    demo_install();
+    peer.on_frame = [&ctx](Conn& c, const Frame& f) { demo_answer(c, f, ctx); };
+}
+
 void demo_role(DemoCtx& ctx, const QString& spec) {
     ctx.role.clear();
     ctx.perms = {};

@@ -45,6 +45,8 @@ void demo_serve(Peer& peer);
 
 // Answers a frame from the registered demo; false when no file answers its kind.
 bool demo_answer(Conn& c, const Frame& f, DemoCtx& ctx);
+// The demo installed and answering every frame peer gets, from ctx, which must outlive it.
+void demo_attach(Peer& peer, DemoCtx& ctx);
 // DORZAN_PEER_ROLE: "member" (or unset), "admin", or "mod:" and comma-separated permission words.
 void demo_role(DemoCtx& ctx, const QString& spec);
 // Calls every demo file's registration once.

@@ -17,9 +17,7 @@ TEST(PeerDemo, FilesAnswerTheirKinds) {
     Peer p;
     ASSERT_TRUE(p.listen());
     DemoCtx ctx;
-    ctx.peer = &p;
-    demo_install();
-    p.on_frame = [&ctx](Conn& c, const Frame& f) { demo_answer(c, f, ctx); };
+    demo_attach(p, ctx);
     QWebSocket ws;
     QStringList got;
     QObject::connect(&ws, &QWebSocket::textMessageReceived, [&](const QString& t) {
@@ -81,10 +79,8 @@ TEST(PeerDemo, ChatChannelsBlockedSenderAndCancelledAddition) {
     Peer p;
     ASSERT_TRUE(p.listen());
     DemoCtx ctx;
-    ctx.peer = &p;
-    demo_install();
+    demo_attach(p, ctx);
     demo_start(ctx);
-    p.on_frame = [&ctx](Conn& c, const Frame& f) { demo_answer(c, f, ctx); };
     auto channels = [](const DemoClient& c) {
         QStringList out;
         for (const QJsonObject& h : c.of("chat_hist")) out << h.value("ch").toString();
@@ -127,9 +123,7 @@ TEST(PeerDemo, LoggedFightRunsTakeIdsNoOtherRunHolds) {
     Peer p;
     ASSERT_TRUE(p.listen());
     DemoCtx ctx;
-    ctx.peer = &p;
-    demo_install();
-    p.on_frame = [&ctx](Conn& c, const Frame& f) { demo_answer(c, f, ctx); };
+    demo_attach(p, ctx);
     DemoClient c(p);
     ASSERT_TRUE(test::wait_until([&] { return c.ws.state() == QAbstractSocket::ConnectedState; }));
     constexpr int LOGS = 40;  // more runs than the demo seeds

@@ -61,9 +61,7 @@ TEST(StaffDemo, EachStaffKindAgainstItsWord) {
     Peer p;
     ASSERT_TRUE(p.listen());
     DemoCtx ctx;
-    ctx.peer = &p;
-    demo_install();
-    p.on_frame = [&ctx](Conn& c, const Frame& f) { demo_answer(c, f, ctx); };
+    demo_attach(p, ctx);
     Client cl(p);
     struct Kind {
         const char* kind;
