@@ -257,7 +257,11 @@ void BM_RelayIdleCpu(benchmark::State& state) {
             s.grab_bgra = grab;
             RelayWorker w({{"set", STYLE}}, s);
             if (!ready(w, ink_x(f))) return state.SkipWithError("no calibrated worker");
-            g_fig["cpu_still"] = cpu_share(w, secs);
+            const double c0 = cpu_now(), t0 = wall_now();
+            w.pass();
+            g_fig["still_first_s"] = cpu_now() - c0;
+            g_fig["still_after_first"] = cpu_share(w, std::max(1.0, secs - (wall_now() - t0)));
+            g_fig["cpu_still"] = 100 * (cpu_now() - c0) / (wall_now() - t0);
         }
         {
             RelaySeams s = kit_seams();
@@ -433,6 +437,8 @@ int main(int argc, char** argv) {
                 fig("stop_worst_ms"));
     std::printf("relay: steady %.1f ms idle %.2f%% p95 %.2f s rss %.0f MB stop %.0f ms\n", fig("steady_ms"),
                 fig("cpu_still"), fig("p95_s"), fig("rss_read_peak_mb"), fig("stop_ms"));
+    std::printf("still chat: first pass (the lines on screen read) %.2f s CPU, then %.2f%% of a core\n",
+                fig("still_first_s"), fig("still_after_first"));
     std::printf("awaiting the phrase: first attempt %.2f s CPU, then %.2f%% of a core\n",
                 fig("phrase_first_s"), fig("phrase_after_first"));
     auto target = [](const char* name, double goal, double got, const char* unit) {
