@@ -236,6 +236,16 @@ double cpu_share(RelayWorker& w, double secs) {
     return 100 * (cpu_now() - c0) / (wall_now() - t0);
 }
 
+// cpu_share over `secs` with its first pass apart: figures `<key>_first_s` (CPU seconds of that
+// pass) and `<key>_after_first` (the share after it); returns the share over the whole.
+double cpu_share_first_apart(RelayWorker& w, double secs, const std::string& key) {
+    const double c0 = cpu_now(), t0 = wall_now();
+    w.pass();
+    g_fig[key + "_first_s"] = cpu_now() - c0;
+    g_fig[key + "_after_first"] = cpu_share(w, std::max(1.0, secs - (wall_now() - t0)));
+    return 100 * (cpu_now() - c0) / (wall_now() - t0);
+}
+
 void BM_RelayIdleCpu(benchmark::State& state) {
     const double secs = env_num("DORZAN_BENCH_SECS", 60);
     std::mt19937 rng(4);
@@ -257,11 +267,7 @@ void BM_RelayIdleCpu(benchmark::State& state) {
             s.grab_bgra = grab;
             RelayWorker w({{"set", STYLE}}, s);
             if (!ready(w, ink_x(f))) return state.SkipWithError("no calibrated worker");
-            const double c0 = cpu_now(), t0 = wall_now();
-            w.pass();
-            g_fig["still_first_s"] = cpu_now() - c0;
-            g_fig["still_after_first"] = cpu_share(w, std::max(1.0, secs - (wall_now() - t0)));
-            g_fig["cpu_still"] = 100 * (cpu_now() - c0) / (wall_now() - t0);
+            g_fig["cpu_still"] = cpu_share_first_apart(w, secs, "still");
         }
         {
             RelaySeams s = kit_seams();
@@ -270,12 +276,7 @@ void BM_RelayIdleCpu(benchmark::State& state) {
             if (!ready(w, std::nullopt)) return state.SkipWithError("no worker");
             // The first attempt searches the lines on screen; later ones on the same lines answer
             // from it.
-            const double c0 = cpu_now(), t0 = wall_now();
-            w.pass();
-            g_fig["phrase_first_s"] = cpu_now() - c0;
-            const double rest = cpu_share(w, std::max(1.0, secs - (wall_now() - t0)));
-            g_fig["phrase_after_first"] = rest;
-            g_fig["cpu_phrase"] = 100 * (cpu_now() - c0) / (wall_now() - t0);
+            g_fig["cpu_phrase"] = cpu_share_first_apart(w, secs, "phrase");
         }
     }
 }

@@ -42,9 +42,7 @@ class StandInFixture : public ::testing::Test {
         set_base_dir(data.path());
         set_anim_instant(true);
         ASSERT_TRUE(peer.listen());
-        demo_install();
-        ctx.peer = &peer;
-        peer.on_frame = [this](Conn& c, const Frame& f) { demo_answer(c, f, ctx); };
+        demo_attach(peer, ctx);
         peer.hello_reply = QJsonObject{{"ok", true},       {"char", "LT하늘"}, {"nick", "LT하늘"},
                                        {"verified", true}, {"online", 7},      {"alts", QJsonArray{}}};
         ASSERT_TRUE(write_account_key("K1", "FP"));

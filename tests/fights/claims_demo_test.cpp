@@ -60,11 +60,9 @@ class ClaimsDemo : public ::testing::Test {
         qputenv("XDG_DATA_HOME", data.path().toUtf8());
         set_anim_instant(true);
         ASSERT_TRUE(peer.listen());
-        demo_install();
+        demo_attach(peer, ctx);
         demo_serve(peer);
-        ctx.peer = &peer;
         demo_role(ctx, role);
-        peer.on_frame = [this](Conn& c, const Frame& f) { demo_answer(c, f, ctx); };
         peer.hello_reply = ctx.hello();
         ASSERT_TRUE(write_account_key("K1", "FP"));
         AppOptions o;

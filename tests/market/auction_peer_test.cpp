@@ -25,10 +25,8 @@ namespace {
 class StandIn : public ::testing::Test {
   protected:
     void SetUp() override {
-        ctx.peer = &service;
-        demo_install();
+        demo_attach(service, ctx);
         demo_serve(service);
-        service.on_frame = [this](Conn& c, const Frame& f) { demo_answer(c, f, ctx); };
         ASSERT_TRUE(service.listen());
         QObject::connect(&ws, &QWebSocket::textMessageReceived, &ws,
                          [this](const QString& t) { got << QJsonDocument::fromJson(t.toUtf8()).object(); });

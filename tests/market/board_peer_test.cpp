@@ -18,9 +18,7 @@ namespace {
 class BoardStandIn : public ::testing::Test {
   protected:
     void SetUp() override {
-        ctx.peer = &service;
-        demo_install();
-        service.on_frame = [this](Conn& c, const Frame& f) { demo_answer(c, f, ctx); };
+        demo_attach(service, ctx);
         ASSERT_TRUE(service.listen());
         QObject::connect(&ws, &QWebSocket::textMessageReceived, &ws,
                          [this](const QString& t) { got << QJsonDocument::fromJson(t.toUtf8()).object(); });
