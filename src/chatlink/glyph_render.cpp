@@ -120,8 +120,9 @@ QString& rare_dir_ref() {
     return dir;
 }
 
-// Files of rare sets a folder keeps: the reading offsets of the rendering in use and of one more.
-constexpr int RARE_FILES = 8;
+// Files a folder keeps: the rare sets and the Readers' own templates of the reading offsets of the
+// rendering in use and of one more.
+constexpr int RARE_FILES = 16;
 constexpr char RARE_MAGIC[8] = {'D', 'Z', 'R', 'A', 'R', 'E', 1, '\n'};
 
 // A quick 64-bit sum of a file's bytes, to tell a torn or altered file from a whole one.
@@ -179,6 +180,13 @@ QByteArray font_digest(const QString& path, const QByteArray& bytes) {
     auto it = font_files().find(path);
     if (it != font_files().end() && it->second.bytes.constData() == bytes.constData()) it->second.digest = d;
     return d;
+}
+
+// The file in `dir` of the set that `key` names.
+QString set_file(const QString& dir, const QByteArray& key) {
+    return QDir(dir).filePath(
+        QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32)) +
+        ".rare");
 }
 
 }  // namespace
@@ -655,6 +663,45 @@ std::vector<WidthGroup> G::groups(const std::u32string& chars) {
     return assemble(chars, widths, px);
 }
 
+std::vector<WidthGroup> G::groups_kept(const std::u32string& chars) {
+    const QString dir = rare_dir();
+    if (scaled() || dir.isEmpty()) return groups(chars);
+    const int dx = dx_of(0), dy = int(sy * 64);
+    auto have = [&](char32_t c) { return cached(Key{c, dx, dy}) != nullptr; };
+    if (std::all_of(chars.begin(), chars.end(), have)) return groups(chars);
+    // The key names the characters too, in their order: the file holds them one after another.
+    const QByteArray key =
+        rare_key() + "\nset " + QByteArray::number(qulonglong(chars.size())) + ' ' +
+        QByteArray::number(qulonglong(check_sum(reinterpret_cast<const char*>(chars.data()),
+                                                chars.size() * sizeof(char32_t))),
+                           16);
+    const QString file = set_file(dir, key);
+    std::optional<Coverage> cov = read_rare_file(file, key, chars.size(), H, size);
+    if (cov) {
+        // The advances are the file's, as a render gives them.
+        for (size_t i = 0; i < chars.size(); ++i)
+            if (!adv_.count(chars[i])) note_adv(chars[i], cov->widths[i]);
+    } else {
+        cov = coverage(chars);
+        write_rare_file(file, key, *cov);
+    }
+    // Each template as img makes it from the same bytes: over 255, then the fit where it rendered.
+    size_t off = 0;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const int w = cov->widths[i];
+        const size_t n = size_t(H) * size_t(w);
+        if (!have(chars[i])) {
+            cv::Mat t(H, w, CV_32F);
+            float* p = t.ptr<float>();
+            for (size_t k = 0; k < n; ++k) p[k] = cov->px[off + k] / 255.0f;
+            if (cov->ok[i]) apply_fit(p, w);
+            keep(Key{chars[i], dx, dy}, std::move(t));
+        }
+        off += n;
+    }
+    return groups(chars);
+}
+
 std::vector<WidthGroup> G::groups_quarter(const std::u32string& chars) {
     struct Bucket {
         std::u32string chars;
@@ -1042,10 +1089,7 @@ std::shared_ptr<const std::vector<WidthGroup>> G::rare_groups() {
         } else {
             if (!dir.isEmpty()) {
                 key = rare_key();
-                file = QDir(dir).filePath(
-                    QString::fromLatin1(
-                        QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32)) +
-                    ".rare");
+                file = set_file(dir, key);
                 cov = read_rare_file(file, key, chars.size(), H, size);
             }
             if (!cov) {

@@ -120,6 +120,10 @@ class G {
     // The stretched advance in quarter pixels (a scaled frame's pens fall on quarters: the game's
     // advances are whole pixels); 4 × adv unscaled.
     int step4(char32_t c);
+    // groups of an unscaled renderer whose coverage is kept with the rare sets (set_rare_dir): a
+    // later renderer of the same rendering, such as a restarted reader's, reads the templates back
+    // instead of rendering them. Without a folder, or scaled, the same as groups.
+    std::vector<WidthGroup> groups_kept(const std::u32string& chars);
     // The same groups (one phase only), rendered straight into their matrices and not kept in the
     // image cache: for a large set used only through its groups.
     std::vector<WidthGroup> groups_direct(const std::u32string& chars);
@@ -217,8 +221,8 @@ class G {
 std::shared_ptr<G> glyphs(const QString& font_path, int size, double sy = 0.0, const QString& hint = "none",
                           const RenderFit& fit = {});
 
-// The folder where renderers keep their rare sets' coverage (made when first written); empty, the
-// default, keeps none. Only the newest few files stay.
+// The folder where renderers keep their rare sets' coverage and that of kept groups (groups_kept),
+// made when first written; empty, the default, keeps none. Only the newest few files stay.
 void set_rare_dir(const QString& dir);
 QString rare_dir();
 // The rare set's coverage file: read back only when whole and made for exactly `key` with `n`

@@ -160,7 +160,7 @@ const std::map<double, ReaderPtr>& GuildChatEye::sy_readers() {
             if (std::abs(off - sy.value_or(0.0)) < 1e-6)
                 readers[off] = reader;
             else
-                readers[off] = make_reader(fonts.at(*font_name), *size, off, hint, &bank, fit);
+                readers[off] = make_reader(fonts.at(*font_name), *size, off, hint, &bank, fit, true);
         }
         readers_of = reader;
     }
@@ -412,7 +412,8 @@ std::vector<ReadLine> GuildChatEye::read_rows(const cv::Mat& frame, const std::v
 void GuildChatEye::set_bank(const BankImages* new_bank) {
     bank = new_bank ? *new_bank : BankImages{};
     if (reader && font_name && fonts.count(*font_name)) {
-        reader = make_reader(fonts.at(*font_name), size.value_or(0), sy.value_or(0.0), hint, &bank, fit);
+        reader =
+            make_reader(fonts.at(*font_name), size.value_or(0), sy.value_or(0.0), hint, &bank, fit, true);
         cache.clear();
     }
 }

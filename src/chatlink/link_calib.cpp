@@ -797,7 +797,7 @@ std::optional<LinkResult> GuildChatEye::link(const cv::Mat& frame, const QString
     fit = new_fit;
     fit_sums = fc.sums;
     chat_x = cl.x0;
-    set_reader(make_reader(path, c.size, c.sy, hint, &bank, fit));
+    set_reader(make_reader(path, c.size, c.sy, hint, &bank, fit, true));
     known.clear();
     add_known(band, c.sy, cl.level, loc->xs, *anchor, said, q_to_u32(phrase));
     why.clear();
@@ -868,7 +868,7 @@ bool GuildChatEye::load(const QJsonObject& cal) {
     }
     ReaderPtr r;
     try {
-        r = make_reader(fp->second, *sz, s, h, &bank, f);
+        r = make_reader(fp->second, *sz, s, h, &bank, f, true);
     } catch (const std::exception&) {
         return fail();
     }

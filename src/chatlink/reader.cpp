@@ -80,7 +80,7 @@ cv::Mat cut_after_ink(const cv::Mat& t) {
 }
 
 ReaderPtr make_reader(const QString& font_path, int size, double sy, const QString& hint,
-                      const BankImages* bank, const RenderFit& fit) {
+                      const BankImages* bank, const RenderFit& fit, bool kept) {
     auto r = std::make_shared<Reader>();
     r->g = glyphs(font_path, size, sy, hint, fit);
     G& g = *r->g;
@@ -91,7 +91,8 @@ ReaderPtr make_reader(const QString& font_path, int size, double sy, const QStri
         r->skip += g.adv(c);
         r->skip4 += g.step4(c);
     }
-    r->GC = g.groups(ascii_alphabet() + hcom_alphabet());
+    r->GC = kept ? g.groups_kept(ascii_alphabet() + hcom_alphabet())
+                 : g.groups(ascii_alphabet() + hcom_alphabet());
     const bool scaled = !r->GC.empty() && r->GC.front().step > 0;
     if (bank && scaled) {
         // A learned image joins its character at every phase, cut or widened by zero columns to

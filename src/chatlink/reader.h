@@ -69,7 +69,9 @@ using ReaderPtr = std::shared_ptr<Reader>;
 // A template cut after its last column that holds any ink.
 cv::Mat cut_after_ink(const cv::Mat& t);
 
+// `kept`: a reading Reader, whose templates are kept on disk for the next one of its rendering
+// (G::groups_kept); a link's many candidates are not.
 ReaderPtr make_reader(const QString& font_path, int size, double sy, const QString& hint = "none",
-                      const BankImages* bank = nullptr, const RenderFit& fit = {});
+                      const BankImages* bank = nullptr, const RenderFit& fit = {}, bool kept = false);
 
 }  // namespace dorzan

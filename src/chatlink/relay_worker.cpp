@@ -451,8 +451,8 @@ int relay_worker_main(WorkerStart& w) {
     RelaySeams s = relay_system_seams();
     s.take = [pipe] { return pipe->inbox().take(64); };
     s.put = [pipe](const QJsonObject& n) { pipe->send(n); };
-    // A restarted worker loads the rare syllables' templates of its rendering instead of
-    // rendering all of them again.
+    // A restarted worker loads its rendering's templates and rare syllables instead of rendering
+    // all of them again.
     set_rare_dir(QDir(base_dir()).filePath(QString::fromUtf8(RELAY_RARE_DIR)));
     RelayWorker worker(w.first, s);
     int code = 0;

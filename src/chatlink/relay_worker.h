@@ -21,7 +21,7 @@ namespace dorzan {
 
 struct WorkerStart;
 
-// The data folder's folder of the reader's rendered rare syllables (see set_rare_dir).
+// The data folder's folder of the reader's rendered templates and rare syllables (see set_rare_dir).
 inline constexpr const char* RELAY_RARE_DIR = "이어받기_글자";
 
 // What the worker asks of the guild-chat eye (GuildEye wraps the real one; tests script their own).

@@ -1,5 +1,6 @@
 // Glyph renderer, reading set, colour map, line finder, matcher and prefix location.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -445,12 +446,92 @@ TEST(ReaderRare, KeptOnDiskReadBackWholeForItsOwnRenderingOnly) {
     EXPECT_TRUE(same_groups(fresh_full(kit::gothic()), gothic));
     // The folder keeps the newest few sets.
     const G::Coverage tiny{{1}, {1}, std::vector<unsigned char>(size_t(H), 7)};
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(write_rare_file(QDir(dir.path()).filePath(QStringLiteral("t%1.rare").arg(i)), "k", tiny));
-    EXPECT_EQ(rare_files(dir.path()).size(), 8);
-    EXPECT_TRUE(rare_files(dir.path()).contains("t11.rare"));
-    EXPECT_TRUE(read_rare_file(QDir(dir.path()).filePath("t11.rare"), "k", 1, H, 10).has_value());
-    EXPECT_FALSE(read_rare_file(QDir(dir.path()).filePath("t11.rare"), "K", 1, H, 10).has_value());
+    EXPECT_EQ(rare_files(dir.path()).size(), 16);
+    EXPECT_TRUE(rare_files(dir.path()).contains("t19.rare"));
+    EXPECT_TRUE(read_rare_file(QDir(dir.path()).filePath("t19.rare"), "k", 1, H, 10).has_value());
+    EXPECT_FALSE(read_rare_file(QDir(dir.path()).filePath("t19.rare"), "K", 1, H, 10).has_value());
+}
+
+// A reading Reader keeps its alphabet's coverage on disk, and the next renderer of its rendering
+// reads it back: both must give FreeType's whole render of every character (its advance, its
+// template in the groups and in img), for both fonts, at a pen phase and raised baselines, hinted
+// too, with a curve laid on the bytes. A file that is not whole is rendered again and made whole.
+TEST(ReaderRare, KeptTemplatesAreTheWholeRendersOfTheirCharacters) {
+    const QTemporaryDir dir;
+    set_rare_dir(dir.path());
+    struct Reset {
+        ~Reset() { set_rare_dir({}); }
+    } reset;
+    struct Case {
+        QString font;
+        int size;
+        double sy;
+        float sx;
+        const char* hint;
+    };
+    const std::u32string chars = ascii_alphabet() + hcom_alphabet();
+    auto inode = [](const QString& f) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(f).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    for (const Case& k :
+         {Case{kit::gothic(), 17, 0.0, 0.f, "none"}, Case{kit::gothic(), 13, 0.25, 0.5f, "none"},
+          Case{kit::classic(), 20, 0.5, 0.25f, "none"}, Case{kit::gothic(), 17, 0.75, 0.f, "light"}}) {
+        SCOPED_TRACE(k.font.toStdString() + " " + std::to_string(k.size) + " " + k.hint);
+        RenderFit fit;
+        fit.sx = k.sx;
+        fit.curve[3] = 0.45f;
+        std::map<char32_t, cv::Mat> whole;
+        std::map<char32_t, int> adv;
+        {
+            G w(k.font, k.size, k.sy, k.hint, fit);
+            for (char32_t c : chars) {
+                whole[c] = w.img(c).clone();
+                adv[c] = w.adv(c);
+            }
+        }
+        // Each renderer is gone before the next, so none finds the templates in memory.
+        auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            G g(k.font, k.size, k.sy, k.hint, fit);
+            g.img(U'길');  // drawn before the groups, as a Reader draws its prefix
+            const std::vector<WidthGroup> groups = g.groups_kept(chars);
+            size_t rows = 0;
+            int differ = 0;
+            for (const WidthGroup& grp : groups)
+                for (int i = 0; i < grp.mat.rows; ++i, ++rows) {
+                    const char32_t c = grp.chars[size_t(i)];
+                    const cv::Mat& t = whole.at(c);
+                    ASSERT_EQ(grp.w, t.cols) << uint32_t(c);
+                    differ += cv::norm(grp.mat.row(i), t.reshape(1, 1), cv::NORM_INF) != 0;
+                    differ += cv::norm(g.img(c), t, cv::NORM_INF) != 0;
+                    differ += g.adv(c) != adv.at(c);
+                }
+            EXPECT_EQ(rows, chars.size());
+            EXPECT_EQ(differ, 0);
+        };
+        const QStringList before = rare_files(dir.path());
+        check("rendered");
+        QString file;
+        for (const QString& f : rare_files(dir.path()))
+            if (!before.contains(f)) file = QDir(dir.path()).filePath(f);
+        ASSERT_FALSE(file.isEmpty());
+        const ino_t written = inode(file);
+        check("read back");
+        // Read, not rendered and written again.
+        EXPECT_EQ(inode(file), written);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray bytes = f.readAll();
+        f.seek(bytes.size() / 2);
+        f.write(QByteArray(1, char(bytes[bytes.size() / 2] ^ 0x10)));
+        f.close();
+        check("torn");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes);
+    }
 }
 
 TEST(ReaderBank, TakesOnlyImagesOfTheRightSizeAndCharacter) {
