@@ -1,9 +1,9 @@
 // The relay's own costs beside the reader core (bench/reader.cpp): the grab's conversion to float
 // RGB for the lower part of a 1920 × 1080 window, a hub poll of 50 notes, one calibrated worker
-// pass on a still chat, the worker's CPU over a minute (no game, a still chat, awaiting the phrase),
-// a busy chat's line latency, memory at a link and over thousands of lines, and relay_stop against
-// the real worker process. DORZAN_BENCH_SECS shortens the timed minutes, DORZAN_BENCH_LINES the
-// memory run.
+// pass on a still chat, the worker's CPU over a minute (no game, a still chat to a restarted
+// worker, awaiting the phrase), a busy chat's line latency, memory at a link and over thousands of
+// lines, and relay_stop against the real worker process. DORZAN_BENCH_SECS shortens the timed
+// minutes, DORZAN_BENCH_LINES the memory run.
 #include "chatlink/relay_worker.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +20,7 @@
 #include <map>
 #include <random>
 
+#include "chatlink/glyph_render.h"
 #include "chatlink/relay_client.h"
 #include "chatlink/relay_files.h"
 #include "chatlink/relay_state.h"
@@ -133,6 +134,7 @@ bool ready(RelayWorker& w, std::optional<int> chat_x) {
 }
 
 std::map<std::string, double> g_fig;
+QString g_kept_dir;  // the worker's folder of rendered templates
 
 // A hub without windows on a data folder of its own; requests go nowhere.
 struct BareHub {
@@ -262,6 +264,19 @@ void BM_RelayIdleCpu(benchmark::State& state) {
             if (!ready(w, std::nullopt)) return state.SkipWithError("no worker");
             g_fig["cpu_nogame"] = cpu_share(w, secs);
         }
+        // A calibrated worker is a restarted one: the first of its rendering on the machine
+        // rendered its templates and kept them in its folder, and this one reads them back.
+        const QTemporaryDir own;
+        set_rare_dir(own.path());
+        {
+            RelaySeams s = kit_seams();
+            s.grab_bgra = grab;
+            RelayWorker w({{"set", STYLE}}, s);
+            if (!ready(w, ink_x(f))) return state.SkipWithError("no calibrated worker");
+            const double c0 = cpu_now();
+            w.pass();
+            g_fig["still_first_new_s"] = cpu_now() - c0;
+        }
         {
             RelaySeams s = kit_seams();
             s.grab_bgra = grab;
@@ -269,6 +284,7 @@ void BM_RelayIdleCpu(benchmark::State& state) {
             if (!ready(w, ink_x(f))) return state.SkipWithError("no calibrated worker");
             g_fig["cpu_still"] = cpu_share_first_apart(w, secs, "still");
         }
+        set_rare_dir(g_kept_dir);
         {
             RelaySeams s = kit_seams();
             s.grab_bgra = grab;
@@ -417,6 +433,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     g_dir = QCoreApplication::applicationDirPath();
+    // The worker's folder of rendered templates, as relay_worker_main gives it one.
+    const QTemporaryDir kept;
+    g_kept_dir = kept.path();
+    set_rare_dir(g_kept_dir);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -438,8 +458,11 @@ int main(int argc, char** argv) {
                 fig("stop_worst_ms"));
     std::printf("relay: steady %.1f ms idle %.2f%% p95 %.2f s rss %.0f MB stop %.0f ms\n", fig("steady_ms"),
                 fig("cpu_still"), fig("p95_s"), fig("rss_read_peak_mb"), fig("stop_ms"));
-    std::printf("still chat: first pass (the lines on screen read) %.2f s CPU, then %.2f%% of a core\n",
-                fig("still_first_s"), fig("still_after_first"));
+    std::printf(
+        "still chat: first pass (the lines on screen read) %.2f s CPU (%.2f s where no worker of the "
+        "rendering "
+        "ran before), then %.2f%% of a core\n",
+        fig("still_first_s"), fig("still_first_new_s"), fig("still_after_first"));
     std::printf("awaiting the phrase: first attempt %.2f s CPU, then %.2f%% of a core\n",
                 fig("phrase_first_s"), fig("phrase_after_first"));
     auto target = [](const char* name, double goal, double got, const char* unit) {
