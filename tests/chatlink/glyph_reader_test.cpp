@@ -367,13 +367,17 @@ static QStringList rare_files(const QString& dir) {
     return QDir(dir).entryList({QStringLiteral("*.rare")}, QDir::Files, QDir::Name);
 }
 
+// The renderers' folder of kept sets for one test, none again after it.
+struct KeptDir {
+    QTemporaryDir dir;
+    KeptDir() { set_rare_dir(dir.path()); }
+    ~KeptDir() { set_rare_dir({}); }
+    QString path() const { return dir.path(); }
+};
+
 TEST(ReaderRare, KeptOnDiskReadBackWholeForItsOwnRenderingOnly) {
     // Size 10 is used by no other test, so no renderer alive shares these sets in memory.
-    const QTemporaryDir dir;
-    set_rare_dir(dir.path());
-    struct Reset {
-        ~Reset() { set_rare_dir({}); }
-    } reset;
+    const KeptDir dir;
     const auto gothic = rendered_rare(kit::gothic(), 10), classic = rendered_rare(kit::classic(), 10);
     auto fresh_full = [](const QString& font) { return make_reader(font, 10, 0.0, "none")->full(); };
     // The first rendering writes its set; a fresh renderer reads back exactly what rendering gives.
@@ -459,11 +463,7 @@ TEST(ReaderRare, KeptOnDiskReadBackWholeForItsOwnRenderingOnly) {
 // template in the groups and in img), for both fonts, at a pen phase and raised baselines, hinted
 // too, with a curve laid on the bytes. A file that is not whole is rendered again and made whole.
 TEST(ReaderRare, KeptTemplatesAreTheWholeRendersOfTheirCharacters) {
-    const QTemporaryDir dir;
-    set_rare_dir(dir.path());
-    struct Reset {
-        ~Reset() { set_rare_dir({}); }
-    } reset;
+    const KeptDir dir;
     struct Case {
         QString font;
         int size;
