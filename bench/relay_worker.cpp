@@ -460,8 +460,7 @@ int main(int argc, char** argv) {
                 fig("cpu_still"), fig("p95_s"), fig("rss_read_peak_mb"), fig("stop_ms"));
     std::printf(
         "still chat: first pass (the lines on screen read) %.2f s CPU (%.2f s where no worker of the "
-        "rendering "
-        "ran before), then %.2f%% of a core\n",
+        "rendering ran before), then %.2f%% of a core\n",
         fig("still_first_s"), fig("still_first_new_s"), fig("still_after_first"));
     std::printf("awaiting the phrase: first attempt %.2f s CPU, then %.2f%% of a core\n",
                 fig("phrase_first_s"), fig("phrase_after_first"));

@@ -143,7 +143,7 @@ class G {
         std::vector<int> widths;
         std::vector<unsigned char> ok;
         std::vector<unsigned char> px;
-        bool joined = false;  // its composites were joined from their parts (a rare file does not say)
+        bool joined = false;  // its composites were joined from their parts (a kept file does not say)
     };
     Coverage coverage(const std::u32string& chars);
     // The groups of those characters from their coverage, as groups_direct makes them.
