@@ -685,19 +685,15 @@ std::vector<WidthGroup> G::groups_kept(const std::u32string& chars) {
         cov = coverage(chars);
         write_rare_file(file, key, *cov);
     }
-    // Each template as img makes it from the same bytes: over 255, then the fit where it rendered.
     size_t off = 0;
     for (size_t i = 0; i < chars.size(); ++i) {
         const int w = cov->widths[i];
-        const size_t n = size_t(H) * size_t(w);
         if (!have(chars[i])) {
             cv::Mat t(H, w, CV_32F);
-            float* p = t.ptr<float>();
-            for (size_t k = 0; k < n; ++k) p[k] = cov->px[off + k] / 255.0f;
-            if (cov->ok[i]) apply_fit(p, w);
+            template_of(*cov, i, cov->px.data() + off, t.ptr<float>());
             keep(Key{chars[i], dx, dy}, std::move(t));
         }
-        off += n;
+        off += size_t(H) * size_t(w);
     }
     return groups(chars);
 }
@@ -925,15 +921,20 @@ bool G::composed_bytes(unsigned char* dst, int W) {
     return true;
 }
 
+void G::template_of(const Coverage& cov, size_t i, const unsigned char* px, float* t) const {
+    const int w = cov.widths[i];
+    const size_t n = size_t(H) * size_t(w);
+    for (size_t k = 0; k < n; ++k) t[k] = px[k] / 255.0f;
+    if (cov.ok[i]) apply_fit(t, w);
+}
+
 std::vector<WidthGroup> G::groups_of(const std::u32string& chars, const Coverage& cov) const {
-    // The same values place_slot writes: each byte over 255 in single precision.
     std::vector<float> all(cov.px.size());
-    for (size_t k = 0; k < all.size(); ++k) all[k] = cov.px[k] / 255.0f;
     std::vector<const float*> px;
     px.reserve(chars.size());
     size_t off = 0;
     for (size_t i = 0; i < cov.widths.size(); ++i) {
-        if (cov.ok[i]) apply_fit(all.data() + off, cov.widths[i]);
+        template_of(cov, i, cov.px.data() + off, all.data() + off);
         px.push_back(all.data() + off);
         off += size_t(H) * size_t(cov.widths[i]);
     }

@@ -171,6 +171,9 @@ class G {
     std::vector<WidthGroup> groups_scaled(const std::u32string& chars);
     // The fit's blur and curve on one H × W template.
     void apply_fit(float* t, int W) const;
+    // Glyph i of a coverage (its bytes from `px`) as its H × W template, the values place_slot
+    // writes: each byte over 255 in single precision, then the fit where it rendered.
+    void template_of(const Coverage& cov, size_t i, const unsigned char* px, float* t) const;
     bool scaled() const { return fit.scale != 1.f; }
     // Stretched advances are fractional: the whole part here; the reading steps by step4.
     int scaled_adv(int w) const { return scaled() ? int(std::floor(w * double(fit.scale) + 1e-6)) : w; }
