@@ -119,9 +119,12 @@ TEST_F(StandIn, ProfileSaveAndMedalPickChangeTheHomeCard) {
 // A switch made on the megaphone page: the same account reconnects, and the old character's chat
 // and page go.
 TEST_F(StandIn, CharacterSwitchReconnectsTheSameAccountAndLeavesTheMegaphonePage) {
+    // The demo's megaphone alert words arrive with the greeting and ask for their server's
+    // megaphones themselves, before or after the page asks: every ask is for the character's server.
+    const int before = frames_of("horns");
     app->show_page("horn");
-    ASSERT_TRUE(test::wait_until([&] { return frames_of("horns") == 1; }));
-    EXPECT_EQ(peer.of_kind("horns")[0]["srv"].toString(), "류트");
+    ASSERT_TRUE(test::wait_until([&] { return frames_of("horns") > before; }));
+    for (const QJsonObject& f : peer.of_kind("horns")) EXPECT_EQ(f["srv"].toString(), "류트");
     app->chat_state().chat_buf["전체"].append(
         QJsonObject{{"id", 1}, {"from", "LT바람"}, {"text", "옛 캐릭터의 줄"}});
     ctx.alts = QJsonArray{"WF하늘별", "MD구름"};
