@@ -8,7 +8,30 @@
 #include "platform/x11/x11_platform.h"
 #endif
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace dorzan {
+
+unsigned char* capture_buffer(Capture& c, int width, int height) {
+    c.width = width;
+    c.height = height;
+    const qsizetype n = static_cast<qsizetype>(width) * height * 4;
+    if (c.bgra.size() != n) {
+        c.bgra = QByteArray(n, Qt::Uninitialized);
+#if defined(__linux__)
+        // A reader wakes once a second and walks megabytes of capture: after the sleep every 4 KB
+        // page costs a page-table walk of its own, 2 MB pages few. A hint only; the pages are not
+        // touched yet, so the first grab's faults can take large ones.
+        constexpr quintptr HUGE_PAGE = quintptr(2) << 20;
+        const auto a = (reinterpret_cast<quintptr>(c.bgra.data()) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+        const auto b = (reinterpret_cast<quintptr>(c.bgra.data()) + quintptr(n)) & ~(HUGE_PAGE - 1);
+        if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
+#endif
+    }
+    return reinterpret_cast<unsigned char*>(c.bgra.data());
+}
 
 bool HotkeyWake::arm(std::function<void()> wake) {
     std::lock_guard<std::mutex> lock(m_);

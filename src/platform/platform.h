@@ -39,13 +39,7 @@ struct Capture {
 // The capture's buffer sized for width × height BGRA, kept when it already has that size and
 // nothing else shares it: a reader grabbing several times a second then writes into the same
 // pages instead of fresh ones each time.
-inline unsigned char* capture_buffer(Capture& c, int width, int height) {
-    c.width = width;
-    c.height = height;
-    const qsizetype n = static_cast<qsizetype>(width) * height * 4;
-    if (c.bgra.size() != n) c.bgra = QByteArray(n, Qt::Uninitialized);
-    return reinterpret_cast<unsigned char*>(c.bgra.data());
-}
+unsigned char* capture_buffer(Capture& c, int width, int height);
 
 // How another thread ends a hotkey loop: the loop arms its own wake-up, stop() runs it once.
 class HotkeyWake {
