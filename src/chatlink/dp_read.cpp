@@ -125,48 +125,6 @@ cv::Mat patches_of(const cv::Mat& ext, int first_col, int count, const WidthGrou
     return P;
 }
 
-// A template's energy and its products with the window at columns 1, 2 and 3: four sums, each
-// added in row order. Every value is at least 0, so a zero template pixel adds exactly nothing
-// and is passed over; the SSE2 lanes do each sum's own double steps.
-void place_sums(const cv::Mat& win, const cv::Mat& t, int H, double& te, double dj[3]) {
-    const int w = t.cols;
-#ifdef __SSE2__
-    __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();  // (te, d1), (d2, d3)
-    for (int y = 0; y < H; ++y) {
-        const float* a = win.ptr<float>(y);
-        const float* b = t.ptr<float>(y);
-        for (int x = 0; x < w; ++x) {
-            if (b[x] == 0.f) continue;
-            // (b, a[x + 1], a[x + 2], a[x + 3]) times b.
-            const __m128 v = _mm_move_ss(_mm_loadu_ps(a + x), _mm_set_ss(b[x]));
-            const __m128d bx = _mm_set1_pd(double(b[x]));
-            lo = _mm_add_pd(lo, _mm_mul_pd(_mm_cvtps_pd(v), bx));
-            hi = _mm_add_pd(hi, _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), bx));
-        }
-    }
-    double l[2], h[2];
-    _mm_storeu_pd(l, lo);
-    _mm_storeu_pd(h, hi);
-    te = l[0];
-    dj[0] = l[1];
-    dj[1] = h[0];
-    dj[2] = h[1];
-#else
-    for (int y = 0; y < H; ++y) {
-        const float* a = win.ptr<float>(y);
-        const float* b = t.ptr<float>(y);
-        for (int x = 0; x < w; ++x) {
-            if (b[x] == 0.f) continue;
-            const double bx = b[x];
-            te += bx * b[x];
-            dj[0] += double(a[x + 1]) * b[x];
-            dj[1] += double(a[x + 2]) * b[x];
-            dj[2] += double(a[x + 3]) * b[x];
-        }
-    }
-#endif
-}
-
 // Every cost added in order, but a cost can enter only below the sixth lowest so far, and that
 // bound only falls: the scan jumps from one cost below it to the next.
 void top_of(const float* row, int n, CostTop& tp) {
@@ -436,15 +394,16 @@ char32_t refine(Reader& r, const cv::Mat& ext, int s_ext, const std::u32string& 
 
     char32_t winner = 0;
     double v = INF;
+    std::vector<std::array<double, 4>> sums;
     for (const auto& e : entries) {
         double best = INF;
-        for (const cv::Mat* tp : e.tm) {
-            const cv::Mat& t = *tp;
-            double te = 0, dj[3] = {0, 0, 0};
-            place_sums(win, t, H, te, dj);
-            if (t.rows != H) te = sum_sq(t);
+        sums.resize(e.tm.size());
+        window_sums(win, e.tm.data(), e.tm.size(), H, sums.data());
+        for (size_t i = 0; i < e.tm.size(); ++i) {
+            const cv::Mat& t = *e.tm[i];
+            const double te = t.rows != H ? sum_sq(t) : sums[i][0];
             for (int j = 1; j <= 3; ++j) {
-                const double d = dj[j - 1];
+                const double d = sums[i][size_t(j)];
                 double k = 0;
                 if (te >= 1e-6) k = std::clamp(d / std::max(te, 1e-6), 0.6, 1.6);
                 best = std::min(best, WE - 2 * k * d + k * k * te);

@@ -62,7 +62,7 @@ constexpr size_t RARE_KEPT = 4;
 
 struct G::Shared {
     std::mutex lock;
-    std::map<std::tuple<char32_t, int, int>, cv::Mat> img;
+    std::unordered_map<Key, cv::Mat, KeyHash> img;
     // The rare syllables' groups by vertical offset (26.6 units): made once, whatever the bank.
     std::mutex rare_lock;
     std::map<int, std::shared_ptr<const std::vector<WidthGroup>>> rare;
@@ -408,6 +408,23 @@ const cv::Mat* G::cached(const Key& key) {
     return nullptr;
 }
 
+namespace {
+
+// Room in a hash table for n entries in all: a set of thousands grows it once rather than
+// rehashing it a dozen times. A table already that large is left as it is (reserve could shrink it).
+template <class Map>
+void room_for(Map& m, size_t n) {
+    if (double(m.bucket_count()) * double(m.max_load_factor()) < double(n)) m.reserve(n);
+}
+
+}  // namespace
+
+void G::expect_imgs(size_t n) {
+    room_for(img_, n);
+    std::lock_guard lk(shared_->lock);
+    room_for(shared_->img, n);
+}
+
 const cv::Mat& G::keep(const Key& key, cv::Mat t) {
     {
         std::lock_guard lk(shared_->lock);
@@ -654,6 +671,7 @@ std::vector<WidthGroup> G::groups(const std::u32string& chars) {
     std::vector<int> widths;
     std::vector<const float*> px;
     if (scaled()) return groups_quarter(chars);
+    expect_imgs(chars.size());
     for (char32_t c : chars) {
         // Rendering first: a first render also gives the advance, so the glyph loads once.
         const cv::Mat& t = img(c);
@@ -685,6 +703,7 @@ std::vector<WidthGroup> G::groups_kept(const std::u32string& chars) {
         cov = coverage(chars);
         write_rare_file(file, key, *cov);
     }
+    expect_imgs(chars.size());
     size_t off = 0;
     for (size_t i = 0; i < chars.size(); ++i) {
         const int w = cov->widths[i];
@@ -787,6 +806,8 @@ bool G::join_coverage(const std::u32string& chars, long dx, long dy, Coverage& c
         place_bytes(whole.data(), w);
         if (!std::equal(whole.begin(), whole.end(), cov.px.begin() + std::ptrdiff_t(off))) return false;
     }
+    room_for(adv_, adv_.size() + advances.size());
+    room_for(adv4_, adv4_.size() + advances.size());
     for (const auto& [c, w] : advances)
         if (!adv_.count(c)) note_adv(c, w);
     cov.joined = joined > 0;

@@ -160,6 +160,8 @@ class G {
     using Key = std::tuple<char32_t, int, int>;
     const cv::Mat* cached(const Key& key);
     const cv::Mat& keep(const Key& key, cv::Mat t);
+    // Room in the template tables for a set of n templates.
+    void expect_imgs(size_t n);
     // The glyph slot's bitmap placed in an H × W template (row by row at dst), and the advance.
     void place_slot(float* dst, int W) const;
     // The glyph slot's bitmap (rendered at the unscaled size) resampled into an H × W template as

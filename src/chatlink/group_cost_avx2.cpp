@@ -3,7 +3,52 @@
 #ifdef DORZAN_COST_AVX2
 #include <immintrin.h>
 
+#include <array>
+#include <cstddef>
+
 namespace dorzan {
+
+namespace {
+
+// The sums of place_sums for N templates at once, without its skip of zero pixels: a zero adds
+// exactly nothing to a sum of values that are never below 0, and a skip that cannot be foreseen
+// costs more than the addition.
+template <int N>
+void sums_of(const float* win, size_t ws, const float* const* t, size_t ts, int H, int w,
+             std::array<double, 4>* out) {
+    __m256d acc[N];
+    for (int i = 0; i < N; ++i) acc[i] = _mm256_setzero_pd();
+    for (int y = 0; y < H; ++y) {
+        const float* a = win + size_t(y) * ws;
+        const size_t row = size_t(y) * ts;
+        for (int x = 0; x < w; ++x) {
+            const __m128 av = _mm_loadu_ps(a + x);
+            for (int i = 0; i < N; ++i) {
+                const float b = t[i][row + size_t(x)];
+                // (b, a[x + 1], a[x + 2], a[x + 3]) times b: energy and the three products.
+                const __m256d v = _mm256_cvtps_pd(_mm_move_ss(av, _mm_set_ss(b)));
+                acc[i] = _mm256_add_pd(acc[i], _mm256_mul_pd(v, _mm256_set1_pd(double(b))));
+            }
+        }
+    }
+    for (int i = 0; i < N; ++i) _mm256_storeu_pd(out[i].data(), acc[i]);
+}
+
+}  // namespace
+
+void window_sums_avx2(const float* win, size_t win_step, const float* const* t, size_t t_step, int n, int H,
+                      int w, std::array<double, 4>* out) {
+    switch (n) {
+        case 4:
+            return sums_of<4>(win, win_step, t, t_step, H, w, out);
+        case 3:
+            return sums_of<3>(win, win_step, t, t_step, H, w, out);
+        case 2:
+            return sums_of<2>(win, win_step, t, t_step, H, w, out);
+        default:
+            return sums_of<1>(win, win_step, t, t_step, H, w, out);
+    }
+}
 
 float group_row_min_avx2(float xx, const float* d, const float* e, const float* pen, int n, float* row,
                          int& arg) {

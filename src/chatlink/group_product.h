@@ -1,6 +1,7 @@
 #pragma once
 // out (M × n) = patches (M × D) · templatesᵀ (n × D), all row-major CV_32F.
 #include <algorithm>
+#include <array>
 #include <opencv2/core.hpp>
 
 namespace dorzan {
@@ -22,5 +23,10 @@ float group_row_min(float xx, const float* d, const float* e, const float* pen, 
 
 // The first of row[t..n) below bound, else n.
 int first_below(const float* row, int t, int n, float bound);
+
+// Each of n templates against a window whose first H rows are used and whose columns reach at least
+// 3 past the template's: {the template's energy, its products with the window from columns 1, 2
+// and 3}, each summed in row order in double, so every kernel gives the same bits.
+void window_sums(const cv::Mat& win, const cv::Mat* const* ts, size_t n, int H, std::array<double, 4>* out);
 
 }  // namespace dorzan

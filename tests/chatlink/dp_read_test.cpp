@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
 
+#include "chatlink/group_product.h"
 #include "kit_util.h"
 
 using namespace dorzan;
@@ -70,6 +72,41 @@ TEST(Cost, GainIsClampedBetweenPointSixAndOnePointSix) {
     // A template without energy has no gain: the cost is the patch's own energy.
     const cv::Mat x = (cv::Mat_<float>(1, 2) << 0.5f, 0.5f);
     EXPECT_NEAR(cost(x, cv::Mat::zeros(1, 2, CV_32F), {0.f}).at<float>(0, 0), 0.5, 1e-6);
+}
+
+TEST(Cost, WindowSumsAreEachTemplatesOwnSumsInRowOrder) {
+    // Templates of one width run side by side, others alone; half their pixels are zero. Each of
+    // the four sums must be the plain sequential one, to the bit.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(0.f, 1.f);
+    const int H = 15;
+    cv::Mat win(H + 2, 30, CV_32F);
+    for (int y = 0; y < win.rows; ++y)
+        for (int x = 0; x < win.cols; ++x) win.at<float>(y, x) = u(rng) < 0.3f ? 0.f : u(rng);
+    for (const std::vector<int>& widths :
+         {std::vector<int>{9}, {9, 9, 9, 9, 9, 9}, {5, 5, 12, 12, 12, 3}, {26, 26, 26}, {1, 2, 3, 4}}) {
+        std::vector<cv::Mat> ts;
+        for (int w : widths) {
+            cv::Mat t(H + (w == 3 ? 1 : 0), w, CV_32F);
+            for (int y = 0; y < t.rows; ++y)
+                for (int x = 0; x < w; ++x) t.at<float>(y, x) = u(rng) < 0.5f ? 0.f : u(rng);
+            ts.push_back(t);
+        }
+        std::vector<const cv::Mat*> ptrs;
+        for (const cv::Mat& t : ts) ptrs.push_back(&t);
+        std::vector<std::array<double, 4>> got(ts.size());
+        window_sums(win, ptrs.data(), ptrs.size(), H, got.data());
+        for (size_t i = 0; i < ts.size(); ++i) {
+            std::array<double, 4> want{0, 0, 0, 0};
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < ts[i].cols; ++x) {
+                    const double b = ts[i].at<float>(y, x);
+                    want[0] += b * b;
+                    for (int j = 1; j <= 3; ++j) want[size_t(j)] += double(win.at<float>(y, x + j)) * b;
+                }
+            for (size_t k = 0; k < 4; ++k) EXPECT_EQ(got[i][k], want[k]) << "template " << i << " sum " << k;
+        }
+    }
 }
 
 TEST(DpRead, RoundTripsHangulAsciiAndSpaces) {
