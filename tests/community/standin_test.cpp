@@ -17,6 +17,7 @@
 #include "community/profile_state.h"
 #include "community/room_state.h"
 #include "community/room_window.h"
+#include "market/horn_state.h"
 #include "shell/home_page.h"
 #include "shell/main_shell.h"
 #include "shell/main_view.h"
@@ -120,9 +121,11 @@ TEST_F(StandIn, ProfileSaveAndMedalPickChangeTheHomeCard) {
 // and page go.
 TEST_F(StandIn, CharacterSwitchReconnectsTheSameAccountAndLeavesTheMegaphonePage) {
     // The demo's megaphone alert words arrive with the greeting and ask for their server's
-    // megaphones themselves, before or after the page asks: every ask is for the character's server.
+    // megaphones themselves, before or after the page asks: every ask is for the character's server,
+    // and the page sent its own.
     const int before = frames_of("horns");
     app->show_page("horn");
+    EXPECT_TRUE(app->horn_state().horn_asked.contains("류트"));
     ASSERT_TRUE(test::wait_until([&] { return frames_of("horns") > before; }));
     for (const QJsonObject& f : peer.of_kind("horns")) EXPECT_EQ(f["srv"].toString(), "류트");
     app->chat_state().chat_buf["전체"].append(
