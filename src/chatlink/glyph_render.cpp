@@ -420,9 +420,13 @@ void room_for(Map& m, size_t n) {
 }  // namespace
 
 void G::expect_imgs(size_t n) {
-    room_for(img_, n);
+    // A set's templates are soon joined by its refinement candidates' sub-pixel renders, 16 a
+    // character: room for a few hundred characters' worth, or a first line rehashes both tables
+    // with thousands of templates in them.
+    const size_t room = n * 4;
+    room_for(img_, room);
     std::lock_guard lk(shared_->lock);
-    room_for(shared_->img, n);
+    room_for(shared_->img, room);
 }
 
 const cv::Mat& G::keep(const Key& key, cv::Mat t) {

@@ -160,7 +160,7 @@ class G {
     using Key = std::tuple<char32_t, int, int>;
     const cv::Mat* cached(const Key& key);
     const cv::Mat& keep(const Key& key, cv::Mat t);
-    // Room in the template tables for a set of n templates.
+    // Room in the template tables for a set of n templates and the sub-pixel renders that follow.
     void expect_imgs(size_t n);
     // The glyph slot's bitmap placed in an H × W template (row by row at dst), and the advance.
     void place_slot(float* dst, int W) const;
