@@ -421,12 +421,13 @@ void room_for(Map& m, size_t n) {
 
 void G::expect_imgs(size_t n) {
     // A set's templates are soon joined by its refinement candidates' sub-pixel renders, 16 a
-    // character: room for a few hundred characters' worth, or a first line rehashes both tables
-    // with thousands of templates in them.
+    // character: room for a few hundred characters' worth beside what the tables hold, or a first
+    // line rehashes them with thousands of templates in them. The shared table holds the sets of
+    // every reading offset.
     const size_t room = n * 4;
-    room_for(img_, room);
+    room_for(img_, img_.size() + room);
     std::lock_guard lk(shared_->lock);
-    room_for(shared_->img, room);
+    room_for(shared_->img, shared_->img.size() + room);
 }
 
 const cv::Mat& G::keep(const Key& key, cv::Mat t) {
@@ -581,6 +582,14 @@ const cv::Mat& G::img(char32_t c, double sx, double sy_) {
 }
 
 std::vector<const cv::Mat*> G::imgs(char32_t c, const std::vector<std::pair<double, double>>& shifts) {
+    Shifted& memo = shifted_[c];
+    if (!memo.at.empty() && memo.shifts == shifts) return memo.at;
+    memo.shifts = shifts;
+    memo.at = imgs_made(c, shifts);
+    return memo.at;
+}
+
+std::vector<const cv::Mat*> G::imgs_made(char32_t c, const std::vector<std::pair<double, double>>& shifts) {
     std::vector<const cv::Mat*> out(shifts.size(), nullptr);
     std::vector<size_t> missing;
     for (size_t i = 0; i < shifts.size(); ++i) {
@@ -1136,6 +1145,7 @@ void G::let_go() {
         for (const auto& [key, t] : img_) shared_->img.erase(key);
     }
     img_.clear();
+    shifted_.clear();
     std::lock_guard lk(shared_->rare_lock);
     auto it = shared_->rare.find(int(sy * 64));
     if (it != shared_->rare.end() && (!it->second || it->second.use_count() == 1)) shared_->rare.erase(it);
