@@ -273,7 +273,8 @@ TEST(GlyphRenderer, RareSyllablesJoinedFromTheirPartsEqualFreeTypesOwnRenders) {
     // Unhinted, the rare set's syllables are joined from their parts' outlines rather than loaded
     // whole: every one must be FreeType's own render of the glyph, at a pen phase and a raised
     // baseline too, in both chat fonts (the second has its common syllables joined as well), and
-    // the joining must hold for both, not fall back to whole renders.
+    // the joining must hold for both, not fall back to whole renders. Shifted far enough, glyphs
+    // cross the template's edges: what is left inside is still FreeType's render.
     struct Case {
         QString font;
         int size;
@@ -283,7 +284,9 @@ TEST(GlyphRenderer, RareSyllablesJoinedFromTheirPartsEqualFreeTypesOwnRenders) {
     };
     const std::u32string common = hcom_alphabet().substr(0, 400);
     for (const Case& k : {Case{kit::gothic(), 13, 0.25, 0.5f, rare_syllables()},
-                          Case{kit::classic(), 20, 0.0, 0.f, rare_syllables().substr(0, 3000) + common}}) {
+                          Case{kit::classic(), 20, 0.0, 0.f, rare_syllables().substr(0, 3000) + common},
+                          Case{kit::gothic(), 16, 4.5, -2.75f, rare_syllables().substr(0, 600)},
+                          Case{kit::gothic(), 16, -5.25, 3.5f, rare_syllables().substr(600, 600)}}) {
         SCOPED_TRACE(k.font.toStdString() + " " + std::to_string(k.size));
         RenderFit fit;
         fit.sx = k.sx;
