@@ -62,7 +62,8 @@ constexpr size_t RARE_KEPT = 4;
 
 struct G::Shared {
     std::mutex lock;
-    std::unordered_map<Key, cv::Mat, KeyHash> img;
+    // Each character's renders by shift, made by any renderer of the rendering.
+    std::unordered_map<char32_t, std::vector<std::pair<Shift, cv::Mat>>> img;
     // The rare syllables' groups by vertical offset (26.6 units): made once, whatever the bank.
     std::mutex rare_lock;
     std::map<int, std::shared_ptr<const std::vector<WidthGroup>>> rare;
@@ -400,12 +401,27 @@ const cv::Mat& G::img(char32_t c, double sx) {
 }
 
 const cv::Mat* G::cached(const Key& key) {
-    auto it = img_.find(key);
-    if (it != img_.end()) return &it->second;
+    const auto [c, dx, dy] = key;
+    const Shift s{dx, dy};
+    auto it = img_.find(c);
+    if (it != img_.end())
+        for (const auto& [at, t] : it->second)
+            if (at == s) return t;
     std::lock_guard lk(shared_->lock);
-    auto sh = shared_->img.find(key);
-    if (sh != shared_->img.end()) return &img_.emplace(key, sh->second).first->second;
+    auto sh = shared_->img.find(c);
+    if (sh == shared_->img.end()) return nullptr;
+    for (const auto& [at, t] : sh->second)
+        if (at == s) return &own(c, s, t);
     return nullptr;
+}
+
+const cv::Mat& G::own(char32_t c, Shift s, cv::Mat t) {
+    auto& mine = img_[c];
+    for (const auto& [at, have] : mine)
+        if (at == s) return *have;
+    const cv::Mat& m = kept_.emplace_back(std::move(t));
+    mine.emplace_back(s, &m);
+    return m;
 }
 
 namespace {
@@ -420,22 +436,25 @@ void room_for(Map& m, size_t n) {
 }  // namespace
 
 void G::expect_imgs(size_t n) {
-    // A set's templates are soon joined by its refinement candidates' sub-pixel renders, 16 a
-    // character: room for a few hundred characters' worth beside what the tables hold, or a first
-    // line rehashes them with thousands of templates in them. The shared table holds the sets of
-    // every reading offset.
-    const size_t room = n * 4;
-    room_for(img_, img_.size() + room);
+    room_for(img_, img_.size() + n);
     std::lock_guard lk(shared_->lock);
-    room_for(shared_->img, shared_->img.size() + room);
+    room_for(shared_->img, shared_->img.size() + n);
 }
 
 const cv::Mat& G::keep(const Key& key, cv::Mat t) {
+    const auto [c, dx, dy] = key;
+    const Shift s{dx, dy};
     {
         std::lock_guard lk(shared_->lock);
-        shared_->img.emplace(key, t);
+        auto& all = shared_->img[c];
+        if (std::none_of(all.begin(), all.end(), [&](const auto& e) { return e.first == s; })) {
+            // A character's first render is often its only one; the next come 15 at once. Growing
+            // by 16 copies its templates (and their counts) seldom.
+            if (all.size() == all.capacity()) all.reserve(all.empty() ? 1 : all.size() + 16);
+            all.emplace_back(s, t);
+        }
     }
-    return img_.emplace(key, std::move(t)).first->second;
+    return own(c, s, std::move(t));
 }
 
 namespace {
@@ -551,14 +570,26 @@ int G::slot_adv(char32_t c) {
     return a->second;
 }
 
+namespace {
+
+// An empty template, zeroed by hand: Mat::zeros goes through a matrix expression, which costs
+// more than the render of a small glyph's shift.
+cv::Mat zero_template(int rows, int cols) {
+    cv::Mat t(rows, cols, CV_32F);
+    if (!t.empty()) std::memset(t.data, 0, t.total() * t.elemSize());
+    return t;
+}
+
+}  // namespace
+
 cv::Mat G::from_slot(char32_t c) {
-    cv::Mat t = cv::Mat::zeros(H, slot_adv(c), CV_32F);
+    cv::Mat t = zero_template(H, slot_adv(c));
     place_slot(t.ptr<float>(), t.cols);
     return t;
 }
 
 cv::Mat G::from_slot(char32_t c, int dx, int dy) {
-    cv::Mat t = cv::Mat::zeros(H, slot_adv(c), CV_32F);
+    cv::Mat t = zero_template(H, slot_adv(c));
     place_scaled(t.ptr<float>(), t.cols, dx, dy);
     return t;
 }
@@ -572,13 +603,13 @@ const cv::Mat& G::img(char32_t c, double sx, double sy_) {
         // The shift is the resampling's: the game places its glyphs on its own pixel grid.
         FT_Set_Transform(face_, nullptr, nullptr);
         const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
-        return keep(key, ok ? from_slot(c, dx, dy) : cv::Mat::zeros(H, adv(c), CV_32F));
+        return keep(key, ok ? from_slot(c, dx, dy) : zero_template(H, adv(c)));
     }
     FT_Vector delta{dx, dy};
     FT_Set_Transform(face_, nullptr, &delta);
     const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
     FT_Set_Transform(face_, nullptr, nullptr);
-    return keep(key, ok ? from_slot(c) : cv::Mat::zeros(H, adv(c), CV_32F));
+    return keep(key, ok ? from_slot(c) : zero_template(H, adv(c)));
 }
 
 std::vector<const cv::Mat*> G::imgs(char32_t c, const std::vector<std::pair<double, double>>& shifts) {
@@ -606,7 +637,7 @@ std::vector<const cv::Mat*> G::imgs_made(char32_t c, const std::vector<std::pair
         for (size_t i : missing) {
             const Key key{c, dx_of(shifts[i].first), int(shifts[i].second * 64)};
             out[i] = &keep(key, ok ? from_slot(c, std::get<1>(key), std::get<2>(key))
-                                   : cv::Mat::zeros(H, adv(c), CV_32F));
+                                   : zero_template(H, adv(c)));
         }
         return out;
     }
@@ -624,7 +655,7 @@ std::vector<const cv::Mat*> G::imgs_made(char32_t c, const std::vector<std::pair
         FT_Outline_Translate(&g->outline, std::get<1>(key), std::get<2>(key));
         g->format = FT_GLYPH_FORMAT_OUTLINE;
         const bool ok = !FT_Render_Glyph(g, mode);
-        out[i] = &keep(key, ok ? from_slot(c) : cv::Mat::zeros(H, adv(c), CV_32F));
+        out[i] = &keep(key, ok ? from_slot(c) : zero_template(H, adv(c)));
     }
     return out;
 }
@@ -1142,10 +1173,18 @@ void G::let_go() {
     {
         // Another renderer's copy of a template keeps its pixels; only the sharing is lost.
         std::lock_guard lk(shared_->lock);
-        for (const auto& [key, t] : img_) shared_->img.erase(key);
+        for (const auto& [c, mine] : img_) {
+            auto sh = shared_->img.find(c);
+            if (sh == shared_->img.end()) continue;
+            std::erase_if(sh->second, [&](const auto& e) {
+                return std::any_of(mine.begin(), mine.end(), [&](const auto& m) { return m.first == e.first; });
+            });
+            if (sh->second.empty()) shared_->img.erase(sh);
+        }
     }
-    img_.clear();
     shifted_.clear();
+    img_.clear();
+    kept_.clear();
     std::lock_guard lk(shared_->rare_lock);
     auto it = shared_->rare.find(int(sy * 64));
     if (it != shared_->rare.end() && (!it->second || it->second.use_count() == 1)) shared_->rare.erase(it);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <opencv2/core.hpp>
@@ -158,9 +159,12 @@ class G {
 
   private:
     using Key = std::tuple<char32_t, int, int>;
+    using Shift = std::pair<int, int>;  // dx, dy in 26.6 units
     const cv::Mat* cached(const Key& key);
     const cv::Mat& keep(const Key& key, cv::Mat t);
-    // Room in the template tables for a set of n templates and the sub-pixel renders that follow.
+    // t as this renderer's own template of c at s (the one it holds already, if any).
+    const cv::Mat& own(char32_t c, Shift s, cv::Mat t);
+    // Room in the template tables for a set of n characters: thousands grow them once.
     void expect_imgs(size_t n);
     // The glyph slot's bitmap placed in an H × W template (row by row at dst), and the advance.
     void place_slot(float* dst, int W) const;
@@ -212,16 +216,11 @@ class G {
     int flags_ = 0;
     std::unordered_map<char32_t, int> adv_;
     std::unordered_map<char32_t, int> adv4_;  // stretched advances in quarter pixels
-    struct KeyHash {
-        size_t operator()(const Key& k) const {
-            // Shifts are small multiples of 16 (26.6 units): a few bits each beside the character.
-            const auto [c, dx, dy] = k;
-            return std::hash<uint64_t>{}((uint64_t(c) << 24) ^ (uint64_t(uint32_t(dx) & 0xfff) << 12) ^
-                                         uint64_t(uint32_t(dy) & 0xfff));
-        }
-    };
-    std::unordered_map<Key, cv::Mat, KeyHash> img_;  // shifts in 26.6 units
-    // The last shifts imgs gave of each character and its answer, pointing into img_: a reading
+    // Each character's templates by shift, pointing into kept_, which keeps each where it was
+    // made: the shifts of one character, asked one after another, are one entry.
+    std::deque<cv::Mat> kept_;
+    std::unordered_map<char32_t, std::vector<std::pair<Shift, const cv::Mat*>>> img_;
+    // The last shifts imgs gave of each character and its answer, pointing into kept_: a reading
     // asks the same few shifts of its candidates again and again.
     struct Shifted {
         std::vector<std::pair<double, double>> shifts;
