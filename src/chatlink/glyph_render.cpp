@@ -20,6 +20,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include "chatlink/glyf_records.h"
 #include "chatlink/reader.h"
 
 namespace dorzan {
@@ -313,6 +314,7 @@ int hint_flags(const QString& hint) {
 }
 
 struct G::Parts {
+    GlyfTable glyf;
     struct Part {
         std::vector<FT_Vector> points;
         std::vector<char> tags;
@@ -875,32 +877,43 @@ G::Coverage G::coverage(const std::u32string& chars) {
 bool G::compose(char32_t c, long dx, long dy) {
     const FT_UInt gi = FT_Get_Char_Index(face_, c);
     const FT_GlyphSlot g = face_->glyph;
-    // Only the glyph's own record: its parts, their flags and offsets in font units.
+    if (!gi || FT_Long(gi) >= face_->num_glyphs) return false;
+    if (!parts_) {
+        parts_ = std::make_unique<Parts>();
+        parts_->glyf = glyf_table(data_, FT_HAS_MULTIPLE_MASTERS(face_));
+    }
+    Parts& ps = *parts_;
+    // Only the glyph's own record: its parts, their flags and offsets in font units. Read from the
+    // table when the font allows: FreeType's loader sets up a whole glyph load for it.
     FT_Set_Transform(face_, nullptr, nullptr);
-    if (!gi || FT_Load_Glyph(face_, gi, FT_LOAD_NO_RECURSE) || g->format != FT_GLYPH_FORMAT_COMPOSITE)
-        return false;
-    struct Sub {
-        FT_Int index, x, y;
-    };
+    std::array<SubGlyph, 8> subs;
+    FT_UInt n = 0;
+    if (ps.glyf.ok) {
+        const int got = composite_of(ps.glyf, gi, subs);
+        if (got <= 0) return false;
+        n = FT_UInt(got);
+    } else {
+        if (FT_Load_Glyph(face_, gi, FT_LOAD_NO_RECURSE) || g->format != FT_GLYPH_FORMAT_COMPOSITE) return false;
+        n = g->num_subglyphs;
+        if (n == 0 || n > subs.size()) return false;
+        for (FT_UInt i = 0; i < n; ++i) {
+            FT_Matrix m;
+            if (FT_Get_SubGlyph_Info(g, i, &subs[i].index, &subs[i].flags, &subs[i].x, &subs[i].y, &m))
+                return false;
+        }
+    }
     // Offsets scaled with a part's transform (its flags say how) stay plain without one.
     constexpr FT_UInt plain = FT_SUBGLYPH_FLAG_ARGS_ARE_WORDS | FT_SUBGLYPH_FLAG_ARGS_ARE_XY_VALUES |
                               0x20 /* more components */ | FT_SUBGLYPH_FLAG_USE_MY_METRICS |
                               0x800 /* scaled offset */ | 0x1000 /* unscaled offset */;
-    std::array<Sub, 8> subs;
-    const FT_UInt n = g->num_subglyphs;
-    if (n == 0 || n > subs.size()) return false;
     for (FT_UInt i = 0; i < n; ++i) {
-        FT_UInt fl = 0;
-        FT_Matrix m;
-        if (FT_Get_SubGlyph_Info(g, i, &subs[i].index, &fl, &subs[i].x, &subs[i].y, &m)) return false;
+        const FT_UInt fl = subs[i].flags;
         // Transformed parts, parts placed by matching points, overlapping parts (rendered another
         // way) and offsets to round to the grid stay FreeType's own.
         if (!(fl & FT_SUBGLYPH_FLAG_ARGS_ARE_XY_VALUES)) return false;
         if (fl & FT_SUBGLYPH_FLAG_ROUND_XY_TO_GRID && (subs[i].x || subs[i].y)) return false;
         if (fl & ~(plain | FT_SUBGLYPH_FLAG_ROUND_XY_TO_GRID)) return false;
     }
-    if (!parts_) parts_ = std::make_unique<Parts>();
-    Parts& ps = *parts_;
     // Each part's outline and control box, and its offset with the pen shift.
     std::array<const Parts::Part*, 8> part{};
     std::array<FT_Vector, 8> at{};

@@ -1,4 +1,5 @@
 // Glyph renderer, reading set, colour map, line finder, matcher and prefix location.
+#include <ft2build.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -6,9 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstring>
+#include FT_FREETYPE_H
 #include <opencv2/imgproc.hpp>
 #include <random>
 
+#include "chatlink/glyf_records.h"
 #include "chatlink/ks_syllables.h"
 #include "kit_util.h"
 
@@ -308,6 +311,67 @@ TEST(GlyphRenderer, RareSyllablesJoinedFromTheirPartsEqualFreeTypesOwnRenders) {
             off += size_t(t.rows) * size_t(t.cols);
         }
         EXPECT_EQ(differ, 0);
+    }
+}
+
+// The composite records read from a font's own table are FreeType's, glyph for glyph, in both chat
+// fonts; torn files and a scrambled location table read nothing outside the bytes they hold.
+TEST(GlyfRecords, CompositesReadAsFreeTypeLoadsThem) {
+    for (const QString& path : {kit::gothic(), kit::classic()}) {
+        SCOPED_TRACE(path.toStdString());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray font = f.readAll();
+        FT_Library lib = nullptr;
+        ASSERT_FALSE(FT_Init_FreeType(&lib));
+        FT_Face face = nullptr;
+        ASSERT_FALSE(FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(font.constData()), font.size(), 0, &face));
+        const GlyfTable t = glyf_table(font, FT_HAS_MULTIPLE_MASTERS(face));
+        ASSERT_TRUE(t.ok);
+        int composites = 0;
+        for (FT_Long gi = 0; gi < face->num_glyphs; ++gi) {
+            std::array<SubGlyph, 8> subs;
+            const int n = composite_of(t, unsigned(gi), subs);
+            const bool composite = !FT_Load_Glyph(face, FT_UInt(gi), FT_LOAD_NO_RECURSE) &&
+                                   face->glyph->format == FT_GLYPH_FORMAT_COMPOSITE;
+            const int want = composite ? int(face->glyph->num_subglyphs) : 0;
+            ASSERT_EQ(n, want > 8 ? -1 : want) << gi;
+            composites += n > 0;
+            for (int i = 0; i < n; ++i) {
+                FT_Int index = 0, x = 0, y = 0;
+                FT_UInt flags = 0;
+                FT_Matrix m;
+                ASSERT_FALSE(FT_Get_SubGlyph_Info(face->glyph, FT_UInt(i), &index, &flags, &x, &y, &m));
+                EXPECT_EQ(subs[size_t(i)].index, index) << gi;
+                EXPECT_EQ(subs[size_t(i)].flags, flags) << gi;
+                EXPECT_EQ(subs[size_t(i)].x, x) << gi;
+                EXPECT_EQ(subs[size_t(i)].y, y) << gi;
+            }
+        }
+        EXPECT_GT(composites, 1000);  // the Hangul syllables at least
+
+        auto read_all = [&](const QByteArray& bytes) {
+            const GlyfTable bad = glyf_table(bytes, false);
+            int found = 0;
+            for (unsigned gi = 0; bad.ok && gi < unsigned(face->num_glyphs) + 2; ++gi) {
+                std::array<SubGlyph, 8> subs;
+                const int n = composite_of(bad, gi, subs);
+                EXPECT_GE(n, -1);
+                EXPECT_LE(n, 8);
+                found += n > 0;
+            }
+            return found;
+        };
+        // Each cut is a copy of its own, so reading past it is caught.
+        for (qsizetype cut : {qsizetype(0), qsizetype(11), qsizetype(300), font.size() / 2, font.size() - 1})
+            read_all(font.left(cut));
+        QByteArray scrambled = font;
+        const auto loca = size_t(t.loca - reinterpret_cast<const unsigned char*>(font.constData()));
+        std::mt19937 rng(3);
+        for (size_t k = 0; k < t.loca_n; ++k) scrambled[qsizetype(loca + k)] = char(rng());
+        read_all(scrambled);
+        FT_Done_Face(face);
+        FT_Done_FreeType(lib);
     }
 }
 
