@@ -648,16 +648,20 @@ std::vector<const cv::Mat*> G::imgs_made(char32_t c, const std::vector<std::pair
         for (size_t i : missing) out[i] = &img(c, shifts[i].first, shifts[i].second);
         return out;
     }
-    slot_adv(c);
+    const int w = slot_adv(c);
     const std::vector<FT_Vector> points(g->outline.points, g->outline.points + g->outline.n_points);
     const auto mode = FT_Render_Mode(FT_LOAD_TARGET_MODE(flags_));
-    for (size_t i : missing) {
+    // The shifts' templates are rows of one matrix: one allocation for all of them.
+    const cv::Mat block = zero_template(int(missing.size()) * H, w);
+    for (size_t k = 0; k < missing.size(); ++k) {
+        const size_t i = missing[k];
         const Key key{c, dx_of(shifts[i].first), int(shifts[i].second * 64)};
         std::copy(points.begin(), points.end(), g->outline.points);
         FT_Outline_Translate(&g->outline, std::get<1>(key), std::get<2>(key));
         g->format = FT_GLYPH_FORMAT_OUTLINE;
-        const bool ok = !FT_Render_Glyph(g, mode);
-        out[i] = &keep(key, ok ? from_slot(c) : zero_template(H, adv(c)));
+        cv::Mat t = block.rowRange(int(k) * H, int(k + 1) * H);
+        if (!FT_Render_Glyph(g, mode) && w > 0) place_slot(t.ptr<float>(), w);
+        out[i] = &keep(key, std::move(t));
     }
     return out;
 }
