@@ -1,6 +1,7 @@
 #include "chatlink/glyf_records.h"
 
 #include <ft2build.h>
+
 #include <cstdint>
 #include FT_FREETYPE_H
 
@@ -8,8 +9,12 @@ namespace dorzan {
 
 namespace {
 
-uint32_t be16(const unsigned char* p) { return uint32_t(p[0]) << 8 | p[1]; }
-uint32_t be32(const unsigned char* p) { return be16(p) << 16 | be16(p + 2); }
+uint32_t be16(const unsigned char* p) {
+    return uint32_t(p[0]) << 8 | p[1];
+}
+uint32_t be32(const unsigned char* p) {
+    return be16(p) << 16 | be16(p + 2);
+}
 
 }  // namespace
 
@@ -28,19 +33,19 @@ GlyfTable glyf_table(const QByteArray& font, bool variable) {
         const size_t off = be32(r + 8), len = be32(r + 12);
         if (off > n || len > n - off) continue;
         switch (be32(r)) {
-        case 0x676c7966:  // 'glyf'
-            t.glyf = p + off;
-            t.glyf_n = len;
-            break;
-        case 0x6c6f6361:  // 'loca'
-            t.loca = p + off;
-            t.loca_n = len;
-            break;
-        case 0x68656164:  // 'head'
-            if (len >= 54) head = p + off;
-            break;
-        default:
-            break;
+            case 0x676c7966:  // 'glyf'
+                t.glyf = p + off;
+                t.glyf_n = len;
+                break;
+            case 0x6c6f6361:  // 'loca'
+                t.loca = p + off;
+                t.loca_n = len;
+                break;
+            case 0x68656164:  // 'head'
+                if (len >= 54) head = p + off;
+                break;
+            default:
+                break;
         }
     }
     if (!t.glyf || !t.loca || !head) return t;
@@ -72,7 +77,8 @@ int composite_of(const GlyfTable& t, unsigned gi, std::array<SubGlyph, 8>& subs)
         const int index = int(be16(p + 2));
         p += 4;
         int a = 0, b = 0;
-        const bool words = fl & FT_SUBGLYPH_FLAG_ARGS_ARE_WORDS, xy = fl & FT_SUBGLYPH_FLAG_ARGS_ARE_XY_VALUES;
+        const bool words = fl & FT_SUBGLYPH_FLAG_ARGS_ARE_WORDS,
+                   xy = fl & FT_SUBGLYPH_FLAG_ARGS_ARE_XY_VALUES;
         if (stop - p < (words ? 4 : 2)) return 0;
         if (words) {
             a = xy ? int(int16_t(be16(p))) : int(be16(p));
@@ -83,8 +89,10 @@ int composite_of(const GlyfTable& t, unsigned gi, std::array<SubGlyph, 8>& subs)
             b = xy ? int(int8_t(p[1])) : int(p[1]);
             p += 2;
         }
-        const ptrdiff_t transform = fl & FT_SUBGLYPH_FLAG_SCALE ? 2 : fl & FT_SUBGLYPH_FLAG_XY_SCALE ? 4
-                                                              : fl & FT_SUBGLYPH_FLAG_2X2 ? 8 : 0;
+        const ptrdiff_t transform = fl & FT_SUBGLYPH_FLAG_SCALE      ? 2
+                                    : fl & FT_SUBGLYPH_FLAG_XY_SCALE ? 4
+                                    : fl & FT_SUBGLYPH_FLAG_2X2      ? 8
+                                                                     : 0;
         if (stop - p < transform) return 0;
         p += transform;
         if (n == int(subs.size())) return -1;

@@ -638,8 +638,8 @@ std::vector<const cv::Mat*> G::imgs_made(char32_t c, const std::vector<std::pair
         const bool ok = !FT_Load_Char(face_, c, flags_ | FT_LOAD_RENDER);
         for (size_t i : missing) {
             const Key key{c, dx_of(shifts[i].first), int(shifts[i].second * 64)};
-            out[i] = &keep(key, ok ? from_slot(c, std::get<1>(key), std::get<2>(key))
-                                   : zero_template(H, adv(c)));
+            out[i] =
+                &keep(key, ok ? from_slot(c, std::get<1>(key), std::get<2>(key)) : zero_template(H, adv(c)));
         }
         return out;
     }
@@ -897,7 +897,8 @@ bool G::compose(char32_t c, long dx, long dy) {
         if (got <= 0) return false;
         n = FT_UInt(got);
     } else {
-        if (FT_Load_Glyph(face_, gi, FT_LOAD_NO_RECURSE) || g->format != FT_GLYPH_FORMAT_COMPOSITE) return false;
+        if (FT_Load_Glyph(face_, gi, FT_LOAD_NO_RECURSE) || g->format != FT_GLYPH_FORMAT_COMPOSITE)
+            return false;
         n = g->num_subglyphs;
         if (n == 0 || n > subs.size()) return false;
         for (FT_UInt i = 0; i < n; ++i) {
@@ -1190,11 +1191,13 @@ void G::let_go() {
     {
         // Another renderer's copy of a template keeps its pixels; only the sharing is lost.
         std::lock_guard lk(shared_->lock);
-        for (const auto& [c, mine] : img_) {
-            auto sh = shared_->img.find(c);
+        for (const auto& entry : img_) {
+            auto sh = shared_->img.find(entry.first);
             if (sh == shared_->img.end()) continue;
+            const auto& mine = entry.second;
             std::erase_if(sh->second, [&](const auto& e) {
-                return std::any_of(mine.begin(), mine.end(), [&](const auto& m) { return m.first == e.first; });
+                return std::any_of(mine.begin(), mine.end(),
+                                   [&](const auto& m) { return m.first == e.first; });
             });
             if (sh->second.empty()) shared_->img.erase(sh);
         }

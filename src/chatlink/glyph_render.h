@@ -227,7 +227,7 @@ class G {
         std::vector<const cv::Mat*> at;
     };
     std::unordered_map<char32_t, Shifted> shifted_;
-    std::shared_ptr<Shared> shared_;                 // renders of every G of the same font, size and hinting
+    std::shared_ptr<Shared> shared_;  // renders of every G of the same font, size and hinting
 };
 
 std::shared_ptr<G> glyphs(const QString& font_path, int size, double sy = 0.0, const QString& hint = "none",

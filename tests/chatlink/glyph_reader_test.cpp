@@ -325,7 +325,8 @@ TEST(GlyfRecords, CompositesReadAsFreeTypeLoadsThem) {
         FT_Library lib = nullptr;
         ASSERT_FALSE(FT_Init_FreeType(&lib));
         FT_Face face = nullptr;
-        ASSERT_FALSE(FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(font.constData()), font.size(), 0, &face));
+        ASSERT_FALSE(FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(font.constData()), font.size(),
+                                        0, &face));
         const GlyfTable t = glyf_table(font, FT_HAS_MULTIPLE_MASTERS(face));
         ASSERT_TRUE(t.ok);
         int composites = 0;
