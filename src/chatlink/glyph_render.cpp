@@ -449,12 +449,8 @@ const cv::Mat& G::keep(const Key& key, cv::Mat t) {
     {
         std::lock_guard lk(shared_->lock);
         auto& all = shared_->img[c];
-        if (std::none_of(all.begin(), all.end(), [&](const auto& e) { return e.first == s; })) {
-            // A character's first render is often its only one; the next come 15 at once. Growing
-            // by 16 copies its templates (and their counts) seldom.
-            if (all.size() == all.capacity()) all.reserve(all.empty() ? 1 : all.size() + 16);
+        if (std::none_of(all.begin(), all.end(), [&](const auto& e) { return e.first == s; }))
             all.emplace_back(s, t);
-        }
     }
     return own(c, s, std::move(t));
 }
