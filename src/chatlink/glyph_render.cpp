@@ -611,14 +611,6 @@ const cv::Mat& G::img(char32_t c, double sx, double sy_) {
 }
 
 std::vector<const cv::Mat*> G::imgs(char32_t c, const std::vector<std::pair<double, double>>& shifts) {
-    Shifted& memo = shifted_[c];
-    if (!memo.at.empty() && memo.shifts == shifts) return memo.at;
-    memo.shifts = shifts;
-    memo.at = imgs_made(c, shifts);
-    return memo.at;
-}
-
-std::vector<const cv::Mat*> G::imgs_made(char32_t c, const std::vector<std::pair<double, double>>& shifts) {
     std::vector<const cv::Mat*> out(shifts.size(), nullptr);
     std::vector<size_t> missing;
     for (size_t i = 0; i < shifts.size(); ++i) {
@@ -1198,7 +1190,6 @@ void G::let_go() {
             if (sh->second.empty()) shared_->img.erase(sh);
         }
     }
-    shifted_.clear();
     img_.clear();
     kept_.clear();
     std::lock_guard lk(shared_->rare_lock);

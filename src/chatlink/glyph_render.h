@@ -184,7 +184,6 @@ class G {
     // Stretched advances are fractional: the whole part here; the reading steps by step4.
     int scaled_adv(int w) const { return scaled() ? int(std::floor(w * double(fit.scale) + 1e-6)) : w; }
     int dx_of(double sx) const { return int((sx + fit.sx) * 64); }
-    std::vector<const cv::Mat*> imgs_made(char32_t c, const std::vector<std::pair<double, double>>& shifts);
     int slot_adv(char32_t c);
     int note_adv(char32_t c, int w);
     std::vector<WidthGroup> groups_quarter(const std::u32string& chars);
@@ -220,13 +219,6 @@ class G {
     // made: the shifts of one character, asked one after another, are one entry.
     std::deque<cv::Mat> kept_;
     std::unordered_map<char32_t, std::vector<std::pair<Shift, const cv::Mat*>>> img_;
-    // The last shifts imgs gave of each character and its answer, pointing into kept_: a reading
-    // asks the same few shifts of its candidates again and again.
-    struct Shifted {
-        std::vector<std::pair<double, double>> shifts;
-        std::vector<const cv::Mat*> at;
-    };
-    std::unordered_map<char32_t, Shifted> shifted_;
     std::shared_ptr<Shared> shared_;  // renders of every G of the same font, size and hinting
 };
 
