@@ -364,9 +364,40 @@ G::~G() {
     FT_Done_FreeType(lib_);
 }
 
+const Advances::Adv* Advances::find(char32_t c) const {
+    if (!hangul_.empty() && c >= FIRST && c <= LAST) {
+        const Adv& a = hangul_[c - FIRST];
+        return a.px == INT_MIN ? nullptr : &a;
+    }
+    auto it = other_.find(c);
+    return it == other_.end() ? nullptr : &it->second;
+}
+
+const Advances::Adv& Advances::note(char32_t c, Adv a) {
+    if (!hangul_.empty() && c >= FIRST && c <= LAST) {
+        Adv& have = hangul_[c - FIRST];
+        if (have.px == INT_MIN) have = a;
+        return have;
+    }
+    return other_.emplace(c, a).first->second;
+}
+
+void Advances::expect(size_t n) {
+    // A few hundred nodes cost about what the array does.
+    constexpr size_t DENSE_FROM = 512;
+    if (n < DENSE_FROM || !hangul_.empty()) return;
+    hangul_.assign(size_t(LAST - FIRST) + 1, Adv{INT_MIN, 0});
+    for (auto it = other_.begin(); it != other_.end();)
+        if (it->first >= FIRST && it->first <= LAST) {
+            hangul_[it->first - FIRST] = it->second;
+            it = other_.erase(it);
+        } else {
+            ++it;
+        }
+}
+
 int G::adv(char32_t c) {
-    auto it = adv_.find(c);
-    if (it != adv_.end()) return it->second;
+    if (const Advances::Adv* a = advs_.find(c)) return a->px;
     int w = 0;
     if (fit.plain_adv) {
         w = plain_adv(c);
@@ -378,15 +409,13 @@ int G::adv(char32_t c) {
 }
 
 int G::note_adv(char32_t c, int w) {
-    adv4_[c] = scaled() ? int(std::lround(4 * w * double(fit.scale))) : 4 * w;
-    return adv_.emplace(c, scaled_adv(w)).first->second;
+    return advs_.note(c, {scaled_adv(w), scaled() ? int(std::lround(4 * w * double(fit.scale))) : 4 * w}).px;
 }
 
 int G::step4(char32_t c) {
-    auto it = adv4_.find(c);
-    if (it != adv4_.end()) return it->second;
+    if (const Advances::Adv* a = advs_.find(c)) return a->quarters;
     adv(c);
-    return adv4_[c];
+    return advs_.find(c)->quarters;
 }
 
 int G::plain_adv(char32_t c) {
@@ -415,6 +444,28 @@ const cv::Mat* G::cached(const Key& key) {
     for (const auto& [at, t] : sh->second)
         if (at == s) return &own(c, s, t);
     return nullptr;
+}
+
+void G::cached_all(char32_t c, const std::vector<Shift>& at, std::vector<const cv::Mat*>& out) {
+    auto find = [](const auto& list, Shift s) -> decltype(&list.front().second) {
+        for (const auto& e : list)
+            if (e.first == s) return &e.second;
+        return nullptr;
+    };
+    size_t left = 0;
+    auto it = img_.find(c);
+    for (size_t i = 0; i < at.size(); ++i) {
+        if (it != img_.end())
+            if (auto t = find(it->second, at[i])) out[i] = *t;
+        left += !out[i];
+    }
+    if (!left) return;
+    std::lock_guard lk(shared_->lock);
+    auto sh = shared_->img.find(c);
+    if (sh == shared_->img.end()) return;
+    for (size_t i = 0; i < at.size(); ++i)
+        if (!out[i])
+            if (auto t = find(sh->second, at[i])) out[i] = &own(c, at[i], *t);
 }
 
 const cv::Mat& G::own(char32_t c, Shift s, cv::Mat t) {
@@ -457,6 +508,23 @@ const cv::Mat& G::keep(const Key& key, cv::Mat t) {
 
 namespace {
 
+// Each coverage byte's template value (the byte over 255 in single precision) and its square in
+// double precision, as the energies sum them.
+struct Levels {
+    std::array<float, 256> value;
+    std::array<double, 256> square;
+    Levels() {
+        for (int b = 0; b < 256; ++b) {
+            value[size_t(b)] = b / 255.0f;
+            square[size_t(b)] = double(value[size_t(b)]) * value[size_t(b)];
+        }
+    }
+};
+const Levels& byte_levels() {
+    static const Levels levels;
+    return levels;
+}
+
 // A bitmap laid in an H × W template with its first row at template row `top` and its first
 // column at `left`; each pixel's coverage (a monochrome pixel counts as 255) through `as`.
 template <class T, class As>
@@ -485,7 +553,8 @@ void lay_slot(const FT_GlyphSlot g, int base, int H, T* dst, int W, As as) {
 }  // namespace
 
 void G::place_slot(float* dst, int W) const {
-    lay_slot(face_->glyph, base, H, dst, W, [](unsigned char v) { return v / 255.0f; });
+    const Levels& levels = byte_levels();
+    lay_slot(face_->glyph, base, H, dst, W, [&](unsigned char v) { return levels.value[v]; });
     apply_fit(dst, W);
 }
 
@@ -562,10 +631,8 @@ void G::apply_fit(float* t, int W) const {
 
 int G::slot_adv(char32_t c) {
     // The advance does not depend on the shift, so a first render also gives it.
-    auto a = adv_.find(c);
-    if (a == adv_.end())
-        return note_adv(c, fit.plain_adv ? plain_adv(c) : int((face_->glyph->advance.x + 63) >> 6));
-    return a->second;
+    if (const Advances::Adv* a = advs_.find(c)) return a->px;
+    return note_adv(c, fit.plain_adv ? plain_adv(c) : int((face_->glyph->advance.x + 63) >> 6));
 }
 
 namespace {
@@ -612,11 +679,12 @@ const cv::Mat& G::img(char32_t c, double sx, double sy_) {
 
 std::vector<const cv::Mat*> G::imgs(char32_t c, const std::vector<std::pair<double, double>>& shifts) {
     std::vector<const cv::Mat*> out(shifts.size(), nullptr);
+    std::vector<Shift> at(shifts.size());
+    for (size_t i = 0; i < shifts.size(); ++i) at[i] = {dx_of(shifts[i].first), int(shifts[i].second * 64)};
+    cached_all(c, at, out);
     std::vector<size_t> missing;
-    for (size_t i = 0; i < shifts.size(); ++i) {
-        out[i] = cached(Key{c, dx_of(shifts[i].first), int(shifts[i].second * 64)});
+    for (size_t i = 0; i < shifts.size(); ++i)
         if (!out[i]) missing.push_back(i);
-    }
     if (missing.empty()) return out;
     // One load, then each shift renders a translated copy of the outline: the same outline and
     // bitmap as a load with that translation set, without loading the glyph again.
@@ -641,16 +709,26 @@ std::vector<const cv::Mat*> G::imgs(char32_t c, const std::vector<std::pair<doub
     const auto mode = FT_Render_Mode(FT_LOAD_TARGET_MODE(flags_));
     // The shifts' templates are rows of one matrix: one allocation for all of them.
     const cv::Mat block = zero_template(int(missing.size()) * H, w);
+    std::vector<cv::Mat> made(missing.size());
     for (size_t k = 0; k < missing.size(); ++k) {
-        const size_t i = missing[k];
-        const Key key{c, dx_of(shifts[i].first), int(shifts[i].second * 64)};
+        const Shift s = at[missing[k]];
         std::copy(points.begin(), points.end(), g->outline.points);
-        FT_Outline_Translate(&g->outline, std::get<1>(key), std::get<2>(key));
+        FT_Outline_Translate(&g->outline, s.first, s.second);
         g->format = FT_GLYPH_FORMAT_OUTLINE;
-        cv::Mat t = block.rowRange(int(k) * H, int(k + 1) * H);
-        if (!FT_Render_Glyph(g, mode) && w > 0) place_slot(t.ptr<float>(), w);
-        out[i] = &keep(key, std::move(t));
+        made[k] = block.rowRange(int(k) * H, int(k + 1) * H);
+        if (!FT_Render_Glyph(g, mode) && w > 0) place_slot(made[k].ptr<float>(), w);
     }
+    // Shared under one lock, as keep shares each.
+    {
+        std::lock_guard lk(shared_->lock);
+        auto& all = shared_->img[c];
+        for (size_t k = 0; k < missing.size(); ++k) {
+            const Shift s = at[missing[k]];
+            if (std::none_of(all.begin(), all.end(), [&](const auto& e) { return e.first == s; }))
+                all.emplace_back(s, made[k]);
+        }
+    }
+    for (size_t k = 0; k < missing.size(); ++k) out[missing[k]] = &own(c, at[missing[k]], std::move(made[k]));
     return out;
 }
 
@@ -735,8 +813,7 @@ std::vector<WidthGroup> G::groups_kept(const std::u32string& chars) {
     std::optional<Coverage> cov = read_rare_file(file, key, chars.size(), H, size);
     if (cov) {
         // The advances are the file's, as a render gives them.
-        for (size_t i = 0; i < chars.size(); ++i)
-            if (!adv_.count(chars[i])) note_adv(chars[i], cov->widths[i]);
+        for (size_t i = 0; i < chars.size(); ++i) note_adv(chars[i], cov->widths[i]);
     } else {
         cov = coverage(chars);
         write_rare_file(file, key, *cov);
@@ -816,6 +893,7 @@ bool G::join_coverage(const std::u32string& chars, long dx, long dy, Coverage& c
         std::unique_ptr<Parts>& parts;
         ~Drop() { parts.reset(); }  // megabytes a set: held only while one is rendered
     } drop{parts_};
+    advs_.expect(chars.size());
     size_t joined = 0;
     for (char32_t c : chars) {
         if (!compose(c, dx, dy)) {
@@ -823,8 +901,8 @@ bool G::join_coverage(const std::u32string& chars, long dx, long dy, Coverage& c
             continue;
         }
         // Unhinted, the advance FT_Get_Advance gives is the loaded glyph's.
-        auto a = adv_.find(c);
-        const int w = a != adv_.end() ? a->second : plain_adv(c);
+        const Advances::Adv* a = advs_.find(c);
+        const int w = a ? a->px : plain_adv(c);
         const size_t off = cov.px.size();
         cov.px.resize(off + size_t(H) * size_t(w), 0);
         if (!composed_bytes(cov.px.data() + off, w)) {
@@ -832,7 +910,7 @@ bool G::join_coverage(const std::u32string& chars, long dx, long dy, Coverage& c
             add_whole(c, dx, dy, cov);
             continue;
         }
-        if (a == adv_.end()) advances.emplace_back(c, w);
+        if (!a) advances.emplace_back(c, w);
         cov.widths.push_back(w);
         cov.ok.push_back(1);
         // Every so often the joined glyph is set beside FreeType's own render of it: a font whose
@@ -844,10 +922,7 @@ bool G::join_coverage(const std::u32string& chars, long dx, long dy, Coverage& c
         place_bytes(whole.data(), w);
         if (!std::equal(whole.begin(), whole.end(), cov.px.begin() + std::ptrdiff_t(off))) return false;
     }
-    room_for(adv_, adv_.size() + advances.size());
-    room_for(adv4_, adv4_.size() + advances.size());
-    for (const auto& [c, w] : advances)
-        if (!adv_.count(c)) note_adv(c, w);
+    for (const auto& [c, w] : advances) note_adv(c, w);
     cov.joined = joined > 0;
     return true;
 }
@@ -979,16 +1054,24 @@ bool G::composed_bytes(unsigned char* dst, int W) {
     o.tags = ps.tags.data();
     o.contours = ps.ends.data();
     o.flags = ps.flags;
-    ps.bitmap.assign(size_t(bw) * size_t(bh), 0);
     FT_Bitmap bm{};
     bm.rows = unsigned(bh);
     bm.width = unsigned(bw);
-    bm.pitch = bw;
-    bm.buffer = ps.bitmap.data();
     bm.num_grays = 256;
     bm.pixel_mode = FT_PIXEL_MODE_GRAY;
+    const int left = int(ps.x0), top = base - int(ps.y1);
+    // A box inside the template is rendered in place: the rasteriser clips to the box either way,
+    // and the template is still zero there. A box that crosses its edges is rendered whole first.
+    if (left >= 0 && top >= 0 && left + bw <= W && top + bh <= H) {
+        bm.pitch = W;
+        bm.buffer = dst + std::ptrdiff_t(top) * W + left;
+        return !FT_Outline_Get_Bitmap(lib_, &o, &bm);
+    }
+    ps.bitmap.assign(size_t(bw) * size_t(bh), 0);
+    bm.pitch = bw;
+    bm.buffer = ps.bitmap.data();
     if (FT_Outline_Get_Bitmap(lib_, &o, &bm)) return false;
-    lay_bitmap(bm, int(ps.x0), base - int(ps.y1), H, dst, W, [](unsigned char v) { return v; });
+    lay_bitmap(bm, left, top, H, dst, W, [](unsigned char v) { return v; });
     return true;
 }
 
@@ -1021,17 +1104,7 @@ std::vector<WidthGroup> G::squeezed_of(const std::u32string& chars, const Covera
     // Without a fit a template is its coverage over 255, and a pixel no row inks is 0 in every
     // row: the matrices are written at the kept pixels only, straight from the bytes, never whole.
     // Leaving out exact zeros changes no energy's sum.
-    // Each byte's value and its square in double precision, as the sums below take them.
-    static const struct Levels {
-        std::array<float, 256> value;
-        std::array<double, 256> square;
-        Levels() {
-            for (int b = 0; b < 256; ++b) {
-                value[size_t(b)] = b / 255.0f;
-                square[size_t(b)] = double(value[size_t(b)]) * value[size_t(b)];
-            }
-        }
-    } levels;
+    const Levels& levels = byte_levels();
     std::vector<WidthGroup> out;
     std::vector<std::vector<const unsigned char*>> rows;
     std::unordered_map<int, size_t> at;
@@ -1067,15 +1140,35 @@ std::vector<WidthGroup> G::squeezed_of(const std::u32string& chars, const Covera
         }
         g.mat.create(n, int(keep.size()), CV_32F);
         g.energy.assign(size_t(n), 0.f);
+        const std::vector<const unsigned char*>& src = rows[gi];
+        const size_t m = keep.size();
         for (int i = 0; i < n; ++i) {
-            const unsigned char* s = rows[gi][size_t(i)];
+            const unsigned char* s = src[size_t(i)];
             float* row = g.mat.ptr<float>(i);
-            double e = 0;
-            for (size_t j = 0; j < keep.size(); ++j) {
-                const unsigned char b = s[keep[j]];
-                row[j] = levels.value[b];
-                e += levels.square[b];
+            for (size_t j = 0; j < m; ++j) row[j] = levels.value[s[keep[j]]];
+        }
+        // Each row's energy summed in pixel order, as assemble sums it; four rows side by side, so
+        // the additions of one row need not wait on each other's.
+        auto square = [&](const unsigned char* s, size_t j) { return levels.square[s[keep[j]]]; };
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const unsigned char *s0 = src[size_t(i)], *s1 = src[size_t(i) + 1], *s2 = src[size_t(i) + 2],
+                                *s3 = src[size_t(i) + 3];
+            double e0 = 0, e1 = 0, e2 = 0, e3 = 0;
+            for (size_t j = 0; j < m; ++j) {
+                e0 += square(s0, j);
+                e1 += square(s1, j);
+                e2 += square(s2, j);
+                e3 += square(s3, j);
             }
+            g.energy[size_t(i)] = float(e0);
+            g.energy[size_t(i) + 1] = float(e1);
+            g.energy[size_t(i) + 2] = float(e2);
+            g.energy[size_t(i) + 3] = float(e3);
+        }
+        for (; i < n; ++i) {
+            double e = 0;
+            for (size_t j = 0; j < m; ++j) e += square(src[size_t(i)], j);
             g.energy[size_t(i)] = float(e);
         }
         if (squeezed) {

@@ -89,6 +89,25 @@ struct CurveSums {
     std::array<float, RenderFit::KNOTS> solve(double* err = nullptr) const;
 };
 
+// Each character's advance in whole pixels and in quarter pixels, the first noted kept. Once a
+// renderer takes a set of thousands, the Hangul syllables' sit in one array: a first line looks up
+// thousands, and a hash node for each costs more memory than the array does.
+class Advances {
+  public:
+    struct Adv {
+        int px = 0, quarters = 0;
+    };
+    const Adv* find(char32_t c) const;
+    const Adv& note(char32_t c, Adv a);
+    // Ready for a set of n characters.
+    void expect(size_t n);
+
+  private:
+    static constexpr char32_t FIRST = 0xAC00, LAST = 0xD7A3;
+    std::vector<Adv> hangul_;  // px INT_MIN: not noted
+    std::unordered_map<char32_t, Adv> other_;
+};
+
 class G {
   public:
     // Throws std::runtime_error when the font cannot be read or opened.
@@ -161,6 +180,8 @@ class G {
     using Key = std::tuple<char32_t, int, int>;
     using Shift = std::pair<int, int>;  // dx, dy in 26.6 units
     const cv::Mat* cached(const Key& key);
+    // cached for each of c's shifts `at`, into out.
+    void cached_all(char32_t c, const std::vector<Shift>& at, std::vector<const cv::Mat*>& out);
     const cv::Mat& keep(const Key& key, cv::Mat t);
     // t as this renderer's own template of c at s (the one it holds already, if any).
     const cv::Mat& own(char32_t c, Shift s, cv::Mat t);
@@ -196,8 +217,9 @@ class G {
     // outlines, each loaded once, joined at their offsets, make the outline FreeType's loader
     // makes. False for a glyph that is not such a composite.
     bool compose(char32_t c, long dx, long dy);
-    // The composed glyph's coverage laid in an H × W template as place_bytes lays a render: the
-    // same rasteriser in the same box. False (nothing written) when it does not render.
+    // The composed glyph's coverage laid in a zeroed H × W template as place_bytes lays a render:
+    // the same rasteriser in the same box. False when it does not render (the template is then
+    // to be dropped).
     bool composed_bytes(unsigned char* dst, int W);
     // coverage of an unhinted renderer into cov, its composites joined; false (cov then partly
     // written) when a joined glyph checked against FreeType's own render differs from it.
@@ -213,8 +235,7 @@ class G {
     FT_FaceRec_* face_ = nullptr;
     QByteArray data_;  // the face reads from this buffer for its whole life
     int flags_ = 0;
-    std::unordered_map<char32_t, int> adv_;
-    std::unordered_map<char32_t, int> adv4_;  // stretched advances in quarter pixels
+    Advances advs_;  // quarters: stretched advances in quarter pixels
     // Each character's templates by shift, pointing into kept_, which keeps each where it was
     // made: the shifts of one character, asked one after another, are one entry.
     std::deque<cv::Mat> kept_;
