@@ -76,12 +76,17 @@ void GameWindow::minimise() {
 }
 
 void GameWindow::restore() {
-    // The toolkit learns the window manager's minimise from notifications that may still be on their
-    // way, and on the way it may pass through "normal": a restore it takes for "already normal" does
-    // nothing. Catch up with the window system first.
-    QGuiApplication::sync();
-    showNormal();
-    raise();
+    // The window manager minimises in steps (its state, then the unmap), and the toolkit learns each
+    // from notifications that may still be on their way: a restore asked in between is lost, or taken
+    // for "already normal". Wait until the window is gone, and ask again while it does not come back.
+    wait_until([&] { return !windowHandle() || !windowHandle()->isExposed(); });
+    for (int tries = 0; tries < 3; ++tries) {
+        QGuiApplication::sync();
+        QCoreApplication::processEvents();
+        showNormal();
+        raise();
+        if (wait_until([&] { return windowHandle() && windowHandle()->isExposed(); }, 2000)) return;
+    }
 }
 
 void GameWindow::close_game() {
