@@ -431,47 +431,45 @@ const cv::Mat& G::img(char32_t c, double sx) {
     return img(c, sx, sy);
 }
 
-const cv::Mat* G::cached(const Key& key) {
-    const auto [c, dx, dy] = key;
-    const Shift s{dx, dy};
-    auto it = img_.find(c);
-    if (it != img_.end())
-        for (const auto& [at, t] : it->second)
-            if (at == s) return t;
-    std::lock_guard lk(shared_->lock);
-    auto sh = shared_->img.find(c);
-    if (sh == shared_->img.end()) return nullptr;
-    for (const auto& [at, t] : sh->second)
-        if (at == s) return &own(c, s, t);
+namespace {
+
+// The template a character's list holds at shift s, or null.
+template <class List>
+auto at_shift(const List& list, std::pair<int, int> s) -> decltype(&list.front().second) {
+    for (const auto& e : list)
+        if (e.first == s) return &e.second;
     return nullptr;
 }
 
-void G::cached_all(char32_t c, const std::vector<Shift>& at, std::vector<const cv::Mat*>& out) {
-    auto find = [](const auto& list, Shift s) -> decltype(&list.front().second) {
-        for (const auto& e : list)
-            if (e.first == s) return &e.second;
-        return nullptr;
-    };
+}  // namespace
+
+const cv::Mat* G::cached(const Key& key) {
+    const Shift s{std::get<1>(key), std::get<2>(key)};
+    const cv::Mat* t = nullptr;
+    cached_all(std::get<0>(key), &s, 1, &t);
+    return t;
+}
+
+void G::cached_all(char32_t c, const Shift* at, size_t n, const cv::Mat** out) {
     size_t left = 0;
     auto it = img_.find(c);
-    for (size_t i = 0; i < at.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         if (it != img_.end())
-            if (auto t = find(it->second, at[i])) out[i] = *t;
+            if (auto t = at_shift(it->second, at[i])) out[i] = *t;
         left += !out[i];
     }
     if (!left) return;
     std::lock_guard lk(shared_->lock);
     auto sh = shared_->img.find(c);
     if (sh == shared_->img.end()) return;
-    for (size_t i = 0; i < at.size(); ++i)
+    for (size_t i = 0; i < n; ++i)
         if (!out[i])
-            if (auto t = find(sh->second, at[i])) out[i] = &own(c, at[i], *t);
+            if (auto t = at_shift(sh->second, at[i])) out[i] = &own(c, at[i], *t);
 }
 
 const cv::Mat& G::own(char32_t c, Shift s, cv::Mat t) {
     auto& mine = img_[c];
-    for (const auto& [at, have] : mine)
-        if (at == s) return *have;
+    if (auto have = at_shift(mine, s)) return **have;
     const cv::Mat& m = kept_.emplace_back(std::move(t));
     mine.emplace_back(s, &m);
     return m;
@@ -495,15 +493,20 @@ void G::expect_imgs(size_t n) {
 }
 
 const cv::Mat& G::keep(const Key& key, cv::Mat t) {
-    const auto [c, dx, dy] = key;
-    const Shift s{dx, dy};
+    const Shift s{std::get<1>(key), std::get<2>(key)};
+    const cv::Mat* out = nullptr;
+    keep_all(std::get<0>(key), &s, &t, 1, &out);
+    return *out;
+}
+
+void G::keep_all(char32_t c, const Shift* at, cv::Mat* made, size_t n, const cv::Mat** out) {
     {
         std::lock_guard lk(shared_->lock);
         auto& all = shared_->img[c];
-        if (std::none_of(all.begin(), all.end(), [&](const auto& e) { return e.first == s; }))
-            all.emplace_back(s, t);
+        for (size_t k = 0; k < n; ++k)
+            if (!at_shift(all, at[k])) all.emplace_back(at[k], made[k]);
     }
-    return own(c, s, std::move(t));
+    for (size_t k = 0; k < n; ++k) out[k] = &own(c, at[k], std::move(made[k]));
 }
 
 namespace {
@@ -681,7 +684,7 @@ std::vector<const cv::Mat*> G::imgs(char32_t c, const std::vector<std::pair<doub
     std::vector<const cv::Mat*> out(shifts.size(), nullptr);
     std::vector<Shift> at(shifts.size());
     for (size_t i = 0; i < shifts.size(); ++i) at[i] = {dx_of(shifts[i].first), int(shifts[i].second * 64)};
-    cached_all(c, at, out);
+    cached_all(c, at.data(), at.size(), out.data());
     std::vector<size_t> missing;
     for (size_t i = 0; i < shifts.size(); ++i)
         if (!out[i]) missing.push_back(i);
@@ -709,26 +712,19 @@ std::vector<const cv::Mat*> G::imgs(char32_t c, const std::vector<std::pair<doub
     const auto mode = FT_Render_Mode(FT_LOAD_TARGET_MODE(flags_));
     // The shifts' templates are rows of one matrix: one allocation for all of them.
     const cv::Mat block = zero_template(int(missing.size()) * H, w);
+    std::vector<Shift> new_at(missing.size());
     std::vector<cv::Mat> made(missing.size());
     for (size_t k = 0; k < missing.size(); ++k) {
-        const Shift s = at[missing[k]];
+        const Shift s = new_at[k] = at[missing[k]];
         std::copy(points.begin(), points.end(), g->outline.points);
         FT_Outline_Translate(&g->outline, s.first, s.second);
         g->format = FT_GLYPH_FORMAT_OUTLINE;
         made[k] = block.rowRange(int(k) * H, int(k + 1) * H);
         if (!FT_Render_Glyph(g, mode) && w > 0) place_slot(made[k].ptr<float>(), w);
     }
-    // Shared under one lock, as keep shares each.
-    {
-        std::lock_guard lk(shared_->lock);
-        auto& all = shared_->img[c];
-        for (size_t k = 0; k < missing.size(); ++k) {
-            const Shift s = at[missing[k]];
-            if (std::none_of(all.begin(), all.end(), [&](const auto& e) { return e.first == s; }))
-                all.emplace_back(s, made[k]);
-        }
-    }
-    for (size_t k = 0; k < missing.size(); ++k) out[missing[k]] = &own(c, at[missing[k]], std::move(made[k]));
+    std::vector<const cv::Mat*> kept(missing.size());
+    keep_all(c, new_at.data(), made.data(), missing.size(), kept.data());
+    for (size_t k = 0; k < missing.size(); ++k) out[missing[k]] = kept[k];
     return out;
 }
 
@@ -1078,7 +1074,8 @@ bool G::composed_bytes(unsigned char* dst, int W) {
 void G::template_of(const Coverage& cov, size_t i, const unsigned char* px, float* t) const {
     const int w = cov.widths[i];
     const size_t n = size_t(H) * size_t(w);
-    for (size_t k = 0; k < n; ++k) t[k] = px[k] / 255.0f;
+    const Levels& levels = byte_levels();
+    for (size_t k = 0; k < n; ++k) t[k] = levels.value[px[k]];
     if (cov.ok[i]) apply_fit(t, w);
 }
 

@@ -180,9 +180,11 @@ class G {
     using Key = std::tuple<char32_t, int, int>;
     using Shift = std::pair<int, int>;  // dx, dy in 26.6 units
     const cv::Mat* cached(const Key& key);
-    // cached for each of c's shifts `at`, into out.
-    void cached_all(char32_t c, const std::vector<Shift>& at, std::vector<const cv::Mat*>& out);
+    // cached for each of c's n shifts `at`, into out where it is still null.
+    void cached_all(char32_t c, const Shift* at, size_t n, const cv::Mat** out);
     const cv::Mat& keep(const Key& key, cv::Mat t);
+    // keep for each of c's n shifts and renders, the renderers' table locked once; out: the kept ones.
+    void keep_all(char32_t c, const Shift* at, cv::Mat* made, size_t n, const cv::Mat** out);
     // t as this renderer's own template of c at s (the one it holds already, if any).
     const cv::Mat& own(char32_t c, Shift s, cv::Mat t);
     // Room in the template tables for a set of n characters: thousands grow them once.
